@@ -1,0 +1,511 @@
+#include "job/tiling_job.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "job/utilities.h"
+#include "job/validators.h"
+#include "render/platform.h"
+#include "velmora_config.h"
+
+namespace {
+
+std::atomic<bool> graphicalFrontEnd{false};
+
+// A value of at least two characters counts as given; one character is
+// treated as absent.
+bool environmentValueGiven(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && std::strlen(value) >= 2;
+}
+
+void setDefaultUnlessGiven(const char* name, const char* value)
+{
+    if (!environmentValueGiven(name)) CPLSetConfigOption(name, value);
+}
+
+bool gdalMessagesWanted()
+{
+    const char* debug = std::getenv("CPL_DEBUG");
+    return debug && std::strcmp(debug, "OFF") != 0;
+}
+
+std::string trailingSlashRemoved(std::string path)
+{
+    if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}
+
+std::string baseName(const std::string& path)
+{
+    return CPLGetBasename(path.c_str());
+}
+
+}  // namespace
+
+void setGraphicalFrontEnd(bool graphical) { graphicalFrontEnd = graphical; }
+bool isGraphicalFrontEnd() { return graphicalFrontEnd; }
+
+int availableThreadCount()
+{
+    return std::max(1, processorCount());
+}
+
+int initGdalEnvironment(ErrorInfo* error)
+{
+    if (setupGdalData(error) != 0) return -1;
+    setDefaultUnlessGiven("JP2KAK_THREADS", "0");
+    setDefaultUnlessGiven("ECW_CACHE_MAXOPEN", "1");
+    CPLSetConfigOption("OSR_DEFAULT_AXIS_MAPPING_STRATEGY", "TRADITIONAL_GIS_ORDER");
+    GDALAllRegister();
+    CPLSetErrorHandler(gdalMessagesWanted() ? CPLDefaultErrorHandler : CPLQuietErrorHandler);
+    cpuCount();
+    return 0;
+}
+
+std::string defaultAttribution(bool plain)
+{
+    if (plain) return std::string("Rendered with Velmora Engine <") + VELMORA_WEB_URL + ">";
+    return std::string("<a href=\"") + VELMORA_WEB_URL + "\">Rendered with Velmora Engine</a>";
+}
+
+// --- life cycle ------------------------------------------------------------------
+
+TilingJob::TilingJob()
+{
+    reset(false);
+}
+
+TilingJob::~TilingJob()
+{
+    releaseContents(false);
+}
+
+void TilingJob::clear()
+{
+    releaseContents(true);
+    reset(true);
+}
+
+void TilingJob::releaseContents(bool keepApplicationOptions)
+{
+    invalidInputPaths_.clear();
+    inputs_.clear();
+    drawingOrder_.clear();
+    cutline_.reset();
+    if (!keepApplicationOptions) watermarkImage_.reset();
+}
+
+void TilingJob::reset(bool keepApplicationOptions)
+{
+    frontEnd_ = isGraphicalFrontEnd();
+    if (!keepApplicationOptions) {
+        loadingInterrupt_ = nullptr;
+        hostingKey_.clear();
+    }
+    for (const JobOptionInfo& info : jobOptionTable()) {
+        if (keepApplicationOptions && info.applicationLevel) continue;
+        JobOptionSlot& s = slot(info.id);
+        s.marker.reset();
+        s.value = std::monostate{};
+    }
+    inputKind_ = 0;
+    colorOptionCount_ = 0;
+    std::fill(std::begin(colorOptionCounted_), std::end(colorOptionCounted_), false);
+    runFlags_ = RunFlags{};
+    initError(&error_);
+}
+
+int64_t TilingJob::changeCountSum() const
+{
+    int64_t sum = 0;
+    for (const JobOptionSlot& s : slots_) sum += s.marker.changeCount;
+    for (const auto& input : inputs_) sum += input->changeCountSum();
+    return sum;
+}
+
+// --- generic integer options ---------------------------------------------------------
+
+int TilingJob::intOption(JobOption id) const
+{
+    const int* value = valueIfSet<int>(id);
+    return value ? *value : jobOptionInfo(id).defaultInt;
+}
+
+int TilingJob::setIntOption(JobOption id, int value)
+{
+    const IntValidator valid = jobOptionInfo(id).validator;
+    if (valid && !valid(value)) return -1;
+    storeValue(id, value);
+    return 0;
+}
+
+// --- inputs ----------------------------------------------------------------------------
+
+Input* TilingJob::input(int index) const
+{
+    if (index < 0 || index >= inputCount()) return nullptr;
+    return inputs_[static_cast<size_t>(index)].get();
+}
+
+int TilingJob::inputKind() const
+{
+    return isOptionSet(JobOption::InputKind) ? inputKind_ : 0;
+}
+
+int TilingJob::invalidInputPaths(std::vector<std::string>* out) const
+{
+    if (invalidInputPaths_.empty()) return 0;
+    if (out) *out = invalidInputPaths_;
+    return 1;
+}
+
+Input* TilingJob::addInput(const std::string& path, ErrorInfo* error)
+{
+    if (profile() == kProfileRaster && !inputs_.empty()) {
+        setError(error, 10, 0);
+        return nullptr;
+    }
+    if (!fileExists(path, "") && !isOptionSet(JobOption::WmtsUrl)) {
+        setError(error, 3, 0, path);
+        return nullptr;
+    }
+
+    const int kind = inputKind();
+    auto input = std::make_unique<Input>();
+    ErrorInfo rasterError, vectorError;
+    bool opened = false;
+    if (kind != 2) opened = input->open(this, path, &rasterError) == 0;
+    if (!opened && kind != 1) opened = input->openVector(this, path, &vectorError) == 0;
+
+    if (!opened) {
+        const bool rasterRefused = rasterError.domain == 4 && rasterError.code == 0;
+        const bool vectorRefused = hasError(&vectorError) && vectorError.code == 1 &&
+                                   (vectorError.domain == 5 || vectorError.domain == 3);
+        if (kind == 2 && vectorRefused) {
+            setError(error, 3, 2);
+        } else if (kind == 1 && rasterRefused) {
+            setError(error, 3, 2);
+        } else if (kind == 0 && rasterRefused && vectorRefused) {
+            setError(error, 3, 1, path);
+        } else {
+            const char* kept = hasError(&rasterError) ? errorMessage(&rasterError) : errorMessage(&vectorError);
+            setError(error, 1, 0, kept ? kept : "");
+        }
+        return nullptr;
+    }
+
+    const int newKind = input->isVector() ? 2 : 1;
+    if (kind != newKind) {
+        inputKind_ = newKind;
+        slot(JobOption::InputKind).marker.set();
+    }
+    input->setIndex(inputCount());
+    inputs_.push_back(std::move(input));
+    slot(JobOption::InputList).marker.set();
+    return inputs_.back().get();
+}
+
+void TilingJob::removeInput(Input* input)
+{
+    const auto found = std::find_if(inputs_.begin(), inputs_.end(),
+                                    [&](const auto& held) { return held.get() == input; });
+    if (found == inputs_.end()) return;
+    const int removedIndex = static_cast<int>(found - inputs_.begin());
+    inputs_.erase(found);
+    for (int i = removedIndex; i < inputCount(); ++i) inputs_[static_cast<size_t>(i)]->setIndex(i);
+    rebuildDrawingOrderAfterRemoval(removedIndex);
+    if (inputs_.empty()) slot(JobOption::InputKind).marker.unset();
+    slot(JobOption::InputList).marker.set();
+}
+
+void TilingJob::rebuildDrawingOrderAfterRemoval(int removedIndex)
+{
+    std::erase(drawingOrder_, removedIndex);
+    for (int& index : drawingOrder_) {
+        if (index > removedIndex) --index;
+    }
+}
+
+void TilingJob::sortInputsByVisibility()
+{
+    // Inputs without a place yet are inserted one by one; earlier places are
+    // kept, and equal visibility keeps the order of addition.
+    for (int index = static_cast<int>(drawingOrder_.size()); index < inputCount(); ++index) {
+        const int visibility = inputs_[static_cast<size_t>(index)]->visibility();
+        auto position = drawingOrder_.end();
+        while (position != drawingOrder_.begin() &&
+               inputs_[static_cast<size_t>(*(position - 1))]->visibility() < visibility) {
+            --position;
+        }
+        drawingOrder_.insert(position, index);
+    }
+}
+
+Input* TilingJob::inputAtDrawingPosition(int position) const
+{
+    if (position >= 0 && position < static_cast<int>(drawingOrder_.size())) {
+        return input(drawingOrder_[static_cast<size_t>(position)]);
+    }
+    return input(position);  // inputs added after the last sort keep their own place
+}
+
+void TilingJob::setDrawingPosition(int position, int index)
+{
+    if (position < 0 || position >= static_cast<int>(drawingOrder_.size())) return;
+    drawingOrder_[static_cast<size_t>(position)] = index;
+}
+
+// --- output and metadata ----------------------------------------------------------------
+
+int TilingJob::outputPath(std::string* out) const
+{
+    return explicitValue(JobOption::OutputPath, out);
+}
+
+void TilingJob::setOutputPath(const std::string& path)
+{
+    storeValue(JobOption::OutputPath, trailingSlashRemoved(path));
+}
+
+std::string TilingJob::workDirectory() const
+{
+    std::string folder;
+    if (explicitWorkDirectory(&folder) == 0) return folder;
+    chooseWorkingTempDirectory(&folder);
+    return folder;
+}
+
+void TilingJob::setWorkDirectory(const std::string& path)
+{
+    storeValue(JobOption::WorkDirectory, trailingSlashRemoved(path));
+}
+
+int TilingJob::storeKind() const
+{
+    int kind = 0;
+    if (explicitStoreKind(&kind) == 0) return kind;
+    std::string output;
+    outputPath(&output);
+    if (profile() == kProfileMercator && endsWith(output, ".mbtiles")) return kStoreMbtiles;
+    if (endsWith(output, ".sqlite")) return kStoreSqlite;
+    if (endsWith(output, ".gpkg")) return kStoreGeopackage;
+    return frontEnd_ ? kStoreGeopackage : kStoreFolder;
+}
+
+int TilingJob::tilesetName(std::string* out) const
+{
+    std::string text;
+    if (explicitName(&text) == 0) {
+        if (out) *out = text;
+        return 0;
+    }
+    if (outputPath(&text) == 0) {
+        if (out) *out = baseName(text);
+        return 0;
+    }
+    if (!inputs_.empty()) {
+        if (out) *out = baseName(inputs_.front()->path());
+        return 0;
+    }
+    return -1;
+}
+
+std::string TilingJob::attribution(bool withDefault) const
+{
+    std::string text;
+    if (explicitAttribution(&text) != 0) return defaultAttribution(false);
+    if (!withDefault) return text;
+    return text + ", " + defaultAttribution(false);
+}
+
+int TilingJob::mbtilesCompatible() const
+{
+    int flag = 0;
+    if (explicitMbtilesCompatible(&flag) == 0) return flag;
+    return profile() == kProfileMercator && storeKind() == kStoreGeopackage ? 1 : 0;
+}
+
+int TilingJob::sparse() const
+{
+    int flag = 0;
+    if (sparseSetting(&flag) == 0) return flag;
+    return storeKind() == kStoreFolder ? 1 : 0;
+}
+
+int TilingJob::threadCount() const
+{
+    int threads = 0;
+    if (explicitThreadCount(&threads) == 0) return std::min(threads, availableThreadCount());
+    return availableThreadCount();
+}
+
+// --- tile format and encoders --------------------------------------------------------------
+
+TileFormatSelection TilingJob::tileFormat() const
+{
+    TileFormatSelection format;
+    if (explicitTileFormat(&format) == 0) return format;
+    if (profile() == kProfileGeodetic) {
+        if (garmin()) return {TileFormatSelection::Opaque, kFormatJpeg, kFormatJpeg};
+        return {TileFormatSelection::Hybrid, kFormatJpeg, kFormatPng8a};
+    }
+    return {TileFormatSelection::Transparent, kFormatPng8, kFormatPng8a};
+}
+
+RgbColor TilingJob::backgroundColor() const
+{
+    RgbColor color{255, 255, 255};
+    explicitBackgroundColor(&color);
+    return color;
+}
+
+int TilingJob::setBackgroundColor(const RgbColor& color)
+{
+    if (!isValidRgbColor(color)) return -1;
+    storeValue(JobOption::BackgroundColor, color);
+    return 0;
+}
+
+void TilingJob::setJpegAllowLarge(int flag)
+{
+    storeValue(JobOption::JpegAllowLarge, flag);
+    CPLSetConfigOption("GDAL_ALLOW_LARGE_LIBJPEG_MEM_ALLOC", flag == 1 ? "YES" : nullptr);
+}
+
+void TilingJob::unsetJpegAllowLarge()
+{
+    unsetOption(JobOption::JpegAllowLarge);
+    CPLSetConfigOption("GDAL_ALLOW_LARGE_LIBJPEG_MEM_ALLOC", nullptr);
+}
+
+int TilingJob::ecwMaxMemoryPercent() const
+{
+    int percent = 0;
+    if (explicitEcwMaxMemoryPercent(&percent) == 0) return percent;
+    const uint64_t memory = physicalMemorySize();
+    if (environmentValueGiven("ECW_CACHE_MAXMEM") && memory > 0) {
+        const double bytes = std::strtod(std::getenv("ECW_CACHE_MAXMEM"), nullptr);
+        return static_cast<int>(bytes / static_cast<double>(memory) * 100.0);
+    }
+    return jobOptionInfo(JobOption::EcwMaxMemoryPercent).defaultInt;
+}
+
+// --- processing of all inputs -----------------------------------------------------------------
+
+int TilingJob::setNodata(const RgbColor& color)
+{
+    if (!isValidRgbColor(color)) return -1;
+    storeValue(JobOption::Nodata, color);
+    return 0;
+}
+
+void TilingJob::setCutline(std::unique_ptr<Cutline> cutline)
+{
+    cutline_ = std::move(cutline);
+    slot(JobOption::Cutline).marker.set();
+}
+
+int TilingJob::setCutlineBlending(double distance)
+{
+    if (!(distance > 0.0)) return -1;
+    storeValue(JobOption::CutlineBlending, distance);
+    return 0;
+}
+
+// --- render organisation ------------------------------------------------------------------------
+
+int TilingJob::setClusterJob(const TileAddress& tile)
+{
+    if (!isValidTileAddress(tile.z, tile.x, tile.y)) return -1;
+    storeValue(JobOption::ClusterJob, tile);
+    return 0;
+}
+
+void TilingJob::setClusterTopTile(const std::string& path)
+{
+    if (std::strcmp(CPLGetExtension(path.c_str()), "tif") != 0) {
+        std::fputs("\nTopTile will be saved as GeoTIFF file.\n", stdout);
+    }
+    storeValue(JobOption::ClusterTopTile, path);
+}
+
+// --- watermark ------------------------------------------------------------------------------------
+
+std::shared_ptr<const WatermarkImage> TilingJob::watermarkImage() const
+{
+    return isOptionSet(JobOption::WatermarkImage) ? watermarkImage_ : nullptr;
+}
+
+void TilingJob::setWatermarkImage(std::shared_ptr<const WatermarkImage> image)
+{
+    watermarkImage_ = std::move(image);
+    slot(JobOption::WatermarkImage).marker.set();
+}
+
+// --- colour correction ------------------------------------------------------------------------------
+
+void TilingJob::countColorOption(JobOption id)
+{
+    const int which = static_cast<int>(id) - static_cast<int>(JobOption::ColorGamma);
+    if (colorOptionCounted_[which]) return;
+    colorOptionCounted_[which] = true;
+    ++colorOptionCount_;
+}
+
+ColorGamma TilingJob::colorGamma() const
+{
+    ColorGamma gamma;
+    explicitValue(JobOption::ColorGamma, &gamma);
+    return gamma;
+}
+
+int TilingJob::setColorGamma(const ColorGamma& gamma)
+{
+    const auto valid = [](double value) { return value >= 0.01 && value <= 100.0; };
+    if (!valid(gamma.r) || !valid(gamma.g) || !valid(gamma.b)) return -1;
+    storeValue(JobOption::ColorGamma, gamma);
+    countColorOption(JobOption::ColorGamma);
+    return 0;
+}
+
+ColorContrast TilingJob::colorContrast() const
+{
+    ColorContrast contrast;
+    explicitValue(JobOption::ColorContrast, &contrast);
+    return contrast;
+}
+
+int TilingJob::setColorContrast(const ColorContrast& contrast)
+{
+    if (!(contrast.contrast >= -10.0 && contrast.contrast <= 100.0)) return -1;
+    if (!(contrast.bias >= 0.0 && contrast.bias <= 1.0)) return -1;
+    ColorContrast stored = contrast;
+    if (stored.bias == 0.0) stored.bias = 2.220446049250313e-16;  // the formula divides by it
+    storeValue(JobOption::ColorContrast, stored);
+    countColorOption(JobOption::ColorContrast);
+    return 0;
+}
+
+double TilingJob::colorSaturation() const
+{
+    double saturation = 1.0;
+    explicitValue(JobOption::ColorSaturation, &saturation);
+    return saturation;
+}
+
+int TilingJob::setColorSaturation(double saturation)
+{
+    if (!(saturation >= 0.0 && saturation <= 100.0)) return -1;
+    storeValue(JobOption::ColorSaturation, saturation);
+    countColorOption(JobOption::ColorSaturation);
+    return 0;
+}

@@ -1,0 +1,370 @@
+#pragma once
+// The tiling job: every option of one tiling run with its marker, the inputs
+// and their drawing order, the callbacks and the job's own error record.
+//
+// A job belongs to one thread at a time. Several jobs may live in one process
+// (the graphical program keeps one per task); nothing a job uses is shared
+// with another job except the process-wide GDAL set-up.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "job/bounds.h"
+#include "job/cutline.h"
+#include "job/error_info.h"
+#include "job/input.h"
+#include "job/job_options.h"
+#include "job/option_marker.h"
+#include "job/option_types.h"
+#include "job/tiling_resolution.h"
+#include "job/watermark_image.h"
+
+// Progress stages reported through the progress callback.
+enum ProgressStage {
+    kStageOpening = 0,
+    kStageWarping = 1,
+    kStageRendering = 2,
+    kStageFinished = 3,
+};
+
+using ProgressCallback = std::function<void(int stage, double done, double total)>;
+using CancelCallback = std::function<int()>;            // nonzero: stop the run
+using LoadingInterruptCallback = std::function<int()>;  // nonzero: stop parsing inputs
+
+// Process-wide set-up, once before any job is created. 0, or -1 with the
+// error filled when the GDAL data folders cannot be located.
+int initGdalEnvironment(ErrorInfo* error = nullptr);
+// Number of logical processors counted by initGdalEnvironment (at least 1).
+int availableThreadCount();
+
+// The graphical program links the same core; it switches this on once at
+// start. It decides the default store kind, watermark ownership and a few
+// rules of the option language.
+void setGraphicalFrontEnd(bool graphical);
+bool isGraphicalFrontEnd();
+
+// The attribution naming this product: HTML anchor, or plain text.
+std::string defaultAttribution(bool plain);
+
+class TilingJob {
+public:
+    TilingJob();
+    ~TilingJob();
+    TilingJob(const TilingJob&) = delete;
+    TilingJob& operator=(const TilingJob&) = delete;
+
+    static std::unique_ptr<TilingJob> create() { return std::make_unique<TilingJob>(); }
+    // Releases the job and sets the caller's pointer to null; null is allowed.
+    static void destroy(std::unique_ptr<TilingJob>& job) { job.reset(); }
+
+    // Releases inputs and options except the application-level ones.
+    void clear();
+
+    // --- mode, callbacks, error ---------------------------------------------
+    bool frontEnd() const { return frontEnd_; }
+    void setProgressCallback(ProgressCallback callback) { progress_ = std::move(callback); }
+    void setCancelCallback(CancelCallback callback) { cancel_ = std::move(callback); }
+    void setLoadingInterruptCallback(LoadingInterruptCallback callback) { loadingInterrupt_ = std::move(callback); }
+    const ProgressCallback& progressCallback() const { return progress_; }
+    const CancelCallback& cancelCallback() const { return cancel_; }
+    const LoadingInterruptCallback& loadingInterruptCallback() const { return loadingInterrupt_; }
+    ErrorInfo* error() { return &error_; }
+
+    // The cloud account's hosting key, read by the viewers.
+    const std::string& hostingKey() const { return hostingKey_; }
+    void setHostingKey(std::string key) { hostingKey_ = std::move(key); }
+
+    // --- generic option access (driven by the option table) -----------------
+    bool isOptionSet(JobOption id) const { return slot(id).marker.isSet != 0; }
+    const OptionMarker& optionMarker(JobOption id) const { return slot(id).marker; }
+    void unsetOption(JobOption id) { slot(id).marker.unset(); }
+    // Integer options with a validator and a default in the table.
+    int explicitIntOption(JobOption id, int* out) const { return explicitValue(id, out); }
+    int intOption(JobOption id) const;
+    int setIntOption(JobOption id, int value);
+    // Sum of every change count of the job and its inputs.
+    int64_t changeCountSum() const;
+
+    // --- inputs --------------------------------------------------------------
+    Input* addInput(const std::string& path, ErrorInfo* error);
+    void removeInput(Input* input);
+    int inputCount() const { return static_cast<int>(inputs_.size()); }
+    Input* input(int index) const;
+    void addInvalidInputPath(const std::string& path) { invalidInputPaths_.push_back(path); }
+    int invalidInputPaths(std::vector<std::string>* out) const;
+    int inputKind() const;  // 0 none, 1 raster, 2 vector
+    void sortInputsByVisibility();
+    Input* inputAtDrawingPosition(int position) const;
+    void setDrawingPosition(int position, int index);
+    const std::vector<int>& drawingOrder() const { return drawingOrder_; }
+
+    // --- output and metadata --------------------------------------------------
+    int outputPath(std::string* out) const;
+    void setOutputPath(const std::string& path);
+    void unsetOutputPath() { unsetOption(JobOption::OutputPath); }
+    int explicitWorkDirectory(std::string* out) const { return explicitValue(JobOption::WorkDirectory, out); }
+    std::string workDirectory() const;
+    void setWorkDirectory(const std::string& path);
+    void unsetWorkDirectory() { unsetOption(JobOption::WorkDirectory); }
+    int explicitStoreKind(int* out) const { return explicitValue(JobOption::StoreKind, out); }
+    int storeKind() const;
+    void setStoreKind(int kind) { storeValue(JobOption::StoreKind, kind); }
+    void unsetStoreKind() { unsetOption(JobOption::StoreKind); }
+    int explicitName(std::string* out) const { return explicitValue(JobOption::Name, out); }
+    int tilesetName(std::string* out) const;
+    void setName(const std::string& name) { storeValue(JobOption::Name, name); }
+    void unsetName() { unsetOption(JobOption::Name); }
+    int description(std::string* out) const { return explicitValue(JobOption::Description, out); }
+    void setDescription(const std::string& text) { storeValue(JobOption::Description, text); }
+    void unsetDescription() { unsetOption(JobOption::Description); }
+    int legend(std::string* out) const { return explicitValue(JobOption::Legend, out); }
+    void setLegend(const std::string& text) { storeValue(JobOption::Legend, text); }
+    void unsetLegend() { unsetOption(JobOption::Legend); }
+    int explicitAttribution(std::string* out) const { return explicitValue(JobOption::Attribution, out); }
+    std::string attribution(bool withDefault) const;
+    void setAttribution(const std::string& text) { storeValue(JobOption::Attribution, text); }
+    void unsetAttribution() { unsetOption(JobOption::Attribution); }
+    int googleMapsApiKey(std::string* out) const { return explicitValue(JobOption::GoogleMapsApiKey, out); }
+    void setGoogleMapsApiKey(const std::string& key) { storeValue(JobOption::GoogleMapsApiKey, key); }
+    void unsetGoogleMapsApiKey() { unsetOption(JobOption::GoogleMapsApiKey); }
+    int explicitMbtilesCompatible(int* out) const { return explicitValue(JobOption::MbtilesCompatible, out); }
+    int mbtilesCompatible() const;
+    void setMbtilesCompatible(int flag) { storeValue(JobOption::MbtilesCompatible, flag); }
+    int explicitSrsEpsg(int* out) const { return explicitValue(JobOption::SrsEpsg, out); }
+    int srsEpsg() const { return intOption(JobOption::SrsEpsg); }
+    void setSrsEpsg(int flag) { storeValue(JobOption::SrsEpsg, flag); }
+    void unsetSrsEpsg() { unsetOption(JobOption::SrsEpsg); }
+    int sparseSetting(int* out) const { return explicitValue(JobOption::Sparse, out); }
+    int sparse() const;
+    void setSparse(int flag) { storeValue(JobOption::Sparse, flag); }
+    void unsetSparse() { unsetOption(JobOption::Sparse); }
+    int explicitTileNaming(int* out) const { return explicitValue(JobOption::TileNaming, out); }
+    int tileNaming() const { return intOption(JobOption::TileNaming); }
+    int setTileNaming(int naming) { return setIntOption(JobOption::TileNaming, naming); }
+    void unsetTileNaming() { unsetOption(JobOption::TileNaming); }
+    int explicitThreadCount(int* out) const { return explicitValue(JobOption::ThreadCount, out); }
+    int threadCount() const;
+    int setThreadCount(int threads) { return setIntOption(JobOption::ThreadCount, threads); }
+    void unsetThreadCount() { unsetOption(JobOption::ThreadCount); }
+
+    // --- tile format and encoder quality --------------------------------------
+    int explicitTileFormat(TileFormatSelection* out) const { return explicitValue(JobOption::TileFormat, out); }
+    TileFormatSelection tileFormat() const;
+    void setTileFormat(const TileFormatSelection& format) { storeValue(JobOption::TileFormat, format); }
+    void unsetTileFormat() { unsetOption(JobOption::TileFormat); }
+    int explicitBackgroundColor(RgbColor* out) const { return explicitValue(JobOption::BackgroundColor, out); }
+    RgbColor backgroundColor() const;
+    int setBackgroundColor(const RgbColor& color);
+    void unsetBackgroundColor() { unsetOption(JobOption::BackgroundColor); }
+    int explicitJpegQuality(int* out) const { return explicitValue(JobOption::JpegQuality, out); }
+    int jpegQuality() const { return intOption(JobOption::JpegQuality); }
+    int setJpegQuality(int quality) { return setIntOption(JobOption::JpegQuality, quality); }
+    int explicitQuantQuality(int* out) const { return explicitValue(JobOption::QuantQuality, out); }
+    int quantQuality() const { return intOption(JobOption::QuantQuality); }
+    int setQuantQuality(int quality) { return setIntOption(JobOption::QuantQuality, quality); }
+    int explicitQuantSpeed(int* out) const { return explicitValue(JobOption::QuantSpeed, out); }
+    int quantSpeed() const { return intOption(JobOption::QuantSpeed); }
+    int setQuantSpeed(int speed) { return setIntOption(JobOption::QuantSpeed, speed); }
+    int getWebpQuality(int* out) const { return explicitValue(JobOption::WebpQuality, out); }
+    int webpQuality() const { return intOption(JobOption::WebpQuality); }
+    int setWebpQuality(int quality) { return setIntOption(JobOption::WebpQuality, quality); }
+    int getWebpAlphaQuality(int* out) const { return explicitValue(JobOption::WebpAlphaQuality, out); }
+    int webpAlphaQuality() const { return intOption(JobOption::WebpAlphaQuality); }
+    int setWebpAlphaQuality(int quality) { return setIntOption(JobOption::WebpAlphaQuality, quality); }
+    int getWebpMethod(int* out) const { return explicitValue(JobOption::WebpMethod, out); }
+    int webpMethod() const { return intOption(JobOption::WebpMethod); }
+    int setWebpMethod(int method) { return setIntOption(JobOption::WebpMethod, method); }
+    int getWebpLossless(int* out) const { return explicitValue(JobOption::WebpLossless, out); }
+    int webpLossless() const { return intOption(JobOption::WebpLossless); }
+    void setWebpLossless(int flag) { storeValue(JobOption::WebpLossless, flag != 0 ? 1 : 0); }
+    int getWebpPreset(int* out) const { return explicitValue(JobOption::WebpPreset, out); }
+    void setWebpPreset(int preset) { storeValue(JobOption::WebpPreset, preset); }
+    int explicitJpegAllowLarge(int* out) const { return explicitValue(JobOption::JpegAllowLarge, out); }
+    int jpegAllowLarge() const { return intOption(JobOption::JpegAllowLarge); }
+    void setJpegAllowLarge(int flag);
+    void unsetJpegAllowLarge();
+    int explicitEcwMaxMemoryPercent(int* out) const { return explicitValue(JobOption::EcwMaxMemoryPercent, out); }
+    int ecwMaxMemoryPercent() const;
+    int setEcwMaxMemoryPercent(int percent) { return setIntOption(JobOption::EcwMaxMemoryPercent, percent); }
+    void unsetEcwMaxMemoryPercent() { unsetOption(JobOption::EcwMaxMemoryPercent); }
+
+    // --- processing of all inputs ----------------------------------------------
+    int resampling(int* out) const { return explicitValue(JobOption::Resampling, out); }
+    int setResampling(int kind) { return setIntOption(JobOption::Resampling, kind); }
+    int explicitOverviewResampling(int* out) const { return explicitValue(JobOption::OverviewResampling, out); }
+    int overviewResampling() const { return intOption(JobOption::OverviewResampling); }
+    int setOverviewResampling(int kind) { return setIntOption(JobOption::OverviewResampling, kind); }
+    void unsetOverviewResampling() { unsetOption(JobOption::OverviewResampling); }
+    int srs(std::string* wkt) const { return explicitValue(JobOption::Srs, wkt); }
+    void setSrs(const std::string& wkt) { storeValue(JobOption::Srs, wkt); }
+    int nodata(RgbColor* out) const { return explicitValue(JobOption::Nodata, out); }
+    int setNodata(const RgbColor& color);
+    void unsetNodata() { unsetOption(JobOption::Nodata); }
+    int ignoreAlpha(int* out) const { return explicitValue(JobOption::IgnoreAlpha, out); }
+    void setIgnoreAlpha(int flag) { storeValue(JobOption::IgnoreAlpha, flag); }
+    int zoomRange(ZoomRange* out) const { return explicitValue(JobOption::ZoomRange, out); }
+    void setZoomRange(const ZoomRange& range) { storeValue(JobOption::ZoomRange, range); }
+    void unsetZoomRange() { unsetOption(JobOption::ZoomRange); }
+    int warpOptions(std::vector<std::string>* out) const { return explicitValue(JobOption::WarpOptions, out); }
+    void setWarpOptions(std::vector<std::string> options) { storeValue(JobOption::WarpOptions, std::move(options)); }
+    int transformOrder(int* out) const { return explicitValue(JobOption::TransformOrder, out); }
+    int setTransformOrder(int order) { return setIntOption(JobOption::TransformOrder, order); }
+    const Cutline* cutline() const { return isOptionSet(JobOption::Cutline) ? cutline_.get() : nullptr; }
+    void setCutline(std::unique_ptr<Cutline> cutline);
+    int cutlineBlending(double* out) const { return explicitValue(JobOption::CutlineBlending, out); }
+    int setCutlineBlending(double distance);
+
+    // --- tiling scheme -----------------------------------------------------------
+    int explicitProfile(int* out) const { return explicitValue(JobOption::Profile, out); }
+    int profile() const { return intOption(JobOption::Profile); }
+    int setProfile(int profile) { return setIntOption(JobOption::Profile, profile); }
+    void unsetProfile() { unsetOption(JobOption::Profile); }
+    int explicitGarmin(int* out) const { return explicitValue(JobOption::Garmin, out); }
+    int garmin() const;
+    void setGarmin(int flag) { storeValue(JobOption::Garmin, flag); }
+    int explicitScale(double* out) const { return explicitValue(JobOption::Scale, out); }
+    double scale() const;
+    int setScale(double scale);
+    void unsetScale() { unsetOption(JobOption::Scale); }
+    int explicitTileSize(TileSize* out) const { return explicitValue(JobOption::TileSize, out); }
+    TileSize tileSize() const;
+    int setTileSize(int width, int height);
+    void unsetTileSize() { unsetOption(JobOption::TileSize); }
+    int explicitTilingBounds(Bounds* out) const { return explicitValue(JobOption::TilingBounds, out); }
+    int setTilingBounds(const Bounds& bounds);
+    void unsetTilingBounds() { unsetOption(JobOption::TilingBounds); }
+    int explicitTilingResolution(TilingResolution* out) const { return explicitValue(JobOption::TilingResolution, out); }
+    int setTilingResolution(const TilingResolution& resolution);
+    void unsetTilingResolution() { unsetOption(JobOption::TilingResolution); }
+    int explicitTilingCentered(int* out) const { return explicitValue(JobOption::TilingCentered, out); }
+    void setTilingCentered(int flag) { storeValue(JobOption::TilingCentered, flag); }
+    void unsetTilingCentered() { unsetOption(JobOption::TilingCentered); }
+    int explicitTilingSrs(TilingSrs* out) const { return explicitValue(JobOption::TilingSrs, out); }
+    void setTilingSrs(const std::string& wkt, const std::string& code) { storeValue(JobOption::TilingSrs, TilingSrs{wkt, code}); }
+    void unsetTilingSrs() { unsetOption(JobOption::TilingSrs); }
+    int explicitPreset(int* out) const { return explicitValue(JobOption::Preset, out); }
+
+    // --- render organisation and cluster jobs -------------------------------------
+    int explicitGroupBase(int* out) const { return explicitValue(JobOption::GroupBase, out); }
+    int groupBase() const { return intOption(JobOption::GroupBase); }
+    int setGroupBase(int base) { return setIntOption(JobOption::GroupBase, base); }
+    int explicitGroupIncrement(int* out) const { return explicitValue(JobOption::GroupIncrement, out); }
+    int groupIncrement() const { return intOption(JobOption::GroupIncrement); }
+    int setGroupIncrement(int increment) { return setIntOption(JobOption::GroupIncrement, increment); }
+    int clusterJob(TileAddress* out) const { return explicitValue(JobOption::ClusterJob, out); }
+    int setClusterJob(const TileAddress& tile);
+    int clusterTopTile(std::string* out) const { return explicitValue(JobOption::ClusterTopTile, out); }
+    void setClusterTopTile(const std::string& path);
+
+    // --- watermark ------------------------------------------------------------------
+    std::shared_ptr<const WatermarkImage> watermarkImage() const;
+    void setWatermarkImage(std::shared_ptr<const WatermarkImage> image);
+    void unsetWatermarkImage() { unsetOption(JobOption::WatermarkImage); }
+    int watermarkText(std::string* out) const { return explicitValue(JobOption::WatermarkText, out); }
+    void setWatermarkText(const std::string& text) { storeValue(JobOption::WatermarkText, text); }
+    void unsetWatermarkText() { unsetOption(JobOption::WatermarkText); }
+    int explicitWatermarkOpacity(int* out) const { return explicitValue(JobOption::WatermarkOpacity, out); }
+    int watermarkOpacity() const { return intOption(JobOption::WatermarkOpacity); }
+    int setWatermarkOpacity(int percent) { return setIntOption(JobOption::WatermarkOpacity, percent); }
+    void unsetWatermarkOpacity() { unsetOption(JobOption::WatermarkOpacity); }
+
+    // --- colour correction of all inputs (the job's own values) ---------------------
+    bool hasColorGamma() const { return isOptionSet(JobOption::ColorGamma); }
+    ColorGamma colorGamma() const;
+    int setColorGamma(const ColorGamma& gamma);
+    bool hasColorContrast() const { return isOptionSet(JobOption::ColorContrast); }
+    ColorContrast colorContrast() const;
+    int setColorContrast(const ColorContrast& contrast);
+    bool hasColorSaturation() const { return isOptionSet(JobOption::ColorSaturation); }
+    double colorSaturation() const;
+    int setColorSaturation(double saturation);
+    int colorVrt() const { return intOption(JobOption::ColorVrt); }
+    void setColorVrt(int flag) { storeValue(JobOption::ColorVrt, flag); }
+    int colorOptionCount() const { return colorOptionCount_; }
+    bool usesColorVrt() const { return colorOptionCount_ > 0 && colorVrt() != 0; }
+
+    // --- merging ----------------------------------------------------------------------
+    int mergeSparse() const { return intOption(JobOption::MergeSparse); }
+    void setMergeSparse(int flag) { storeValue(JobOption::MergeSparse, flag); }
+    int mergeReencode() const { return intOption(JobOption::MergeReencode); }
+    void setMergeReencode(int flag) { storeValue(JobOption::MergeReencode, flag); }
+
+    // --- KML, vector tiles, WMTS --------------------------------------------------------
+    int kml() const { return intOption(JobOption::Kml); }
+    void setKml(int flag) { storeValue(JobOption::Kml, flag); }
+    int kmlClampToSeaFloor() const { return intOption(JobOption::KmlClampToSeaFloor); }
+    void setKmlClampToSeaFloor(int flag) { storeValue(JobOption::KmlClampToSeaFloor, flag); }
+    int explicitVectorTileSize(int* out) const { return explicitValue(JobOption::VectorTileSize, out); }
+    int vectorTileSize() const { return intOption(JobOption::VectorTileSize); }
+    int setVectorTileSize(int extent) { return setIntOption(JobOption::VectorTileSize, extent); }
+    int explicitVectorCompress(int* out) const { return explicitValue(JobOption::VectorCompress, out); }
+    void setVectorCompress(int flag) { storeValue(JobOption::VectorCompress, flag); }
+    int wmtsUrl(std::string* out) const { return explicitValue(JobOption::WmtsUrl, out); }
+    int wmtsBbox(Bounds* out) const { return explicitValue(JobOption::WmtsBbox, out); }
+
+    // --- run flags ------------------------------------------------------------------------
+    struct RunFlags {
+        int report = 0;
+        int reportStatistics = 0;
+        int progress = 0;
+        int keepUnfinished = 0;
+        int resume = 0;
+        int argumentCount = 0;
+    };
+    RunFlags& runFlags() { return runFlags_; }
+    const RunFlags& runFlags() const { return runFlags_; }
+
+private:
+    JobOptionSlot& slot(JobOption id) { return slots_[static_cast<size_t>(id)]; }
+    const JobOptionSlot& slot(JobOption id) const { return slots_[static_cast<size_t>(id)]; }
+
+    template <class T>
+    const T* valueIfSet(JobOption id) const
+    {
+        const JobOptionSlot& s = slot(id);
+        return s.marker.isSet ? std::get_if<T>(&s.value) : nullptr;
+    }
+    template <class T>
+    int explicitValue(JobOption id, T* out) const
+    {
+        const T* value = valueIfSet<T>(id);
+        if (!value) return -1;
+        if (out) *out = *value;
+        return 0;
+    }
+    template <class T>
+    void storeValue(JobOption id, T value)
+    {
+        JobOptionSlot& s = slot(id);
+        s.value = std::move(value);
+        s.marker.set();
+    }
+
+    TileSize unscaledTileSize() const;
+    void reset(bool keepApplicationOptions);
+    void releaseContents(bool keepApplicationOptions);
+    void countColorOption(JobOption id);
+    void rebuildDrawingOrderAfterRemoval(int removedIndex);
+
+    bool frontEnd_ = false;
+    std::string hostingKey_;
+    std::vector<std::string> invalidInputPaths_;
+    ProgressCallback progress_;
+    CancelCallback cancel_;
+    LoadingInterruptCallback loadingInterrupt_;
+
+    std::array<JobOptionSlot, kJobOptionCount> slots_{};
+    int inputKind_ = 0;
+    std::vector<std::unique_ptr<Input>> inputs_;
+    std::vector<int> drawingOrder_;  // drawing position -> input index; empty: identity
+    std::unique_ptr<Cutline> cutline_;
+    std::shared_ptr<const WatermarkImage> watermarkImage_;
+    int colorOptionCount_ = 0;
+    bool colorOptionCounted_[3] = {false, false, false};
+
+    ErrorInfo error_;
+    RunFlags runFlags_;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The image drawn over tiles by "-watermark".
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "job/error_info.h"
+
+struct WatermarkImage {
+    std::string path;
+    std::string text;             // the text the image was rendered from, empty otherwise
+    std::vector<uint8_t> pixels;  // width * height * 4, interleaved RGBA, top row first
+    int width = 0;
+    int height = 0;
+};
+
+constexpr int kWatermarkMinSize = 8;
+constexpr int kWatermarkMaxSize = 256;
+
+// Reads a 3- or 4-band image of 8..256 pixels each way; a 3-band image gets an
+// opaque alpha. Null with the error filled on failure.
+std::shared_ptr<WatermarkImage> loadWatermarkImage(const std::string& path, const std::string& text,
+                                                   ErrorInfo* error);

@@ -1,0 +1,51 @@
+#pragma once
+// Small fixtures shared by the tests: a temporary folder removed at the end of
+// the test, and rasters or vector files written with GDAL.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+
+namespace fixtures {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// A north-up GeoTIFF of the given size, band count and type, filled with
+// `value`; EPSG:4326 over `bounds` (minX, minY, maxX, maxY) unless no bounds are given.
+std::string writeRaster(const std::string& path, int width, int height, int bands,
+                        GDALDataType type = GDT_Byte, double value = 128,
+                        std::vector<double> bounds = {-180, -90, 180, 90});
+
+// A GeoJSON file with one point feature.
+std::string writePointGeoJson(const std::string& path);
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::string previous_;
+    bool hadPrevious_;
+};
+
+}  // namespace fixtures
