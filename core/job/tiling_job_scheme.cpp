@@ -44,7 +44,7 @@ int TilingJob::setTilingBounds(const Bounds& bounds)
 
 int TilingJob::setTilingResolution(const TilingResolution& resolution)
 {
-    if (resolution.kind == TilingResolution::Given &&
+    if (resolution.kind == kResolutionGiven &&
         (resolution.zoom < 0 || resolution.zoom > 27 || !(resolution.resolution > 0.0))) {
         return -1;
     }

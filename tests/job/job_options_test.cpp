@@ -160,9 +160,9 @@ TEST(JobOptions, SchemeSettersRefuseBadValues)
     TilingJob job;
     EXPECT_EQ(job.setTileSize(255, 256), -1);
     EXPECT_EQ(job.setTilingBounds({10, 0, 5, 1}), -1);
-    EXPECT_EQ(job.setTilingResolution({TilingResolution::Given, 10.0, 28}), -1);
-    EXPECT_EQ(job.setTilingResolution({TilingResolution::Given, 0.0, 3}), -1);
-    EXPECT_EQ(job.setTilingResolution({TilingResolution::FromOutput, 0.0, 0}), 0);
+    EXPECT_EQ(job.setTilingResolution({kResolutionGiven, 10.0, 28}), -1);
+    EXPECT_EQ(job.setTilingResolution({kResolutionGiven, 0.0, 3}), -1);
+    EXPECT_EQ(job.setTilingResolution({kResolutionFromOutput, 0.0, 0}), 0);
     EXPECT_EQ(job.setCutlineBlending(0.0), -1);
     EXPECT_EQ(job.setClusterJob({3, 8, 0}), -1);
     EXPECT_EQ(job.setScale(2.0), 0);
