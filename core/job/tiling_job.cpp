@@ -122,6 +122,9 @@ void TilingJob::reset(bool keepApplicationOptions)
     std::fill(std::begin(colorOptionCounted_), std::end(colorOptionCounted_), false);
     runFlags_ = RunFlags{};
     initError(&error_);
+    presets_ = buildPresetTable();
+    selectedPresetRow_ = -1;
+    gridPrepared_ = false;
 }
 
 int64_t TilingJob::changeCountSum() const

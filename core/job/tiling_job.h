@@ -19,6 +19,8 @@
 #include "job/job_options.h"
 #include "job/option_marker.h"
 #include "job/option_types.h"
+#include "job/tile_grid.h"
+#include "job/tiling_preset.h"
 #include "job/tiling_resolution.h"
 #include "job/watermark_image.h"
 
@@ -246,6 +248,29 @@ public:
     void setTilingSrs(const std::string& wkt, const std::string& code) { storeValue(JobOption::TilingSrs, TilingSrs{wkt, code}); }
     void unsetTilingSrs() { unsetOption(JobOption::TilingSrs); }
     int explicitPreset(int* out) const { return explicitValue(JobOption::Preset, out); }
+    // 11 when the profile is not custom, 1 for the custom profile without a preset.
+    int preset() const;
+    // The preset row in effect: the selected row 0..9, row 1 for the custom
+    // profile without a preset, none for the custom grid (10) and other profiles.
+    const TilingPreset* presetRecord() const;
+    int setPreset(int id);
+    int presetVariant() const;  // the selected zoom group's index, or -1
+    // The selected zoom group, else the row's first; -1 when there is none.
+    int presetMatrixSet(const TileMatrix** out) const;
+    int setPresetVariant(int index);
+    int findPreset(const std::string& text) const { return ::findPreset(presets_, text); }
+    const std::vector<TilingPreset>& presetTable() const { return presets_; }
+
+    // Effective scheme values.
+    int tilingSrsWkt(std::string* out) const;
+    int tilingSrsCode(std::string* out) const;
+    // Fixed grids answer at once; grids built from the inputs answer from the
+    // last preparation, -1 when there is none.
+    int tilingBounds(Bounds* out) const;
+    TilingResolution tilingResolution() const;
+    int tilingCentered() const;
+    // The grid of the last preparation, or null.
+    const TileGrid* preparedGrid() const { return gridPrepared_ ? &grid_ : nullptr; }
 
     // --- render organisation and cluster jobs -------------------------------------
     int explicitGroupBase(int* out) const { return explicitValue(JobOption::GroupBase, out); }
@@ -344,6 +369,7 @@ private:
     }
 
     TileSize unscaledTileSize() const;
+    const TileMatrix* selectedMatrix() const;
     void reset(bool keepApplicationOptions);
     void releaseContents(bool keepApplicationOptions);
     void countColorOption(JobOption id);
@@ -357,6 +383,10 @@ private:
     LoadingInterruptCallback loadingInterrupt_;
 
     std::array<JobOptionSlot, kJobOptionCount> slots_{};
+    std::vector<TilingPreset> presets_;
+    int selectedPresetRow_ = -1;  // -1: none
+    TileGrid grid_;
+    bool gridPrepared_ = false;
     int inputKind_ = 0;
     std::vector<std::unique_ptr<Input>> inputs_;
     std::vector<int> drawingOrder_;  // drawing position -> input index; empty: identity
