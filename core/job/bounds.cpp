@@ -76,15 +76,17 @@ bool isWrapped(const Bounds& box) { return !(box.maxX > box.minX); }
 void unionNormalWithWrapped(const Bounds& normal, const Bounds& wrapped, const Bounds& world,
                             Bounds* out)
 {
-    const bool reachesEastPart = wrapped.maxX >= normal.minX;  // overlaps [west edge, wrapped.maxX]
-    const bool reachesWestPart = normal.maxX >= wrapped.minX;  // overlaps [wrapped.minX, east edge]
-    if (reachesEastPart && reachesWestPart) {
+    // The wrapped box is two pieces on the map: [world west edge, maxX] and
+    // [minX, world east edge].
+    const bool touchesWestPiece = wrapped.maxX >= normal.minX;
+    const bool touchesEastPiece = normal.maxX >= wrapped.minX;
+    if (touchesWestPiece && touchesEastPiece) {
         out->minX = world.minX;
         out->maxX = world.maxX;
-    } else if (reachesEastPart) {
+    } else if (touchesWestPiece) {
         out->minX = wrapped.minX;
         out->maxX = std::max(normal.maxX, wrapped.maxX);
-    } else if (reachesWestPart) {
+    } else if (touchesEastPiece) {
         out->minX = std::min(normal.minX, wrapped.minX);
         out->maxX = wrapped.maxX;
     } else {
