@@ -1,11 +1,16 @@
 #pragma once
-// An axis-aligned rectangle in some coordinate system: {minX, minY, maxX, maxY}.
+// An axis-aligned box {minX, minY, maxX, maxY} in some coordinate system.
 //
-// A geographic rectangle that crosses the antimeridian has maxX <= minX; the
-// plain operations below treat every rectangle as unwrapped.
+// Operations on a box are members: the box is the one they read or change
+// (`a.extend(b)` makes `a` the union). Building a box from another record is
+// a static factory (`Bounds::fromEnvelope`).
+//
+// Empty bounds are min = +DBL_MAX, max = -DBL_MAX, so that extending them by
+// any box gives that box. A geographic box may cross the antimeridian; it
+// then has maxX <= minX and covers minX eastwards to the world's east edge
+// and on from the west edge to maxX.
 
-#include <algorithm>
-#include <cfloat>
+#include <ogr_core.h>
 
 struct Bounds {
     double minX = 0.0;
@@ -13,37 +18,33 @@ struct Bounds {
     double maxX = 0.0;
     double maxY = 0.0;
 
-    // A rectangle with a positive extent on both axes (NaN never passes).
-    bool isValid() const { return maxX > minX && maxY > minY; }
+    // maxX > minX and maxY > minY, all four finite.
+    bool isValid() const;
+    bool operator==(const Bounds&) const = default;
 
-    // The empty rectangle: extending it by any rectangle gives that rectangle.
-    void setEmpty()
-    {
-        minX = minY = DBL_MAX;
-        maxX = maxY = -DBL_MAX;
-    }
+    void setEmpty();
+    // True for bounds that hold no box at all (as set by setEmpty): minY > maxY
+    // or a NaN. A box crossing the antimeridian is not empty.
+    bool isEmpty() const;
 
-    // Grows this rectangle to the union with other.
-    void extend(const Bounds& other)
-    {
-        minX = std::min(minX, other.minX);
-        minY = std::min(minY, other.minY);
-        maxX = std::max(maxX, other.maxX);
-        maxY = std::max(maxY, other.maxY);
-    }
-
-    // Shrinks this rectangle to the intersection with other; the result is
-    // invalid when the two do not overlap.
-    void intersect(const Bounds& other)
-    {
-        minX = std::max(minX, other.minX);
-        minY = std::max(minY, other.minY);
-        maxX = std::min(maxX, other.maxX);
-        maxY = std::min(maxY, other.maxY);
-    }
+    // This box becomes the union with `other`.
+    void extend(const Bounds& other);
+    // This box becomes the intersection with `other`; the result may be invalid.
+    void intersect(const Bounds& other);
 
     double width() const { return maxX - minX; }
     double height() const { return maxY - minY; }
     double centerX() const { return (maxX - minX) / 2 + minX; }
     double centerY() const { return (maxY - minY) / 2 + minY; }
+
+    // OGR envelopes order their fields {minX, maxX, minY, maxY}.
+    static Bounds fromEnvelope(const OGREnvelope& envelope);
+    OGREnvelope toEnvelope() const;
+
+    // The centre of a geographic box that may cross the antimeridian of
+    // `world` (the whole extent of the coordinate system, west to east).
+    void centerWrapped(double* x, double* y, const Bounds& world) const;
+    // This box becomes the union with `other`; either may cross the
+    // antimeridian of `world`. Empty bounds on either side are ignored.
+    void unionWrapped(const Bounds& other, const Bounds& world);
 };

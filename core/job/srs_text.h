@@ -1,15 +1,11 @@
 #pragma once
-// Reading coordinate-system texts that come from users, files and tasks.
+// The one reader of coordinate-system texts that come from users: command
+// lines, task files and sidecar files.
 
-#include <string>
+#include <ogr_spatialref.h>
 
-class OGRSpatialReference;
-
-// Reads text as any user SRS definition GDAL understands (EPSG and other
-// authority codes, URNs, PROJ strings, WKT, PROJJSON) into srs, with the
-// traditional GIS axis order (x = easting or longitude). The text is never
-// resolved through the network or by reading a file it names, so a text
-// from an untrusted source cannot make the process fetch URLs or read
-// arbitrary files. GDAL's error output is kept quiet; the failure stays in
-// GDAL's last-error state. Returns false when the text is not an SRS.
-[[nodiscard]] bool importUserSrs(OGRSpatialReference& srs, const std::string& text);
+// Reads an SRS definition (WKT, PROJJSON, a PROJ string, "EPSG:n" and other
+// authority codes, or the path of a local file holding one of these) into
+// `srs`. Never reaches the network: URLs and GDAL virtual file paths are
+// refused. OGRERR_NONE on success.
+OGRErr importUserSrs(OGRSpatialReference& srs, const char* text);

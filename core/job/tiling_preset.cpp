@@ -257,7 +257,7 @@ std::optional<std::string> webMercatorSrsText(const std::string& text)
     if (text.find(kWebMercatorMarker) != std::string::npos)
         return webMercatorWkt();
     OGRSpatialReference srs;
-    if (!importUserSrs(srs, text))
+    if (importUserSrs(srs, text.c_str()) != OGRERR_NONE)
         return std::nullopt;
     char* raw = nullptr;
     const OGRErr result = srs.exportToPrettyWkt(&raw);
