@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "job/color_correction.h"
+#include "job/color_vrt.h"
 #include "job/utilities.h"
 #include "job/validators.h"
 #include "render/platform.h"
@@ -66,6 +68,7 @@ int initGdalEnvironment(ErrorInfo* error)
     setDefaultUnlessGiven("ECW_CACHE_MAXOPEN", "1");
     CPLSetConfigOption("OSR_DEFAULT_AXIS_MAPPING_STRATEGY", "TRADITIONAL_GIS_ORDER");
     GDALAllRegister();
+    initColorCorrection();
     CPLSetErrorHandler(gdalMessagesWanted() ? CPLDefaultErrorHandler : CPLQuietErrorHandler);
     cpuCount();
     return 0;
@@ -473,8 +476,7 @@ ColorGamma TilingJob::colorGamma() const
 
 int TilingJob::setColorGamma(const ColorGamma& gamma)
 {
-    const auto valid = [](double value) { return value >= 0.01 && value <= 100.0; };
-    if (!valid(gamma.r) || !valid(gamma.g) || !valid(gamma.b)) return -1;
+    if (!isValidColorGamma(gamma.r) || !isValidColorGamma(gamma.g) || !isValidColorGamma(gamma.b)) return -1;
     storeValue(JobOption::ColorGamma, gamma);
     countColorOption(JobOption::ColorGamma);
     return 0;
@@ -489,8 +491,7 @@ ColorContrast TilingJob::colorContrast() const
 
 int TilingJob::setColorContrast(const ColorContrast& contrast)
 {
-    if (!(contrast.contrast >= -10.0 && contrast.contrast <= 100.0)) return -1;
-    if (!(contrast.bias >= 0.0 && contrast.bias <= 1.0)) return -1;
+    if (!isValidColorContrast(contrast.contrast) || !isValidColorBias(contrast.bias)) return -1;
     ColorContrast stored = contrast;
     if (stored.bias == 0.0) stored.bias = 2.220446049250313e-16;  // the formula divides by it
     storeValue(JobOption::ColorContrast, stored);
@@ -507,7 +508,7 @@ double TilingJob::colorSaturation() const
 
 int TilingJob::setColorSaturation(double saturation)
 {
-    if (!(saturation >= 0.0 && saturation <= 100.0)) return -1;
+    if (!isValidColorSaturation(saturation)) return -1;
     storeValue(JobOption::ColorSaturation, saturation);
     countColorOption(JobOption::ColorSaturation);
     return 0;
