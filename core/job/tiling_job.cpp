@@ -444,6 +444,14 @@ void TilingJob::setClusterTopTile(const std::string& path)
     storeValue(JobOption::ClusterTopTile, path);
 }
 
+// --- WMTS -------------------------------------------------------------------------------------------
+
+void TilingJob::setWmtsUrl(const std::string& url)
+{
+    if (frontEnd_) return;
+    storeValue(JobOption::WmtsUrl, url);
+}
+
 // --- watermark ------------------------------------------------------------------------------------
 
 std::shared_ptr<const WatermarkImage> TilingJob::watermarkImage() const

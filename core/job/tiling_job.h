@@ -328,7 +328,11 @@ public:
     int explicitVectorCompress(int* out) const { return explicitValue(JobOption::VectorCompress, out); }
     void setVectorCompress(int flag) { storeValue(JobOption::VectorCompress, flag); }
     int wmtsUrl(std::string* out) const { return explicitValue(JobOption::WmtsUrl, out); }
+    // The graphical program copies no WMTS service: there the address is ignored.
+    void setWmtsUrl(const std::string& url);
     int wmtsBbox(Bounds* out) const { return explicitValue(JobOption::WmtsBbox, out); }
+    // The service's area in WGS 84 (west, south, east, north).
+    void setWmtsBbox(const Bounds& bounds) { storeValue(JobOption::WmtsBbox, bounds); }
 
     // --- run flags ------------------------------------------------------------------------
     struct RunFlags {
