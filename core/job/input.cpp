@@ -298,12 +298,6 @@ int Input::openVector(TilingJob* owner, const std::string& filePath, ErrorInfo* 
     return 0;
 }
 
-GDALDatasetUniquePtr Input::openForReading() const
-{
-    return GDALDatasetUniquePtr(
-        GDALDataset::Open(path_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_SHARED));
-}
-
 int Input::verifyDataScales(ErrorInfo* error) const
 {
     const int required = usesAlpha() ? 4 : 3;

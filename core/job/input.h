@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "job/bounds.h"
+#include "job/color_correction.h"
 #include "job/cutline.h"
 #include "job/error_info.h"
 #include "job/georeference.h"
 #include "job/option_types.h"
 #include "job/setting.h"
+#include "job/tile_grid.h"
 
 class TilingJob;
 
@@ -46,7 +48,18 @@ public:
     // The dataset to read pixels from: the RGB(A) view when one is needed,
     // else the file itself.
     GDALDatasetUniquePtr openForReading() const;
+    // An in-memory view of the input as 8-bit red, green, blue (and alpha):
+    // palettes expanded, grey repeated, other types scaled, and with
+    // "-color_vrt" the job's colour correction applied by GDAL.
+    GDALDatasetUniquePtr openRgbView(bool withAlpha) const;
     int verifyDataScales(ErrorInfo* error) const;
+    // Preparation: the input's extent and native pixel size in the tiling
+    // coordinate system, its antimeridian flag and its cutline in raster
+    // space. 0, or -1 with the error filled; warnings leave the result 0.
+    int setUpWarping(ErrorInfo* error);
+    // Rendering: the input warped onto its tile-aligned base grid as four
+    // 8-bit bands (red, green, blue, alpha), or null with the error filled.
+    GDALDatasetUniquePtr createWarpedDataset(ErrorInfo* error) const;
     // The footprint in WGS 84: 4 corners or 8 points with edge middles.
     int geographicBounds(double xs[4], double ys[4]) const;
     int geographicBoundsAlt(double xs[8], double ys[8]) const;
@@ -168,6 +181,10 @@ public:
     ColorContrast colorContrast() const;
     double colorSaturation() const;
     bool hasColorCorrection() const { return colorOptionCount_ > 0; }
+    // The effective correction (the input's values, else the job's).
+    ColorCorrection colorCorrection() const;
+    // Corrects the colour planes of a tile read from this input, in place.
+    void applyColorCorrection(uint8_t* red, uint8_t* green, uint8_t* blue, size_t pixelCount) const;
 
     // --- change counts ------------------------------------------------------------------
     // Band choice only: the graphical program compares it to see a new band choice.
@@ -192,6 +209,10 @@ public:
         int baseWidth = 0;
         int baseHeight = 0;
         std::unique_ptr<Cutline> pixelCutline;  // the cutline in the input's raster space
+        std::string targetSrs;  // what the input is warped into; empty for pixel space
+        std::array<TileRange, 28> ranges{};  // the input's tiles at every zoom
+        TileRange baseRange;                 // its tiles at its planned maximum zoom
+        bool excluded = false;
     };
     Prepared& prepared() { return prepared_; }
     const Prepared& prepared() const { return prepared_; }
@@ -206,6 +227,11 @@ private:
     void readPdfNeatline(GDALDataset& dataset);
     int countColorOption(int which);
     int samplePoints(double* xs, double* ys, int count) const;
+    static bool spansWholeGrid(const Bounds& extent);
+    bool gridCentreFallsInside(void* transformer) const;
+    void clampPolarExtent(const Georeference& placement, const std::string& source, Bounds* extent) const;
+    int prepareCutline(ErrorInfo* error);
+    void warnAboutAlphaWithNodata(ErrorInfo* error) const;
 
     TilingJob* job_ = nullptr;
     std::string path_;

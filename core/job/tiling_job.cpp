@@ -128,11 +128,15 @@ void TilingJob::reset(bool keepApplicationOptions)
     presets_ = buildPresetTable();
     selectedPresetRow_ = -1;
     gridPrepared_ = false;
+    plan_ = Plan{};
+    // Markers start again from zero: forget the last preparation so that an
+    // equal sum can never pass for an unchanged job.
+    recordedChangeCount_ = -1;
 }
 
 int64_t TilingJob::changeCountSum() const
 {
-    int64_t sum = 0;
+    int64_t sum = retiredChangeCount_;
     for (const JobOptionSlot& s : slots_) sum += s.marker.changeCount;
     for (const auto& input : inputs_) sum += input->changeCountSum();
     return sum;
@@ -226,6 +230,9 @@ void TilingJob::removeInput(Input* input)
                                     [&](const auto& held) { return held.get() == input; });
     if (found == inputs_.end()) return;
     const int removedIndex = static_cast<int>(found - inputs_.begin());
+    // Keep the removed input's changes in the sum, so that the sum never
+    // drops back to a value an earlier preparation recorded.
+    retiredChangeCount_ += (*found)->changeCountSum() + 1;
     inputs_.erase(found);
     for (int i = removedIndex; i < inputCount(); ++i) inputs_[static_cast<size_t>(i)]->setIndex(i);
     rebuildDrawingOrderAfterRemoval(removedIndex);

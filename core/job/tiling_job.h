@@ -334,6 +334,55 @@ public:
     // The service's area in WGS 84 (west, south, east, north).
     void setWmtsBbox(const Bounds& bounds) { storeValue(JobOption::WmtsBbox, bounds); }
 
+    // --- preparation ------------------------------------------------------------------------
+    struct TileMatrixDescription {
+        int zoom = 0;
+        int matrixWidth = 0;   // tiles across the whole prepared bounds
+        int matrixHeight = 0;
+        int tileWidth = 0;
+        int tileHeight = 0;
+        double resolution = 0.0;
+        double verticalResolution = 0.0;  // positive with TMS naming, else negative
+        double originX = 0.0;
+        double originY = 0.0;
+        Bounds bounds;
+        double scaleDenominator = 0.0;
+    };
+    // What preparation decided. A zoom without tiles holds an empty range
+    // {INT_MAX, INT_MAX, 0, 0}.
+    struct Plan {
+        int threadCount = 1;
+        Bounds inputUnion;
+        int minZoom = 27;
+        int maxZoom = 0;
+        int smallestNativeMinZoom = 27;
+        std::array<TileRange, 28> ranges{};
+        double tileCount = 0.0;
+        std::vector<TileMatrixDescription> matrices;
+    };
+    // Turns the configured job into a plan; cheap when nothing changed since
+    // the last complete preparation. 0, or -1 with the error filled; -1 with
+    // no message when cancelled or while a preparation is under way.
+    int prepare(ErrorInfo* error);
+    // Sum of every change count of the job and its inputs; never decreases.
+    int64_t changeCount() const { return changeCountSum(); }
+    const Plan& plan() const { return plan_; }
+    bool isCancelled() const { return cancel_ && cancel_() != 0; }
+    void reportProgress(int stage, double done, double total) const
+    {
+        if (progress_) progress_(stage, done, total);
+    }
+    // Tile arithmetic on the prepared grid.
+    double resolutionAtZoom(int zoom) const { return ::resolutionAtZoom(grid_, zoom); }
+    int zoomForResolution(double resolution) const { return ::zoomForResolution(grid_, resolution); }
+    int tilePixelCount() const { return ::tilePixelCount(grid_); }
+    void tileForPoint(double x, double y, int zoom, int* column, int* row) const
+    {
+        ::tileForPoint(grid_, x, y, zoom, column, row);
+    }
+    int namedColumn(int zoom, int x) const { return ::namedColumn(grid_, zoom, x); }
+    int namedRow(int zoom, int y) const { return ::namedRow(grid_, zoom, y); }
+
     // --- run flags ------------------------------------------------------------------------
     struct RunFlags {
         int report = 0;
@@ -373,6 +422,14 @@ private:
     }
 
     TileSize unscaledTileSize() const;
+    int fixedTilingBounds(Bounds* out) const;
+    int prepareInputs();
+    int computeInputZoomRanges();
+    int planZoomLevels();
+    void applyClusterJob();
+    void describeTileMatrices();
+    int computePdfRenderResolutions();
+    double level0ResolutionForZoom(int zoom) const;
     const TileMatrix* selectedMatrix() const;
     void reset(bool keepApplicationOptions);
     void releaseContents(bool keepApplicationOptions);
@@ -391,6 +448,11 @@ private:
     int selectedPresetRow_ = -1;  // -1: none
     TileGrid grid_;
     bool gridPrepared_ = false;
+    Plan plan_;
+    int64_t retiredChangeCount_ = 0;  // change counts of removed inputs
+    int64_t recordedChangeCount_ = -1;
+    int preparedResult_ = -1;
+    bool preparing_ = false;
     int inputKind_ = 0;
     std::vector<std::unique_ptr<Input>> inputs_;
     std::vector<int> drawingOrder_;  // drawing position -> input index; empty: identity

@@ -128,7 +128,7 @@ int TilingJob::tilingSrsCode(std::string* out) const
     return 0;
 }
 
-int TilingJob::tilingBounds(Bounds* out) const
+int TilingJob::fixedTilingBounds(Bounds* out) const
 {
     Bounds bounds;
     const int currentProfile = profile();
@@ -136,14 +136,18 @@ int TilingJob::tilingBounds(Bounds* out) const
         bounds = {-kMercatorHalfWorld, -kMercatorHalfWorld, kMercatorHalfWorld, kMercatorHalfWorld};
     } else if (currentProfile == kProfileCustom && presetRecord()) {
         bounds = presetRecord()->bounds;
-    } else if (currentProfile == kProfileCustom && explicitTilingBounds(&bounds) == 0) {
-        // the custom grid's own box
-    } else if (gridPrepared_) {
-        bounds = grid_.bounds;
-    } else {
+    } else if (currentProfile != kProfileCustom || explicitTilingBounds(&bounds) != 0) {
         return -1;
     }
     if (out) *out = bounds;
+    return 0;
+}
+
+int TilingJob::tilingBounds(Bounds* out) const
+{
+    if (fixedTilingBounds(out) == 0) return 0;
+    if (!gridPrepared_ || preparing_) return -1;
+    if (out) *out = grid_.bounds;
     return 0;
 }
 
