@@ -1,0 +1,43 @@
+#pragma once
+// What the console tiler prints besides the core's own output: the usage
+// text, the progress lines of a job and the message of a pending error.
+
+#include <cstdio>
+#include <optional>
+
+#include "job/error_info.h"
+
+class TilingJob;
+
+// The usage text, line by line.
+void printTilerUsage(FILE* out = stdout);
+
+// When the record holds an error: a line feed, the message and a line feed,
+// then a flush. Nothing for a null record or one without an error.
+void printPendingError(ErrorInfo* error, FILE* out = stderr);
+
+// The progress printer of one job. It keeps its own previous stage and
+// spinner position, so printers of different jobs never disturb each other.
+//
+// The job's progress flag ("-progress") is read at each call: the printer is
+// installed as the progress callback before parsing sets the flag.
+class TilerProgressPrinter {
+public:
+    explicit TilerProgressPrinter(const TilingJob& job, FILE* out = stdout);
+
+    // With the progress flag: one tab-separated line per call, for machines.
+    // Without: the stage line rewritten in place after a carriage return, and
+    // a line feed whenever the stage changes.
+    void printTilerProgress(int stage, double done, double total);
+
+    void operator()(int stage, double done, double total) { printTilerProgress(stage, done, total); }
+
+private:
+    void printMachineLine(const char* stageName, int percent, double done, double total);
+    void printHumanLine(const char* stageName, int percent);
+
+    const TilingJob* job_;
+    FILE* out_;
+    std::optional<int> previousStage_;
+    unsigned spinnerPosition_ = 0;
+};

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/tiler_console.h"
+#include "job/tiling_job.h"
+
+namespace {
+
+// A temporary file to print into; text() gives everything printed so far.
+class CapturedOutput {
+public:
+    CapturedOutput() : file_(std::tmpfile()) {}
+    ~CapturedOutput() { std::fclose(file_); }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+    FILE* file() const { return file_; }
+    std::string text() const
+    {
+        std::fflush(file_);
+        const long end = std::ftell(file_);
+        std::string content(static_cast<size_t>(end), '\0');
+        std::rewind(file_);
+        const size_t read = std::fread(content.data(), 1, content.size(), file_);
+        content.resize(read);
+        std::fseek(file_, 0, SEEK_END);
+        return content;
+    }
+
+private:
+    FILE* file_;
+};
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(TilerUsage, PrintsTheUsageLines)
+{
+    CapturedOutput out;
+    printTilerUsage(out.file());
+    const std::vector<std::string> lines = linesOf(out.text());
+    ASSERT_EQ(lines.size(), 61u);
+    EXPECT_EQ(lines[0], "Velmora Engine 14.1.2");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "USAGE: velmora-engine -help | --help | -version | --version");
+    EXPECT_EQ(lines[13], "   [-f [hybrid] jpg|png8|png8a|png8q|png8qa|png24|png32|webp24|webp32]");
+    EXPECT_EQ(lines[49], "VECTOR INPUT:");
+    EXPECT_EQ(lines[60], "   [-ecw_maxmem max_memory_percentage]");
+    EXPECT_EQ(out.text().back(), '\n');
+}
+
+class TilerProgress : public testing::Test {
+protected:
+    TilingJob job;
+    CapturedOutput out;
+};
+
+TEST_F(TilerProgress, MachineLinesOnePerCall)
+{
+    job.runFlags().progress = 1;
+    TilerProgressPrinter printer(job, out.file());
+    printer.printTilerProgress(kStageOpening, 1, 4);
+    printer.printTilerProgress(kStageWarping, 2.9, 3);
+    printer.printTilerProgress(kStageRendering, 3, 3);
+    printer.printTilerProgress(kStageFinished, 1, 1);
+    EXPECT_EQ(out.text(),
+              "Opening\t 25 %\t1\t4\n"
+              "Warping\t 96 %\t2\t3\n"
+              "Rendering\t100 %\t3\t3\n");
+}
+
+TEST_F(TilerProgress, HumanLinesRewriteInPlaceAndBreakAtEachNewStage)
+{
+    TilerProgressPrinter printer(job, out.file());
+    printer.printTilerProgress(kStageOpening, 0, 4);
+    printer.printTilerProgress(kStageOpening, 1, 4);
+    printer.printTilerProgress(kStageOpening, 4, 4);
+    printer.printTilerProgress(kStageRendering, 1, 3);
+    printer.printTilerProgress(kStageRendering, 2, 3);
+    printer.printTilerProgress(kStageRendering, 2.5, 3);
+    printer.printTilerProgress(kStageFinished, 1, 1);
+    EXPECT_EQ(out.text(),
+              "\n\rOpening            0 % | "
+              "\rOpening           25 % / "
+              "\rOpening          100 %   "
+              "\n\rRendering         33 % - "
+              "\rRendering         66 % \\ "
+              "\rRendering         83 % | "
+              "\n");
+}
+
+TEST_F(TilerProgress, PrintersOfTwoJobsKeepTheirOwnStageAndSpinner)
+{
+    TilingJob otherJob;
+    CapturedOutput otherOut;
+    TilerProgressPrinter first(job, out.file());
+    TilerProgressPrinter second(otherJob, otherOut.file());
+    first.printTilerProgress(kStageRendering, 1, 10);
+    first.printTilerProgress(kStageRendering, 2, 10);
+    second.printTilerProgress(kStageRendering, 5, 10);
+    EXPECT_EQ(out.text(), "\n\rRendering         10 % | \rRendering         20 % / ");
+    EXPECT_EQ(otherOut.text(), "\n\rRendering         50 % | ");
+}
+
+TEST_F(TilerProgress, FlagSetAfterInstallingTakesEffect)
+{
+    TilerProgressPrinter printer(job, out.file());
+    job.runFlags().progress = 1;  // parsing runs after the callback is installed
+    printer.printTilerProgress(kStageOpening, 1, 2);
+    EXPECT_EQ(out.text(), "Opening\t 50 %\t1\t2\n");
+}
+
+TEST_F(TilerProgress, NoTotalYetCountsAsZeroPercent)
+{
+    job.runFlags().progress = 1;
+    TilerProgressPrinter printer(job, out.file());
+    printer.printTilerProgress(kStageOpening, 0, 0);
+    printer.printTilerProgress(kStageOpening, -1, 0);
+    EXPECT_EQ(out.text(), "Opening\t  0 %\t0\t0\nOpening\t  0 %\t0\t0\n");
+}
+
+TEST(PendingError, PrintsOnlyARecordedError)
+{
+    CapturedOutput out;
+    ErrorInfo error;
+    printPendingError(&error, out.file());
+    printPendingError(nullptr, out.file());
+    EXPECT_EQ(out.text(), "");
+
+    error.domain = 2;
+    error.code = 3;
+    error.message = "Output path is missing.";
+    printPendingError(&error, out.file());
+    EXPECT_EQ(out.text(), "\nOutput path is missing.\n");
+}
+
+}  // namespace
