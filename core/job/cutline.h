@@ -11,6 +11,10 @@ struct Cutline {
     int projected = 0;              // 0: the input's pixel coordinates, 1: georeferenced
     std::string sourcePath;         // the file it was loaded from; empty otherwise
 
+    // Takes the geometry and copies the path; an empty path means none.
+    static std::unique_ptr<Cutline> create(OGRGeometryUniquePtr geometry, int projected,
+                                           const std::string& path = {});
+
     // 0 with the path, or -1 when the cutline was not loaded from a file.
     int getSourcePath(std::string* out) const
     {
