@@ -116,6 +116,10 @@ public:
     void setApplyCutline(int apply) { applyCutline_.set(apply); }
     void unsetApplyCutline() { applyCutline_.unset(); }
     int usesCutline() const;
+    // The effective cutline (the input's, the file's, else the job's) in
+    // the input's pixel coordinates. 0, or -1 (with the error filled when
+    // something failed; without when no cutline applies).
+    int prepareReprojection(bool allowGeoreferenced, std::unique_ptr<Cutline>* out, ErrorInfo* error) const;
     int cutlineBlending(double* out) const;
 
     int setNodata(const RgbColor& color);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "job/cutline_reprojection.h"
 #include "job/input.h"
 #include "job/pdf_render_options.h"
 #include "job/tiling_job.h"
@@ -158,9 +159,33 @@ void Input::clampPolarExtent(const Georeference& placement, const std::string& s
     }
 }
 
+int Input::prepareReprojection(bool allowGeoreferenced, std::unique_ptr<Cutline>* out, ErrorInfo* error) const
+{
+    return prepareCutlineReprojection(*this, allowGeoreferenced, out, error);
+}
+
 int Input::prepareCutline(ErrorInfo* error)
 {
     prepared_.pixelCutline.reset();
+    if (usesCutline() != 1) return 0;
+    std::unique_ptr<Cutline> pixelCutline;
+    ErrorInfo reprojectionError;
+    const bool allowGeoreferenced = job_->profile() != kProfileRaster;
+    if (prepareReprojection(allowGeoreferenced, &pixelCutline, &reprojectionError) != 0) {
+        if (!hasError(&reprojectionError)) return 0;  // no cutline that applies here
+        swapError(&reprojectionError, error);
+        return -1;
+    }
+    OGRPolygon image;
+    auto ring = std::make_unique<OGRLinearRing>();
+    ring->addPoint(0, 0);
+    ring->addPoint(width_, 0);
+    ring->addPoint(width_, height_);
+    ring->addPoint(0, height_);
+    ring->closeRings();
+    image.addRingDirectly(ring.release());
+    if (!pixelCutline->geometry || !pixelCutline->geometry->Intersects(&image)) setError(error, 4, 11, path_);
+    prepared_.pixelCutline = std::move(pixelCutline);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "job/cutline_transformers.h"
 #include "job/pdf_render_options.h"
 #include "job/srs_functions.h"
 #include "job/tiling_job.h"
@@ -318,6 +319,10 @@ int TilingJob::computePdfRenderResolutions()
         if (!rendered) continue;
         prepared.pdfRenderDpi = dpi;
         prepared.pdfScaleFactor = static_cast<double>(rendered->GetRasterXSize()) / input->nativeWidth();
+        if (prepared.pixelCutline && prepared.pixelCutline->geometry && prepared.pdfScaleFactor != 1.0) {
+            CutlineScaleTransformer scaling(prepared.pdfScaleFactor);
+            prepared.pixelCutline->geometry->transform(&scaling);
+        }
     }
     return 0;
 }

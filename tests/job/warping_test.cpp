@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "job/cutline_loader.h"
 #include "job/tiling_job.h"
 #include "job/warped_dataset_cache.h"
 #include "support/fixtures.h"
@@ -129,6 +130,52 @@ TEST_F(Warping, WorkerCacheKeepsEightDatasets)
     EXPECT_EQ(cache.size(), 8u);
     cache.closeWarped();
     EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST_F(Warping, CutlineLimitsTheWarpedPixels)
+{
+    // A polygon over the west half of the input, in its own coordinates.
+    const std::string cutlinePath = folder.file("west.txt");
+    FILE* file = std::fopen(cutlinePath.c_str(), "w");
+    std::fputs("0,0\n5,0\n5,10\n0,10\n", file);
+    std::fclose(file);
+    Input* input = add("square.tif", {0, 0, 10, 10}, 64, 64);
+    std::unique_ptr<Cutline> cutline;
+    ASSERT_EQ(loadCutline(cutlinePath, input, 1, &cutline, &error), 0) << errorMessage(&error);
+    input->setCutline(std::move(cutline));
+    ASSERT_EQ(job.prepare(&error), 0) << errorMessage(&error);
+    ASSERT_TRUE(input->prepared().pixelCutline);
+    GDALDatasetUniquePtr warped = input->createWarpedDataset(&error);
+    ASSERT_TRUE(warped) << errorMessage(&error);
+    // Sample the alpha at longitude 2.5 (inside) and 7.5 (outside), latitude 5.
+    double transform[6];
+    warped->GetGeoTransform(transform);
+    auto alphaAt = [&](double lon) {
+        const double mercatorX = lon * kHalfWorld / 180.0;
+        const double mercatorY = 557305.25;  // latitude 5
+        const int px = static_cast<int>((mercatorX - transform[0]) / transform[1]);
+        const int py = static_cast<int>((mercatorY - transform[3]) / transform[5]);
+        uint8_t value = 0;
+        warped->GetRasterBand(4)->RasterIO(GF_Read, px, py, 1, 1, &value, 1, 1, GDT_Byte, 0, 0, nullptr);
+        return value;
+    };
+    EXPECT_EQ(alphaAt(2.5), 255);
+    EXPECT_EQ(alphaAt(7.5), 0);
+}
+
+TEST_F(Warping, CutlineThatMissesTheInputIsAWarning)
+{
+    const std::string cutlinePath = folder.file("far.txt");
+    FILE* file = std::fopen(cutlinePath.c_str(), "w");
+    std::fputs("50,50\n51,50\n51,51\n50,51\n", file);
+    std::fclose(file);
+    Input* input = add("square.tif", {0, 0, 10, 10}, 64, 64);
+    std::unique_ptr<Cutline> cutline;
+    ASSERT_EQ(loadCutline(cutlinePath, input, 1, &cutline, &error), 0);
+    input->setCutline(std::move(cutline));
+    EXPECT_EQ(job.prepare(&error), 0);
+    EXPECT_NE(std::string(errorMessage(&error) ?: "").find("There is no overlap between cutline and raster file"),
+              std::string::npos);
 }
 
 TEST_F(Warping, PresetGridWarps)
