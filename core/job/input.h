@@ -103,6 +103,8 @@ public:
     int explicitSrs(std::string* wkt) const { return srs_.get(wkt); }
     int srs(std::string* wkt) const;
     void setSrsEmbedded(int embedded) { srsChoice_.set(embedded); }
+    // 0 with 1 (embedded) or 0 (global) when the choice was made, else -1.
+    int srsChoice(int* embedded) const { return srsChoice_.get(embedded); }
 
     void setGeoreference(std::unique_ptr<Georeference> georeference);
     void unsetGeoreference() { georeferenceMarker_.unset(); }
@@ -127,6 +129,7 @@ public:
     int explicitNodata(RgbColor* out) const { return nodata_.get(out); }
     int nodata(RgbColor* out) const;
     void setNodataEmbedded(int embedded) { nodataChoice_.set(embedded); }
+    int nodataChoice(int* embedded) const { return nodataChoice_.get(embedded); }
 
     int setResampling(int resampling);
     int explicitResampling(int* out) const { return resampling_.get(out); }

@@ -316,7 +316,9 @@ void writeDataScales(std::string& text, const Input& input)
 void writeInputValues(std::string& text, const Input& input)
 {
     RgbColor nodata;
+    int choice = 0;
     if (input.explicitNodata(&nodata) == 0) line(text, formatText("-nodata %d %d %d", nodata.r, nodata.g, nodata.b));
+    else if (input.nodataChoice(&choice) == 0) line(text, choice ? "-nodata embedded" : "-nodata global");
     int flag = 0;
     if (input.explicitIgnoreAlpha(&flag) == 0 && flag == 1) line(text, "-ignore_alpha");
     int resampling = 0;
@@ -334,7 +336,9 @@ int writeInput(std::string& text, const TilingJob& job, const Input& input, int 
 {
     line(text, quoted(input.path()));
     std::string wkt;
+    int choice = 0;
     if (input.explicitSrs(&wkt) == 0) line(text, "-srs " + srsArgument(job, wkt));
+    else if (input.srsChoice(&choice) == 0) line(text, choice ? "-srs embedded" : "-srs global");
     writeGeoreference(text, job, input);
     if (writeInputCutline(text, input, position, globalCutlineWritten, error) != 0) return -1;
     writeInputValues(text, input);

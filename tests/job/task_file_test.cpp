@@ -441,3 +441,29 @@ TEST_F(TaskFiles, OptionErrorsComeFromTheParser)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TaskFiles, InputChoicesSurviveARoundTrip)
+{
+    GraphicalMode graphical;
+    TilingJob job;
+    Input& input = addInput(job, raster("a.tif"));
+    input.setSrsEmbedded(1);
+    input.setNodataEmbedded(0);
+    const std::string path = folder.file("choices.vlp");
+    ErrorInfo error;
+    ASSERT_EQ(writeTaskFile(job, path.c_str(), &error), 0) << errorMessage(&error);
+    const std::string text = fileText(path);
+    EXPECT_NE(text.find("-srs embedded\n"), std::string::npos);
+    EXPECT_NE(text.find("-nodata global\n"), std::string::npos);
+    TilingJob reread;
+    ASSERT_EQ(readTaskFile(reread, path, &error), 0) << errorMessage(&error);
+    int choice = -1;
+    ASSERT_EQ(reread.input(0)->srsChoice(&choice), 0);
+    EXPECT_EQ(choice, 1);
+    ASSERT_EQ(reread.input(0)->nodataChoice(&choice), 0);
+    EXPECT_EQ(choice, 0);
+}
+
+}  // namespace
