@@ -1,0 +1,99 @@
+#include "render/side_files.h"
+
+#include "job/tile_grid.h"
+#include "job/tiling_job.h"
+#include "job/utilities.h"
+#include "render/description_files.h"
+#include "render/store_writer.h"
+#include "render/tileset_facts.h"
+
+namespace {
+
+constexpr char kMetadataName[] = "metadata.json";
+
+void planViewers(const TilingJob& job, std::vector<SideFile>& files)
+{
+    if (job.inputKind() == 2) {
+        files.push_back({SideFileKind::VectorViewer, "openlayers.html"});
+        return;
+    }
+    if (job.tileFormat().kind == TileFormatSelection::HybridWithExtensions) return;
+    switch (job.profile()) {
+    case kProfileCustom:
+    case kProfileRaster:
+        files.push_back({SideFileKind::OpenLayersGridViewer, "openlayers.html"});
+        files.push_back({SideFileKind::LeafletGridViewer, "leaflet.html"});
+        break;
+    case kProfileMercator: {
+        const int naming = job.tileNaming();
+        files.push_back({SideFileKind::GoogleMapsViewer, "googlemaps.html"});
+        if (naming != kTileNamingTms && naming != kTileNamingQuadKey) {
+            files.push_back({SideFileKind::TileViewerIndex, "index.html"});
+        }
+        files.push_back({SideFileKind::LeafletViewer, "leaflet.html"});
+        files.push_back({SideFileKind::OpenLayersViewer, "openlayers.html"});
+        break;
+    }
+    default: break;  // the geodetic profile gets its KML from the render loop
+    }
+}
+
+bool getsTileMapResource(const TilingJob& job)
+{
+    return job.inputKind() != 2 && job.tileNaming() == kTileNamingTms &&
+           job.tileFormat().kind != TileFormatSelection::HybridWithExtensions &&
+           !tileMapResourceProfile(job).empty();
+}
+
+std::string metadataTwinName(const TilingJob& job)
+{
+    const TileMatrix* group = nullptr;
+    if (job.presetVariant() < 0 || job.presetMatrixSet(&group) < 0) return {};
+    return formatText("metadata-z%d-z%d.json", group->minZoom, group->maxZoom);
+}
+
+std::string sideFileText(const TilingJob& job, const TilesetFacts& facts, SideFileKind kind)
+{
+    std::string text;
+    if (kind == SideFileKind::TileMapResource) {
+        writeTileMapResource(job, facts.extent, facts.minZoom, facts.maxZoom, tileMapResourceProfile(job),
+                             facts.extension, text);
+    } else {
+        writeMetadataJson(job, facts, text);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool isViewer(SideFileKind kind)
+{
+    return kind != SideFileKind::TileMapResource && kind != SideFileKind::MetadataJson &&
+           kind != SideFileKind::MetadataJsonTwin;
+}
+
+std::vector<SideFile> plannedSideFiles(const TilingJob& job)
+{
+    std::vector<SideFile> files;
+    planViewers(job, files);
+    if (getsTileMapResource(job)) files.push_back({SideFileKind::TileMapResource, "tilemapresource.xml"});
+    if (job.profile() != kProfileGeodetic) {
+        files.push_back({SideFileKind::MetadataJson, kMetadataName});
+        const std::string twin = metadataTwinName(job);
+        if (!twin.empty()) files.push_back({SideFileKind::MetadataJsonTwin, twin});
+    }
+    return files;
+}
+
+int writeSideFiles(const TilingJob& job, StoreWriter& writer, const std::string& formatArguments, ErrorInfo* error)
+{
+    // SQLite stores keep these facts in their metadata table, written by the
+    // store itself.
+    if (writer.kind() != kStoreFolder) return 0;
+    const TilesetFacts facts = gatherTilesetFacts(job, formatArguments);
+    for (const SideFile& file : plannedSideFiles(job)) {
+        if (isViewer(file.kind)) continue;  // the viewer writers are not part of this build
+        if (writer.writeFile(sideFileText(job, facts, file.kind), file.name, error) != 0) return -1;
+    }
+    return 0;
+}
