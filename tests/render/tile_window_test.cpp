@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+
+#include "job/color_correction.h"
+#include "render/tile_pixels.h"
+#include "render/tile_window.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using tile_pixels::Pixel;
+using tile_pixels::pixelAt;
+
+constexpr int kTile = 16;
+constexpr Pixel kColour{100, 150, 200, 255};
+
+// A 4-band "warped" raster of two tiles side by side: the left one clear,
+// the right one opaque kColour.
+std::string writeWarpedFixture(const std::string& path)
+{
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 2 * kTile, kTile, 4, GDT_Byte, nullptr));
+    const int values[4] = {kColour.r, kColour.g, kColour.b, kColour.a};
+    std::vector<uint8_t> row(2 * kTile);
+    for (int band = 1; band <= 4; ++band) {
+        std::fill(row.begin(), row.begin() + kTile, band == 4 ? 0 : 7);
+        std::fill(row.begin() + kTile, row.end(), static_cast<uint8_t>(values[band - 1]));
+        for (int y = 0; y < kTile; ++y) {
+            EXPECT_EQ(dataset->GetRasterBand(band)->RasterIO(GF_Write, 0, y, 2 * kTile, 1, row.data(), 2 * kTile, 1,
+                                                             GDT_Byte, 0, 0, nullptr),
+                      CE_None);
+        }
+    }
+    return path;
+}
+
+class TileWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string path = writeWarpedFixture(folder.file("warped.tif"));
+        input = job.addInput(path, &error);
+        ASSERT_NE(input, nullptr) << errorMessage(&error);
+        warped.reset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+        ASSERT_TRUE(warped);
+    }
+    Pixel readRightTile()
+    {
+        TileBufferPtr tile;
+        EXPECT_EQ(readTileWindow(job, *input, *warped, pool, 1, 0, &tile, &error), 0) << errorMessage(&error);
+        if (!tile) return {};
+        EXPECT_EQ(tile->hasTransparency, 0);
+        return pixelAt(*tile, 5, 5);
+    }
+    static Pixel corrected(const ColorCorrection& correction)
+    {
+        uint8_t r = kColour.r, g = kColour.g, b = kColour.b;
+        correctPixel(correction, r, g, b);
+        return {r, g, b, 255};
+    }
+
+    fixtures::TempFolder folder;
+    TilingJob job;
+    ErrorInfo error;
+    Input* input = nullptr;
+    GDALDatasetUniquePtr warped;
+    TileBufferPool pool{kTile, kTile};
+};
+
+TEST_F(TileWindow, EmptyWindowGivesNoTileAndReturnsTheBuffer)
+{
+    TileBufferPtr tile = std::make_unique<TileBuffer>(kTile, kTile);
+    ASSERT_EQ(readTileWindow(job, *input, *warped, pool, 0, 0, &tile, &error), 0);
+    EXPECT_EQ(tile, nullptr);
+    EXPECT_EQ(pool.freeCount(), 1u);
+}
+
+TEST_F(TileWindow, OpaqueWindowIsReadAsIs)
+{
+    EXPECT_EQ(readRightTile(), kColour);
+    EXPECT_EQ(pool.freeCount(), 0u);
+}
+
+TEST_F(TileWindow, ReadFailureReportsAndReturnsTheBuffer)
+{
+    TileBufferPtr tile;
+    EXPECT_EQ(readTileWindow(job, *input, *warped, pool, 3, 0, &tile, &error), -1);
+    EXPECT_EQ(tile, nullptr);
+    EXPECT_EQ(error.domain, 4);
+    EXPECT_EQ(error.code, 12);
+    EXPECT_NE(std::string(errorMessage(&error)).find("Reading of raster failed: "), std::string::npos);
+    EXPECT_EQ(pool.freeCount(), 1u);
+}
+
+TEST_F(TileWindow, ColourCorrectionOfTheInputOrTheJob)
+{
+    ColorCorrection gamma;
+    gamma.gamma = {2.0, 1.5, 0.5};
+    ASSERT_EQ(input->setColorGamma(gamma.gamma), 0);
+    const Pixel expected = corrected(gamma);
+    ASSERT_NE(expected, kColour);
+    EXPECT_EQ(readRightTile(), expected) << "input's own correction";
+
+    // A colour VRT that has no job-wide values to apply does not take the
+    // input's own correction away.
+    job.setColorVrt(1);
+    EXPECT_EQ(readRightTile(), expected) << "colour VRT flag without job values";
+}
+
+TEST_F(TileWindow, JobCorrectionRunsHereUnlessTheColourVrtDoesIt)
+{
+    ColorCorrection gamma;
+    gamma.gamma = {0.5, 0.5, 0.5};
+    ASSERT_EQ(job.setColorGamma(gamma.gamma), 0);
+    EXPECT_EQ(readRightTile(), corrected(gamma));
+    job.setColorVrt(1);
+    EXPECT_EQ(readRightTile(), kColour);
+}
+
+}  // namespace
