@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test clean
+.PHONY: deps configure build test run clean
 
 deps:
 	bash scripts/install-deps
@@ -14,6 +14,19 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+SAMPLE_DIR = $(BUILD_DIR)/sample
+
+# Renders a sample world map (made by scripts/make-sample-data) into a folder
+# tile set and says where it is.
+run: build
+	@bash scripts/make-sample-data $(SAMPLE_DIR)/world.tif 4096 2048 $(SAMPLE_DIR)/cache >/dev/null
+	@rm -rf $(SAMPLE_DIR)/tiles
+	$(BUILD_DIR)/cli/engine/velmora-engine -zoom 0 5 -o $(SAMPLE_DIR)/tiles $(SAMPLE_DIR)/world.tif
+	@echo
+	@echo "Tile set:      $(abspath $(SAMPLE_DIR)/tiles)"
+	@echo "Metadata:      $(abspath $(SAMPLE_DIR)/tiles)/metadata.json"
+	@echo "Sample input:  $(abspath $(SAMPLE_DIR)/world.tif)"
 
 clean:
 	rm -rf $(BUILD_DIR)

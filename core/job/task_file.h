@@ -54,6 +54,8 @@ int readArguments(const std::string& path, std::vector<std::string>* out, ErrorI
 // The whole text writeTaskFile writes. 0, or -1 with the error filled and
 // `out` holding the lines up to the one that failed.
 int toText(const TilingJob& job, std::string* out, ErrorInfo* error);
+// The global part only: the lines before the first input.
+int globalText(const TilingJob& job, std::string* out, ErrorInfo* error);
 }  // namespace TaskFile
 
 // Writes the job to `path`, or to the standard output when `path` is null.

@@ -368,6 +368,12 @@ int writeToStandardOutput(const std::string& text, ErrorInfo* error)
 
 namespace TaskFile {
 
+int globalText(const TilingJob& job, std::string* out, ErrorInfo* error)
+{
+    out->clear();
+    return writeGlobalPart(*out, job, error);
+}
+
 int toText(const TilingJob& job, std::string* out, ErrorInfo* error)
 {
     std::string& text = *out;

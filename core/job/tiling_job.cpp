@@ -12,6 +12,8 @@
 
 #include "job/color_correction.h"
 #include "job/color_vrt.h"
+#include "job/option_parser.h"
+#include "job/task_file.h"
 #include "job/utilities.h"
 #include "job/validators.h"
 #include "render/platform.h"
@@ -89,6 +91,7 @@ TilingJob::TilingJob()
 
 TilingJob::~TilingJob()
 {
+    removeTemporaryFolder();
     releaseContents(false);
 }
 
@@ -96,6 +99,16 @@ void TilingJob::clear()
 {
     releaseContents(true);
     reset(true);
+}
+
+int TilingJob::parseArguments(int count, const char* const* arguments, ErrorInfo* error)
+{
+    return ::parseArguments(*this, count, arguments, error);
+}
+
+int TilingJob::writeTaskFile(const char* path, ErrorInfo* error) const
+{
+    return ::writeTaskFile(*this, path, error);
 }
 
 void TilingJob::releaseContents(bool keepApplicationOptions)

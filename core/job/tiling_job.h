@@ -64,6 +64,11 @@ public:
 
     // Releases inputs and options except the application-level ones.
     void clear();
+    // As clear(), then reads a command line (the arguments after the
+    // program's name) into the job. 0, or -1 with the error filled.
+    int parseArguments(int count, const char* const* arguments, ErrorInfo* error);
+    // Writes the job as a task file, or to the standard output for a null path.
+    int writeTaskFile(const char* path, ErrorInfo* error) const;
 
     // --- mode, callbacks, error ---------------------------------------------
     bool frontEnd() const { return frontEnd_; }
@@ -383,6 +388,25 @@ public:
     int namedColumn(int zoom, int x) const { return ::namedColumn(grid_, zoom, x); }
     int namedRow(int zoom, int y) const { return ::namedRow(grid_, zoom, y); }
 
+    // --- running ----------------------------------------------------------------------------------
+    // Renders the prepared job into its output. 0, or -1 with the error
+    // filled; a cancelled run answers -1 with no message.
+    int run(ErrorInfo* error);
+    // 1 when the output path may be used (a new or empty folder, a missing
+    // file, or what a resumed run needs), else 0 with the error filled.
+    int checkOutputPath(const std::string& path, bool resume, ErrorInfo* error) const;
+    // Removes the output: a folder or GeoPackage with everything in it, a file.
+    void deleteOutput();
+    // The run's own temporary folder for spill files; empty between runs.
+    const std::string& temporaryFolder() const { return temporaryFolder_; }
+    uint64_t tilesWritten() const { return tilesWritten_; }
+    uint64_t bytesWritten() const { return bytesWritten_; }
+    void addWrittenCounts(uint64_t tiles, uint64_t bytes)
+    {
+        tilesWritten_ += tiles;
+        bytesWritten_ += bytes;
+    }
+
     // --- run flags ------------------------------------------------------------------------
     struct RunFlags {
         int report = 0;
@@ -430,6 +454,9 @@ private:
     void describeTileMatrices();
     int computePdfRenderResolutions();
     double level0ResolutionForZoom(int zoom) const;
+    int renderRaster(ErrorInfo* error);
+    int createTemporaryFolder(ErrorInfo* error);
+    void removeTemporaryFolder();
     const TileMatrix* selectedMatrix() const;
     void reset(bool keepApplicationOptions);
     void releaseContents(bool keepApplicationOptions);
@@ -453,6 +480,9 @@ private:
     int64_t recordedChangeCount_ = -1;
     int preparedResult_ = -1;
     bool preparing_ = false;
+    std::string temporaryFolder_;
+    uint64_t tilesWritten_ = 0;
+    uint64_t bytesWritten_ = 0;
     int inputKind_ = 0;
     std::vector<std::unique_ptr<Input>> inputs_;
     std::vector<int> drawingOrder_;  // drawing position -> input index; empty: identity

@@ -1,0 +1,437 @@
+#include "render/render_worker.h"
+
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
+
+#include "job/tiling_job.h"
+#include "render/render_loop.h"
+#include "render/store_writer.h"
+#include "render/overview_tile.h"
+#include "render/tile_compositing.h"
+#include "render/tile_encoder.h"
+#include "render/tile_spill.h"
+#include "render/tile_window.h"
+#include "render/top_tile_geotiff.h"
+
+namespace {
+
+constexpr int kSlotColumns = 256;
+constexpr int kSlotRows = 4;
+
+struct FileCloser {
+    void operator()(FILE* file) const
+    {
+        if (file) std::fclose(file);
+    }
+};
+using FileOwner = std::unique_ptr<FILE, FileCloser>;
+
+// Closes the file and reports whether the close succeeded.
+bool closeFile(FileOwner& file)
+{
+    return std::fclose(file.release()) == 0;
+}
+
+// The numeric "C" locale for this thread only, restored when the scope ends.
+class ThreadCLocale {
+public:
+    ThreadCLocale() : locale_(newlocale(LC_NUMERIC_MASK, "C", nullptr))
+    {
+        if (locale_) previous_ = uselocale(locale_);
+    }
+    ~ThreadCLocale()
+    {
+        if (!locale_) return;
+        uselocale(previous_);
+        freelocale(locale_);
+    }
+    ThreadCLocale(const ThreadCLocale&) = delete;
+    ThreadCLocale& operator=(const ThreadCLocale&) = delete;
+
+private:
+    locale_t locale_;
+    locale_t previous_ = nullptr;
+};
+
+}  // namespace
+
+RenderWorker::RenderWorker(TilingJob& job, RenderPass& pass, std::unique_ptr<StoreWriter> writer)
+    : job_(job),
+      pass_(pass),
+      pool_(job.preparedGrid()->tileWidth, job.preparedGrid()->tileHeight),
+      slots_(static_cast<size_t>(kSlotColumns) * kSlotRows),
+      writer_(std::move(writer)),
+      encoder_(TileEncoder::create(job))
+{
+    encoded_.reserve(16 * 1024);
+}
+
+RenderWorker::~RenderWorker()
+{
+    join();
+}
+
+void RenderWorker::start()
+{
+    thread_ = std::thread([this] { threadBody(); });
+}
+
+void RenderWorker::join()
+{
+    if (thread_.joinable()) thread_.join();
+}
+
+void RenderWorker::resetBitmaps(int firstColumnUnit, int lastColumnUnit)
+{
+    bitmapFirstUnit_ = firstColumnUnit;
+    for (auto& bitmap : bitmaps_) bitmap.assign(static_cast<size_t>(lastColumnUnit - firstColumnUnit + 1), false);
+}
+
+// --- the thread -------------------------------------------------------------------------------
+
+void RenderWorker::threadBody()
+{
+    const ThreadCLocale numericLocale;
+    std::unique_lock lock(pass_.mutex);
+    for (;;) {
+        pass_.workReady.wait(lock, [&] { return state_ != kWaiting; });
+        if (state_ == kStop) return;
+        const Chunk chunk{pass_.topZoom, pass_.levels, pass_.groupBase, pass_.firstColumnUnit, pass_.lastColumnUnit};
+        while (state_ == kWorking && pass_.cursor <= pass_.lastRowUnit) {
+            const int rowUnit = pass_.cursor++;
+            lock.unlock();
+            const int result = processRowUnit(chunk, rowUnit);
+            lock.lock();
+            if (result != 0) {
+                // The caller sees the failure, stops the others and takes our error.
+                pass_.activeWorkers = -1;
+                pass_.chunkDone.notify_all();
+                state_ = kStop;
+                return;
+            }
+        }
+        if (state_ == kStop) return;
+        state_ = kWaiting;
+        if (pass_.activeWorkers > 0 && --pass_.activeWorkers == 0) pass_.chunkDone.notify_all();
+    }
+}
+
+int RenderWorker::processRowUnit(const Chunk& chunk, int rowUnit)
+{
+    for (int level = 0; level < chunk.levels; ++level) {
+        if (stopRequested() || renderBaseTiles(chunk, level, rowUnit) != 0) return -1;
+    }
+    for (int columnUnit = chunk.firstColumnUnit; columnUnit <= chunk.lastColumnUnit; ++columnUnit) {
+        if (stopRequested() || assembleTopTiles(chunk, columnUnit, rowUnit) != 0) return -1;
+        for (int level = 0; level < chunk.levels; ++level) {
+            if (stopRequested() || outputLevel(chunk, level, columnUnit, rowUnit) != 0) {
+                releaseSlots();
+                return -1;
+            }
+        }
+    }
+    for (auto& bitmap : bitmaps_) std::fill(bitmap.begin(), bitmap.end(), false);
+    return 0;
+}
+
+// --- base tiles ---------------------------------------------------------------------------------
+
+int RenderWorker::renderBaseTiles(const Chunk& chunk, int level, int rowUnit)
+{
+    const int zoom = chunk.topZoom - level;
+    const int columnsPerUnit = chunk.groupBase >> level;
+    const int rowsPerUnit = 4 >> level;
+    const int worldColumns = 1 << zoom;
+    for (int position = 0; position < job_.inputCount(); ++position) {
+        const Input& input = *job_.inputAtDrawingPosition(position);
+        const Input::Prepared& prepared = input.prepared();
+        if (prepared.excluded || prepared.maxZoom != zoom) continue;
+        const TileRange& base = prepared.baseRange;
+        const int firstRow = std::max(base.minRow, rowUnit * rowsPerUnit);
+        const int lastRow = std::min(base.maxRow, (rowUnit + 1) * rowsPerUnit - 1);
+        if (firstRow > lastRow) continue;
+        const bool wraps = prepared.crossesAntimeridian;
+        const int firstColumn = wraps ? 0 : base.minColumn;
+        const int lastColumn = wraps ? worldColumns - 1 : base.maxColumn;
+        const int firstUnit = std::max(chunk.firstColumnUnit, firstColumn / columnsPerUnit);
+        const int lastUnit = std::min(chunk.lastColumnUnit, lastColumn / columnsPerUnit);
+        if (firstUnit > lastUnit) continue;
+
+        GDALDataset* warped = warpedDatasets_.openWarped(input, &error_);
+        if (!warped) return -1;
+        for (int unit = firstUnit; unit <= lastUnit; ++unit) {
+            std::vector<std::array<int, 2>> places;
+            std::vector<TileBufferPtr> tiles;
+            for (int y = firstRow; y <= lastRow; ++y) {
+                for (int x = unit * columnsPerUnit; x < (unit + 1) * columnsPerUnit; ++x) {
+                    int baseColumn = x;
+                    if (wraps && baseColumn < base.minColumn) baseColumn += worldColumns;
+                    if (baseColumn < base.minColumn || baseColumn > base.maxColumn) continue;
+                    TileBufferPtr tile;
+                    ErrorInfo readError;
+                    if (readTileWindow(job_, input, *warped, pool_, baseColumn - base.minColumn, y - base.minRow,
+                                       &tile, &readError) != 0) {
+                        setError(&error_, 1, 1, input.path(), errorMessage(&readError) ?: "");
+                        return -1;
+                    }
+                    if (!tile) continue;
+                    places.push_back({x - unit * columnsPerUnit, y - rowUnit * rowsPerUnit});
+                    tiles.push_back(std::move(tile));
+                }
+            }
+            if (tiles.empty()) continue;
+            bitmaps_[static_cast<size_t>(level)][static_cast<size_t>(unit - bitmapFirstUnit_)] = true;
+            if (appendBaseSpill(zoom, unit, rowUnit, places, tiles) != 0) return -1;
+        }
+    }
+    return 0;
+}
+
+int RenderWorker::appendBaseSpill(int zoom, int columnUnit, int rowUnit, std::vector<std::array<int, 2>>& places,
+                                  std::vector<TileBufferPtr>& tiles)
+{
+    const std::string path = spillPath("base", zoom, columnUnit, rowUnit);
+    FileOwner file(std::fopen(path.c_str(), "ab"));
+    if (!file) {
+        setErrorWithSystemMessage(&error_, 1, 6, path);
+        return -1;
+    }
+    int result = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const uint8_t header[3] = {static_cast<uint8_t>(places[i][0]), static_cast<uint8_t>(places[i][1]),
+                                   static_cast<uint8_t>(tiles[i]->hasTransparency ? 1 : 0)};
+        if (result == 0 && (std::fwrite(header, 1, 3, file.get()) != 3 || writeSpill(job_, *tiles[i], file.get()) != 0)) {
+            setErrorWithSystemMessage(&error_, 1, 8, path);
+            result = -1;
+        }
+        pool_.release(std::move(tiles[i]));
+    }
+    if (!closeFile(file) && result == 0) {
+        setErrorWithSystemMessage(&error_, 1, 9, path);
+        result = -1;
+    }
+    return result;
+}
+
+int RenderWorker::readBaseSpill(const Chunk& chunk, int level, int columnUnit, int rowUnit)
+{
+    const int zoom = chunk.topZoom - level;
+    const std::string path = spillPath("base", zoom, columnUnit, rowUnit);
+    FileOwner file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        setErrorWithSystemMessage(&error_, 1, 6, path);
+        return -1;
+    }
+    uint8_t header[3];
+    while (std::fread(header, 1, 3, file.get()) == 3) {
+        TileBufferPtr tile = pool_.acquire();
+        if (readSpill(job_, *tile, header[2], file.get()) != 0) {
+            pool_.release(std::move(tile));
+            setError(&error_, 9, 8, path);
+            return -1;
+        }
+        TileBufferPtr& target = slot(header[0], header[1]);
+        if (!target || !tile->hasTransparency) {
+            pool_.release(std::move(target));
+            target = std::move(tile);
+        } else {
+            compositeTileOver(job_, *tile, *target);
+            pool_.release(std::move(tile));
+        }
+    }
+    if (std::ferror(file.get())) {
+        setError(&error_, 9, 8, path);
+        return -1;
+    }
+    if (!closeFile(file)) {
+        setErrorWithSystemMessage(&error_, 1, 9, path);
+        return -1;
+    }
+    if (std::remove(path.c_str()) != 0) {
+        setError(&error_, 9, 9, path);
+        return -1;
+    }
+    return 0;
+}
+
+// --- overviews --------------------------------------------------------------------------------------
+
+int RenderWorker::assembleTopTiles(const Chunk& chunk, int columnUnit, int rowUnit)
+{
+    if (chunk.topZoom == job_.plan().maxZoom) return 0;
+    const int childZoom = chunk.topZoom + 1;
+    for (int row = 0; row < kSlotRows; ++row) {
+        for (int column = 0; column < chunk.groupBase; ++column) {
+            const int x = columnUnit * chunk.groupBase + column;
+            const int y = rowUnit * kSlotRows + row;
+            TileBufferPtr children[4];
+            const int offsets[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+            for (int i = 0; i < 4; ++i) {
+                if (readOverviewSpill(childZoom, 2 * x + offsets[i][0], 2 * y + offsets[i][1], &children[i]) != 0) {
+                    for (TileBufferPtr& child : children) pool_.release(std::move(child));
+                    return -1;
+                }
+            }
+            TileBuffer* childTiles[4] = {children[0].get(), children[1].get(), children[2].get(), children[3].get()};
+            slot(column, row) = buildOverviewTile(job_, pool_, childTiles);
+            for (TileBufferPtr& child : children) pool_.release(std::move(child));
+        }
+    }
+    return 0;
+}
+
+int RenderWorker::readOverviewSpill(int zoom, int x, int y, TileBufferPtr* tile)
+{
+    const std::string path = spillPath("overview", zoom, x, y);
+    FileOwner file(std::fopen(path.c_str(), "rb"));
+    if (!file) return 0;  // no tile there
+    uint8_t flag = 0;
+    if (std::fread(&flag, 1, 1, file.get()) != 1) {
+        setErrorWithSystemMessage(&error_, 1, 7, path);
+        return -1;
+    }
+    TileBufferPtr read = pool_.acquire();
+    if (readSpill(job_, *read, flag, file.get()) != 0) {
+        pool_.release(std::move(read));
+        setError(&error_, 9, 8, path);
+        return -1;
+    }
+    if (!closeFile(file)) {
+        pool_.release(std::move(read));
+        setErrorWithSystemMessage(&error_, 1, 9, path);
+        return -1;
+    }
+    if (std::remove(path.c_str()) != 0) {
+        pool_.release(std::move(read));
+        setError(&error_, 9, 9, path);
+        return -1;
+    }
+    *tile = std::move(read);
+    return 0;
+}
+
+int RenderWorker::writeOverviewSpill(int zoom, int x, int y, const TileBuffer& tile)
+{
+    const std::string path = spillPath("overview", zoom, x, y);
+    FileOwner file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        setErrorWithSystemMessage(&error_, 1, 6, path);
+        return -1;
+    }
+    const uint8_t flag = tile.hasTransparency ? 1 : 0;
+    if (std::fwrite(&flag, 1, 1, file.get()) != 1 || writeSpill(job_, tile, file.get()) != 0) {
+        setErrorWithSystemMessage(&error_, 1, 8, path);
+        return -1;
+    }
+    if (!closeFile(file)) {
+        setErrorWithSystemMessage(&error_, 1, 9, path);
+        return -1;
+    }
+    return 0;
+}
+
+void RenderWorker::buildParents(const Chunk& chunk, int level)
+{
+    const int columns = chunk.groupBase >> level;
+    const int rows = 4 >> level;
+    for (int row = 0; row < rows; row += 2) {
+        for (int column = 0; column < columns; column += 2) {
+            TileBuffer* children[4] = {slot(column, row).get(), slot(column, row + 1).get(),
+                                       slot(column + 1, row).get(), slot(column + 1, row + 1).get()};
+            TileBufferPtr parent = buildOverviewTile(job_, pool_, children);
+            pool_.release(std::move(slot(column, row)));
+            pool_.release(std::move(slot(column, row + 1)));
+            pool_.release(std::move(slot(column + 1, row)));
+            pool_.release(std::move(slot(column + 1, row + 1)));
+            slot(column / 2, row / 2) = std::move(parent);
+        }
+    }
+}
+
+// --- output -------------------------------------------------------------------------------------------
+
+int RenderWorker::outputLevel(const Chunk& chunk, int level, int columnUnit, int rowUnit)
+{
+    const int zoom = chunk.topZoom - level;
+    const int columns = chunk.groupBase >> level;
+    const int rows = 4 >> level;
+    if (bitmaps_[static_cast<size_t>(level)][static_cast<size_t>(columnUnit - bitmapFirstUnit_)] &&
+        readBaseSpill(chunk, level, columnUnit, rowUnit) != 0) {
+        return -1;
+    }
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int x = columnUnit * columns + column;
+            const int y = rowUnit * rows + row;
+            if (outputTile(zoom, x, y, slot(column, row)) != 0) return -1;
+        }
+    }
+    if (level + 1 < chunk.levels) {
+        buildParents(chunk, level);
+        return 0;
+    }
+    // The pass's lowest level feeds the next pass through overview spills.
+    const bool lowestZoom = zoom == job_.plan().minZoom;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            TileBufferPtr& tile = slot(column, row);
+            if (!tile) continue;
+            const int result = lowestZoom ? 0
+                                          : writeOverviewSpill(zoom, columnUnit * columns + column,
+                                                               rowUnit * rows + row, *tile);
+            pool_.release(std::move(tile));
+            if (result != 0) return -1;
+        }
+    }
+    return 0;
+}
+
+int RenderWorker::outputTile(int zoom, int x, int y, TileBufferPtr& tile)
+{
+    if (!tile) {
+        if (!insideZoomRange(zoom, x, y)) return 0;
+        if (writer_->writeBackgroundAt(zoom, x, y, &error_) != 0) return -1;
+        done_.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    TileAddress cluster;
+    const bool clusterJob = job_.clusterJob(&cluster) == 0;
+    if (clusterJob && !insideZoomRange(zoom, x, y)) return 0;
+    const char* extension = "";
+    int opaque = 0;
+    if (encoder_->tileExtension(*tile, &extension, &opaque) != 0) {
+        setError(&error_, 1, 0, "This build cannot encode the chosen tile format.");
+        return -1;
+    }
+    if (!writer_->tileExists(zoom, x, y, extension)) {
+        if (encoder_->encode(*tile, &encoded_, &error_) != 0) return -1;
+        if (writer_->writeTile(encoded_, zoom, x, y, extension, opaque, &error_) != 0) return -1;
+    }
+    if (clusterJob && job_.clusterTopTile(nullptr) == 0 && cluster == TileAddress{zoom, x, y}) {
+        // A failing top tile is reported but does not fail the run.
+        ErrorInfo topTileError;
+        if (writeTopTileGeoTiff(job_, *tile, zoom, x, y, &topTileError) != 0 && !hasError(&error_)) {
+            swapError(&topTileError, &error_);
+        }
+    }
+    done_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+bool RenderWorker::insideZoomRange(int zoom, int x, int y) const
+{
+    const TileRange& range = job_.plan().ranges[static_cast<size_t>(zoom)];
+    if (job_.preparedGrid()->crossesAntimeridian && x < range.minColumn) x += 1 << zoom;
+    return x >= range.minColumn && x <= range.maxColumn && y >= range.minRow && y <= range.maxRow;
+}
+
+std::string RenderWorker::spillPath(const char* kind, int zoom, int a, int b) const
+{
+    return job_.temporaryFolder() + "/" + formatText("%s_%d_%d_%d", kind, zoom, a, b);
+}
+
+void RenderWorker::releaseSlots()
+{
+    for (TileBufferPtr& tile : slots_) pool_.release(std::move(tile));
+}
