@@ -144,6 +144,11 @@ int TilingJob::renderRaster(ErrorInfo* error)
         result = loop.run(error);
     }
     if (result != 0 && isCancelled()) clearError(error);  // a cancelled run has no message
+    // A finished run leaves no spill file worth keeping.
+    if (result == 0) {
+        removeTree(temporaryFolder_);
+        temporaryFolder_.clear();
+    }
     if (result != 0 && !runFlags_.keepUnfinished) deleteOutput();
     reportProgress(kStageFinished, 1, 1);
     return result;
