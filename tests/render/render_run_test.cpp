@@ -5,6 +5,7 @@
 #include <gdal_priv.h>
 
 #include <chrono>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -289,6 +290,26 @@ TEST_F(RenderRun, DescriptionFilesHoldTheJob)
     EXPECT_STREQ(CPLGetXMLValue(resource, "=TileMap.TileSets.profile", ""), "global-mercator");
     EXPECT_STREQ(CPLGetXMLValue(resource, "=TileMap.SRS", ""), "EPSG:900913");
     CPLDestroyXMLNode(resource);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderRun, DecimalCommaLocaleStillWritesPoints)
+{
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no locale with a decimal comma here";
+    const std::string input = raster("world.tif", 512, 256, 3, 90);
+    const int result = render({"-tms", "-o", out(), input});
+    char decimal = *std::localeconv()->decimal_point;
+    std::setlocale(LC_ALL, saved.c_str());
+    ASSERT_EQ(result, 0) << errorMessage(&error);
+    EXPECT_EQ(decimal, ',');  // the run left the process locale as it found it
+    const std::string metadata = fileText(out() + "/metadata.json");
+    EXPECT_NE(metadata.find("\"scale\": \"1.000000\""), std::string::npos) << metadata;
+    EXPECT_EQ(fileText(out() + "/tilemapresource.xml").find("156543,"), std::string::npos);
 }
 
 }  // namespace
