@@ -4,7 +4,9 @@
 #include "job/tiling_job.h"
 #include "job/utilities.h"
 #include "render/description_files.h"
+#include "render/store_metadata.h"
 #include "render/store_writer.h"
+#include "render/tile_store.h"
 #include "render/tileset_facts.h"
 
 namespace {
@@ -87,10 +89,16 @@ std::vector<SideFile> plannedSideFiles(const TilingJob& job)
 
 int writeSideFiles(const TilingJob& job, StoreWriter& writer, const std::string& formatArguments, ErrorInfo* error)
 {
-    // SQLite stores keep these facts in their metadata table, written by the
-    // store itself.
-    if (writer.kind() != kStoreFolder) return 0;
     const TilesetFacts facts = gatherTilesetFacts(job, formatArguments);
+    if (writer.kind() != kStoreFolder) {
+        // SQLite stores keep these facts in their metadata table.
+        TileStore* store = writer.store();
+        if (!store) {
+            setError(error, 1, 0, "The tile store of the run is not open.");
+            return -1;
+        }
+        return store->writeMetadata(storeMetadataOf(job, facts, writer.kind()), error);
+    }
     for (const SideFile& file : plannedSideFiles(job)) {
         if (isViewer(file.kind)) continue;  // the viewer writers are not part of this build
         if (writer.writeFile(sideFileText(job, facts, file.kind), file.name, error) != 0) return -1;

@@ -3,6 +3,7 @@
 #include "job/option_types.h"
 #include "job/tiling_job.h"
 #include "render/folder_tile_sink.h"
+#include "render/sqlite_tile_sink.h"
 
 int normalizedStoreKind(int kind)
 {
@@ -15,21 +16,25 @@ std::unique_ptr<StoreWriter> StoreWriter::create(const TilingJob& job, TileStore
     std::string output;
     const bool hasOutput = job.outputPath(&output) == 0;
     if (kind != kStoreFolder) {
-        setError(error, 1, 0,
-                 (hasOutput ? output : std::string("Output")) +
-                     ": MBTiles, GeoPackage and SQLite output are not available in this build.");
-        return nullptr;
+        if (!mainStore) {
+            setError(error, 1, 0, (hasOutput ? output : std::string("Output")) + ": The tile store is not open.");
+            return nullptr;
+        }
+        std::unique_ptr<SqliteTileSink> sink = SqliteTileSink::open(job, kind, *mainStore, error);
+        if (!sink) return nullptr;
+        TileStore* store = &sink->store();
+        return std::unique_ptr<StoreWriter>(new StoreWriter(job, kind, std::move(sink), store));
     }
     if (!hasOutput) {
         setError(error, 2, 3);
         return nullptr;
     }
     return std::unique_ptr<StoreWriter>(
-        new StoreWriter(job, kind, std::make_unique<FolderTileSink>(job, std::move(output))));
+        new StoreWriter(job, kind, std::make_unique<FolderTileSink>(job, std::move(output)), nullptr));
 }
 
-StoreWriter::StoreWriter(const TilingJob& job, int kind, std::unique_ptr<TileSink> sink)
-    : job_(job), kind_(kind), sink_(std::move(sink))
+StoreWriter::StoreWriter(const TilingJob& job, int kind, std::unique_ptr<TileSink> sink, TileStore* store)
+    : job_(job), kind_(kind), sink_(std::move(sink)), store_(store)
 {
     background_.reserve(kBackgroundCapacity);
 }
@@ -68,7 +73,9 @@ int StoreWriter::storeBackground(std::span<const uint8_t> bytes, const std::stri
 int StoreWriter::writeBackgroundAt(int z, int x, int y, ErrorInfo* error)
 {
     if (job_.sparse() != 0 || tileExists(z, x, y, backgroundExtension_) != 0) return 0;
-    if (!hasBackground_) {
+    // A tile store keeps its one background image, given to the first
+    // worker's writer only; folder writers need their own copy.
+    if (!hasBackground_ && kind_ == kStoreFolder) {
         setError(error, 1, 0, "The background tile for the gaps of the tile set is missing.");
         return -1;
     }

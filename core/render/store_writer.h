@@ -22,9 +22,9 @@ class TileStore;  // a run's shared SQLite tile store
 class StoreWriter {
 public:
     // A writer for the job's store kind, or null with the error filled.
-    // Folder output needs the job's output path; the SQLite kinds (sqlite,
-    // mbtiles, cloud, mobile, geopackage) are not available in this build
-    // and give (1, 0).
+    // Folder output needs the job's output path. The SQLite kinds (sqlite,
+    // mbtiles, cloud, mobile, geopackage) write through a shared handle on
+    // the run's main store (see main_store.h); without one they give (1, 0).
     static std::unique_ptr<StoreWriter> create(const TilingJob& job, TileStore* mainStore, ErrorInfo* error);
     // Releases the writer and sets the caller's pointer to null; null is allowed.
     static void destroy(std::unique_ptr<StoreWriter>& writer) { writer.reset(); }
@@ -35,6 +35,8 @@ public:
 
     // The store kind: the job's, with cloud and mobile counted as mbtiles.
     int kind() const { return kind_; }
+    // The writer's shared handle on the run's tile store; null for folders.
+    TileStore* store() const { return store_; }
 
     // The start of a render pass: the zooms levelMaxZoom, levelMaxZoom - 1,
     // ... (one per range, at most three), each with its column range (row
@@ -68,11 +70,12 @@ public:
 private:
     static constexpr size_t kBackgroundCapacity = 8096;
 
-    StoreWriter(const TilingJob& job, int kind, std::unique_ptr<TileSink> sink);
+    StoreWriter(const TilingJob& job, int kind, std::unique_ptr<TileSink> sink, TileStore* store);
 
     const TilingJob& job_;
     int kind_;
     std::unique_ptr<TileSink> sink_;
+    TileStore* store_;  // owned by the sink
     std::vector<uint8_t> background_;
     std::string backgroundExtension_;
     bool hasBackground_ = false;

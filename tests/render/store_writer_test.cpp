@@ -215,19 +215,8 @@ TEST_F(StoreWriterTest, ReadOnlyFolderGivesAccessError)
     EXPECT_EQ(filesUnder(setup.output), std::vector<std::string>{"1/0/0.png"});
 }
 
-TEST(StoreWriterKinds, SqliteKindsAreNotAvailable)
+TEST(StoreWriterKinds, CloudAndMobileAreWrittenAsMbtiles)
 {
-    for (const int kind : {kStoreSqlite, kStoreMbtiles, kStoreCloud, kStoreMobile, kStoreGeopackage}) {
-        TilingJob job;
-        job.setOutputPath("/tmp/tiles.mbtiles");
-        job.setStoreKind(kind);
-        ErrorInfo error;
-        EXPECT_EQ(StoreWriter::create(job, nullptr, &error), nullptr) << kind;
-        EXPECT_EQ(error.domain, 1);
-        EXPECT_EQ(error.code, 0);
-        EXPECT_STREQ(errorMessage(&error),
-                     "/tmp/tiles.mbtiles: MBTiles, GeoPackage and SQLite output are not available in this build.");
-    }
     EXPECT_EQ(normalizedStoreKind(kStoreCloud), kStoreMbtiles);
     EXPECT_EQ(normalizedStoreKind(kStoreMobile), kStoreMbtiles);
     EXPECT_EQ(normalizedStoreKind(kStoreFolder), kStoreFolder);
