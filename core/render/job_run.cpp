@@ -10,7 +10,9 @@
 
 #include "job/tiling_job.h"
 #include "job/utilities.h"
+#include "render/main_store.h"
 #include "render/render_loop.h"
+#include "render/tile_store.h"
 #include "render/platform.h"
 
 namespace {
@@ -130,18 +132,29 @@ int TilingJob::renderRaster(ErrorInfo* error)
 {
     std::string output;
     outputPath(&output);
-    if (storeKind() != kStoreFolder) {
-        setError(error, 1, 0, output + ": MBTiles, GeoPackage and SQLite output are not available in this build.");
-        return -1;
-    }
-    if (makeDirectory(output) != 0) {
-        setErrorWithSystemMessage(error, 9, 7, output);
-        return -1;
+    std::unique_ptr<TileStore> mainStore;
+    if (storeKind() == kStoreFolder) {
+        if (makeDirectory(output) != 0) {
+            setErrorWithSystemMessage(error, 9, 7, output);
+            return -1;
+        }
+    } else {
+        mainStore = openMainStore(*this, error);
+        if (!mainStore) return -1;
     }
     int result = 0;
     {
-        RenderLoop loop(*this);
+        RenderLoop loop(*this, mainStore.get());
         result = loop.run(error);
+    }
+    if (mainStore) {
+        // A kept store is closed with its rows and views, so it can be resumed.
+        const bool flush = result == 0 || runFlags_.keepUnfinished;
+        ErrorInfo closeError;
+        if (closeMainStore(std::move(mainStore), flush, *this, &closeError) != 0) {
+            if (!hasError(error)) swapError(&closeError, error);
+            result = -1;
+        }
     }
     if (result != 0 && isCancelled()) clearError(error);  // a cancelled run has no message
     // A finished run leaves no spill file worth keeping.

@@ -8,6 +8,7 @@
 #include "render/platform.h"
 #include "render/render_worker.h"
 #include "render/side_files.h"
+#include "render/tile_store.h"
 #include "render/store_writer.h"
 #include "render/tile_bitmap.h"
 #include "render/tile_compositing.h"
@@ -33,7 +34,7 @@ bool overlaps(const TileRange& a, const TileRange& b)
 
 }  // namespace
 
-RenderLoop::RenderLoop(TilingJob& job) : job_(job) {}
+RenderLoop::RenderLoop(TilingJob& job, TileStore* mainStore) : job_(job), mainStore_(mainStore) {}
 
 RenderLoop::~RenderLoop()
 {
@@ -65,7 +66,7 @@ int RenderLoop::setUp(ErrorInfo* error)
 
     const int workerCount = std::max(1, job_.plan().threadCount);
     for (int i = 0; i < workerCount; ++i) {
-        std::unique_ptr<StoreWriter> writer = StoreWriter::create(job_, nullptr, error);
+        std::unique_ptr<StoreWriter> writer = StoreWriter::create(job_, mainStore_, error);
         if (!writer) return -1;
         workers_.push_back(std::make_unique<RenderWorker>(job_, pass_, std::move(writer)));
     }
@@ -214,6 +215,9 @@ int RenderLoop::waitForChunk()
         pass_.chunkDone.wait_for(lock, std::chrono::milliseconds(1000));
         lock.unlock();
         job_.reportProgress(kStageRendering, skippedTiles_ + doneCount() - 1, totalTiles_);
+        // Rows reach the file at least once a second, also while workers
+        // spend long between tiles.
+        if (mainStore_) mainStore_->commit(nullptr);
         lock.lock();
     }
     return pass_.activeWorkers == -1 ? -1 : 0;

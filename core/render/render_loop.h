@@ -14,6 +14,7 @@
 class TilingJob;
 class RenderWorker;
 class StoreWriter;
+class TileStore;
 
 // The state the caller and the workers share while one job renders. Every
 // field is guarded by `mutex`.
@@ -37,7 +38,8 @@ struct RenderPass {
 
 class RenderLoop {
 public:
-    explicit RenderLoop(TilingJob& job);
+    // mainStore: the run's SQLite store, or null for a folder.
+    RenderLoop(TilingJob& job, TileStore* mainStore);
     ~RenderLoop();
     RenderLoop(const RenderLoop&) = delete;
     RenderLoop& operator=(const RenderLoop&) = delete;
@@ -59,6 +61,7 @@ private:
     double doneCount() const;
 
     TilingJob& job_;
+    TileStore* mainStore_;
     RenderPass pass_;
     std::vector<std::unique_ptr<RenderWorker>> workers_;
     double skippedTiles_ = 0.0;

@@ -313,3 +313,45 @@ TEST_F(RenderRun, DecimalCommaLocaleStillWritesPoints)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderRun, MbtilesAndGeopackageOutputsOpenWithGdal)
+{
+    const std::string input = raster("world.tif", 1024, 512, 3, 90);
+    struct Case {
+        const char* output;
+        const char* driver;
+    };
+    const Case cases[] = {{"world.mbtiles", "MBTiles"}, {"world.gpkg", "GPKG"}};
+    for (const Case& c : cases) {
+        const std::string path = folder.file(c.output);
+        ASSERT_EQ(render({"-f", "png32", "-o", path, input}), 0) << c.output << ": " << errorMessage(&error);
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER));
+        ASSERT_TRUE(dataset) << c.output;
+        EXPECT_STREQ(dataset->GetDriver()->GetDescription(), c.driver);
+        uint8_t value = 0;
+        ASSERT_EQ(dataset->GetRasterBand(1)->RasterIO(GF_Read, dataset->GetRasterXSize() / 2,
+                                                       dataset->GetRasterYSize() / 2, 1, 1, &value, 1, 1, GDT_Byte,
+                                                       0, 0, nullptr),
+                  CE_None);
+        EXPECT_EQ(value, 90) << c.output;
+    }
+}
+
+TEST_F(RenderRun, CancelledStoreRunLeavesNoFile)
+{
+    const std::string input = raster("world.tif", 4096, 2048, 3, 90);
+    TilingJob job;
+    bool cancel = false;
+    job.setProgressCallback([&](int stage, double, double) {
+        if (stage == kStageRendering) cancel = true;
+    });
+    job.setCancelCallback([&] { return cancel ? 1 : 0; });
+    const std::string path = folder.file("world.mbtiles");
+    EXPECT_EQ(render({"-o", path, input}, &job), -1);
+    EXPECT_FALSE(hasError(&error));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
