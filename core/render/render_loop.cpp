@@ -7,6 +7,7 @@
 #include "job/tiling_job.h"
 #include "render/platform.h"
 #include "render/render_worker.h"
+#include "render/kml_overlay.h"
 #include "render/side_files.h"
 #include "render/tile_store.h"
 #include "render/store_writer.h"
@@ -68,7 +69,12 @@ int RenderLoop::setUp(ErrorInfo* error)
     for (int i = 0; i < workerCount; ++i) {
         std::unique_ptr<StoreWriter> writer = StoreWriter::create(job_, mainStore_, error);
         if (!writer) return -1;
-        workers_.push_back(std::make_unique<RenderWorker>(job_, pass_, std::move(writer)));
+        std::unique_ptr<KmlContext> kml;
+        if (kmlEnabled(job_)) {
+            kml = KmlContext::create(job_, error);
+            if (!kml) return -1;
+        }
+        workers_.push_back(std::make_unique<RenderWorker>(job_, pass_, std::move(writer), std::move(kml)));
     }
     for (auto& worker : workers_) worker->start();
 
@@ -248,6 +254,11 @@ int RenderLoop::finish(int result, ErrorInfo* error)
         // A failing top-tile GeoTIFF is reported without failing the run.
         if (workerError->domain != 16) result = -1;
         swapError(workerError, error);
+    }
+    if (result == 0 && !workers_.empty() && kmlEnabled(job_)) {
+        std::string rootLinks;
+        for (auto& worker : workers_) rootLinks += worker->kmlRootLinks();
+        if (writeRootDocument(job_, workers_.back()->writer(), rootLinks, error) != 0) result = -1;
     }
     for (auto& worker : workers_) job_.addWrittenCounts(worker->writer().tileCount(), worker->writer().byteCount());
     workers_.clear();

@@ -7,6 +7,7 @@
 #include "job/tiling_job.h"
 #include "render/render_loop.h"
 #include "render/store_writer.h"
+#include "render/kml_overlay.h"
 #include "render/overview_tile.h"
 #include "render/tile_compositing.h"
 #include "render/tile_encoder.h"
@@ -56,15 +57,21 @@ private:
 
 }  // namespace
 
-RenderWorker::RenderWorker(TilingJob& job, RenderPass& pass, std::unique_ptr<StoreWriter> writer)
+RenderWorker::RenderWorker(TilingJob& job, RenderPass& pass, std::unique_ptr<StoreWriter> writer,
+                           std::unique_ptr<KmlContext> kml)
     : job_(job),
       pass_(pass),
       pool_(job.preparedGrid()->tileWidth, job.preparedGrid()->tileHeight),
       slots_(static_cast<size_t>(kSlotColumns) * kSlotRows),
       writer_(std::move(writer)),
-      encoder_(TileEncoder::create(job))
+      encoder_(TileEncoder::create(job)),
+      kml_(std::move(kml))
 {
     encoded_.reserve(16 * 1024);
+    if (kml_) {
+        kmlChildLinks_.resize(slots_.size());
+        kmlOwnLinks_.resize(slots_.size());
+    }
 }
 
 RenderWorker::~RenderWorker()
@@ -273,6 +280,16 @@ int RenderWorker::assembleTopTiles(const Chunk& chunk, int columnUnit, int rowUn
                     return -1;
                 }
             }
+            if (kml_) {
+                std::string& links = kmlChildLinks_[slotIndex(column, row)];
+                for (int i = 0; i < 4; ++i) {
+                    if (children[i] && kml_->appendChildLink(childZoom, 2 * x + offsets[i][0], 2 * y + offsets[i][1],
+                                                             links, &error_) != 0) {
+                        for (TileBufferPtr& child : children) pool_.release(std::move(child));
+                        return -1;
+                    }
+                }
+            }
             TileBuffer* childTiles[4] = {children[0].get(), children[1].get(), children[2].get(), children[3].get()};
             slot(column, row) = buildOverviewTile(job_, pool_, childTiles);
             for (TileBufferPtr& child : children) pool_.release(std::move(child));
@@ -340,6 +357,17 @@ void RenderWorker::buildParents(const Chunk& chunk, int level)
             TileBuffer* children[4] = {slot(column, row).get(), slot(column, row + 1).get(),
                                        slot(column + 1, row).get(), slot(column + 1, row + 1).get()};
             TileBufferPtr parent = buildOverviewTile(job_, pool_, children);
+            if (kml_) {
+                std::string parentLinks;
+                appendChildLinks({&kmlOwnLinks_[slotIndex(column, row)], &kmlOwnLinks_[slotIndex(column, row + 1)],
+                                  &kmlOwnLinks_[slotIndex(column + 1, row)],
+                                  &kmlOwnLinks_[slotIndex(column + 1, row + 1)]},
+                                 parentLinks);
+                for (int dc = 0; dc < 2; ++dc) {
+                    for (int dr = 0; dr < 2; ++dr) clearKmlSlot(slotIndex(column + dc, row + dr));
+                }
+                kmlChildLinks_[slotIndex(column / 2, row / 2)] = std::move(parentLinks);
+            }
             pool_.release(std::move(slot(column, row)));
             pool_.release(std::move(slot(column, row + 1)));
             pool_.release(std::move(slot(column + 1, row)));
@@ -364,7 +392,7 @@ int RenderWorker::outputLevel(const Chunk& chunk, int level, int columnUnit, int
         for (int column = 0; column < columns; ++column) {
             const int x = columnUnit * columns + column;
             const int y = rowUnit * rows + row;
-            if (outputTile(zoom, x, y, slot(column, row)) != 0) return -1;
+            if (outputTile(zoom, x, y, slotIndex(column, row)) != 0) return -1;
         }
     }
     if (level + 1 < chunk.levels) {
@@ -376,6 +404,7 @@ int RenderWorker::outputLevel(const Chunk& chunk, int level, int columnUnit, int
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             TileBufferPtr& tile = slot(column, row);
+            if (kml_) clearKmlSlot(slotIndex(column, row));
             if (!tile) continue;
             const int result = lowestZoom ? 0
                                           : writeOverviewSpill(zoom, columnUnit * columns + column,
@@ -387,8 +416,9 @@ int RenderWorker::outputLevel(const Chunk& chunk, int level, int columnUnit, int
     return 0;
 }
 
-int RenderWorker::outputTile(int zoom, int x, int y, TileBufferPtr& tile)
+int RenderWorker::outputTile(int zoom, int x, int y, size_t index)
 {
+    TileBufferPtr& tile = slots_[index];
     if (!tile) {
         if (!insideZoomRange(zoom, x, y)) return 0;
         if (writer_->writeBackgroundAt(zoom, x, y, &error_) != 0) return -1;
@@ -407,6 +437,14 @@ int RenderWorker::outputTile(int zoom, int x, int y, TileBufferPtr& tile)
     if (!writer_->tileExists(zoom, x, y, extension)) {
         if (encoder_->encode(*tile, &encoded_, &error_) != 0) return -1;
         if (writer_->writeTile(encoded_, zoom, x, y, extension, opaque, &error_) != 0) return -1;
+    }
+    if (kml_) {
+        const int result =
+            kml_->writeTileDocument(*writer_, zoom, x, y, extension, kmlChildLinks_[index], &error_) != 0 ||
+            kml_->appendChildLink(zoom, x, y, kmlOwnLinks_[index], &error_) != 0 ||
+            (zoom == job_.plan().minZoom &&
+             kml_->appendRootLink(zoom, x, y, extension, kmlRootLinks_, &error_) != 0);
+        if (result) return -1;
     }
     if (clusterJob && job_.clusterTopTile(nullptr) == 0 && cluster == TileAddress{zoom, x, y}) {
         // A failing top tile is reported but does not fail the run.
@@ -434,4 +472,13 @@ std::string RenderWorker::spillPath(const char* kind, int zoom, int a, int b) co
 void RenderWorker::releaseSlots()
 {
     for (TileBufferPtr& tile : slots_) pool_.release(std::move(tile));
+    if (kml_) {
+        for (size_t i = 0; i < slots_.size(); ++i) clearKmlSlot(i);
+    }
+}
+
+void RenderWorker::clearKmlSlot(size_t index)
+{
+    kmlChildLinks_[index].clear();
+    kmlOwnLinks_[index].clear();
 }

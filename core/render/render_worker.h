@@ -14,6 +14,7 @@
 #include "job/warped_dataset_cache.h"
 #include "render/tile_buffer.h"
 
+class KmlContext;
 class TilingJob;
 class TileEncoder;
 class StoreWriter;
@@ -23,7 +24,9 @@ class RenderWorker {
 public:
     enum State { kWaiting = 0, kWorking = 1, kStop = 2 };
 
-    RenderWorker(TilingJob& job, RenderPass& pass, std::unique_ptr<StoreWriter> writer);
+    // kml: the worker's KML context when the run writes a super-overlay, else null.
+    RenderWorker(TilingJob& job, RenderPass& pass, std::unique_ptr<StoreWriter> writer,
+                 std::unique_ptr<KmlContext> kml);
     ~RenderWorker();
     RenderWorker(const RenderWorker&) = delete;
     RenderWorker& operator=(const RenderWorker&) = delete;
@@ -41,6 +44,8 @@ public:
     ErrorInfo* error() { return &error_; }
     // Tiles this worker finished in this run.
     int64_t doneCount() const { return done_.load(std::memory_order_relaxed); }
+    // Links of the minimum zoom's tiles for the root KML document.
+    const std::string& kmlRootLinks() const { return kmlRootLinks_; }
 
 private:
     struct Chunk {
@@ -57,7 +62,7 @@ private:
     int renderBaseTiles(const Chunk& chunk, int level, int rowUnit);
     int assembleTopTiles(const Chunk& chunk, int columnUnit, int rowUnit);
     int outputLevel(const Chunk& chunk, int level, int columnUnit, int rowUnit);
-    int outputTile(int zoom, int x, int y, TileBufferPtr& slot);
+    int outputTile(int zoom, int x, int y, size_t slotIndex);
     void buildParents(const Chunk& chunk, int level);
     int readBaseSpill(const Chunk& chunk, int level, int columnUnit, int rowUnit);
     int readOverviewSpill(int zoom, int x, int y, TileBufferPtr* tile);
@@ -66,7 +71,9 @@ private:
                         std::vector<TileBufferPtr>& tiles);
     bool insideZoomRange(int zoom, int x, int y) const;
     std::string spillPath(const char* kind, int zoom, int a, int b) const;
-    TileBufferPtr& slot(int column, int row) { return slots_[static_cast<size_t>(column) * 4 + row]; }
+    static size_t slotIndex(int column, int row) { return static_cast<size_t>(column) * 4 + row; }
+    TileBufferPtr& slot(int column, int row) { return slots_[slotIndex(column, row)]; }
+    void clearKmlSlot(size_t index);
     void releaseSlots();
 
     TilingJob& job_;
@@ -82,5 +89,11 @@ private:
     std::unique_ptr<StoreWriter> writer_;
     std::unique_ptr<TileEncoder> encoder_;
     std::vector<uint8_t> encoded_;
+    // KML super-overlay: per slot the links to its children's documents and
+    // the link to its own document, and the root document's links.
+    std::unique_ptr<KmlContext> kml_;
+    std::vector<std::string> kmlChildLinks_;
+    std::vector<std::string> kmlOwnLinks_;
+    std::string kmlRootLinks_;
     ErrorInfo error_;
 };

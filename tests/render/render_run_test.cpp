@@ -355,3 +355,30 @@ TEST_F(RenderRun, CancelledStoreRunLeavesNoFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderRun, KmlSuperOverlayLinksExistingFiles)
+{
+    const std::string input = raster("europe.tif", 512, 512, 3, 90, {0, 40, 20, 60});
+    ASSERT_EQ(render({"-gearth", "-zoom", "2", "4", "-o", out(), input}), 0) << errorMessage(&error);
+    ASSERT_TRUE(fs::exists(out() + "/doc.kml"));
+    int documents = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out())) {
+        if (entry.path().extension() != ".kml") continue;
+        ++documents;
+        CPLXMLNode* kml = CPLParseXMLFile(entry.path().c_str());
+        ASSERT_NE(kml, nullptr) << entry.path();
+        CPLDestroyXMLNode(kml);
+        // Every href of the document names a file of the tile set.
+        const std::string text = fileText(entry.path());
+        for (size_t at = text.find("<href>"); at != std::string::npos; at = text.find("<href>", at + 1)) {
+            const size_t end = text.find("</href>", at);
+            const std::string href = text.substr(at + 6, end - at - 6);
+            EXPECT_TRUE(fs::exists(entry.path().parent_path() / href)) << entry.path() << " -> " << href;
+        }
+    }
+    EXPECT_GT(documents, 3);
+}
+
+}  // namespace
