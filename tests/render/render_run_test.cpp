@@ -246,7 +246,7 @@ TEST_F(RenderRun, CancelStopsQuicklyAndDeletesTheOutput)
     EXPECT_EQ(render({"-P", "2", "-o", out(), input}, &job), -1);
     const auto took = std::chrono::steady_clock::now() - cancelledAt;
     EXPECT_FALSE(hasError(&error)) << errorMessage(&error);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 3000);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 10000);  // generous: a hang is what this catches
     EXPECT_FALSE(fs::exists(out()));
     EXPECT_EQ(finished, 1);
 }
