@@ -12,6 +12,7 @@
 #include "job/utilities.h"
 #include "render/main_store.h"
 #include "render/render_loop.h"
+#include "render/thread_locale.h"
 #include "render/tile_store.h"
 #include "render/platform.h"
 
@@ -19,26 +20,6 @@ namespace {
 
 constexpr GIntBig kMinimumBlockCache = 268435456;  // 256 MiB
 
-// The numeric "C" locale for the calling thread while a run lasts.
-class ThreadCLocale {
-public:
-    ThreadCLocale() : locale_(newlocale(LC_NUMERIC_MASK, "C", nullptr))
-    {
-        if (locale_) previous_ = uselocale(locale_);
-    }
-    ~ThreadCLocale()
-    {
-        if (!locale_) return;
-        uselocale(previous_);
-        freelocale(locale_);
-    }
-    ThreadCLocale(const ThreadCLocale&) = delete;
-    ThreadCLocale& operator=(const ThreadCLocale&) = delete;
-
-private:
-    locale_t locale_;
-    locale_t previous_ = nullptr;
-};
 
 bool isFolder(const std::string& path)
 {

@@ -12,6 +12,7 @@
 #include "render/tile_compositing.h"
 #include "render/tile_encoder.h"
 #include "render/tile_spill.h"
+#include "render/thread_locale.h"
 #include "render/tile_window.h"
 #include "render/top_tile_geotiff.h"
 
@@ -34,26 +35,6 @@ bool closeFile(FileOwner& file)
     return std::fclose(file.release()) == 0;
 }
 
-// The numeric "C" locale for this thread only, restored when the scope ends.
-class ThreadCLocale {
-public:
-    ThreadCLocale() : locale_(newlocale(LC_NUMERIC_MASK, "C", nullptr))
-    {
-        if (locale_) previous_ = uselocale(locale_);
-    }
-    ~ThreadCLocale()
-    {
-        if (!locale_) return;
-        uselocale(previous_);
-        freelocale(locale_);
-    }
-    ThreadCLocale(const ThreadCLocale&) = delete;
-    ThreadCLocale& operator=(const ThreadCLocale&) = delete;
-
-private:
-    locale_t locale_;
-    locale_t previous_ = nullptr;
-};
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "render/tile_encoder.h"
 
+#include "render/tile_rows.h"
+
 #include <atomic>
 #include <new>
 
@@ -49,15 +51,11 @@ uint32_t nextWatermarkSeed()
     return 0x9E3779B9u * (encoders.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
-inline uint8_t overBackground(unsigned color, unsigned alpha, unsigned background)
-{
-    return static_cast<uint8_t>((color * alpha + background * (255 - alpha)) / 255);
-}
-
 }  // namespace
 
 TileEncoder::TileEncoder(const TilingJob& job, int tileWidth, int tileHeight)
-    : width_(tileWidth),
+    : job_(job),
+      width_(tileWidth),
       height_(tileHeight),
       selection_(job.tileFormat()),
       background_(job.backgroundColor()),
@@ -289,75 +287,20 @@ int TileEncoder::encodeWebp(const TileBuffer& tile, bool rgba, std::vector<uint8
 
 void TileEncoder::fillRgb(const TileBuffer& tile)
 {
-    const uint8_t* red = tile.red();
-    const uint8_t* green = tile.green();
-    const uint8_t* blue = tile.blue();
-    for (int y = 0; y < height_; ++y) {
-        const size_t first = static_cast<size_t>(y) * width_;
-        uint8_t* pixel = rows_[static_cast<size_t>(y)];
-        for (size_t i = first; i < first + width_; ++i, pixel += 3) {
-            pixel[0] = red[i];
-            pixel[1] = green[i];
-            pixel[2] = blue[i];
-        }
-    }
+    planesToRgb(job_, tile, rows_.data());
 }
 
 void TileEncoder::fillRgbOverBackground(const TileBuffer& tile)
 {
-    const uint8_t* red = tile.red();
-    const uint8_t* green = tile.green();
-    const uint8_t* blue = tile.blue();
-    const uint8_t* alpha = tile.alpha();
-    const auto bgRed = static_cast<unsigned>(background_.r);
-    const auto bgGreen = static_cast<unsigned>(background_.g);
-    const auto bgBlue = static_cast<unsigned>(background_.b);
-    for (int y = 0; y < height_; ++y) {
-        const size_t first = static_cast<size_t>(y) * width_;
-        uint8_t* pixel = rows_[static_cast<size_t>(y)];
-        for (size_t i = first; i < first + width_; ++i, pixel += 3) {
-            pixel[0] = overBackground(red[i], alpha[i], bgRed);
-            pixel[1] = overBackground(green[i], alpha[i], bgGreen);
-            pixel[2] = overBackground(blue[i], alpha[i], bgBlue);
-        }
-    }
+    planesToRgbOverBackground(background_, tile, rows_.data());
 }
 
 void TileEncoder::fillOpaqueRgba(const TileBuffer& tile)
 {
-    const uint8_t* red = tile.red();
-    const uint8_t* green = tile.green();
-    const uint8_t* blue = tile.blue();
-    const uint8_t* alpha = tile.alpha();
-    const auto bgRed = static_cast<unsigned>(background_.r);
-    const auto bgGreen = static_cast<unsigned>(background_.g);
-    const auto bgBlue = static_cast<unsigned>(background_.b);
-    for (int y = 0; y < height_; ++y) {
-        const size_t first = static_cast<size_t>(y) * width_;
-        uint8_t* pixel = rows_[static_cast<size_t>(y)];
-        for (size_t i = first; i < first + width_; ++i, pixel += 4) {
-            pixel[0] = overBackground(red[i], alpha[i], bgRed);
-            pixel[1] = overBackground(green[i], alpha[i], bgGreen);
-            pixel[2] = overBackground(blue[i], alpha[i], bgBlue);
-            pixel[3] = 255;
-        }
-    }
+    planesToOpaqueRgba(background_, tile, rows_.data());
 }
 
 void TileEncoder::fillRgba(const TileBuffer& tile)
 {
-    const uint8_t* red = tile.red();
-    const uint8_t* green = tile.green();
-    const uint8_t* blue = tile.blue();
-    const uint8_t* alpha = tile.alpha();
-    for (int y = 0; y < height_; ++y) {
-        const size_t first = static_cast<size_t>(y) * width_;
-        uint8_t* pixel = rows_[static_cast<size_t>(y)];
-        for (size_t i = first; i < first + width_; ++i, pixel += 4) {
-            pixel[0] = red[i];
-            pixel[1] = green[i];
-            pixel[2] = blue[i];
-            pixel[3] = alpha[i];
-        }
-    }
+    planesToRgba(job_, tile, rows_.data());
 }

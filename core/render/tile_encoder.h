@@ -80,6 +80,7 @@ private:
 
     int fail(const char* library, int code, const std::string& message);
 
+    const TilingJob& job_;
     int width_;
     int height_;
     TileFormatSelection selection_;
