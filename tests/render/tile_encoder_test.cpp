@@ -77,7 +77,7 @@ std::vector<uint8_t> expectedPixels(const TileBuffer& tile, Expect expect, RgbCo
         const int a = tile.alpha()[i];
         for (int c = 0; c < 3; ++c) {
             pixels[i * 4 + c] = static_cast<uint8_t>(
-                expect == Expect::OverBackground ? (channels[c] * a + bg[c] * (255 - a)) / 255 : channels[c]);
+                expect == Expect::OverBackground ? (channels[c] * a + bg[c] * (255 - a) + 127) / 255 : channels[c]);
         }
         pixels[i * 4 + 3] = static_cast<uint8_t>(expect == Expect::Straight ? a : 255);
     }
