@@ -374,11 +374,10 @@ const std::vector<GlobalOption>& globalOptions()
         {"-wmts", nullptr, parseWmts},
         {"-wmts_bbox", nullptr, [](GlobalParse& p) {
              Bounds bounds;
-             if (!parseBounds(p.cursor, &bounds)) {
+             if (!parseBounds(p.cursor, &bounds) || p.job.setWmtsBbox(bounds) != 0) {
                  setError(p.error, 2, 39);
                  return -1;
              }
-             p.job.setWmtsBbox(bounds);
              return 1;
          }},
         {"-cutline", nullptr, [](GlobalParse& p) {

@@ -13,10 +13,12 @@
 #include "job/color_correction.h"
 #include "job/color_vrt.h"
 #include "job/option_parser.h"
+#include "job/srs_functions.h"
 #include "job/task_file.h"
 #include "job/utilities.h"
 #include "job/validators.h"
 #include "render/platform.h"
+#include "render/wmts_input.h"
 #include "velmora_config.h"
 
 namespace {
@@ -93,6 +95,7 @@ TilingJob::~TilingJob()
 {
     removeTemporaryFolder();
     releaseContents(false);
+    releaseWmtsInput(this);
 }
 
 void TilingJob::clear()
@@ -134,6 +137,8 @@ void TilingJob::reset(bool keepApplicationOptions)
         s.value = std::monostate{};
     }
     inputKind_ = 0;
+    wmtsTileTemplate_.clear();
+    wmtsTileExtension_.clear();
     colorOptionCount_ = 0;
     std::fill(std::begin(colorOptionCounted_), std::end(colorOptionCounted_), false);
     runFlags_ = RunFlags{};
@@ -470,6 +475,55 @@ void TilingJob::setWmtsUrl(const std::string& url)
 {
     if (frontEnd_) return;
     storeValue(JobOption::WmtsUrl, url);
+}
+
+namespace {
+
+int toWebMercator(const Bounds& wgs84, Bounds* out)
+{
+    double xs[2] = {wgs84.minX, wgs84.maxX};
+    double ys[2] = {wgs84.minY, wgs84.maxY};
+    if (transformFromWgs84(webMercatorWkt(), 2, xs, ys) != 0) return -1;
+    *out = Bounds{xs[0], ys[0], xs[1], ys[1]};
+    return 0;
+}
+
+}  // namespace
+
+int TilingJob::setWmtsBbox(const Bounds& bounds)
+{
+    Bounds mercator;
+    if (!bounds.isValid() || toWebMercator(bounds, &mercator) != 0 || !mercator.isValid()) return -1;
+    storeValue(JobOption::WmtsBbox, bounds);
+    return 0;
+}
+
+int TilingJob::wmtsMercatorBbox(Bounds* out) const
+{
+    Bounds wgs84, mercator;
+    if (wmtsBbox(&wgs84) != 0 || toWebMercator(wgs84, &mercator) != 0) return -1;
+    if (out) *out = mercator;
+    return 0;
+}
+
+int TilingJob::wmtsTileTemplate(std::string* out) const
+{
+    if (wmtsTileTemplate_.empty()) return -1;
+    if (out) *out = wmtsTileTemplate_;
+    return 0;
+}
+
+int TilingJob::wmtsTileExtension(std::string* out) const
+{
+    if (wmtsTileExtension_.empty()) return -1;
+    if (out) *out = wmtsTileExtension_;
+    return 0;
+}
+
+void TilingJob::setWmtsTileSource(const std::string& tileTemplate, const std::string& extension)
+{
+    wmtsTileTemplate_ = tileTemplate;
+    wmtsTileExtension_ = extension;
 }
 
 // --- watermark ------------------------------------------------------------------------------------

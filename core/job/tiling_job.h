@@ -336,8 +336,16 @@ public:
     // The graphical program copies no WMTS service: there the address is ignored.
     void setWmtsUrl(const std::string& url);
     int wmtsBbox(Bounds* out) const { return explicitValue(JobOption::WmtsBbox, out); }
-    // The service's area in WGS 84 (west, south, east, north).
-    void setWmtsBbox(const Bounds& bounds) { storeValue(JobOption::WmtsBbox, bounds); }
+    // The service's area in WGS 84 (west, south, east, north). -1 (nothing
+    // stored) when the box is invalid or its Web Mercator twin is.
+    int setWmtsBbox(const Bounds& bounds);
+    // The area in Web Mercator; -1 when no area is set.
+    int wmtsMercatorBbox(Bounds* out) const;
+    // What the service's capabilities gave the prepared job: the tile address
+    // template and the tile file extension (".png"); -1 while unknown.
+    int wmtsTileTemplate(std::string* out) const;
+    int wmtsTileExtension(std::string* out) const;
+    void setWmtsTileSource(const std::string& tileTemplate, const std::string& extension);
 
     // --- preparation ------------------------------------------------------------------------
     struct TileMatrixDescription {
@@ -455,6 +463,7 @@ private:
     int computePdfRenderResolutions();
     double level0ResolutionForZoom(int zoom) const;
     int renderRaster(ErrorInfo* error);
+    int copyWmtsTiles(ErrorInfo* error);
     int createTemporaryFolder(ErrorInfo* error);
     void removeTemporaryFolder();
     const TileMatrix* selectedMatrix() const;
@@ -487,6 +496,8 @@ private:
     std::vector<std::unique_ptr<Input>> inputs_;
     std::vector<int> drawingOrder_;  // drawing position -> input index; empty: identity
     std::unique_ptr<Cutline> cutline_;
+    std::string wmtsTileTemplate_;
+    std::string wmtsTileExtension_;
     std::shared_ptr<const WatermarkImage> watermarkImage_;
     int colorOptionCount_ = 0;
     bool colorOptionCounted_[3] = {false, false, false};

@@ -106,6 +106,7 @@ int TilingJob::run(ErrorInfo* error)
     if (GDALGetCacheMax64() < kMinimumBlockCache) GDALSetCacheMax64(kMinimumBlockCache);
     tilesWritten_ = 0;
     bytesWritten_ = 0;
+    if (wmtsUrl(nullptr) == 0) return copyWmtsTiles(error);
     return renderRaster(error);
 }
 

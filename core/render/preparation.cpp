@@ -9,6 +9,7 @@
 #include "job/pdf_render_options.h"
 #include "job/srs_functions.h"
 #include "job/tiling_job.h"
+#include "render/wmts_input.h"
 
 namespace {
 
@@ -63,14 +64,15 @@ double nativePixelSize(const Input& input)
 int TilingJob::prepare(ErrorInfo* error)
 {
     if (preparing_) return -1;
-    const int64_t countAtStart = changeCount();
+    int64_t countAtStart = changeCount();
     if (countAtStart != recordedChangeCount_) {
         preparing_ = true;
         clearError(&error_);
-        std::string wmts;
-        if (wmtsUrl(&wmts) == 0) {
-            setError(&error_, 6, 0, "copying a WMTS service is not supported by this build.");
-            preparedResult_ = -1;
+        if (wmtsUrl(nullptr) == 0) {
+            // The service's steps write the caller's record themselves. The
+            // input and tile size they set belong to this preparation.
+            preparedResult_ = prepareWmtsSource(*this, error) == 0 ? prepareInputs() : -1;
+            countAtStart = changeCount();
         } else if (inputKind() == 2) {
             setError(&error_, 1, 0, "Tiling vector inputs is not supported by this build.");
             preparedResult_ = -1;

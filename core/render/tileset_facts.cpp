@@ -7,6 +7,7 @@
 #include "job/tile_grid.h"
 #include "job/tiling_job.h"
 #include "render/description_text.h"
+#include "render/wmts_capabilities.h"
 #include "velmora_config.h"
 
 namespace {
@@ -29,12 +30,21 @@ std::string extensionOfFormat(int formatId)
     }
 }
 
-// Vector tile sets (".pbf", baselayer) and WMTS copies (the service's
-// extension, baselayer only for ".png") are described here once those runs
-// exist; raster runs take the kind from the tile format.
+bool isWmtsCopy(const TilingJob& job)
+{
+    return job.wmtsUrl(nullptr) == 0;
+}
+
+// Vector tile sets are ".pbf" baselayers. WMTS copies keep the service's
+// tiles: a baselayer only when they are JPEG, the one format that cannot be
+// transparent. Raster runs take the kind from the tile format.
 TileKind tileKindOf(const TilingJob& job)
 {
     if (job.inputKind() == 2) return {".pbf", true, false};
+    std::string extension;
+    if (isWmtsCopy(job) && job.wmtsTileExtension(&extension) == 0) {
+        return {extension, isOpaqueTileExtension(extension), false};
+    }
     const TileFormatSelection format = job.tileFormat();
     switch (format.kind) {
     case TileFormatSelection::Opaque: return {extensionOfFormat(format.opaqueFormat), true, false};
@@ -102,7 +112,7 @@ TilesetFacts gatherTilesetFacts(const TilingJob& job, const std::string& formatA
     facts.isBaselayer = kind.isBaselayer;
     facts.isHybrid = kind.isHybrid;
     facts.format = kind.isHybrid ? "hybrid" : kind.extension.substr(kind.extension.empty() ? 0 : 1);
-    if (kind.isBaselayer && job.inputKind() == 1) facts.color = colorText(job.backgroundColor());
+    if (kind.isBaselayer && job.inputKind() == 1 && !isWmtsCopy(job)) facts.color = colorText(job.backgroundColor());
 
     facts.extent = tilesetExtent(job);
     facts.wgs84Bounds = wgs84BoundsOf(job, facts.extent);
