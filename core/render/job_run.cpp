@@ -106,8 +106,13 @@ int TilingJob::run(ErrorInfo* error)
     if (GDALGetCacheMax64() < kMinimumBlockCache) GDALSetCacheMax64(kMinimumBlockCache);
     tilesWritten_ = 0;
     bytesWritten_ = 0;
-    if (wmtsUrl(nullptr) == 0) return copyWmtsTiles(error);
-    return renderRaster(error);
+    const int result = wmtsUrl(nullptr) == 0 ? copyWmtsTiles(error) : renderRaster(error);
+    // A finished run leaves no spill file worth keeping.
+    if (result == 0) {
+        removeTree(temporaryFolder_);
+        temporaryFolder_.clear();
+    }
+    return result;
 }
 
 int TilingJob::renderRaster(ErrorInfo* error)
@@ -139,11 +144,6 @@ int TilingJob::renderRaster(ErrorInfo* error)
         }
     }
     if (result != 0 && isCancelled()) clearError(error);  // a cancelled run has no message
-    // A finished run leaves no spill file worth keeping.
-    if (result == 0) {
-        removeTree(temporaryFolder_);
-        temporaryFolder_.clear();
-    }
     if (result != 0 && !runFlags_.keepUnfinished) deleteOutput();
     reportProgress(kStageFinished, 1, 1);
     return result;
