@@ -2,7 +2,7 @@
 
 StoreConnection::~StoreConnection()
 {
-    if (database_.inTransaction()) database_.execute("COMMIT");
+    if (database_.inTransaction()) database_.execute(held_ ? "ROLLBACK" : "COMMIT");
 }
 
 void StoreConnection::setBusyTimeout(std::chrono::milliseconds timeout)
@@ -48,6 +48,7 @@ int StoreConnection::beginWrite(int failure, ErrorInfo* error)
 
 int StoreConnection::endWrite(ErrorInfo* error)
 {
+    if (held_) return 0;
     ++batchWrites_;
     const bool full = batchWrites_ >= kBatchRows;
     const bool old = std::chrono::steady_clock::now() - batchStart_ >= kBatchTime;
@@ -56,6 +57,7 @@ int StoreConnection::endWrite(ErrorInfo* error)
 
 int StoreConnection::commit(ErrorInfo* error)
 {
+    if (held_) return 0;
     batchWrites_ = 0;
     if (!database_.inTransaction()) return 0;
     const int result = executeBounded("COMMIT");
@@ -82,6 +84,53 @@ int StoreConnection::commitTransaction(int failure, ErrorInfo* error)
     const int result = executeBounded("COMMIT");
     if (result == SQLITE_OK) return 0;
     reportFailure(error, result, failure, database_.errorMessage());
+    database_.execute("ROLLBACK");
+    return -1;
+}
+
+int StoreConnection::holdTransaction(ErrorInfo* error)
+{
+    if (held_) {
+        setError(error, 1, 1, path_, std::string("A transaction is held already."));
+        return -1;
+    }
+    if (commit(error) != 0) return -1;
+    const int result = executeBounded("BEGIN IMMEDIATE");
+    if (result != SQLITE_OK) {
+        if (isBusy(result)) {
+            reportBusy(error);
+        } else {
+            setError(error, 1, 1, path_,
+                     formatText("Can't begin writing (SQLite #%d: %s).", result, database_.errorMessage().c_str()));
+        }
+        return -1;
+    }
+    held_ = true;
+    return 0;
+}
+
+int StoreConnection::releaseHeldTransaction(bool keep, ErrorInfo* error)
+{
+    if (!held_) return 0;
+    held_ = false;
+    batchWrites_ = 0;
+    if (!database_.inTransaction()) {
+        if (!keep) return 0;
+        setError(error, 1, 1, path_, std::string("Can't save the written tiles (SQLite undid them after a failure)."));
+        return -1;
+    }
+    if (!keep) {
+        database_.execute("ROLLBACK");
+        return 0;
+    }
+    const int result = executeBounded("COMMIT");
+    if (result == SQLITE_OK) return 0;
+    if (isBusy(result)) {
+        reportBusy(error);
+    } else {
+        setError(error, 1, 1, path_,
+                 formatText("Can't save the written tiles (SQLite #%d: %s).", result, database_.errorMessage().c_str()));
+    }
     database_.execute("ROLLBACK");
     return -1;
 }

@@ -9,6 +9,12 @@
 // rollback journal this means a killed process loses at most the last
 // uncommitted batch and never leaves a half-written file.
 //
+// A caller that needs many writes to land together (a merge commits each
+// detail tile set with its metadata) holds one transaction instead: while
+// it is held no batch is committed, transactions of their own become
+// savepoints inside it, and only releaseHeldTransaction commits or rolls
+// it back.
+//
 // Another program holding the file's lock is waited for through SQLite's
 // busy time-out, a bounded number of times; then the operation fails with
 // an error that names the file.
@@ -30,7 +36,8 @@ public:
     static constexpr int kBusyAttempts = 3;
 
     explicit StoreConnection(std::string path) : path_(std::move(path)) {}
-    // Commits the pending batch, then closes the connection.
+    // Commits the pending batch (a held transaction is rolled back), then
+    // closes the connection.
     ~StoreConnection();
     StoreConnection(const StoreConnection&) = delete;
     StoreConnection& operator=(const StoreConnection&) = delete;
@@ -57,8 +64,16 @@ public:
     // error filled.
     int beginWrite(int failure, ErrorInfo* error);
     int endWrite(ErrorInfo* error);
-    // Commits the open batch, if any. 0, or -1 with (1, 1) naming the file.
+    // Commits the open batch, if any (nothing while a transaction is held).
+    // 0, or -1 with (1, 1) naming the file.
     int commit(ErrorInfo* error);
+
+    // Commits the open batch and begins the held transaction. 0, or -1 with
+    // the error filled (also when one is held already).
+    int holdTransaction(ErrorInfo* error);
+    // Ends the held transaction: commits it when keep is true, else rolls it
+    // back. 0, or -1 with the error filled (a failed commit is rolled back).
+    int releaseHeldTransaction(bool keep, ErrorInfo* error);
 
     // Runs body (returning 0 or -1) in a transaction of its own after
     // committing the batch; commits on 0, rolls back on -1. `failure` is
@@ -67,6 +82,7 @@ public:
     template <class Body>
     int inTransaction(Body body, int failure, ErrorInfo* error)
     {
+        if (held_) return inSavepoint(body, failure, error);
         if (commit(error) != 0 || beginTransaction(failure, error) != 0) return -1;
         if (body() != 0) {
             database_.execute("ROLLBACK");
@@ -94,6 +110,23 @@ public:
     bool hasContentsTable = false;
 
 private:
+    // Inside the held transaction: the body's writes are undone alone when
+    // it fails, and the held transaction goes on.
+    template <class Body>
+    int inSavepoint(Body body, int failure, ErrorInfo* error)
+    {
+        const int result = executeBounded("SAVEPOINT store_step");
+        if (result != SQLITE_OK) {
+            reportFailure(error, result, failure, database_.errorMessage());
+            return -1;
+        }
+        if (body() != 0) {
+            database_.execute("ROLLBACK TO store_step; RELEASE store_step;");
+            return -1;
+        }
+        database_.execute("RELEASE store_step;");
+        return 0;
+    }
     int beginTransaction(int failure, ErrorInfo* error);
     int commitTransaction(int failure, ErrorInfo* error);
 
@@ -102,5 +135,6 @@ private:
     std::mutex mutex_;
     std::chrono::milliseconds busyTimeout_ = kDefaultBusyTimeout;
     int batchWrites_ = 0;
+    bool held_ = false;
     std::chrono::steady_clock::time_point batchStart_;
 };

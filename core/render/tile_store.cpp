@@ -377,6 +377,21 @@ int TileStore::commit(ErrorInfo* error)
     return shared_->commit(error);
 }
 
+int TileStore::beginAtomicWrites(ErrorInfo* error)
+{
+    std::lock_guard lock(shared_->mutex());
+    return shared_->holdTransaction(error);
+}
+
+int TileStore::endAtomicWrites(bool keep, ErrorInfo* error)
+{
+    std::lock_guard lock(shared_->mutex());
+    const int result = shared_->releaseHeldTransaction(keep, error);
+    // Undone writes may have changed the metadata: it is read again.
+    if (!keep || result != 0) shared_->metadata.reset();
+    return result;
+}
+
 int TileStore::createMbtilesCompatibleView(ErrorInfo* error)
 {
     if (isShared_ || !(hasMode(kTileStoreWrite) || hasMode(kTileStoreCreate)) || !isGeoPackage()) return 0;

@@ -111,6 +111,13 @@ public:
     int createMbtilesCompatibleView(ErrorInfo* error);
     // Commits the rows written so far. 0 or -1.
     int commit(ErrorInfo* error);
+    // Holds one transaction on the store's connection: every write of every
+    // handle on it, metadata included, is kept or undone together by
+    // endAtomicWrites; nothing is committed in between. 0 or -1.
+    int beginAtomicWrites(ErrorInfo* error);
+    // Commits (keep) or rolls back the held transaction; after a rollback the
+    // metadata is read from the file again. 0 or -1.
+    int endAtomicWrites(bool keep, ErrorInfo* error);
 
     bool isMbtiles() const { return isMbtiles_; }
     bool isGeoPackage() const { return (kind_ & kTileStoreGeoPackage) != 0; }

@@ -1,0 +1,52 @@
+#include "merge/merger_console.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr const char* kUsageLines[] = {
+    "USAGE: velmora-merge-mbtiles -help",
+    "       velmora-merge-mbtiles [OPTION]... BASE.mbtiles DETAIL.mbtiles...",
+    "OPTION:",
+    "   [-P n] [-f [hybrid] jpg|png8|png8a|png24|png32|webp24|webp32]",
+    "   [-jpeg_quality num] [-quant_quality num] [-quant_speed num]",
+    "   [-webp_quality num] [-webp_alpha_quality num]",
+    "   [-no_sparse] [-reencode]",
+};
+
+constexpr char kSpinner[] = "|/-\\";
+
+// done × 100 / total, truncated; 0 when the fraction has no finite value.
+int truncatedPercent(double done, double total)
+{
+    const double percent = done * 100.0 / total;
+    if (!std::isfinite(percent)) return 0;
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::fmax(lowest, std::fmin(highest, percent)));
+}
+
+}  // namespace
+
+void printMergerUsage(FILE* out)
+{
+    for (const char* line : kUsageLines) std::fprintf(out, "%s\n", line);
+}
+
+void MergerProgressPrinter::printMergerProgress(int stage, double done, double total)
+{
+    if (previousStage_ != stage) {
+        std::fputc('\n', out_);
+        std::fflush(out_);
+        previousStage_ = stage;
+    }
+    const int percent = truncatedPercent(done, total);
+    char spinner = ' ';
+    if (percent < 100) {
+        spinner = kSpinner[spinnerPosition_];
+        spinnerPosition_ = (spinnerPosition_ + 1) % 4;
+    }
+    std::fprintf(out_, "\rMerging %2d       %3d %% %c ", stage, percent, spinner);
+    std::fflush(out_);
+}

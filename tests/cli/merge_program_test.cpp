@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "render/merge_testing.h"
+#include "support/fixtures.h"
+#include "support/program_run.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace merge_testing;
+using fixtures::runProgram;
+
+const std::string kMerger = VELMORA_MERGE_PATH;
+
+const Area kBaseArea{-40, 0, 40, 60};
+const Area kDetailArea{0, -20, 60, 40};
+const Area kSecondDetailArea{-60, -60, 0, 0};
+
+class MergeProgram : public testing::Test {
+protected:
+    std::string store(const std::string& name, const Area& area, const std::vector<int>& colour,
+                      const std::vector<std::string>& options)
+    {
+        const std::string input = colourRaster(folder.file(name + ".tif"), area, colour);
+        const std::string output = folder.file(name);
+        EXPECT_EQ(renderStore(output, input, options), "") << name;
+        return output;
+    }
+    std::string base() { return store("base.mbtiles", kBaseArea, {200, 30, 30}, {"-f", "jpg", "-zoom", "2", "4"}); }
+    std::string detail(const std::string& name, const Area& area, int maxZoom)
+    {
+        return store(name, area, {30, 30, 200, 128}, {"-f", "png32", "-zoom", "2", std::to_string(maxZoom)});
+    }
+
+    fixtures::TempFolder folder;
+};
+
+TEST_F(MergeProgram, UsageTextAndExitStatus)
+{
+    const std::string basePath = base();
+    const std::string detailPath = detail("detail.mbtiles", kDetailArea, 5);
+    const std::string baselayer =
+        store("baselayer.mbtiles", kDetailArea, {30, 30, 200}, {"-f", "jpg", "-zoom", "2", "5"});
+    const std::string missing = folder.file("missing.mbtiles");
+    const auto metadataBefore = metadataOf(basePath);
+    const std::string usage =
+        "USAGE: velmora-merge-mbtiles -help\n"
+        "       velmora-merge-mbtiles [OPTION]... BASE.mbtiles DETAIL.mbtiles...\n"
+        "OPTION:\n"
+        "   [-P n] [-f [hybrid] jpg|png8|png8a|png24|png32|webp24|webp32]\n"
+        "   [-jpeg_quality num] [-quant_quality num] [-quant_speed num]\n"
+        "   [-webp_quality num] [-webp_alpha_quality num]\n"
+        "   [-no_sparse] [-reencode]\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string inErrors;  // empty: no message expected
+    };
+    const Case cases[] = {
+        {{}, 0, ""},
+        {{"-help"}, 0, ""},
+        {{"-P", "2", "-no_sparse", "-reencode"}, 0, ""},  // options only
+        {{"-P", "0", basePath, detailPath}, 255, "Invalid -P."},
+        {{"-P", "many", basePath, detailPath}, 255, "Invalid -P."},
+        {{"-P"}, 255, "Invalid -P."},
+        {{missing, detailPath}, 255, "Can't open " + missing},
+        {{"--help"}, 255, "Can't open --help"},
+        {{"-f", "JPEG", basePath, detailPath}, 255, "Invalid -f."},
+        {{basePath, baselayer}, 1, "Can't merge MBTiles with baselayer type."},
+        {{basePath, "-no_sparse"}, 1, "Can't open -no_sparse"},  // a detail path after the base
+    };
+    for (const Case& c : cases) {
+        const fixtures::ProgramResult result = runProgram(kMerger, c.arguments);
+        const std::string label = c.arguments.empty() ? "(none)" : c.arguments.front() + " ...";
+        EXPECT_EQ(result.status, c.status) << label << "\n" << result.errors;
+        if (c.inErrors.empty()) {
+            EXPECT_EQ(result.output, usage) << label;
+            EXPECT_EQ(result.errors, "") << label;
+        } else {
+            EXPECT_NE(result.errors.find("\n" + c.inErrors + "\n"), std::string::npos) << label << "\n" << result.errors;
+        }
+    }
+    EXPECT_EQ(metadataOf(basePath), metadataBefore);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(MergeProgram, MergesEveryDetailWithAProgressLineEach)
+{
+    const std::string basePath = base();
+    const std::string first = detail("first.mbtiles", kDetailArea, 5);
+    const std::string second = detail("second.mbtiles", kSecondDetailArea, 6);
+    const fixtures::ProgramResult result = runProgram(kMerger, {"-P", "2", basePath, first, second});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    // Each detail starts a new line; the spinner stops at 100 %.
+    EXPECT_EQ(result.output.find("\n\rMerging  1         0 % | "), 0u) << result.output;
+    EXPECT_NE(result.output.find("\rMerging  1       100 %   \n\rMerging  2         0 % "), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("\rMerging  2       100 %   \n"), std::string::npos) << result.output;
+    const auto metadata = metadataOf(basePath);
+    EXPECT_EQ(metadata.at("minzoom"), "2");
+    EXPECT_EQ(metadata.at("maxzoom"), "6");
+    expectConsistent(basePath);
+}
+
+// Starts the merger with the test pause set, waits until it has stopped
+// itself and kills it. Whether it stopped as planned.
+bool killWhilePaused(const std::vector<std::string>& arguments, const char* pausePoint)
+{
+    const fixtures::ScopedEnv pause("VELMORA_MERGE_TEST_PAUSE", pausePoint);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv{const_cast<char*>(kMerger.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const bool spawned = posix_spawn(&child, kMerger.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!spawned) return false;
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    const bool stopped = WIFSTOPPED(status);
+    kill(child, SIGKILL);
+    if (stopped) waitpid(child, &status, 0);
+    return stopped;
+}
+
+TEST_F(MergeProgram, KilledMidwayLeavesAConsistentBase)
+{
+    const std::string basePath = base();
+    const std::string first = detail("first.mbtiles", kDetailArea, 5);
+    const std::string second = detail("second.mbtiles", kSecondDetailArea, 6);
+    const std::set<Address> firstTiles = addressesOf(first);
+    Bounds expected = boundsOf(metadataOf(basePath).at("bounds"));
+    expected.unionWrapped(boundsOf(metadataOf(first).at("bounds")), {-180, -90, 180, 90});
+
+    // Stops at the twelfth tile check of the second detail: the first is committed.
+    ASSERT_TRUE(killWhilePaused({"-P", "2", basePath, first, second}, "2:12"));
+    EXPECT_TRUE(std::filesystem::exists(basePath + "-journal"));  // killed inside a transaction
+
+    expectConsistent(basePath);  // opening rolls the unfinished detail back
+    const std::set<Address> merged = addressesOf(basePath);
+    for (const Address& address : firstTiles) EXPECT_TRUE(merged.contains(address));
+    sqlite_testing::Inspector store(basePath);
+    EXPECT_EQ(store.number("SELECT COUNT(*) FROM map WHERE zoom_level = 6"), 0);
+    const auto metadata = metadataOf(basePath);
+    EXPECT_EQ(metadata.at("maxzoom"), "5");
+    EXPECT_EQ(metadata.at("generator"), "Velmora Engine 14.1.2-17b30d7981 Merge MBTiles");
+    EXPECT_EQ(metadata.at("bounds"),
+              formatText("%f,%f,%f,%f", expected.minX, expected.minY, expected.maxX, expected.maxY));
+}
+
+}  // namespace
