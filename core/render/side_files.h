@@ -38,6 +38,5 @@ bool isViewer(SideFileKind kind);
 // Writes the side files of the prepared job through the run's writer.
 // formatArguments is the task-file text of the tile-format options, kept in
 // the metadata of SQLite stores. 0, or -1 with the error of the first write
-// that failed. Only folder stores get files here; the HTML viewers are not
-// written by this build.
+// that failed. Only folder stores get files here.
 int writeSideFiles(const TilingJob& job, StoreWriter& writer, const std::string& formatArguments, ErrorInfo* error);
