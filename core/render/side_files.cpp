@@ -8,6 +8,7 @@
 #include "render/store_writer.h"
 #include "render/tile_store.h"
 #include "render/tileset_facts.h"
+#include "render/viewer_pages.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ std::string metadataTwinName(const TilingJob& job)
 
 std::string sideFileText(const TilingJob& job, const TilesetFacts& facts, SideFileKind kind)
 {
+    if (isViewer(kind)) return viewerPageText(job, facts, kind, defaultViewerAddresses());
     std::string text;
     if (kind == SideFileKind::TileMapResource) {
         writeTileMapResource(job, facts.extent, facts.minZoom, facts.maxZoom, tileMapResourceProfile(job),
@@ -100,7 +102,6 @@ int writeSideFiles(const TilingJob& job, StoreWriter& writer, const std::string&
         return store->writeMetadata(storeMetadataOf(job, facts, writer.kind()), error);
     }
     for (const SideFile& file : plannedSideFiles(job)) {
-        if (isViewer(file.kind)) continue;  // the viewer writers are not part of this build
         if (writer.writeFile(sideFileText(job, facts, file.kind), file.name, error) != 0) return -1;
     }
     return 0;

@@ -38,7 +38,7 @@ bool isViewer(SideFileKind kind);
 // Writes the side files of the prepared job through the run's writer.
 // formatArguments is the task-file text of the tile-format options, kept in
 // the metadata of SQLite stores. 0, or -1 with the error of the first write
-// that failed. Folder stores get files (the HTML viewers are not written by
-// this build); SQLite stores get their metadata table through the writer's
-// shared store handle (TileStore::writeMetadata).
+// that failed. Folder stores get files (metadata, viewers); SQLite stores get
+// their metadata table through the writer's shared store handle
+// (TileStore::writeMetadata).
 int writeSideFiles(const TilingJob& job, StoreWriter& writer, const std::string& formatArguments, ErrorInfo* error);

@@ -3,6 +3,7 @@
 #include <cpl_json.h>
 #include <cpl_minixml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -52,50 +53,45 @@ struct FilesCase {
     std::function<void(TilingJob&)> configure;
     std::vector<double> bounds;
     std::vector<std::string> planned;
-    std::vector<std::string> written;  // the viewers are not written by this build
-    const char* tileMapProfile;        // nullptr: no tilemapresource.xml
+    const char* tileMapProfile;  // nullptr: no tilemapresource.xml
 };
 
 TEST(SideFiles, EachProfileAndNamingGetsItsFiles)
 {
     const FilesCase cases[] = {
         {"mercator zxy", [](TilingJob&) {}, render_testing::kMercatorWorld,
-         {"googlemaps.html", "index.html", "leaflet.html", "openlayers.html", "metadata.json"},
-         {"metadata.json"}, nullptr},
+         {"googlemaps.html", "index.html", "leaflet.html", "openlayers.html", "metadata.json"}, nullptr},
         {"mercator tms", [](TilingJob& job) { job.setTileNaming(kTileNamingTms); }, render_testing::kMercatorWorld,
          {"googlemaps.html", "leaflet.html", "openlayers.html", "tilemapresource.xml", "metadata.json"},
-         {"metadata.json", "tilemapresource.xml"}, "global-mercator"},
+         "global-mercator"},
         {"mercator quadkey", [](TilingJob& job) { job.setTileNaming(kTileNamingQuadKey); },
          render_testing::kMercatorWorld, {"googlemaps.html", "leaflet.html", "openlayers.html", "metadata.json"},
-         {"metadata.json"}, nullptr},
-        {"geodetic", [](TilingJob& job) { job.setProfile(kProfileGeodetic); }, kWorld, {}, {}, nullptr},
+         nullptr},
+        {"geodetic", [](TilingJob& job) { job.setProfile(kProfileGeodetic); }, kWorld, {}, nullptr},
         {"ch_lv95 preset",
          [](TilingJob& job) {
              job.setProfile(kProfileCustom);
              job.setPreset(job.findPreset("ch_lv95"));
          },
-         kSwitzerland, {"openlayers.html", "leaflet.html", "metadata.json", "metadata-z0-z27.json"},
-         {"metadata-z0-z27.json", "metadata.json"}, nullptr},
+         kSwitzerland, {"openlayers.html", "leaflet.html", "metadata.json", "metadata-z0-z27.json"}, nullptr},
         {"custom geodetic tms",
          [](TilingJob& job) {
              job.setProfile(kProfileCustom);
              job.setTileNaming(kTileNamingTms);
          },
-         kWorld, {"openlayers.html", "leaflet.html", "tilemapresource.xml", "metadata.json"},
-         {"metadata.json", "tilemapresource.xml"}, "geodetic"},
+         kWorld, {"openlayers.html", "leaflet.html", "tilemapresource.xml", "metadata.json"}, "geodetic"},
         {"raster tms",
          [](TilingJob& job) {
              job.setProfile(kProfileRaster);
              job.setTileNaming(kTileNamingTms);
          },
-         kNoGeoreference, {"openlayers.html", "leaflet.html", "tilemapresource.xml", "metadata.json"},
-         {"metadata.json", "tilemapresource.xml"}, "local"},
+         kNoGeoreference, {"openlayers.html", "leaflet.html", "tilemapresource.xml", "metadata.json"}, "local"},
         {"hybrid with extensions, tms",
          [](TilingJob& job) {
              job.setTileNaming(kTileNamingTms);
              job.setTileFormat({TileFormatSelection::HybridWithExtensions, kFormatJpeg, kFormatPng8a});
          },
-         render_testing::kMercatorWorld, {"metadata.json"}, {"metadata.json"}, nullptr},
+         render_testing::kMercatorWorld, {"metadata.json"}, nullptr},
     };
     for (const FilesCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -105,7 +101,9 @@ TEST(SideFiles, EachProfileAndNamingGetsItsFiles)
         ASSERT_TRUE(setup.prepare());
         EXPECT_EQ(namesOf(plannedSideFiles(setup.job)), c.planned);
         ASSERT_TRUE(writeAll(setup)) << errorMessage(&setup.error);
-        EXPECT_EQ(filesUnder(setup.output), c.written);
+        std::vector<std::string> written = c.planned;
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(filesUnder(setup.output), written);
         if (c.tileMapProfile) {
             CPLXMLTreeCloser tree(CPLParseXMLString(readText(setup.outputFile("tilemapresource.xml")).c_str()));
             ASSERT_NE(tree.get(), nullptr);
@@ -232,7 +230,8 @@ TEST(SideFiles, FailedWriteNamesTheFile)
     EXPECT_EQ(writeSideFiles(setup.job, *writer, "", &error), -1);
     EXPECT_EQ(error.domain, 1);
     EXPECT_EQ(error.code, 6);
-    EXPECT_NE(std::string(errorMessage(&error)).find(setup.outputFile("metadata.json")), std::string::npos);
+    const std::string firstFile = plannedSideFiles(setup.job).front().name;
+    EXPECT_NE(std::string(errorMessage(&error)).find(setup.outputFile(firstFile)), std::string::npos);
 }
 
 }  // namespace
