@@ -1,5 +1,8 @@
 #include "render/wmts_copy.h"
 
+#include "render/main_store.h"
+#include "render/tile_store.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -90,7 +93,7 @@ struct WmtsTileCopy::Worker {
     std::thread thread;
 };
 
-WmtsTileCopy::WmtsTileCopy(TilingJob& job) : job_(job), sequence_(job) {}
+WmtsTileCopy::WmtsTileCopy(TilingJob& job, TileStore* mainStore) : job_(job), mainStore_(mainStore), sequence_(job) {}
 
 WmtsTileCopy::~WmtsTileCopy()
 {
@@ -136,7 +139,7 @@ int WmtsTileCopy::setUp(ErrorInfo* error)
     const int workerCount = static_cast<int>(std::clamp<double>(tileCount, 1.0, std::max(1, job_.plan().threadCount)));
     for (int i = 0; i < workerCount; ++i) {
         auto worker = std::make_unique<Worker>();
-        worker->writer = StoreWriter::create(job_, nullptr, error);
+        worker->writer = StoreWriter::create(job_, mainStore_, error);
         if (!worker->writer) return -1;
         worker->fetcher = HttpFetcher::create();
         if (!worker->fetcher) {
@@ -243,10 +246,22 @@ int WmtsTileCopy::copyTile(Worker& worker, const TileAddress& tile)
 
 int TilingJob::copyWmtsTiles(ErrorInfo* error)
 {
+    std::unique_ptr<TileStore> mainStore;
+    if (storeKind() != kStoreFolder) {
+        mainStore = openMainStore(*this, error);
+        if (!mainStore) return -1;
+    }
     int result = 0;
     {
-        WmtsTileCopy copy(*this);
+        WmtsTileCopy copy(*this, mainStore.get());
         result = copy.run(error);
+    }
+    if (mainStore) {
+        ErrorInfo closeError;
+        if (closeMainStore(std::move(mainStore), result == 0 || runFlags_.keepUnfinished, *this, &closeError) != 0) {
+            if (!hasError(error)) swapError(&closeError, error);
+            result = -1;
+        }
     }
     if (result != 0 && isCancelled()) clearError(error);  // a cancelled run has no message
     if (result == 0 && !temporaryFolder_.empty()) {

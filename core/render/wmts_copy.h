@@ -21,6 +21,7 @@
 #include "job/option_types.h"
 #include "render/wmts_tile_address.h"
 
+class TileStore;
 class TilingJob;
 
 // The tiles of a prepared plan in copy order: zoom from the deepest to the
@@ -47,7 +48,8 @@ private:
 
 class WmtsTileCopy {
 public:
-    explicit WmtsTileCopy(TilingJob& job);
+    // mainStore: the run's SQLite store, or null for a folder.
+    WmtsTileCopy(TilingJob& job, TileStore* mainStore);
     ~WmtsTileCopy();
     WmtsTileCopy(const WmtsTileCopy&) = delete;
     WmtsTileCopy& operator=(const WmtsTileCopy&) = delete;
@@ -66,6 +68,7 @@ private:
     void stopWorkers();
 
     TilingJob& job_;
+    TileStore* mainStore_;
     std::optional<WmtsTileAddress> address_;
     std::string extension_;
     int opaque_ = 0;

@@ -615,3 +615,17 @@ TEST(WmtsCapabilitiesReading, MissingOrBadPartsAreNamed)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WmtsCopy, CopiesIntoAnMbtilesStore)
+{
+    out = folder.file("copy.mbtiles");
+    ASSERT_EQ(copy(), 0) << errorMessage(&error);
+    EXPECT_EQ(job.tilesWritten(), 5u);
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(out.c_str(), GDAL_OF_RASTER));
+    ASSERT_TRUE(dataset);
+    EXPECT_STREQ(dataset->GetDriver()->GetDescription(), "MBTiles");
+}
+
+}  // namespace
