@@ -123,7 +123,7 @@ int TilingJob::run(ErrorInfo* error)
     if (GDALGetCacheMax64() < kMinimumBlockCache) GDALSetCacheMax64(kMinimumBlockCache);
     tilesWritten_ = 0;
     bytesWritten_ = 0;
-    return renderRaster(error);
+    return inputKind() == 2 ? runVector(error) : renderRaster(error);
 }
 
 int TilingJob::renderRaster(ErrorInfo* error)

@@ -72,8 +72,7 @@ int TilingJob::prepare(ErrorInfo* error)
             setError(&error_, 6, 0, "copying a WMTS service is not supported by this build.");
             preparedResult_ = -1;
         } else if (inputKind() == 2) {
-            setError(&error_, 1, 0, "Tiling vector inputs is not supported by this build.");
-            preparedResult_ = -1;
+            preparedResult_ = prepareVector(&error_);
         } else {
             preparedResult_ = prepareInputs();
         }
