@@ -13,6 +13,7 @@
 #include "job/tiling_preset.h"
 #include "job/color_correction.h"
 #include "job/validators.h"
+#include "job/vector_input.h"
 
 namespace {
 
@@ -287,15 +288,31 @@ void Input::readPdfNeatline(GDALDataset& dataset)
 
 int Input::openVector(TilingJob* owner, const std::string& filePath, ErrorInfo* error)
 {
-    GDALDatasetUniquePtr dataset(GDALDataset::Open(filePath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
-    if (!dataset) {
-        setError(error, 5, 1, filePath);
-        return -1;
-    }
     job_ = owner;
+    isVector_ = true;
+    vector_ = std::make_unique<VectorInput>();
+    return vector_->open(*this, owner, filePath, error);
+}
+
+void Input::adoptVectorDataset(const std::string& filePath, const std::optional<std::string>& detectedSrs)
+{
     path_ = filePath;
     isVector_ = true;
-    return 0;
+    embeddedSrs_ = detectedSrs;
+    srs_.marker.reset();
+    zoom_.marker.reset();
+    srsChoice_.marker.reset();
+}
+
+void Input::setNominalSize(int width, int height)
+{
+    width_ = nativeWidth_ = width;
+    height_ = nativeHeight_ = height;
+}
+
+int64_t Input::vectorOptionsChangeCount() const
+{
+    return srs_.marker.changeCount + zoom_.marker.changeCount + srsChoice_.marker.changeCount;
 }
 
 int Input::verifyDataScales(ErrorInfo* error) const
@@ -723,5 +740,6 @@ int64_t Input::changeCountSum() const
           &saturation_.marker}) {
         sum += marker->changeCount;
     }
+    if (vector_) sum += vector_->layersChangeCount();
     return sum;
 }

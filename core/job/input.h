@@ -22,6 +22,7 @@
 #include "job/tile_grid.h"
 
 class TilingJob;
+class VectorInput;
 
 // The value range of a band that maps to 0..255.
 struct DataRange {
@@ -43,7 +44,9 @@ public:
     // Opens the file as a raster; 0 or -1 with the error filled. A VRT opens
     // with the VRT warning left in the error record.
     int open(TilingJob* owner, const std::string& filePath, ErrorInfo* error);
-    // Opens the file as vector data. 0, or -1 with (5, 1) when OGR cannot.
+    // Opens the file as vector data with its layers (VectorInput::open).
+    // 0, or -1 with (5, 1) when OGR cannot, (5, 2) for a job whose profile
+    // is not Mercator.
     int openVector(TilingJob* owner, const std::string& filePath, ErrorInfo* error);
     // The dataset to read pixels from: the RGB(A) view when one is needed,
     // else the file itself.
@@ -67,6 +70,17 @@ public:
     TilingJob* job() const { return job_; }
     const std::string& path() const { return path_; }
     bool isVector() const { return isVector_; }
+    // The layers of a vector input; null for rasters.
+    VectorInput* vectorInput() const { return vector_.get(); }
+    // Written by VectorInput::open: the path, the detected coordinate
+    // system (that of the first layer) and fresh coordinate-system and zoom
+    // options.
+    void adoptVectorDataset(const std::string& filePath, const std::optional<std::string>& detectedSrs);
+    // The nominal raster size a vector input stands for.
+    void setNominalSize(int width, int height);
+    // Change counts of the options a vector input reads: its own SRS, zoom
+    // range and embedded/global SRS choice.
+    int64_t vectorOptionsChangeCount() const;
     int index() const { return index_; }
     void setIndex(int index) { index_ = index; }
     int visibility() const { return visibility_; }
@@ -305,4 +319,6 @@ private:
     std::array<bool, 3> colorOptionCounted_{};
 
     Prepared prepared_;
+    // Declared last, so it is freed first, while the input it points to is whole.
+    std::unique_ptr<VectorInput> vector_;
 };

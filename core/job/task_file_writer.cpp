@@ -11,6 +11,7 @@
 #include "job/srs_functions.h"
 #include "job/task_file.h"
 #include "job/tiling_job.h"
+#include "job/vector_input.h"
 
 namespace {
 
@@ -352,6 +353,10 @@ int writeInput(std::string& text, const TilingJob& job, const Input& input, int 
     if (input.explicitTransformOrder(&order) == 0) TaskFile::writeTransformOrder(text, order);
     writeColorOptions(text, input.hasColorGamma(), input.colorGamma(), input.hasColorContrast(), input.colorContrast(),
                       input.hasColorSaturation(), input.colorSaturation(), false);
+    if (const VectorInput* vector = input.vectorInput()) {
+        VectorInput::writeTaskArguments(text, *vector);
+        line(text, "");
+    }
     return 0;
 }
 

@@ -117,7 +117,8 @@ int TilingJob::writeTaskFile(const char* path, ErrorInfo* error) const
 void TilingJob::releaseContents(bool keepApplicationOptions)
 {
     invalidInputPaths_.clear();
-    inputs_.clear();
+    inputs_.clear();  // frees the links that read the inputs' layers
+    outputLayers_.clear();
     drawingOrder_.clear();
     cutline_.reset();
     if (!keepApplicationOptions) watermarkImage_.reset();
@@ -139,6 +140,7 @@ void TilingJob::reset(bool keepApplicationOptions)
     inputKind_ = 0;
     wmtsTileTemplate_.clear();
     wmtsTileExtension_.clear();
+    outputLayersMarker_.reset();
     colorOptionCount_ = 0;
     std::fill(std::begin(colorOptionCounted_), std::end(colorOptionCounted_), false);
     runFlags_ = RunFlags{};
@@ -157,7 +159,7 @@ int64_t TilingJob::changeCountSum() const
     int64_t sum = retiredChangeCount_;
     for (const JobOptionSlot& s : slots_) sum += s.marker.changeCount;
     for (const auto& input : inputs_) sum += input->changeCountSum();
-    return sum;
+    return sum + outputLayersChangeCount();
 }
 
 // --- generic integer options ---------------------------------------------------------
@@ -225,7 +227,12 @@ Input* TilingJob::addInput(const std::string& path, ErrorInfo* error)
         } else if (kind == 0 && rasterRefused && vectorRefused) {
             setError(error, 3, 1, path);
         } else {
-            const char* kept = hasError(&rasterError) ? errorMessage(&rasterError) : errorMessage(&vectorError);
+            // A file that opened as vector data but was refused (a profile
+            // other than Mercator, a broken layer) is explained by the
+            // vector side, not by the raster open that could not read it.
+            const bool vectorSaysWhy = hasError(&vectorError) && !vectorRefused;
+            const char* kept = hasError(&rasterError) && !vectorSaysWhy ? errorMessage(&rasterError)
+                                                                        : errorMessage(&vectorError);
             setError(error, 1, 0, kept ? kept : "");
         }
         return nullptr;
@@ -251,7 +258,9 @@ void TilingJob::removeInput(Input* input)
     // Keep the removed input's changes in the sum, so that the sum never
     // drops back to a value an earlier preparation recorded.
     retiredChangeCount_ += (*found)->changeCountSum() + 1;
+    const bool wasVector = (*found)->isVector();
     inputs_.erase(found);
+    if (wasVector) removeOrphanOutputLayers();
     for (int i = removedIndex; i < inputCount(); ++i) inputs_[static_cast<size_t>(i)]->setIndex(i);
     rebuildDrawingOrderAfterRemoval(removedIndex);
     if (inputs_.empty()) slot(JobOption::InputKind).marker.unset();

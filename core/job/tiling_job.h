@@ -22,7 +22,10 @@
 #include "job/tile_grid.h"
 #include "job/tiling_preset.h"
 #include "job/tiling_resolution.h"
+#include "job/vector_layer.h"
 #include "job/watermark_image.h"
+
+class OGRSpatialReference;
 
 // Progress stages reported through the progress callback.
 enum ProgressStage {
@@ -415,6 +418,40 @@ public:
         bytesWritten_ += bytes;
     }
 
+    // === vector jobs =======================================================================
+    // The output layers (the layers of the produced tiles) with the links
+    // that feed them; source layers belong to the inputs (Input::vectorInput).
+    int outputLayerCount() const { return static_cast<int>(outputLayers_.size()); }
+    VectorLayer* outputLayer(int index) const;
+    // A new output layer at the end of the list. Names may repeat: look a
+    // name up with findOutputLayer first. Null with (11, 4) on failure.
+    VectorLayer* addOutputLayer(const std::string& name, ErrorInfo* error);
+    // The first output layer with that name, or null.
+    VectorLayer* findOutputLayer(const std::string& name) const;
+    // Frees the output layer at index with its links. -1 with (11, 14) for
+    // an index out of range.
+    int removeOutputLayer(int index, ErrorInfo* error);
+    // The output layer called name (found or appended), fed by a link from
+    // sourceLayer that carries every field of it. Null on failure.
+    VectorLayer* outputLayerForSource(VectorLayer* sourceLayer, const std::string& name, ErrorInfo* error);
+    // Layers and links tell the job about edits of the graph.
+    void markOutputLayersChanged() { outputLayersMarker_.set(); }
+    void retireChangeCount(int64_t count) { retiredChangeCount_ += count; }
+    // Compressed tiles: the set value, else 1 unless the output is a folder.
+    int vectorCompress() const;
+
+    // Vector preparation (called by prepare for vector inputs): extents of
+    // the inputs in the tiling system, automatic output layers, the zoom
+    // plan. 0, or -1 with the error filled; warnings leave the result 0.
+    int prepareVector(ErrorInfo* error);
+    int prepareVectorInputs(ErrorInfo* error);
+    int prepareVectorInput(Input& input, const OGRSpatialReference* tilingSrs, ErrorInfo* error);
+    int planVectorZooms(ErrorInfo* error);
+    // Renders the prepared vector job (called by run). 0, or -1 with the
+    // error filled; warnings leave the result 0.
+    int runVector(ErrorInfo* error);
+    // =======================================================================================
+
     // --- run flags ------------------------------------------------------------------------
     struct RunFlags {
         int report = 0;
@@ -504,4 +541,10 @@ private:
 
     ErrorInfo error_;
     RunFlags runFlags_;
+
+    // vector jobs
+    void removeOrphanOutputLayers();
+    int64_t outputLayersChangeCount() const;
+    std::vector<std::unique_ptr<VectorLayer>> outputLayers_;
+    OptionMarker outputLayersMarker_;
 };

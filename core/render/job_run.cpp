@@ -106,7 +106,10 @@ int TilingJob::run(ErrorInfo* error)
     if (GDALGetCacheMax64() < kMinimumBlockCache) GDALSetCacheMax64(kMinimumBlockCache);
     tilesWritten_ = 0;
     bytesWritten_ = 0;
-    const int result = wmtsUrl(nullptr) == 0 ? copyWmtsTiles(error) : renderRaster(error);
+    int result = 0;
+    if (wmtsUrl(nullptr) == 0) result = copyWmtsTiles(error);
+    else if (inputKind() == 2) result = runVector(error);
+    else result = renderRaster(error);
     // A finished run leaves no spill file worth keeping.
     if (result == 0) {
         removeTree(temporaryFolder_);

@@ -74,8 +74,7 @@ int TilingJob::prepare(ErrorInfo* error)
             preparedResult_ = prepareWmtsSource(*this, error) == 0 ? prepareInputs() : -1;
             countAtStart = changeCount();
         } else if (inputKind() == 2) {
-            setError(&error_, 1, 0, "Tiling vector inputs is not supported by this build.");
-            preparedResult_ = -1;
+            preparedResult_ = prepareVector(&error_);
         } else {
             preparedResult_ = prepareInputs();
         }

@@ -82,6 +82,17 @@ std::string centerText(const TilingJob& job, const TilesetFacts& facts)
     return fixedText(longitude, 6) + "," + fixedText(latitude, 6) + "," + fixedText(zoom, 6);
 }
 
+// The "vector_layers" array: one item per output layer.
+std::string vectorLayersArray(const TilingJob& job)
+{
+    std::string array = "[";
+    for (int i = 0; i < job.outputLayerCount(); ++i) {
+        if (i > 0) array += ',';
+        job.outputLayer(i)->appendTileJson(array, nullptr);
+    }
+    return array + "]";
+}
+
 }  // namespace
 
 Bounds tilesetExtent(const TilingJob& job)
@@ -134,5 +145,6 @@ TilesetFacts gatherTilesetFacts(const TilingJob& job, const std::string& formatA
     facts.scale = job.scale();
     facts.formatArguments = formatArguments;
     facts.center = centerText(job, facts);
+    if (job.inputKind() == 2) facts.vectorLayers = vectorLayersArray(job);
     return facts;
 }

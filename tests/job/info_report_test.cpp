@@ -300,13 +300,16 @@ TEST_F(InfoReport, ShapefileShowsItsLayerAndFields)
     EXPECT_THAT(*report, HasSubstr("Driver: ESRI Shapefile/ESRI Shapefile\nFiles: " + path + " (" +
                                    sizeText(path) + ")\n"));
     EXPECT_THAT(*report, HasSubstr("\n       " + dbf + " (" + sizeText(dbf) + ")\n"));
-    EXPECT_THAT(*report, HasSubstr("\nLayers: 1\nFeatures: 2\nCoordinate System:\nGEOGCS[\"WGS 84\","));
+    // 1.5 x 0.75 degrees with two features: zooms 6 to 9.
+    EXPECT_THAT(*report, HasSubstr("\nNative zoom levels: 6 - 9\nLayers: 1\nFeatures: 2\n"
+                                   "Coordinate System:\nGEOGCS[\"WGS 84\","));
     EXPECT_THAT(*report, HasSubstr("PROJ.4 string: '+proj=longlat +datum=WGS84 +no_defs'\n\n"
                                    "Extent: 14.5 50.25 16 51\n\n"));
     EXPECT_THAT(*report, testing::EndsWith("Layer 1: places\n"
                                            "Features: 2\n"
                                            "Extent: 14.5 50.25 16 51\n"
                                            "Geometry Type: Point\n"
+                                           "Calculated zoom: 6 - 9\n"
                                            "Fields: 4\n"
                                            "  1. id - $0 (Integer /64)\n"
                                            "  2. name - $4 (String)\n"
