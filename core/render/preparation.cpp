@@ -9,42 +9,12 @@
 #include "job/pdf_render_options.h"
 #include "job/srs_functions.h"
 #include "job/tiling_job.h"
+#include "render/tile_range_ops.h"
 #include "render/wmts_input.h"
 
 namespace {
 
-constexpr TileRange kEmptyRange{INT_MAX, INT_MAX, 0, 0};
 constexpr int kListedExcludedInputs = 9;
-
-bool isEmpty(const TileRange& range)
-{
-    return range.minColumn > range.maxColumn || range.minRow > range.maxRow;
-}
-
-void mergeRange(TileRange& into, const TileRange& range)
-{
-    if (isEmpty(range)) return;
-    if (isEmpty(into)) {
-        into = range;
-        return;
-    }
-    into.minColumn = std::min(into.minColumn, range.minColumn);
-    into.minRow = std::min(into.minRow, range.minRow);
-    into.maxColumn = std::max(into.maxColumn, range.maxColumn);
-    into.maxRow = std::max(into.maxRow, range.maxRow);
-}
-
-double tileCountOf(const TileRange& range)
-{
-    if (isEmpty(range)) return 0.0;
-    return (static_cast<double>(range.maxColumn) - range.minColumn + 1) *
-           (static_cast<double>(range.maxRow) - range.minRow + 1);
-}
-
-bool overlaps(const Bounds& a, const Bounds& b)
-{
-    return !(a.minX >= b.maxX || b.minX >= a.maxX || a.minY >= b.maxY || b.minY >= a.maxY);
-}
 
 int resolveZoom(const ZoomValue& value, int nativeZoom)
 {
@@ -158,7 +128,7 @@ int TilingJob::computeInputZoomRanges()
     for (const auto& input : inputs_) {
         Input::Prepared& prepared = input->prepared();
         if (prepared.crossesAntimeridian) continue;
-        if (!overlaps(prepared.extent, grid_.bounds)) {
+        if (!boxesOverlap(prepared.extent, grid_.bounds)) {
             setError(&error_, 3, 5, input->path());
             return -1;
         }
@@ -191,7 +161,7 @@ int TilingJob::planZoomLevels()
     plan_.minZoom = kMaxZoom;
     plan_.maxZoom = 0;
     plan_.smallestNativeMinZoom = kMaxZoom;
-    plan_.ranges.fill(kEmptyRange);
+    plan_.ranges.fill(kEmptyTileRange);
 
     int excludedCount = 0;
     std::string excludedList;
@@ -227,7 +197,7 @@ int TilingJob::planZoomLevels()
         plan_.minZoom = std::min(plan_.minZoom, prepared.minZoom);
         plan_.maxZoom = std::max(plan_.maxZoom, prepared.maxZoom);
         plan_.smallestNativeMinZoom = std::min(plan_.smallestNativeMinZoom, prepared.nativeMinZoom);
-        for (int zoom = prepared.minZoom; zoom <= prepared.maxZoom; ++zoom) mergeRange(plan_.ranges[zoom], ranges[zoom]);
+        for (int zoom = prepared.minZoom; zoom <= prepared.maxZoom; ++zoom) widenRange(plan_.ranges[zoom], ranges[zoom]);
     }
 
     applyClusterJob();
@@ -253,7 +223,7 @@ void TilingJob::applyClusterJob()
     for (int zoom = 0; zoom <= kMaxZoom; ++zoom) {
         TileRange& range = plan_.ranges[zoom];
         if (zoom < cluster.z) {
-            range = kEmptyRange;
+            range = kEmptyTileRange;
         } else if (zoom == cluster.z) {
             range = TileRange{cluster.x, cluster.y, cluster.x, cluster.y};
         } else if (!isEmpty(range)) {
@@ -262,7 +232,7 @@ void TilingJob::applyClusterJob()
             range.maxColumn = std::min(range.maxColumn, ((cluster.x + 1) << shift) - 1);
             range.minRow = std::max(range.minRow, cluster.y << shift);
             range.maxRow = std::min(range.maxRow, ((cluster.y + 1) << shift) - 1);
-            if (isEmpty(range)) range = kEmptyRange;
+            if (isEmpty(range)) range = kEmptyTileRange;
         }
     }
     plan_.minZoom = std::max(plan_.minZoom, cluster.z);

@@ -12,6 +12,7 @@
 #include "render/tile_store.h"
 #include "render/store_writer.h"
 #include "render/tile_bitmap.h"
+#include "render/tile_range_ops.h"
 #include "render/tile_compositing.h"
 #include "render/tile_naming.h"
 #include "render/tile_encoder.h"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr int kRowUnitsPerChunk = 128;
 constexpr int kRowsPerUnit = 4;
-
-bool isEmpty(const TileRange& range)
-{
-    return range.minColumn > range.maxColumn || range.minRow > range.maxRow;
-}
 
 bool overlaps(const TileRange& a, const TileRange& b)
 {

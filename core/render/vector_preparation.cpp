@@ -13,45 +13,15 @@
 #include "job/tiling_job.h"
 #include "job/vector_coordinates.h"
 #include "job/vector_input.h"
+#include "render/tile_range_ops.h"
 
 namespace {
 
-constexpr TileRange kEmptyRange{INT_MAX, INT_MAX, 0, 0};
 constexpr int kListedExcludedInputs = 9;
 // GDAL's MVT driver refuses deeper zooms, and every run goes through it.
 constexpr int kMaxVectorZoom = 22;
 // Latitudes Web Mercator can carry.
 constexpr Bounds kMercatorLatitudes{-180.0, -85.05, 180.0, 85.05};
-
-bool isEmpty(const TileRange& range)
-{
-    return range.minColumn > range.maxColumn || range.minRow > range.maxRow;
-}
-
-void widenRange(TileRange& into, const TileRange& range)
-{
-    if (isEmpty(range)) return;
-    if (isEmpty(into)) {
-        into = range;
-        return;
-    }
-    into.minColumn = std::min(into.minColumn, range.minColumn);
-    into.minRow = std::min(into.minRow, range.minRow);
-    into.maxColumn = std::max(into.maxColumn, range.maxColumn);
-    into.maxRow = std::max(into.maxRow, range.maxRow);
-}
-
-double tileCountOf(const TileRange& range)
-{
-    if (isEmpty(range)) return 0.0;
-    return (static_cast<double>(range.maxColumn) - range.minColumn + 1) *
-           (static_cast<double>(range.maxRow) - range.minRow + 1);
-}
-
-bool overlaps(const Bounds& a, const Bounds& b)
-{
-    return !(a.minX >= b.maxX || b.minX >= a.maxX || a.minY >= b.maxY || b.minY >= a.maxY);
-}
 
 void widenZooms(int* min, int* max, int otherMin, int otherMax)
 {
@@ -177,7 +147,7 @@ int TilingJob::prepareVectorInputs(ErrorInfo* error)
     for (const auto& input : inputs_) {
         Bounds& extent = input->prepared().extent;
         if (extent.isEmpty()) continue;  // no layer with an extent: nothing to place
-        if (!overlaps(extent, grid_.bounds)) {
+        if (!boxesOverlap(extent, grid_.bounds)) {
             setError(error, 3, 5, input->path());
             return -1;
         }
@@ -243,7 +213,7 @@ int TilingJob::planVectorZooms(ErrorInfo* error)
     plan_.minZoom = kMaxZoom;
     plan_.maxZoom = 0;
     plan_.smallestNativeMinZoom = kMaxZoom;
-    plan_.ranges.fill(kEmptyRange);
+    plan_.ranges.fill(kEmptyTileRange);
     for (const auto& input : inputs_) {
         const VectorInput* vector = input->vectorInput();
         for (int i = 0; vector && i < vector->layerCount(); ++i) {
@@ -316,7 +286,7 @@ int TilingJob::planVectorZooms(ErrorInfo* error)
         }
 
         std::array<TileRange, 28> ranges;
-        ranges.fill(kEmptyRange);
+        ranges.fill(kEmptyTileRange);
         if (!prepared.extent.isEmpty()) {
             for (int zoom = 0; zoom <= kMaxZoom; ++zoom) ranges[zoom] = tileRangeForBounds(grid_, prepared.extent, zoom);
         }
