@@ -32,8 +32,12 @@ TEST(EngineProgram, VersionUsageAndGdalOptions)
     for (const Case& c : cases) {
         const fixtures::ProgramResult result = runProgram(kEngine, c.arguments);
         const std::string label = c.arguments.empty() ? "(none)" : c.arguments.front();
-        if (c.inOutput) EXPECT_NE(result.output.find(c.inOutput), std::string::npos) << label << "\n" << result.output;
-        if (c.inErrors) EXPECT_NE(result.errors.find(c.inErrors), std::string::npos) << label << "\n" << result.errors;
+        if (c.inOutput) {
+            EXPECT_NE(result.output.find(c.inOutput), std::string::npos) << label << "\n" << result.output;
+        }
+        if (c.inErrors) {
+            EXPECT_NE(result.errors.find(c.inErrors), std::string::npos) << label << "\n" << result.errors;
+        }
         if (std::string(label) != "--gdal_format") {
             EXPECT_EQ(result.status, c.status) << label;
         }
