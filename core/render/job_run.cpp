@@ -12,10 +12,9 @@
 #include "job/utilities.h"
 #include "render/render_loop.h"
 #include "render/platform.h"
+#include "render/render_memory.h"
 
 namespace {
-
-constexpr GIntBig kMinimumBlockCache = 268435456;  // 256 MiB
 
 // The numeric "C" locale for the calling thread while a run lasts.
 class ThreadCLocale {
@@ -120,7 +119,7 @@ int TilingJob::run(ErrorInfo* error)
     if (!checkOutputPath(output, runFlags_.resume != 0, error)) return -1;
     if (prepare(error) != 0) return -1;
     if (createTemporaryFolder(error) != 0) return -1;
-    if (GDALGetCacheMax64() < kMinimumBlockCache) GDALSetCacheMax64(kMinimumBlockCache);
+    const RenderMemoryScope renderMemory;
     tilesWritten_ = 0;
     bytesWritten_ = 0;
     return renderRaster(error);
