@@ -9,6 +9,8 @@
 #   WORKERS      render workers / processes / threads of every tool (default: the core count)
 #   WORK_FOLDER  inputs, outputs and logs (default: build/bench)
 # Needs: scripts/install-deps --bench (gdal2tiles.py, python3-gdal, sqlite3).
+# VELMORA_BENCH_REPEAT=N runs every case N times and keeps the run with the
+# shortest wall time (the machine's other work makes single runs noisy).
 # Builds velmora-engine and the benchmark tools in build-bench/ (Release with
 # debug information, -DVELMORA_BUILD_BENCHMARKS=ON) unless VELMORA_BENCH_BUILD
 # names another build folder.
@@ -19,6 +21,7 @@ cores=$(nproc)
 workers=${1:-$cores}
 work=${2:-$here/build/bench}
 build=${VELMORA_BENCH_BUILD:-$here/build-bench}
+repeat=${VELMORA_BENCH_REPEAT:-1}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
@@ -64,11 +67,16 @@ run() {
   local case=$1 tool=$2 n=$3 output=$4 floor_format=$5
   shift 5
   local log=$work/$case-$tool-P$n.log
-  rm -rf "$output"
-  sync
   echo "  $case: $tool, $n workers ..." >&2
-  local wall cpu pss rss status load floor=-
-  read -r wall cpu pss rss status load < <($measure "$log" "$@")
+  local wall cpu pss rss status load floor=- best=""
+  for ((attempt = 1; attempt <= repeat; attempt++)); do
+    rm -rf "$output"
+    sync
+    local line
+    line=$($measure "$log" "$@")
+    if [[ -z $best ]] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN {exit !(a < b)}'; then best=$line; fi
+  done
+  read -r wall cpu pss rss status load <<< "$best"
   local tiles
   tiles=$(count_tiles "$output")
   if [[ $floor_format != - && $status == 0 ]]; then

@@ -1,6 +1,8 @@
 // Window read and warp: tiles read from an input's warped dataset the way a
 // render worker reads them (row of tiles by row of tiles, left to right),
-// for a flat and a natural GeoTIFF in EPSG:4326 warped to Web Mercator.
+// for a flat and a natural GeoTIFF in EPSG:4326 warped to Web Mercator, at
+// zoom 6 (the source reduced to 0.89, GDAL's general resampling kernel) and
+// zoom 7 (enlarged 1.78 times, its four-sample kernel).
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +67,7 @@ void BM_WindowReadAndWarp(benchmark::State& state)
 {
     const auto content = static_cast<bench::Content>(state.range(0));
     const int resampling = static_cast<int>(state.range(1));
+    const int zoom = static_cast<int>(state.range(2));
     SampleRaster raster(content);
     if (!raster.ok()) {
         state.SkipWithError("cannot write the sample raster");
@@ -75,6 +78,7 @@ void BM_WindowReadAndWarp(benchmark::State& state)
     TilingJob job;
     ErrorInfo error;
     job.setResampling(resampling);
+    job.setZoomRange(ZoomRange{{ZoomValue::Absolute, zoom}, {ZoomValue::Absolute, zoom}});
     Input* input = job.addInput(raster.path(), &error);
     if (!input || job.prepare(&error) != 0) {
         state.SkipWithError(errorMessage(&error) ?: "cannot prepare the job");
@@ -103,10 +107,10 @@ void BM_WindowReadAndWarp(benchmark::State& state)
         ++index;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.SetLabel(std::string(bench::contentName(content)) + (resampling == 0 ? ", nearest" : resampling == 1 ? ", bilinear" : ", cubic") +
-                   ", zoom " + std::to_string(input->prepared().maxZoom) + ", " + std::to_string(columns * rows) +
-                   " tiles");
+    const char* kernel = resampling == 1 ? ", bilinear" : ", cubic";
+    state.SetLabel(std::string(bench::contentName(content)) + kernel + ", zoom " +
+                   std::to_string(input->prepared().maxZoom) + ", " + std::to_string(columns * rows) + " tiles");
 }
-BENCHMARK(BM_WindowReadAndWarp)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowReadAndWarp)->ArgsProduct({{0, 1}, {1, 2}, {6, 7}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
