@@ -248,6 +248,11 @@ GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
                                                         option.substr(equals + 1).c_str());
         }
     }
+    // The render workers already run side by side: a warper with threads of
+    // its own (GDAL_NUM_THREADS) in every worker would only compete with them.
+    if (!CSLFetchNameValue(options->papszWarpOptions, "NUM_THREADS")) {
+        options->papszWarpOptions = CSLSetNameValue(options->papszWarpOptions, "NUM_THREADS", "1");
+    }
     options->hSrcDS = GDALDataset::ToHandle(source.get());
     options->eResampleAlg = warpAlgorithm(resampling());
     options->eWorkingDataType = GDT_Byte;

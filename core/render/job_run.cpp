@@ -15,10 +15,9 @@
 #include "render/thread_locale.h"
 #include "render/tile_store.h"
 #include "render/platform.h"
+#include "render/render_memory.h"
 
 namespace {
-
-constexpr GIntBig kMinimumBlockCache = 268435456;  // 256 MiB
 
 
 bool isFolder(const std::string& path)
@@ -103,7 +102,7 @@ int TilingJob::run(ErrorInfo* error)
     if (!checkOutputPath(output, runFlags_.resume != 0, error)) return -1;
     if (prepare(error) != 0) return -1;
     if (createTemporaryFolder(error) != 0) return -1;
-    if (GDALGetCacheMax64() < kMinimumBlockCache) GDALSetCacheMax64(kMinimumBlockCache);
+    const RenderMemoryScope renderMemory;
     tilesWritten_ = 0;
     bytesWritten_ = 0;
     int result = 0;

@@ -119,3 +119,67 @@ TEST_F(TileWindow, JobCorrectionRunsHereUnlessTheColourVrtDoesIt)
 }
 
 }  // namespace
+
+// Blocks two tiles wide and half a tile high, as GDAL's warped VRT has them
+// (a tiled GeoTIFF needs block sides that are multiples of 16).
+constexpr int kBlockTile = 32;
+
+class TileWindowBlocks : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string path = folder.file("blocks.tif");
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        const std::string blockWidth = std::to_string(2 * kBlockTile), blockHeight = std::to_string(kBlockTile / 2);
+        const char* options[] = {"TILED=YES", nullptr, nullptr, nullptr};
+        const std::string width = "BLOCKXSIZE=" + blockWidth, height = "BLOCKYSIZE=" + blockHeight;
+        options[1] = width.c_str();
+        options[2] = height.c_str();
+        GDALDatasetUniquePtr created(
+            driver->Create(path.c_str(), 4 * kBlockTile, kBlockTile, 4, GDT_Byte, const_cast<char**>(options)));
+        ASSERT_TRUE(created);
+        for (int band = 1; band <= 4; ++band) ASSERT_EQ(created->GetRasterBand(band)->Fill(255), CE_None);
+        created.reset();
+        input = job.addInput(path, &error);
+        ASSERT_NE(input, nullptr) << errorMessage(&error);
+        dataset.reset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+        ASSERT_TRUE(dataset);
+    }
+    void read(int column)
+    {
+        TileBufferPtr tile;
+        ASSERT_EQ(readTileWindow(job, *input, *dataset, pool, column, 0, &tile, &error), 0) << errorMessage(&error);
+        ASSERT_TRUE(tile);
+        pool.release(std::move(tile));
+    }
+    bool cached(int band, int blockColumn, int blockRow)
+    {
+        GDALRasterBlock* block = dataset->GetRasterBand(band)->TryGetLockedBlockRef(blockColumn, blockRow);
+        if (!block) return false;
+        block->DropLock();
+        return true;
+    }
+
+    fixtures::TempFolder folder;
+    TilingJob job;
+    ErrorInfo error;
+    Input* input = nullptr;
+    GDALDatasetUniquePtr dataset;
+    TileBufferPool pool{kBlockTile, kBlockTile};
+};
+
+// Tiles are read left to right: a block stays cached while the tile to its
+// right still needs it and is dropped, in every band, once that tile is read.
+TEST_F(TileWindowBlocks, BlocksAreDroppedOnceTheTileReachingTheirRightEdgeIsRead)
+{
+    read(0);
+    for (int band = 1; band <= 4; ++band) {
+        EXPECT_TRUE(cached(band, 0, 0) && cached(band, 0, 1)) << "band " << band << " after the left tile";
+    }
+    read(1);
+    for (int band = 1; band <= 4; ++band) {
+        EXPECT_FALSE(cached(band, 0, 0) || cached(band, 0, 1)) << "band " << band << " after the right tile";
+    }
+    read(2);
+    EXPECT_TRUE(cached(1, 1, 0)) << "the next block is kept for its second tile";
+}
