@@ -214,7 +214,7 @@ std::string VectorLayer::fieldTypeName(int slot, ErrorInfo* error) const
         setError(error, 5, 5);
         return {};
     }
-    return isNumberType(fields_[static_cast<size_t>(slot)].type) ? "Number" : "String";
+    return fieldTypeText(fields_[static_cast<size_t>(slot)].type);
 }
 
 // --- graph ----------------------------------------------------------------------------------
@@ -328,26 +328,39 @@ int VectorLayer::appendTileJson(std::string& buffer, ErrorInfo* error) const
     buffer += ",\"minzoom\":" + std::to_string(prepared_.minZoom);
     buffer += ", \"maxzoom\":" + std::to_string(prepared_.maxZoom);
     buffer += ",\"fields\":{";
+    bool first = true;
+    for (const VectorField* field : describedFields()) {
+        if (!first) buffer += ',';
+        first = false;
+        appendJsonString(buffer, field->name);
+        buffer += ':';
+        buffer += std::string("\"") + fieldTypeText(field->type) + "\"";
+    }
+    buffer += "}}";
+    return 0;
+}
+
+std::vector<const VectorField*> VectorLayer::describedFields() const
+{
     std::vector<const VectorField*> listed;
     const auto list = [&](const VectorLayer& layer) {
         for (const VectorField& field : layer.fields_) {
             if (field.sourceIndex == -1) continue;
             const bool seen = std::any_of(listed.begin(), listed.end(),
                                           [&](const VectorField* other) { return other->name == field.name; });
-            if (seen) continue;
-            if (!listed.empty()) buffer += ',';
-            listed.push_back(&field);
-            appendJsonString(buffer, field.name);
-            buffer += ':';
-            buffer += isNumberType(field.type) ? "\"Number\"" : "\"String\"";
+            if (!seen) listed.push_back(&field);
         }
     };
     list(*this);
     for (const VectorLayer* link : children_) {
         if (link && link->kind_ == kVectorTargetLink) list(*link);
     }
-    buffer += "}}";
-    return 0;
+    return listed;
+}
+
+const char* VectorLayer::fieldTypeText(int type)
+{
+    return isNumberType(type) ? "Number" : "String";
 }
 
 int64_t VectorLayer::changeCount() const

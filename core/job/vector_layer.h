@@ -112,6 +112,12 @@ public:
     // "Number" for Integer, Real and Integer64 fields, "String" otherwise;
     // the empty text with (5, 5) for a slot out of range.
     std::string fieldTypeName(int slot, ErrorInfo* error) const;
+    // "Number" or "String" for an OGR field type.
+    static const char* fieldTypeText(int type);
+    // The fields a tile set describes for an output layer: its own and
+    // those of its links, in order, one per distinct name, leaving out
+    // fields without a source field.
+    std::vector<const VectorField*> describedFields() const;
 
     // --- graph -------------------------------------------------------------------------
     const std::vector<VectorLayer*>& children() const { return children_; }

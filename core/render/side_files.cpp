@@ -3,6 +3,7 @@
 #include "job/tile_grid.h"
 #include "job/tiling_job.h"
 #include "job/utilities.h"
+#include "job/vector_layer.h"
 #include "render/description_files.h"
 #include "render/store_metadata.h"
 #include "render/store_writer.h"
@@ -99,7 +100,11 @@ int writeSideFiles(const TilingJob& job, StoreWriter& writer, const std::string&
             setError(error, 1, 0, "The tile store of the run is not open.");
             return -1;
         }
-        return store->writeMetadata(storeMetadataOf(job, facts, writer.kind()), error);
+        if (store->writeMetadata(storeMetadataOf(job, facts, writer.kind()), error) != 0) return -1;
+        if (job.inputKind() != 2 || !store->isGeoPackage()) return 0;
+        std::vector<const VectorLayer*> layers;
+        for (int i = 0; i < job.outputLayerCount(); ++i) layers.push_back(job.outputLayer(i));
+        return store->insertVectorLayers(layers, error);
     }
     for (const SideFile& file : plannedSideFiles(job)) {
         if (writer.writeFile(sideFileText(job, facts, file.kind), file.name, error) != 0) return -1;

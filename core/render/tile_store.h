@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <sqlite3.h>
@@ -21,6 +22,7 @@
 #include "render/tileset_metadata.h"
 
 class StoreConnection;
+class VectorLayer;
 
 // Flavour bits of a store.
 enum TileStoreKind : int {
@@ -73,6 +75,12 @@ public:
     // GeoPackage with a crs, its SRS, tile matrix set and tile matrices);
     // the record becomes the store's metadata. 0 or -1.
     int writeMetadata(const TilesetMetadata& record, ErrorInfo* error);
+    // For a vector GeoPackage: the layer rows (ids 1.. in the given order,
+    // with name, description and zoom range) and the field rows of each
+    // output layer and its links, one per distinct field name, replacing
+    // the rows an earlier run of the same tile table left. 0, or -1 with the
+    // error filled; a field row that fails is reported and skipped.
+    int insertVectorLayers(std::span<const VectorLayer* const> layers, ErrorInfo* error);
     // The number of tiles, counted once in read mode; without the read bit
     // the recorded count (0 until counted).
     int tileCount(ErrorInfo* error);
@@ -163,6 +171,7 @@ private:
     int writeGeoPackageSrs(const TilesetMetadata& record, int* srsId, ErrorInfo* error);
     int writeTileMatrices(const TilesetMetadata& record, int srsId, ErrorInfo* error);
     int copyMetadataInto(TileStore& target, ErrorInfo* error);
+    int writeVectorLayerRows(std::span<const VectorLayer* const> layers, ErrorInfo* error);
 
     // Declared first: the statements below are finalised before the
     // connection may close.

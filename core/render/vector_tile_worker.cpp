@@ -12,7 +12,10 @@ constexpr size_t kInitialTileCapacity = 16384;
 constexpr char kTileExtension[] = ".pbf";
 constexpr char kPassQuery[] =
     "SELECT    zoom_level,   tile_column,   tile_row,   tile_data FROM tiles WHERE tile_column %% %d = %d   AND %d "
-    "<= zoom_level AND zoom_level <= %d   AND tile_column >= 0 AND tile_row >= 0 ORDER BY zoom_level DESC ";
+    "<= zoom_level AND zoom_level <= %d   AND tile_column >= 0 AND tile_row >= 0 "
+    // Features beyond the Mercator limit (near the poles) make the driver
+    // write tiles above and below the grid; they have no place in a tile set.
+    "AND tile_column < (1 << zoom_level) AND tile_row < (1 << zoom_level) ORDER BY zoom_level DESC ";
 
 struct StatementFinalizer {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }

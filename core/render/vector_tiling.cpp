@@ -1,8 +1,8 @@
 // The run of a vector job: every feature of every link goes through GDAL's
 // MVT driver into one temporary MBTiles file, whose tiles GDAL builds when
-// the dataset is closed; the tiles then go into the job's output: copied by
-// the workers into a folder of ".pbf" files, pass by pass from the highest
-// zoom down, or, for MBTiles output, the file itself is put in place.
+// the dataset is closed; the workers then copy the tiles into the job's
+// output (a folder of ".pbf" files or an SQLite tile store), pass by pass
+// from the highest zoom down.
 
 #include <cpl_conv.h>
 #include <gdal_priv.h>
@@ -19,11 +19,11 @@
 #include "job/utilities.h"
 #include "job/vector_coordinates.h"
 #include "job/vector_input.h"
+#include "render/main_store.h"
 #include "render/side_files.h"
 #include "render/store_writer.h"
 #include "render/tileset_facts.h"
 #include "render/vector_feature_copy.h"
-#include "render/vector_mbtiles_output.h"
 #include "render/vector_tile_worker.h"
 
 namespace {
@@ -32,11 +32,6 @@ constexpr int kPassLevels = 3;
 constexpr int kProgressWaitMs = 1000;
 constexpr int64_t kFeaturesPerReport = 256;
 constexpr char kTileSetName[] = "%s/mvt_ds_cpu-%d.mbtiles";
-
-bool isMbtilesKind(int kind)
-{
-    return normalizedStoreKind(kind) == kStoreMbtiles;
-}
 
 // The tiles the temporary file holds, or -1 when it cannot be read.
 int64_t countTemporaryTiles(const std::string& path)
@@ -68,6 +63,9 @@ public:
     // worker's writer) and takes their counts and errors. 0, or -1 when a
     // worker failed.
     int stopWorkers();
+    // Closes the output store (after stopWorkers), finishing it when flush
+    // is set. 0 or -1.
+    int closeOutput(bool flush);
     bool outputOpened() const { return outputOpened_; }
 
 private:
@@ -92,6 +90,7 @@ private:
     int threads_;
     std::string temporaryPath_;
     bool outputOpened_ = false;
+    std::unique_ptr<TileStore> store_;  // null for folder output
     VectorPassState pass_;
     std::vector<std::unique_ptr<VectorTileWorker>> workers_;
     GDALDatasetUniquePtr tiles_;
@@ -117,15 +116,19 @@ int VectorRun::openOutput()
         }
         return 0;
     }
-    if (isMbtilesKind(kind_)) return 0;  // the finished file is put in place at the end
-    setError(error_, 1, 0, output_ + ": vector tiles into GeoPackage and SQLite stores are not available in this build.");
-    return -1;
+    store_ = openMainStore(job_, error_);
+    return store_ ? 0 : -1;
+}
+
+int VectorRun::closeOutput(bool flush)
+{
+    return closeMainStore(std::move(store_), flush, job_, error_);
 }
 
 int VectorRun::startWorkers()
 {
     for (int index = 0; index < threads_; ++index) {
-        std::unique_ptr<StoreWriter> writer = StoreWriter::create(job_, nullptr, error_);
+        std::unique_ptr<StoreWriter> writer = StoreWriter::create(job_, store_.get(), error_);
         if (!writer) return -1;
         workers_.push_back(
             std::make_unique<VectorTileWorker>(job_, pass_, index, threads_, temporaryPath_, std::move(writer)));
@@ -313,17 +316,18 @@ int VectorRun::copyPasses()
     return 0;
 }
 
-// The description files of a folder, or the metadata of an MBTiles file.
-// A folder keeps its tiles when its files fail (the run succeeds with the
-// error recorded); a store without its metadata is no tile set.
+// The description files of a folder, or the metadata (and a GeoPackage's
+// layer rows) of a tile store; the plain SQLite kind has none. A folder
+// keeps its tiles when its files fail (the run succeeds with the error
+// recorded); a store without its metadata is no tile set.
 int VectorRun::describeTileSet()
 {
-    std::string formatArguments;
-    TileFormatOptions::toArguments(formatArguments, job_);
-    if (kind_ == kStoreFolder) {
-        if (writeSideFiles(job_, workers_.front()->writer(), formatArguments, error_) != 0) return 0;
-    } else if (writeVectorMbtilesMetadata(output_, job_, gatherTilesetFacts(job_, formatArguments), error_) != 0) {
-        return -1;
+    if (kind_ != kStoreSqlite) {
+        std::string formatArguments;
+        TileFormatOptions::toArguments(formatArguments, job_);
+        if (writeSideFiles(job_, workers_.front()->writer(), formatArguments, error_) != 0) {
+            return kind_ == kStoreFolder ? 0 : -1;
+        }
     }
     report(total_);
     return 0;
@@ -336,20 +340,12 @@ int VectorRun::execute()
     const std::string threadCount = std::to_string(threads_);
     const CPLConfigOptionSetter threads("GDAL_NUM_THREADS", threadCount.c_str(), false);
     const CPLConfigOptionSetter keepTemporary("OGR_MVT_REMOVE_TEMP_FILE", "NO", false);
-    if (kind_ == kStoreFolder && startWorkers() != 0) return -1;
+    if (startWorkers() != 0) return -1;
     if (countFeatures() != 0 || createTemporaryDataset() != 0) return -1;
     report(0);
     if (createTileLayersOfAll() != 0 || copyFeatures() != 0 || job_.isCancelled()) return -1;
     if (buildTiles() != 0) return -1;
-    if (kind_ == kStoreFolder) {
-        if (copyPasses() != 0) return -1;
-    } else {
-        uint64_t tiles = 0, bytes = 0;
-        if (placeVectorMbtiles(temporaryPath_, output_, &tiles, &bytes, error_) != 0) return -1;
-        job_.addWrittenCounts(tiles, bytes);
-        done_ += static_cast<double>(tiles);
-    }
-    if (describeTileSet() != 0) return -1;
+    if (copyPasses() != 0 || describeTileSet() != 0) return -1;
     if (untransformable_ > 0 && !hasError(error_)) {
         setError(error_, 1, 0,
                  formatText("%lld features could not be transformed into the tiling coordinate system and were left out.",
@@ -376,6 +372,8 @@ int TilingJob::runVector(ErrorInfo* error)
         VectorRun run(*this, error);
         result = run.execute();
         if (run.stopWorkers() != 0) result = -1;
+        // Unfinished output kept for a later run is closed as after success.
+        if (run.closeOutput(result == 0 || runFlags_.keepUnfinished) != 0) result = -1;
         outputOpened = run.outputOpened();
     }
     if (result != 0 && isCancelled()) clearError(error);  // a cancelled run has no message

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
 #include <filesystem>
 #include <string>
 
 #include "support/fixtures.h"
 #include "support/program_run.h"
+#include "support/vector_fixtures.h"
 
 namespace {
 
@@ -68,6 +72,31 @@ TEST(EngineProgram, RendersAFolderPyramid)
     EXPECT_TRUE(std::filesystem::exists(output + "/0/0/0.png"));
     EXPECT_TRUE(std::filesystem::exists(output + "/2/3/3.png"));
     EXPECT_TRUE(std::filesystem::exists(output + "/metadata.json"));
+}
+
+TEST(EngineProgram, ShapefileOfPolygonsBecomesAnMbtilesOfVectorTiles)
+{
+    fixtures::TempFolder folder;
+    const std::string input = fixtures::writeVectorLayers(
+        folder.file("parcels.shp"),
+        {{"parcels", 4326, wkbPolygon, {{"name", OFTString}, {"pop", OFTReal}},
+          {{"POLYGON ((10 45, 20 45, 20 55, 10 55, 10 45))", {"a", "12.5"}},
+           {"POLYGON ((-80 30, -70 30, -70 40, -80 40, -80 30))", {"b", "3"}}}}},
+        "ESRI Shapefile");
+    const std::string output = folder.file("parcels.mbtiles");
+    const fixtures::ProgramResult result = runProgram(kEngine, {"-zoom", "0", "5", "-o", output, input});
+    ASSERT_EQ(result.status, 0) << result.errors;
+
+    GDALDatasetUniquePtr tiles(GDALDataset::Open(output.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    ASSERT_NE(tiles, nullptr);
+    OGRLayer* layer = tiles->GetLayerByName("parcels");
+    ASSERT_NE(layer, nullptr);
+    const OGRFeatureDefn& fields = *layer->GetLayerDefn();
+    ASSERT_GE(fields.GetFieldIndex("name"), 0);
+    ASSERT_GE(fields.GetFieldIndex("pop"), 0);
+    EXPECT_EQ(fields.GetFieldDefn(fields.GetFieldIndex("name"))->GetType(), OFTString);
+    EXPECT_EQ(fields.GetFieldDefn(fields.GetFieldIndex("pop"))->GetType(), OFTReal);
+    EXPECT_GT(layer->GetFeatureCount(TRUE), 0);
 }
 
 }  // namespace

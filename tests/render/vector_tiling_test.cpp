@@ -212,6 +212,10 @@ TEST_F(VectorTiling, FolderOfPbfTilesReadsBackWithGdal)
     EXPECT_TRUE(fs::exists(output + "/1/1/0.pbf"));
     EXPECT_FALSE(fs::exists(output + "/1/1/1.pbf"));
     EXPECT_FALSE(fs::exists(output + "/1/0/1.pbf"));
+    // The polar layer reaches beyond the Mercator limit: no tile outside the grid.
+    for (const auto& entry : fs::recursive_directory_iterator(output)) {
+        EXPECT_EQ(entry.path().filename().string().find('-'), std::string::npos) << entry.path();
+    }
 
     const std::string prague = output + "/4/8/5.pbf";
     const std::string bytes = fileText(prague);
@@ -323,8 +327,9 @@ TEST_F(VectorTiling, ResumedMbtilesKeepsItsTiles)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(mbtiles.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
-                           "UPDATE tiles SET tile_data = 'marker' WHERE zoom_level = 0;"
-                           "DELETE FROM tiles WHERE zoom_level = 3 AND tile_column = 4;",
+                           "UPDATE images SET tile_data = 'marker' WHERE tile_id IN "
+                           "(SELECT tile_id FROM map WHERE zoom_level = 0);"
+                           "DELETE FROM map WHERE zoom_level = 3 AND tile_column = 4;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     const int deleted = sqlite3_changes(db);
@@ -401,11 +406,95 @@ TEST_F(VectorTiling, FeaturesThatCannotBeCarriedAreCountedInAWarning)
     EXPECT_EQ(featureCounts(*tile).at("points"), 2);
 }
 
-TEST_F(VectorTiling, GeoPackageOutputIsNotAvailableYet)
+// The first column of every row of a query, as text.
+std::vector<std::string> queryColumn(sqlite3* db, const std::string& sql)
 {
-    parse({"-o", folder.file("out.gpkg"), gpkg});
-    EXPECT_EQ(run(), -1);
-    EXPECT_THAT(messageOf(error), HasSubstr("not available in this build"));
+    std::vector<std::string> values;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        values.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+    }
+    sqlite3_finalize(statement);
+    return values;
+}
+
+TEST_F(VectorTiling, GeoPackageDescribesItsLayersAndHoldsDecodableTiles)
+{
+    const std::string package = folder.file("out.gpkg");
+    parse({"-zoom", "0", "4", "-o", package, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(package.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_THAT(queryColumn(db, "SELECT table_name || ' ' || data_type FROM gpkg_contents"),
+                ElementsAre("package_tiles vector-tiles"));
+    EXPECT_THAT(queryColumn(db, "SELECT table_name || ' ' || extension_name FROM gpkg_extensions WHERE extension_name "
+                                "LIKE 'im_vector%' ORDER BY table_name"),
+                ElementsAre("gpkgext_vt_fields im_vector_tiles", "gpkgext_vt_layers im_vector_tiles",
+                            "package_tiles im_vector_tiles_mapbox"));
+    EXPECT_THAT(queryColumn(db, "SELECT id || ' ' || table_name || ' ' || name || ' ' || minzoom || '-' || maxzoom "
+                                "FROM gpkgext_vt_layers WHERE name = 'places'"),
+                ElementsAre("1 package_tiles places 0-4"));
+    EXPECT_THAT(queryColumn(db, "SELECT f.name || ' ' || f.type FROM gpkgext_vt_fields AS f JOIN gpkgext_vt_layers AS "
+                                "l ON l.id = f.layer_id WHERE l.name = 'places' ORDER BY f.id"),
+                ElementsAre("id Number", "name String", "height Number"));
+    EXPECT_THAT(queryColumn(db, "SELECT value FROM metadata WHERE name IN ('format', 'scheme') ORDER BY name"),
+                ElementsAre("pbf", "tms"));
+
+    // Rows count from the top; tiles are gzip-compressed by default.
+    std::vector<uint8_t> blob;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT tile_data FROM package_tiles WHERE zoom_level = 4 AND tile_column = 8 AND tile_row = 5",
+                       -1, &statement, nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, 0));
+    blob.assign(bytes, bytes + sqlite3_column_bytes(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    ASSERT_GE(blob.size(), 2u);
+    EXPECT_EQ(blob[0], 0x1f);
+    EXPECT_EQ(blob[1], 0x8b);
+
+    const std::string tilePath = folder.file("4-8-5.pbf");
+    std::ofstream(tilePath, std::ios::binary).write(reinterpret_cast<const char*>(blob.data()), blob.size());
+    GDALDatasetUniquePtr tile = openTile(tilePath);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(featureCounts(*tile).at("places"), 40);
+    expectPlacesValues(*tile->GetLayerByName("places"));
+}
+
+TEST_F(VectorTiling, ResumedGeoPackageReplacesItsLayerRows)
+{
+    const std::string package = folder.file("out.gpkg");
+    parse({"-zoom", "0", "2", "-o", package, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    parse({"-resume", "-zoom", "0", "2", "-o", package, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(package.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_THAT(queryColumn(db, "SELECT count(*) FROM gpkgext_vt_layers WHERE name = 'places'"), ElementsAre("1"));
+    EXPECT_THAT(queryColumn(db, "SELECT count(*) FROM gpkgext_vt_fields AS f JOIN gpkgext_vt_layers AS l ON l.id = "
+                                "f.layer_id WHERE l.name = 'places'"),
+                ElementsAre("3"));
+    sqlite3_close(db);
+}
+
+TEST_F(VectorTiling, PlainSqliteStoreGetsTilesWithoutMetadata)
+{
+    const std::string store = folder.file("out.sqlite");
+    parse({"-zoom", "0", "2", "-o", store, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_THAT(queryColumn(db, "SELECT count(*) = " + std::to_string(job.tilesWritten()) + " FROM map"),
+                ElementsAre("1"));
+    EXPECT_THAT(queryColumn(db, "SELECT count(*) FROM metadata"), ElementsAre("0"));
+    // Rows count from the top: the northern features sit in row 0 of zoom 1.
+    EXPECT_THAT(queryColumn(db, "SELECT DISTINCT tile_row FROM map WHERE zoom_level = 1"), ElementsAre("0"));
+    sqlite3_close(db);
 }
 
 }  // namespace
