@@ -1,17 +1,10 @@
-// The Leaflet and OpenLayers viewers opened in headless Chromium. The map
-// libraries come from their npm packages (fetched once into the build
-// folder) and everything is served from a loopback server; Chromium is kept
-// from resolving any other host. Tests skip when node, npm or Chromium are
-// missing, or when the packages cannot be fetched.
+// The Leaflet and OpenLayers viewers of raster tile sets opened in headless
+// Chromium, with the libraries and tiles served over loopback (see
+// support/viewer_browser.h).
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,126 +18,24 @@
 #include "render/prepared_job.h"
 #include "render/tileset_facts.h"
 #include "render/viewer_pages.h"
-#include "support/fixtures.h"
 #include "support/loopback_http_server.h"
-#include "support/program_lookup.h"
-#include "support/program_run.h"
+#include "support/viewer_browser.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The pinned packages: npm name and version, and the folder they are kept in.
-struct LibraryPackage {
-    const char* npmName;  // name@version
-    const char* folder;
-};
-constexpr LibraryPackage kPackages[] = {
-    {"leaflet@1.7.1", "leaflet"},
-    {"leaflet-mouse-position@1.2.0", "leaflet-mouse-position"},
-    {"ol@7.5.2", "ol"},
-};
-
-// Where the unpacked packages are kept between runs: beside the tests'
-// temporary folder in the build tree, else in the system's temporary folder.
-std::string libraryCache()
-{
-    const char* testTemp = std::getenv("VELMORA_TEST_TMP");
-    const fs::path base = testTemp && *testTemp ? fs::path(testTemp).parent_path() : fs::temp_directory_path();
-    return (base / "viewer-libraries").string();
-}
-
-std::string packageFolder(const LibraryPackage& package)
-{
-    return libraryCache() + "/" + package.folder + "/package";
-}
-
-// Fetches the missing packages with `npm pack`; tests running at the same
-// time wait for each other on a lock file. An empty answer means success.
-std::string fetchLibraries(const std::string& npm)
-{
-    const std::string cache = libraryCache();
-    fs::create_directories(cache);
-    const int lock = ::open((cache + "/.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return "cannot lock " + cache;
-    std::string failure;
-    static constexpr char kFetch[] = R"(set -e
-cd "$1"
-tarball=$("$4" pack --silent "$2" | tail -n 1)
-rm -rf "$3.partial" && mkdir "$3.partial"
-tar xzf "$tarball" -C "$3.partial"
-rm -f "$tarball"
-rm -rf "$3" && mv "$3.partial" "$3")";
-    for (const LibraryPackage& package : kPackages) {
-        if (fs::exists(packageFolder(package) + "/package.json")) continue;
-        const fixtures::ProgramResult result =
-            fixtures::runProgram("/bin/sh", {"-c", kFetch, "sh", cache, package.npmName, package.folder, npm});
-        if (result.status != 0) {
-            failure = std::string("npm pack ") + package.npmName + " failed: " + result.errors;
-            break;
-        }
-    }
-    ::close(lock);
-    return failure;
-}
-
-struct LibraryFileOf {
-    const char* package;  // folder of kPackages
-    const char* path;     // inside the package
-    LibraryFile ViewerAddresses::*file;
-};
-constexpr LibraryFileOf kLibraryFiles[] = {
-    {"leaflet", "dist/leaflet.js", &ViewerAddresses::leafletScript},
-    {"leaflet", "dist/leaflet.css", &ViewerAddresses::leafletStyle},
-    {"leaflet-mouse-position", "src/L.Control.MousePosition.js", &ViewerAddresses::mousePositionScript},
-    {"leaflet-mouse-position", "src/L.Control.MousePosition.css", &ViewerAddresses::mousePositionStyle},
-    {"ol", "dist/ol.js", &ViewerAddresses::openLayersScript},
-    {"ol", "ol.css", &ViewerAddresses::openLayersStyle},
-};
-
-class ViewerLibraries : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        node = fixtures::findProgram("node");
-        const std::string npm = fixtures::findProgram("npm");
-        if (node.empty() || npm.empty()) GTEST_SKIP() << "node or npm is not installed";
-        const std::string failure = fetchLibraries(npm);
-        if (!failure.empty()) GTEST_SKIP() << failure;
-    }
-
-    // The Subresource Integrity hashes ("sha384-...") of the library files, in
-    // the order of kLibraryFiles, from one run of Node's crypto.
-    std::vector<std::string> integrities() const
-    {
-        std::vector<std::string> arguments{
-            "-e", "for (const path of process.argv.slice(1)) {"
-                  "  const data = require('fs').readFileSync(path);"
-                  "  console.log('sha384-' + require('crypto').createHash('sha384').update(data).digest('base64'));"
-                  "}"};
-        for (const LibraryFileOf& file : kLibraryFiles) {
-            arguments.push_back(libraryCache() + "/" + file.package + "/package/" + file.path);
-        }
-        const fixtures::ProgramResult result = fixtures::runProgram(node, arguments);
-        EXPECT_EQ(result.status, 0) << result.errors;
-        std::vector<std::string> hashes;
-        std::istringstream lines(result.output);
-        for (std::string line; std::getline(lines, line);) hashes.push_back(line);
-        hashes.resize(std::size(kLibraryFiles));
-        return hashes;
-    }
-
-    std::string node;
-};
+using ViewerLibraries = fixtures::ViewerLibrariesTest;
 
 TEST_F(ViewerLibraries, ConfiguredIntegrityHashesMatchThePinnedPackages)
 {
     const ViewerAddresses configured = defaultViewerAddresses();
     const std::vector<std::string> hashes = integrities();
-    for (size_t i = 0; i < std::size(kLibraryFiles); ++i) {
-        const LibraryFile& library = configured.*(kLibraryFiles[i].file);
-        EXPECT_EQ(library.integrity, hashes[i]) << kLibraryFiles[i].package << "/" << kLibraryFiles[i].path;
-        EXPECT_TRUE(library.url.ends_with(std::string("/") + kLibraryFiles[i].path)) << library.url;
+    for (size_t i = 0; i < fixtures::kViewerLibraryFiles.size(); ++i) {
+        const fixtures::ViewerLibraryFile& file = fixtures::kViewerLibraryFiles[i];
+        const LibraryFile& library = configured.*(file.file);
+        EXPECT_EQ(library.integrity, hashes[i]) << file.package << "/" << file.path;
+        EXPECT_TRUE(library.url.ends_with(std::string("/") + file.path)) << library.url;
     }
 }
 
@@ -189,16 +80,6 @@ const BrowserCase kBrowserCases[] = {
     {"baidu-centred", [](TilingJob& job) { preset(job, "baidu", 6); }, kChina, 256},
 };
 
-// Put first into every page: records the page's script errors for the harness.
-constexpr char kErrorHook[] = R"(<head>
-    <script>
-      window.pageErrors = [];
-      window.addEventListener('error', function (event) { window.pageErrors.push(String(event.message)); });
-      window.addEventListener('unhandledrejection', function (event) {
-        window.pageErrors.push('unhandled rejection: ' + event.reason);
-      });
-    </script>)";
-
 // Shows every page in a frame; a while after loading it zooms every map in
 // to its deepest level, and a while later it lists, per frame, whether the
 // page made its map and tile layer and which errors it met.
@@ -240,34 +121,12 @@ struct PageResult {
     std::string errors;
 };
 
-class ViewerBrowser : public ViewerLibraries {
+class ViewerBrowser : public fixtures::ViewerBrowserTest {
 protected:
     void SetUp() override
     {
-        chromium = fixtures::findProgram("chromium");
-        if (chromium.empty()) chromium = fixtures::findProgram("chromium-browser");
-        if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
-        ViewerLibraries::SetUp();
-        if (IsSkipped()) return;
-        site = folder.path() + "/site";
-        fs::create_directories(site + "/lib");
-        fs::create_directories(site + "/sets");
-        for (const LibraryPackage& package : kPackages) {
-            fs::create_directory_symlink(packageFolder(package), site + "/lib/" + package.folder);
-        }
-    }
-
-    ViewerAddresses loopbackAddresses(const fixtures::LoopbackHttpServer& server) const
-    {
-        ViewerAddresses addresses = defaultViewerAddresses();
-        setLibraryFolders(addresses, server.address("/lib/leaflet"), server.address("/lib/leaflet-mouse-position"),
-                          server.address("/lib/ol"));
-        const std::vector<std::string> hashes = integrities();
-        for (size_t i = 0; i < std::size(kLibraryFiles); ++i) (addresses.*(kLibraryFiles[i].file)).integrity = hashes[i];
-        addresses.openStreetMapTiles = server.address("/basemap/{z}/{x}/{y}.png");
-        addresses.streetMapTiles = addresses.openStreetMapTiles;
-        addresses.streetMapTiles2x = addresses.openStreetMapTiles;
-        return addresses;
+        fixtures::ViewerBrowserTest::SetUp();
+        if (!IsSkipped()) fs::create_directories(site + "/sets");
     }
 
     // Renders the case's tile set into the site; answers the frame addresses of its two pages.
@@ -284,9 +143,8 @@ protected:
         std::vector<std::string> frames;
         for (const SideFile& file : plannedSideFiles(setup.job)) {
             if (file.name != "leaflet.html" && file.name != "openlayers.html") continue;
-            std::string page = viewerPageText(setup.job, facts, file.kind, addresses);
-            page.replace(page.find("<head>"), 6, kErrorHook);
-            std::ofstream(site + "/sets/" + c.label + "/" + file.name) << page;
+            const std::string page = viewerPageText(setup.job, facts, file.kind, addresses);
+            std::ofstream(site + "/sets/" + c.label + "/" + file.name) << fixtures::withPageErrorHook(page);
             // Each page is reached through a folder of its own, so that its tile requests can be told apart.
             const std::string alias = std::string(c.label) + "-" + file.name.substr(0, file.name.find('.'));
             fs::create_directory_symlink(site + "/sets/" + c.label, site + "/sets/" + alias);
@@ -298,17 +156,9 @@ protected:
     // Opens the harness in Chromium and reads its results, by frame address.
     std::map<std::string, PageResult> openInChromium(const fixtures::LoopbackHttpServer& server)
     {
-        const std::string profile = folder.path() + "/chromium-profile";
-        const fixtures::ProgramResult result = fixtures::runProgram(
-            fixtures::findProgram("timeout"),
-            {"120", chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-default-apps",
-             "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1", "--user-data-dir=" + profile,
-             "--window-size=1280,1024", "--virtual-time-budget=20000", "--dump-dom", server.address("/harness.html")});
-        EXPECT_EQ(result.status, 0) << result.errors.substr(0, 4000);
         std::map<std::string, PageResult> results;
         const std::regex line(R"(PAGE (\S+) map=([01]) errors=(.*?)(</pre>)?$)");
-        std::istringstream lines(result.output);
+        std::istringstream lines(renderedDocument(server, "/harness.html"));
         std::string text;
         while (std::getline(lines, text)) {
             std::smatch match;
@@ -316,10 +166,6 @@ protected:
         }
         return results;
     }
-
-    std::string chromium;
-    std::string site;
-    fixtures::TempFolder folder;
 };
 
 // True for the address of a tile below the page's folder: a zoom folder comes first.
