@@ -492,6 +492,8 @@ private:
 
     TileSize unscaledTileSize() const;
     int fixedTilingBounds(Bounds* out) const;
+    // A fresh plan and tile grid with the job's tile size, centring and naming.
+    void startPlan();
     int prepareInputs();
     int computeInputZoomRanges();
     int planZoomLevels();

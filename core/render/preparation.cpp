@@ -68,6 +68,18 @@ int TilingJob::prepare(ErrorInfo* error)
 
 // --- raster preparation ---------------------------------------------------------------------
 
+void TilingJob::startPlan()
+{
+    plan_ = Plan{};
+    plan_.threadCount = threadCount();
+    const TileSize size = tileSize();
+    grid_ = TileGrid{};
+    grid_.tileWidth = size.width;
+    grid_.tileHeight = size.height;
+    grid_.centered = tilingCentered() != 0;
+    grid_.tileNaming = tileNaming();
+}
+
 int TilingJob::prepareInputs()
 {
     if (inputs_.empty()) {
@@ -78,14 +90,7 @@ int TilingJob::prepareInputs()
         setError(&error_, 10, 0);
         return -1;
     }
-    plan_ = Plan{};
-    plan_.threadCount = threadCount();
-    const TileSize size = tileSize();
-    grid_ = TileGrid{};
-    grid_.tileWidth = size.width;
-    grid_.tileHeight = size.height;
-    grid_.centered = tilingCentered() != 0;
-    grid_.tileNaming = tileNaming();
+    startPlan();
     const bool boundsFixed = fixedTilingBounds(&grid_.bounds) == 0;
 
     const double total = static_cast<double>(inputs_.size()) + 1;

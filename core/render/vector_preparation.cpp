@@ -89,15 +89,7 @@ int TilingJob::prepareVector(ErrorInfo* error)
         setError(error, 9, 0);
         return -1;
     }
-    plan_ = Plan{};
-    plan_.threadCount = threadCount();
-    const TileSize size = tileSize();
-    grid_ = TileGrid{};
-    grid_.tileWidth = size.width;
-    grid_.tileHeight = size.height;
-    grid_.centered = tilingCentered() != 0;
-    grid_.tileNaming = tileNaming();
-    grid_.crossesAntimeridian = false;
+    startPlan();
     if (fixedTilingBounds(&grid_.bounds) != 0) grid_.bounds.setEmpty();
     placeGridOrigin(grid_);
 

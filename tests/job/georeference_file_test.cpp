@@ -17,17 +17,6 @@
 
 namespace {
 
-std::string wktOf(int epsg)
-{
-    OGRSpatialReference srs;
-    srs.importFromEPSG(epsg);
-    char* text = nullptr;
-    srs.exportToWkt(&text);
-    std::string wkt = text;
-    CPLFree(text);
-    return wkt;
-}
-
 std::string writeText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -83,7 +72,7 @@ TEST(GeoreferenceFileTest, ProjectionFileGivesAnSrsOnly)
 {
     fixtures::TempFolder folder;
     GeoreferenceFile result;
-    ASSERT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("scan.prj"), wktOf(32633))), 0);
+    ASSERT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("scan.prj"), fixtures::wktOfEpsg(32633))), 0);
     EXPECT_EQ(result.srsFound, 1);
     EXPECT_EQ(result.georeferenceFound, 0);
     EXPECT_FALSE(result.georeference);
@@ -100,7 +89,7 @@ TEST(GeoreferenceFileTest, ProjectionFileGivesAnSrsOnly)
 TEST(GeoreferenceFileTest, ProjectionTextOfTheLimitSizeIsNotRead)
 {
     fixtures::TempFolder folder;
-    std::string wkt = wktOf(4326);
+    std::string wkt = fixtures::wktOfEpsg(4326);
     wkt.append(10238 - wkt.size(), ' ');
     GeoreferenceFile result;
     ASSERT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("under.prj"), wkt)), 0);
@@ -118,7 +107,7 @@ TEST(GeoreferenceFileTest, WorldFileAndProjectionFilePair)
     // Pixel size 10, top-left pixel centred on (500005, 5999995).
     const std::string worldFile =
         writeText(folder.file("scan.tfw"), "10\n0\n0\n-10\n500005\n5999995\n");
-    const std::string projectionFile = writeText(folder.file("scan.prj"), wktOf(32633));
+    const std::string projectionFile = writeText(folder.file("scan.prj"), fixtures::wktOfEpsg(32633));
 
     GeoreferenceFile result;
     ASSERT_EQ(loadGeoreferenceFile(&result, worldFile), 0);
@@ -219,10 +208,10 @@ TEST(UserSrsTextTest, ReadsDefinitionsAndLocalFiles)
     fixtures::TempFolder folder;
     const std::string texts[] = {
         "EPSG:4326",
-        wktOf(4326),
+        fixtures::wktOfEpsg(4326),
         "+proj=longlat +datum=WGS84 +no_defs",
         "WGS84",
-        writeText(folder.file("wgs84.prj"), wktOf(4326)),
+        writeText(folder.file("wgs84.prj"), fixtures::wktOfEpsg(4326)),
         writeText(folder.file("wgs84.proj4"), "+proj=longlat +datum=WGS84 +no_defs\n"),
     };
     for (const std::string& text : texts) {

@@ -6,18 +6,9 @@
 #include <cmath>
 #include <string>
 
-namespace {
+#include "support/fixtures.h"
 
-std::string wktOf(int epsg)
-{
-    OGRSpatialReference srs;
-    srs.importFromEPSG(epsg);
-    char* text = nullptr;
-    srs.exportToWkt(&text);
-    std::string wkt = text;
-    CPLFree(text);
-    return wkt;
-}
+namespace {
 
 void expectTransformNear(const GeoTransform& actual, const GeoTransform& expected)
 {
@@ -48,7 +39,7 @@ TEST(GeoreferenceTest, FromGeoTransformRefusesGdalsPlaceholder)
 
 TEST(GeoreferenceTest, GeoTransformWithItsOwnSrs)
 {
-    const std::string wkt = wktOf(3857);
+    const std::string wkt = fixtures::wktOfEpsg(3857);
     Georeference notKind3;
     Georeference::fromBounds({0, 0, 1, 1}, &notKind3);
     EXPECT_EQ(Georeference::fromGeoTransformWithSrs({0, 1, 0, 0, 0, -1}, wkt, &notKind3), -1);
@@ -142,7 +133,7 @@ TEST(GeoreferenceTest, CloneIsDeepAndScaleAdaptsPixels)
     GcpList::create(1, &point, &list);
     Georeference original;
     Georeference::createGeoTransform(&original);
-    ASSERT_EQ(Georeference::fromGeoTransformWithSrs({100, 2, 0.5, 200, 0.25, -2}, wktOf(4326), &original), 0);
+    ASSERT_EQ(Georeference::fromGeoTransformWithSrs({100, 2, 0.5, 200, 0.25, -2}, fixtures::wktOfEpsg(4326), &original), 0);
     ASSERT_EQ(original.setGcps(list), 0);
 
     Georeference copy = original.clone();
@@ -167,7 +158,7 @@ TEST(GeoreferenceTest, SamplePointsOfARotatedTransform)
     ASSERT_EQ(Georeference::fromGeoTransform({10, 0, -0.1, 50, -0.1, 0}, &georeference), 0);
     std::vector<double> xs;
     std::vector<double> ys;
-    ASSERT_EQ(georeference.samplePointsWgs84(40, 20, wktOf(4326), &xs, &ys, 4), 0);
+    ASSERT_EQ(georeference.samplePointsWgs84(40, 20, fixtures::wktOfEpsg(4326), &xs, &ys, 4), 0);
     const std::vector<double> expectedX = {10, 10, 8, 8};
     const std::vector<double> expectedY = {50, 46, 46, 50};
     ASSERT_EQ(xs.size(), 4u);
@@ -184,7 +175,7 @@ TEST(GeoreferenceTest, EightSamplePointsUseIntegerHalvesAndReachWgs84)
     ASSERT_EQ(Georeference::fromGeoTransform({0, 1000, 0, 0, 0, -1000}, &georeference), 0);
     std::vector<double> xs;
     std::vector<double> ys;
-    ASSERT_EQ(georeference.samplePointsWgs84(5, 3, wktOf(3857), &xs, &ys, 8), 0);
+    ASSERT_EQ(georeference.samplePointsWgs84(5, 3, fixtures::wktOfEpsg(3857), &xs, &ys, 8), 0);
     ASSERT_EQ(xs.size(), 8u);
     double lon = 0;
     double lat = 0;
@@ -197,7 +188,7 @@ TEST(GeoreferenceTest, EightSamplePointsUseIntegerHalvesAndReachWgs84)
     EXPECT_NEAR(xs[7], 0, 1e-9);
     EXPECT_NEAR(ys[7], lat, 1e-9);
 
-    EXPECT_EQ(georeference.samplePointsWgs84(5, 3, wktOf(3857), &xs, &ys, 5), -1);
+    EXPECT_EQ(georeference.samplePointsWgs84(5, 3, fixtures::wktOfEpsg(3857), &xs, &ys, 5), -1);
     EXPECT_EQ(georeference.samplePointsWgs84(5, 3, "garbage", &xs, &ys, 4), -1);
 }
 
@@ -206,7 +197,7 @@ TEST(GeoreferenceTest, PixelTransformerOfAGeoTransformReprojects)
     Georeference georeference;
     Georeference::fromBounds({0, 0, 10, 10}, &georeference);
     const PixelTransformer transformer =
-        georeference.createPixelTransformer(100, 100, 0, wktOf(4326), wktOf(3857));
+        georeference.createPixelTransformer(100, 100, 0, fixtures::wktOfEpsg(4326), fixtures::wktOfEpsg(3857));
     ASSERT_TRUE(transformer);
     double x = 0;
     double y = 0;
@@ -215,7 +206,7 @@ TEST(GeoreferenceTest, PixelTransformerOfAGeoTransformReprojects)
     EXPECT_NEAR(y, 1118889.9748, 1e-3);
 
     // Without a target the coordinates stay in the source system.
-    const PixelTransformer plain = georeference.createPixelTransformer(100, 100, 0, wktOf(4326), "");
+    const PixelTransformer plain = georeference.createPixelTransformer(100, 100, 0, fixtures::wktOfEpsg(4326), "");
     ASSERT_TRUE(plain);
     project(plain, 50, 50, &x, &y);
     EXPECT_NEAR(x, 5, 1e-9);
@@ -230,7 +221,7 @@ TEST(GeoreferenceTest, PixelTransformerThroughControlPoints)
     ASSERT_EQ(Georeference::fromCorners({10, 20, 20, 20, 20, 10}, 100, 100, &georeference), 0);
     for (int order : {0, 1}) {
         const PixelTransformer transformer =
-            georeference.createPixelTransformer(100, 100, order, wktOf(4326), wktOf(3857));
+            georeference.createPixelTransformer(100, 100, order, fixtures::wktOfEpsg(4326), fixtures::wktOfEpsg(3857));
         ASSERT_TRUE(transformer) << order;
         double x = 0;
         double y = 0;
@@ -239,8 +230,8 @@ TEST(GeoreferenceTest, PixelTransformerThroughControlPoints)
         EXPECT_NEAR(y, 1118889.9748, 1e-3) << order;
     }
     // Second order and thin-plate spline fits need more than three points.
-    EXPECT_FALSE(georeference.createPixelTransformer(100, 100, 2, wktOf(4326), ""));
-    EXPECT_FALSE(georeference.createPixelTransformer(100, 100, 7, wktOf(4326), ""));
+    EXPECT_FALSE(georeference.createPixelTransformer(100, 100, 2, fixtures::wktOfEpsg(4326), ""));
+    EXPECT_FALSE(georeference.createPixelTransformer(100, 100, 7, fixtures::wktOfEpsg(4326), ""));
 
     char id[] = "p";
     const GDAL_GCP points[] = {{id, id, 0, 0, 0, 10, 0},    {id, id, 100, 0, 10, 10, 0},
@@ -251,7 +242,7 @@ TEST(GeoreferenceTest, PixelTransformerThroughControlPoints)
     Georeference many;
     Georeference::fromGcps(list, &many);
     for (int order : {2, 3}) {
-        const PixelTransformer transformer = many.createPixelTransformer(100, 100, order, wktOf(4326), "");
+        const PixelTransformer transformer = many.createPixelTransformer(100, 100, order, fixtures::wktOfEpsg(4326), "");
         ASSERT_TRUE(transformer) << order;
         double x = 0;
         double y = 0;

@@ -5,18 +5,9 @@
 #include <cmath>
 #include <string>
 
-namespace {
+#include "support/fixtures.h"
 
-std::string wktOf(int epsg)
-{
-    OGRSpatialReference srs;
-    srs.importFromEPSG(epsg);
-    char* text = nullptr;
-    srs.exportToWkt(&text);
-    std::string wkt = text;
-    CPLFree(text);
-    return wkt;
-}
+namespace {
 
 // A transverse Mercator system on a made-up sphere: nothing GDAL can name.
 const char* const kCustomWkt =
@@ -29,9 +20,9 @@ const char* const kCustomWkt =
 TEST(SrsFunctionsTest, IdentifyEpsgCode)
 {
     std::string code = "untouched";
-    EXPECT_EQ(identifyEpsgCode(wktOf(4326), &code), 1);
+    EXPECT_EQ(identifyEpsgCode(fixtures::wktOfEpsg(4326), &code), 1);
     EXPECT_EQ(code, "EPSG:4326");
-    EXPECT_EQ(identifyEpsgCode(wktOf(32633), &code), 1);
+    EXPECT_EQ(identifyEpsgCode(fixtures::wktOfEpsg(32633), &code), 1);
     EXPECT_EQ(code, "EPSG:32633");
 
     code = "untouched";
@@ -45,11 +36,11 @@ TEST(SrsFunctionsTest, IdentifyEpsgCode)
 TEST(SrsFunctionsTest, LinearUnits)
 {
     std::string name;
-    EXPECT_DOUBLE_EQ(srsLinearUnits(wktOf(3857), &name), 1.0);
+    EXPECT_DOUBLE_EQ(srsLinearUnits(fixtures::wktOfEpsg(3857), &name), 1.0);
     EXPECT_EQ(name, "metre");
-    EXPECT_NEAR(srsLinearUnits(wktOf(4326), &name), 111319.49, 0.01);  // metres per degree
+    EXPECT_NEAR(srsLinearUnits(fixtures::wktOfEpsg(4326), &name), 111319.49, 0.01);  // metres per degree
     EXPECT_EQ(name, "degree");
-    EXPECT_NEAR(srsLinearUnits(wktOf(2272), &name), 0.3048006, 1e-7);
+    EXPECT_NEAR(srsLinearUnits(fixtures::wktOfEpsg(2272), &name), 0.3048006, 1e-7);
     EXPECT_EQ(name, "US survey foot");
     EXPECT_DOUBLE_EQ(srsLinearUnits("garbage", &name), 1.0);
     EXPECT_EQ(name, "");
@@ -57,7 +48,7 @@ TEST(SrsFunctionsTest, LinearUnits)
 
 TEST(SrsFunctionsTest, Proj4Text)
 {
-    const std::optional<std::string> proj4 = srsToProj4(wktOf(4326));
+    const std::optional<std::string> proj4 = srsToProj4(fixtures::wktOfEpsg(4326));
     ASSERT_TRUE(proj4);
     EXPECT_NE(proj4->find("+proj=longlat"), std::string::npos);
     EXPECT_FALSE(srsToProj4("garbage"));
@@ -65,7 +56,7 @@ TEST(SrsFunctionsTest, Proj4Text)
 
 TEST(SrsFunctionsTest, TransformsToAndFromWgs84)
 {
-    const std::string mercator = wktOf(3857);
+    const std::string mercator = fixtures::wktOfEpsg(3857);
     double xs[2] = {0, 180};
     double ys[2] = {0, 45};
     ASSERT_EQ(transformFromWgs84(mercator, 2, xs, ys), 0);
@@ -81,7 +72,7 @@ TEST(SrsFunctionsTest, TransformsToAndFromWgs84)
     // Geographic systems keep longitude, latitude order.
     double lon = 14.4;
     double lat = 50.1;
-    ASSERT_EQ(transformToWgs84(wktOf(4326), 1, &lon, &lat), 0);
+    ASSERT_EQ(transformToWgs84(fixtures::wktOfEpsg(4326), 1, &lon, &lat), 0);
     EXPECT_DOUBLE_EQ(lon, 14.4);
     EXPECT_DOUBLE_EQ(lat, 50.1);
 }
@@ -90,17 +81,17 @@ TEST(SrsFunctionsTest, FailedTransformLeavesPointsAlone)
 {
     double xs[2] = {0, 0};
     double ys[2] = {0, 95};  // beyond the pole
-    EXPECT_EQ(transformFromWgs84(wktOf(3857), 2, xs, ys), -1);
+    EXPECT_EQ(transformFromWgs84(fixtures::wktOfEpsg(3857), 2, xs, ys), -1);
     EXPECT_EQ(xs[0], 0);
     EXPECT_EQ(ys[1], 95);
     EXPECT_EQ(transformToWgs84("garbage", 2, xs, ys), -1);
-    EXPECT_EQ(transformToWgs84(wktOf(3857), 0, nullptr, nullptr), 0);
+    EXPECT_EQ(transformToWgs84(fixtures::wktOfEpsg(3857), 0, nullptr, nullptr), 0);
 }
 
 TEST(SrsFunctionsTest, BoundsToWgs84KeepsCornerOrder)
 {
     Bounds out;
-    ASSERT_EQ(boundsToWgs84(wktOf(3857), {-20037508.342789244, 0, 20037508.342789244 / 2, 5621521.486192},
+    ASSERT_EQ(boundsToWgs84(fixtures::wktOfEpsg(3857), {-20037508.342789244, 0, 20037508.342789244 / 2, 5621521.486192},
                             &out), 0);
     EXPECT_NEAR(out.minX, -180, 1e-9);
     EXPECT_NEAR(out.minY, 0, 1e-9);
@@ -111,7 +102,7 @@ TEST(SrsFunctionsTest, BoundsToWgs84KeepsCornerOrder)
 
 TEST(SrsFunctionsTest, KmlLookAt)
 {
-    const std::string wgs84 = wktOf(4326);
+    const std::string wgs84 = fixtures::wktOfEpsg(4326);
     double lon = NAN;
     double lat = NAN;
     double range = NAN;

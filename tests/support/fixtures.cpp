@@ -63,4 +63,15 @@ ScopedEnv::~ScopedEnv()
     else unsetenv(name_.c_str());
 }
 
+std::string wktOfEpsg(int epsg)
+{
+    OGRSpatialReference srs;
+    srs.importFromEPSG(epsg);
+    char* text = nullptr;
+    srs.exportToWkt(&text);
+    std::string wkt = text ? text : "";
+    CPLFree(text);
+    return wkt;
+}
+
 }  // namespace fixtures

@@ -34,6 +34,9 @@ std::string writeRaster(const std::string& path, int width, int height, int band
 // A GeoJSON file with one point feature.
 std::string writePointGeoJson(const std::string& path);
 
+// The WKT GDAL gives for an EPSG code.
+std::string wktOfEpsg(int epsg);
+
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
 public:
