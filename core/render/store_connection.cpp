@@ -60,15 +60,7 @@ int StoreConnection::commit(ErrorInfo* error)
     if (held_) return 0;
     batchWrites_ = 0;
     if (!database_.inTransaction()) return 0;
-    const int result = executeBounded("COMMIT");
-    if (result == SQLITE_OK) return 0;
-    if (isBusy(result)) {
-        reportBusy(error);
-    } else {
-        setError(error, 1, 1, path_,
-                 formatText("Can't save the written tiles (SQLite #%d: %s).", result, database_.errorMessage().c_str()));
-    }
-    return -1;
+    return commitOpenTransaction(error);
 }
 
 int StoreConnection::beginTransaction(int failure, ErrorInfo* error)
@@ -123,6 +115,13 @@ int StoreConnection::releaseHeldTransaction(bool keep, ErrorInfo* error)
         database_.execute("ROLLBACK");
         return 0;
     }
+    if (commitOpenTransaction(error) == 0) return 0;
+    database_.execute("ROLLBACK");
+    return -1;
+}
+
+int StoreConnection::commitOpenTransaction(ErrorInfo* error)
+{
     const int result = executeBounded("COMMIT");
     if (result == SQLITE_OK) return 0;
     if (isBusy(result)) {
@@ -131,6 +130,5 @@ int StoreConnection::releaseHeldTransaction(bool keep, ErrorInfo* error)
         setError(error, 1, 1, path_,
                  formatText("Can't save the written tiles (SQLite #%d: %s).", result, database_.errorMessage().c_str()));
     }
-    database_.execute("ROLLBACK");
     return -1;
 }

@@ -110,6 +110,8 @@ public:
     bool hasContentsTable = false;
 
 private:
+    // COMMIT; a failure names the file. 0 or -1.
+    int commitOpenTransaction(ErrorInfo* error);
     // Inside the held transaction: the body's writes are undone alone when
     // it fails, and the held transaction goes on.
     template <class Body>
