@@ -109,6 +109,8 @@ run photo-png gdal2tiles "$workers" "$work/photo-gdal2tiles" - \
 # lower zooms with gdaladdo.
 run photo-jpeg-mbtiles velmora "$workers" "$work/photo-velmora.mbtiles" jpg \
   "$engine" -P "$workers" -f jpg -resampling bilinear -zoom 10 16 -o "$work/photo-velmora.mbtiles" "$photo"
+run photo-jpeg-mbtiles velmora 1 "$work/photo-velmora-1.mbtiles" jpg \
+  "$engine" -P 1 -f jpg -resampling bilinear -zoom 10 16 -o "$work/photo-velmora-1.mbtiles" "$photo"
 gdal_path() {
   gdalwarp -q -overwrite -multi -wo NUM_THREADS="$workers" -t_srs EPSG:3857 -r bilinear -of VRT \
     "$photo" "$work/photo-3857.vrt"

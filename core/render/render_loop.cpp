@@ -22,6 +22,11 @@ namespace {
 
 constexpr int kRowUnitsPerChunk = 128;
 constexpr int kRowsPerUnit = 4;
+// Tile columns of a work item at a pass's top zoom: a multiple of 4, so that
+// the third level of a pass still has whole tiles, and small enough that a
+// pass of a few row units gives every worker work and a worker's tile slots
+// stay few (8 x 4 tiles).
+constexpr int kItemColumns = 8;
 
 bool overlaps(const TileRange& a, const TileRange& b)
 {
@@ -30,6 +35,14 @@ bool overlaps(const TileRange& a, const TileRange& b)
 }
 
 }  // namespace
+
+WorkItem RenderPass::itemAt(int index) const
+{
+    const int itemsPerUnit = groupBase / itemColumns;
+    const int itemsPerRowUnit = (lastColumnUnit - firstColumnUnit + 1) * itemsPerUnit;
+    return WorkItem{firstRowUnit + index / itemsPerRowUnit,
+                    firstColumnUnit * groupBase + (index % itemsPerRowUnit) * itemColumns};
+}
 
 RenderLoop::RenderLoop(TilingJob& job, TileStore* mainStore) : job_(job), mainStore_(mainStore) {}
 
@@ -57,6 +70,7 @@ int RenderLoop::run(ErrorInfo* error)
 int RenderLoop::setUp(ErrorInfo* error)
 {
     pass_.groupBase = job_.groupBase();
+    pass_.itemColumns = std::min(pass_.groupBase, kItemColumns);
     crossesAntimeridian_ = job_.preparedGrid()->crossesAntimeridian;
     totalTiles_ = job_.plan().tileCount;
     if (job_.isCancelled()) return -1;
@@ -152,14 +166,14 @@ int RenderLoop::renderChunk(int firstColumnUnit, int lastColumnUnit, int firstRo
         std::lock_guard lock(pass_.mutex);
         pass_.firstColumnUnit = firstColumnUnit;
         pass_.lastColumnUnit = lastColumnUnit;
+        pass_.firstRowUnit = firstRowUnit;
         pass_.lastRowUnit = lastRowUnit;
-        pass_.cursor = firstRowUnit;
+        pass_.cursor = 0;
+        pass_.itemCount = (lastRowUnit - firstRowUnit + 1) * (lastColumnUnit - firstColumnUnit + 1) *
+                          (pass_.groupBase / pass_.itemColumns);
         pass_.activeWorkers = static_cast<int>(workers_.size());
-        prepareWriters(firstColumnUnit, lastColumnUnit);
-        for (auto& worker : workers_) {
-            worker->resetBitmaps(firstColumnUnit, lastColumnUnit);
-            worker->setState(RenderWorker::kWorking);
-        }
+        prepareWriters();
+        for (auto& worker : workers_) worker->setState(RenderWorker::kWorking);
     }
     pass_.workReady.notify_all();
     return waitForChunk();
@@ -194,7 +208,7 @@ bool RenderLoop::chunkIsNeeded(int firstColumnUnit, int lastColumnUnit, int firs
     return needed;
 }
 
-void RenderLoop::prepareWriters(int firstColumnUnit, int lastColumnUnit)
+void RenderLoop::prepareWriters()
 {
     const TilingJob::Plan& plan = job_.plan();
     const bool byRow = job_.tileNaming() == kTileNamingZyx;
@@ -225,6 +239,22 @@ int RenderLoop::waitForChunk()
     return pass_.activeWorkers == -1 ? -1 : 0;
 }
 
+// The root document lists the minimum zoom's tiles row by row, whichever
+// worker wrote them, so that the same job always gives the same document.
+std::string RenderLoop::kmlRootLinks() const
+{
+    std::vector<const RenderWorker::KmlRootLink*> links;
+    for (const auto& worker : workers_) {
+        for (const RenderWorker::KmlRootLink& link : worker->kmlRootLinks()) links.push_back(&link);
+    }
+    std::sort(links.begin(), links.end(), [](const auto* a, const auto* b) {
+        return std::pair(a->row, a->column) < std::pair(b->row, b->column);
+    });
+    std::string text;
+    for (const RenderWorker::KmlRootLink* link : links) text += link->text;
+    return text;
+}
+
 double RenderLoop::doneCount() const
 {
     double done = 0.0;
@@ -252,9 +282,7 @@ int RenderLoop::finish(int result, ErrorInfo* error)
         swapError(workerError, error);
     }
     if (result == 0 && !workers_.empty() && kmlEnabled(job_)) {
-        std::string rootLinks;
-        for (auto& worker : workers_) rootLinks += worker->kmlRootLinks();
-        if (writeRootDocument(job_, workers_.back()->writer(), rootLinks, error) != 0) result = -1;
+        if (writeRootDocument(job_, workers_.back()->writer(), kmlRootLinks(), error) != 0) result = -1;
     }
     for (auto& worker : workers_) job_.addWrittenCounts(worker->writer().tileCount(), worker->writer().byteCount());
     workers_.clear();

@@ -1,5 +1,6 @@
 #include "render/render_worker.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <locale.h>
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kSlotColumns = 256;
 constexpr int kSlotRows = 4;
 
 struct FileCloser {
@@ -43,7 +43,7 @@ RenderWorker::RenderWorker(TilingJob& job, RenderPass& pass, std::unique_ptr<Sto
     : job_(job),
       pass_(pass),
       pool_(job.preparedGrid()->tileWidth, job.preparedGrid()->tileHeight),
-      slots_(static_cast<size_t>(kSlotColumns) * kSlotRows),
+      slots_(static_cast<size_t>(pass.itemColumns) * kSlotRows),
       writer_(std::move(writer)),
       encoder_(TileEncoder::create(job)),
       kml_(std::move(kml))
@@ -70,12 +70,6 @@ void RenderWorker::join()
     if (thread_.joinable()) thread_.join();
 }
 
-void RenderWorker::resetBitmaps(int firstColumnUnit, int lastColumnUnit)
-{
-    bitmapFirstUnit_ = firstColumnUnit;
-    for (auto& bitmap : bitmaps_) bitmap.assign(static_cast<size_t>(lastColumnUnit - firstColumnUnit + 1), false);
-}
-
 // --- the thread -------------------------------------------------------------------------------
 
 void RenderWorker::threadBody()
@@ -85,11 +79,11 @@ void RenderWorker::threadBody()
     for (;;) {
         pass_.workReady.wait(lock, [&] { return state_ != kWaiting; });
         if (state_ == kStop) return;
-        const Chunk chunk{pass_.topZoom, pass_.levels, pass_.groupBase, pass_.firstColumnUnit, pass_.lastColumnUnit};
-        while (state_ == kWorking && pass_.cursor <= pass_.lastRowUnit) {
-            const int rowUnit = pass_.cursor++;
+        const Chunk chunk{pass_.topZoom, pass_.levels, pass_.itemColumns};
+        while (state_ == kWorking && pass_.cursor < pass_.itemCount) {
+            const WorkItem item = pass_.itemAt(pass_.cursor++);
             lock.unlock();
-            const int result = processRowUnit(chunk, rowUnit);
+            const int result = processItem(chunk, item);
             lock.lock();
             if (result != 0) {
                 // The caller sees the failure, stops the others and takes our error.
@@ -105,154 +99,87 @@ void RenderWorker::threadBody()
     }
 }
 
-int RenderWorker::processRowUnit(const Chunk& chunk, int rowUnit)
+// Each level's tiles go out as soon as they are complete: the slots start
+// with the overviews of the pass below (or the parents of the level above),
+// the base tiles of the inputs whose deepest zoom is this level go over them
+// in drawing order, and the result is written and reduced for the next level.
+int RenderWorker::processItem(const Chunk& chunk, const WorkItem& item)
 {
-    for (int level = 0; level < chunk.levels; ++level) {
-        if (stopRequested() || renderBaseTiles(chunk, level, rowUnit) != 0) return -1;
-    }
-    for (int columnUnit = chunk.firstColumnUnit; columnUnit <= chunk.lastColumnUnit; ++columnUnit) {
-        if (stopRequested() || assembleTopTiles(chunk, columnUnit, rowUnit) != 0) return -1;
-        for (int level = 0; level < chunk.levels; ++level) {
-            if (stopRequested() || outputLevel(chunk, level, columnUnit, rowUnit) != 0) {
-                releaseSlots();
-                return -1;
-            }
+    int result = stopRequested() ? -1 : assembleTopTiles(chunk, item);
+    for (int level = 0; level < chunk.levels && result == 0; ++level) {
+        if (stopRequested() || renderBaseTiles(chunk, level, item) != 0 || outputLevel(chunk, level, item) != 0) {
+            result = -1;
         }
     }
-    for (auto& bitmap : bitmaps_) std::fill(bitmap.begin(), bitmap.end(), false);
-    return 0;
+    if (result != 0) releaseSlots();
+    return result;
 }
 
 // --- base tiles ---------------------------------------------------------------------------------
 
-int RenderWorker::renderBaseTiles(const Chunk& chunk, int level, int rowUnit)
+int RenderWorker::renderBaseTiles(const Chunk& chunk, int level, const WorkItem& item)
 {
     const int zoom = chunk.topZoom - level;
-    const int columnsPerUnit = chunk.groupBase >> level;
-    const int rowsPerUnit = 4 >> level;
+    const int columns = chunk.itemColumns >> level;
+    const int rows = kSlotRows >> level;
+    const int itemColumn = item.firstColumn >> level;
+    const int itemRow = item.rowUnit * rows;
     const int worldColumns = 1 << zoom;
     for (int position = 0; position < job_.inputCount(); ++position) {
         const Input& input = *job_.inputAtDrawingPosition(position);
         const Input::Prepared& prepared = input.prepared();
         if (prepared.excluded || prepared.maxZoom != zoom) continue;
         const TileRange& base = prepared.baseRange;
-        const int firstRow = std::max(base.minRow, rowUnit * rowsPerUnit);
-        const int lastRow = std::min(base.maxRow, (rowUnit + 1) * rowsPerUnit - 1);
+        const int firstRow = std::max(base.minRow, itemRow);
+        const int lastRow = std::min(base.maxRow, itemRow + rows - 1);
         if (firstRow > lastRow) continue;
         const bool wraps = prepared.crossesAntimeridian;
-        const int firstColumn = wraps ? 0 : base.minColumn;
-        const int lastColumn = wraps ? worldColumns - 1 : base.maxColumn;
-        const int firstUnit = std::max(chunk.firstColumnUnit, firstColumn / columnsPerUnit);
-        const int lastUnit = std::min(chunk.lastColumnUnit, lastColumn / columnsPerUnit);
-        if (firstUnit > lastUnit) continue;
+        if (!wraps && (base.maxColumn < itemColumn || base.minColumn > itemColumn + columns - 1)) continue;
 
         GDALDataset* warped = warpedDatasets_.openWarped(input, &error_);
         if (!warped) return -1;
-        for (int unit = firstUnit; unit <= lastUnit; ++unit) {
-            std::vector<std::array<int, 2>> places;
-            std::vector<TileBufferPtr> tiles;
-            for (int y = firstRow; y <= lastRow; ++y) {
-                for (int x = unit * columnsPerUnit; x < (unit + 1) * columnsPerUnit; ++x) {
-                    int baseColumn = x;
-                    if (wraps && baseColumn < base.minColumn) baseColumn += worldColumns;
-                    if (baseColumn < base.minColumn || baseColumn > base.maxColumn) continue;
-                    TileBufferPtr tile;
-                    ErrorInfo readError;
-                    if (readTileWindow(job_, input, *warped, pool_, baseColumn - base.minColumn, y - base.minRow,
-                                       &tile, &readError) != 0) {
-                        setError(&error_, 1, 1, input.path(), errorMessage(&readError) ?: "");
-                        return -1;
-                    }
-                    if (!tile) continue;
-                    places.push_back({x - unit * columnsPerUnit, y - rowUnit * rowsPerUnit});
-                    tiles.push_back(std::move(tile));
+        for (int y = firstRow; y <= lastRow; ++y) {
+            for (int x = itemColumn; x < itemColumn + columns; ++x) {
+                int baseColumn = x;
+                if (wraps && baseColumn < base.minColumn) baseColumn += worldColumns;
+                if (baseColumn < base.minColumn || baseColumn > base.maxColumn) continue;
+                TileBufferPtr tile;
+                ErrorInfo readError;
+                if (readTileWindow(job_, input, *warped, pool_, baseColumn - base.minColumn, y - base.minRow, &tile,
+                                   &readError) != 0) {
+                    setError(&error_, 1, 1, input.path(), errorMessage(&readError) ?: "");
+                    return -1;
                 }
+                if (tile) placeBaseTile(slot(x - itemColumn, y - itemRow), std::move(tile));
             }
-            if (tiles.empty()) continue;
-            bitmaps_[static_cast<size_t>(level)][static_cast<size_t>(unit - bitmapFirstUnit_)] = true;
-            if (appendBaseSpill(zoom, unit, rowUnit, places, tiles) != 0) return -1;
         }
     }
     return 0;
 }
 
-int RenderWorker::appendBaseSpill(int zoom, int columnUnit, int rowUnit, std::vector<std::array<int, 2>>& places,
-                                  std::vector<TileBufferPtr>& tiles)
+// An opaque tile replaces what the slot holds; a transparent one is blended
+// over it.
+void RenderWorker::placeBaseTile(TileBufferPtr& target, TileBufferPtr tile)
 {
-    const std::string path = spillPath("base", zoom, columnUnit, rowUnit);
-    FileOwner file(std::fopen(path.c_str(), "ab"));
-    if (!file) {
-        setErrorWithSystemMessage(&error_, 1, 6, path);
-        return -1;
+    if (!target || !tile->hasTransparency) {
+        pool_.release(std::move(target));
+        target = std::move(tile);
+        return;
     }
-    int result = 0;
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const uint8_t header[3] = {static_cast<uint8_t>(places[i][0]), static_cast<uint8_t>(places[i][1]),
-                                   static_cast<uint8_t>(tiles[i]->hasTransparency ? 1 : 0)};
-        if (result == 0 && (std::fwrite(header, 1, 3, file.get()) != 3 || writeSpill(job_, *tiles[i], file.get()) != 0)) {
-            setErrorWithSystemMessage(&error_, 1, 8, path);
-            result = -1;
-        }
-        pool_.release(std::move(tiles[i]));
-    }
-    if (!closeFile(file) && result == 0) {
-        setErrorWithSystemMessage(&error_, 1, 9, path);
-        result = -1;
-    }
-    return result;
-}
-
-int RenderWorker::readBaseSpill(const Chunk& chunk, int level, int columnUnit, int rowUnit)
-{
-    const int zoom = chunk.topZoom - level;
-    const std::string path = spillPath("base", zoom, columnUnit, rowUnit);
-    FileOwner file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        setErrorWithSystemMessage(&error_, 1, 6, path);
-        return -1;
-    }
-    uint8_t header[3];
-    while (std::fread(header, 1, 3, file.get()) == 3) {
-        TileBufferPtr tile = pool_.acquire();
-        if (readSpill(job_, *tile, header[2], file.get()) != 0) {
-            pool_.release(std::move(tile));
-            setError(&error_, 9, 8, path);
-            return -1;
-        }
-        TileBufferPtr& target = slot(header[0], header[1]);
-        if (!target || !tile->hasTransparency) {
-            pool_.release(std::move(target));
-            target = std::move(tile);
-        } else {
-            compositeTileOver(job_, *tile, *target);
-            pool_.release(std::move(tile));
-        }
-    }
-    if (std::ferror(file.get())) {
-        setError(&error_, 9, 8, path);
-        return -1;
-    }
-    if (!closeFile(file)) {
-        setErrorWithSystemMessage(&error_, 1, 9, path);
-        return -1;
-    }
-    if (std::remove(path.c_str()) != 0) {
-        setError(&error_, 9, 9, path);
-        return -1;
-    }
-    return 0;
+    compositeTileOver(job_, *tile, *target);
+    pool_.release(std::move(tile));
 }
 
 // --- overviews --------------------------------------------------------------------------------------
 
-int RenderWorker::assembleTopTiles(const Chunk& chunk, int columnUnit, int rowUnit)
+int RenderWorker::assembleTopTiles(const Chunk& chunk, const WorkItem& item)
 {
     if (chunk.topZoom == job_.plan().maxZoom) return 0;
     const int childZoom = chunk.topZoom + 1;
     for (int row = 0; row < kSlotRows; ++row) {
-        for (int column = 0; column < chunk.groupBase; ++column) {
-            const int x = columnUnit * chunk.groupBase + column;
-            const int y = rowUnit * kSlotRows + row;
+        for (int column = 0; column < chunk.itemColumns; ++column) {
+            const int x = item.firstColumn + column;
+            const int y = item.rowUnit * kSlotRows + row;
             TileBufferPtr children[4];
             const int offsets[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
             for (int i = 0; i < 4; ++i) {
@@ -331,8 +258,8 @@ int RenderWorker::writeOverviewSpill(int zoom, int x, int y, const TileBuffer& t
 
 void RenderWorker::buildParents(const Chunk& chunk, int level)
 {
-    const int columns = chunk.groupBase >> level;
-    const int rows = 4 >> level;
+    const int columns = chunk.itemColumns >> level;
+    const int rows = kSlotRows >> level;
     for (int row = 0; row < rows; row += 2) {
         for (int column = 0; column < columns; column += 2) {
             TileBuffer* children[4] = {slot(column, row).get(), slot(column, row + 1).get(),
@@ -360,19 +287,17 @@ void RenderWorker::buildParents(const Chunk& chunk, int level)
 
 // --- output -------------------------------------------------------------------------------------------
 
-int RenderWorker::outputLevel(const Chunk& chunk, int level, int columnUnit, int rowUnit)
+int RenderWorker::outputLevel(const Chunk& chunk, int level, const WorkItem& item)
 {
     const int zoom = chunk.topZoom - level;
-    const int columns = chunk.groupBase >> level;
-    const int rows = 4 >> level;
-    if (bitmaps_[static_cast<size_t>(level)][static_cast<size_t>(columnUnit - bitmapFirstUnit_)] &&
-        readBaseSpill(chunk, level, columnUnit, rowUnit) != 0) {
-        return -1;
-    }
+    const int columns = chunk.itemColumns >> level;
+    const int rows = kSlotRows >> level;
+    const int itemColumn = item.firstColumn >> level;
+    const int itemRow = item.rowUnit * rows;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const int x = columnUnit * columns + column;
-            const int y = rowUnit * rows + row;
+            const int x = itemColumn + column;
+            const int y = itemRow + row;
             if (outputTile(zoom, x, y, slotIndex(column, row)) != 0) return -1;
         }
     }
@@ -387,9 +312,7 @@ int RenderWorker::outputLevel(const Chunk& chunk, int level, int columnUnit, int
             TileBufferPtr& tile = slot(column, row);
             if (kml_) clearKmlSlot(slotIndex(column, row));
             if (!tile) continue;
-            const int result = lowestZoom ? 0
-                                          : writeOverviewSpill(zoom, columnUnit * columns + column,
-                                                               rowUnit * rows + row, *tile);
+            const int result = lowestZoom ? 0 : writeOverviewSpill(zoom, itemColumn + column, itemRow + row, *tile);
             pool_.release(std::move(tile));
             if (result != 0) return -1;
         }
@@ -423,8 +346,7 @@ int RenderWorker::outputTile(int zoom, int x, int y, size_t index)
         const int result =
             kml_->writeTileDocument(*writer_, zoom, x, y, extension, kmlChildLinks_[index], &error_) != 0 ||
             kml_->appendChildLink(zoom, x, y, kmlOwnLinks_[index], &error_) != 0 ||
-            (zoom == job_.plan().minZoom &&
-             kml_->appendRootLink(zoom, x, y, extension, kmlRootLinks_, &error_) != 0);
+            (zoom == job_.plan().minZoom && appendKmlRootLink(zoom, x, y, extension) != 0);
         if (result) return -1;
     }
     if (clusterJob && job_.clusterTopTile(nullptr) == 0 && cluster == TileAddress{zoom, x, y}) {
@@ -435,6 +357,14 @@ int RenderWorker::outputTile(int zoom, int x, int y, size_t index)
         }
     }
     done_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+int RenderWorker::appendKmlRootLink(int zoom, int x, int y, const char* extension)
+{
+    KmlRootLink link{y, x, {}};
+    if (kml_->appendRootLink(zoom, x, y, extension, link.text, &error_) != 0) return -1;
+    kmlRootLinks_.push_back(std::move(link));
     return 0;
 }
 

@@ -2,7 +2,6 @@
 // One render worker: a thread with its own warped datasets, tile buffers,
 // encoder, writer and error record. Workers share only the RenderPass.
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -19,6 +18,7 @@ class TilingJob;
 class TileEncoder;
 class StoreWriter;
 struct RenderPass;
+struct WorkItem;
 
 class RenderWorker {
 public:
@@ -36,7 +36,6 @@ public:
 
     // Written by the caller with the pass mutex held.
     void setState(State state) { state_ = state; }
-    void resetBitmaps(int firstColumnUnit, int lastColumnUnit);
 
     StoreWriter& writer() { return *writer_; }
     TileEncoder& encoder() { return *encoder_; }
@@ -44,31 +43,34 @@ public:
     ErrorInfo* error() { return &error_; }
     // Tiles this worker finished in this run.
     int64_t doneCount() const { return done_.load(std::memory_order_relaxed); }
-    // Links of the minimum zoom's tiles for the root KML document.
-    const std::string& kmlRootLinks() const { return kmlRootLinks_; }
+    // A link of the root KML document to a tile of the minimum zoom.
+    struct KmlRootLink {
+        int row = 0;
+        int column = 0;
+        std::string text;
+    };
+    // The root links of the tiles this worker wrote, in no particular order.
+    const std::vector<KmlRootLink>& kmlRootLinks() const { return kmlRootLinks_; }
 
 private:
     struct Chunk {
         int topZoom = 0;
         int levels = 1;
-        int groupBase = 64;
-        int firstColumnUnit = 0;
-        int lastColumnUnit = -1;
+        int itemColumns = 8;
     };
 
     void threadBody();
-    int processRowUnit(const Chunk& chunk, int rowUnit);
+    int processItem(const Chunk& chunk, const WorkItem& item);
     bool stopRequested() const { return state_.load(std::memory_order_relaxed) == kStop; }
-    int renderBaseTiles(const Chunk& chunk, int level, int rowUnit);
-    int assembleTopTiles(const Chunk& chunk, int columnUnit, int rowUnit);
-    int outputLevel(const Chunk& chunk, int level, int columnUnit, int rowUnit);
+    int assembleTopTiles(const Chunk& chunk, const WorkItem& item);
+    int renderBaseTiles(const Chunk& chunk, int level, const WorkItem& item);
+    void placeBaseTile(TileBufferPtr& target, TileBufferPtr tile);
+    int outputLevel(const Chunk& chunk, int level, const WorkItem& item);
     int outputTile(int zoom, int x, int y, size_t slotIndex);
     void buildParents(const Chunk& chunk, int level);
-    int readBaseSpill(const Chunk& chunk, int level, int columnUnit, int rowUnit);
     int readOverviewSpill(int zoom, int x, int y, TileBufferPtr* tile);
     int writeOverviewSpill(int zoom, int x, int y, const TileBuffer& tile);
-    int appendBaseSpill(int zoom, int columnUnit, int rowUnit, std::vector<std::array<int, 2>>& places,
-                        std::vector<TileBufferPtr>& tiles);
+    int appendKmlRootLink(int zoom, int x, int y, const char* extension);
     bool insideZoomRange(int zoom, int x, int y) const;
     std::string spillPath(const char* kind, int zoom, int a, int b) const;
     static size_t slotIndex(int column, int row) { return static_cast<size_t>(column) * 4 + row; }
@@ -81,11 +83,9 @@ private:
     std::thread thread_;
     std::atomic<int> state_{kWaiting};
     std::atomic<int64_t> done_{0};
-    std::array<std::vector<bool>, 3> bitmaps_;  // per level: column unit has a base spill
-    int bitmapFirstUnit_ = 0;
     WarpedDatasetCache warpedDatasets_;
     TileBufferPool pool_;
-    std::vector<TileBufferPtr> slots_;  // 256 columns x 4 rows, index column * 4 + row
+    std::vector<TileBufferPtr> slots_;  // the item's columns x 4 rows, index column * 4 + row
     std::unique_ptr<StoreWriter> writer_;
     std::unique_ptr<TileEncoder> encoder_;
     std::vector<uint8_t> encoded_;
@@ -94,6 +94,6 @@ private:
     std::unique_ptr<KmlContext> kml_;
     std::vector<std::string> kmlChildLinks_;
     std::vector<std::string> kmlOwnLinks_;
-    std::string kmlRootLinks_;
+    std::vector<KmlRootLink> kmlRootLinks_;
     ErrorInfo error_;
 };

@@ -3,7 +3,9 @@
 #include <cpl_json.h>
 #include <cpl_minixml.h>
 #include <gdal_priv.h>
+#include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <filesystem>
@@ -228,6 +230,38 @@ TEST_F(RenderRun, WorkerCountDoesNotChangeTheOutput)
     }
 }
 
+TEST_F(RenderRun, InputAcrossTheAntimeridianFillsBothEdgesWhateverTheWorkerCount)
+{
+    // 800 km wide around UTM zone 60's meridian (177 E): 173.4 E to 179.4 W at the equator.
+    const std::string input = raster("pacific.tif", 512, 512, 3, 90);
+    {
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(input.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+        OGRSpatialReference utm;
+        utm.importFromEPSG(32660);
+        dataset->SetSpatialRef(&utm);
+        double geoTransform[6] = {100000, 800000.0 / 512, 0, 400000, 0, -800000.0 / 512};
+        dataset->SetGeoTransform(geoTransform);
+    }
+    for (const std::string workers : {"1", "8"}) {
+        ASSERT_EQ(render({"-P", workers, "-name", "same", "-f", "png32", "-zoom", "2", "5", "-o", out("P" + workers),
+                          input}),
+                  0)
+            << errorMessage(&error);
+    }
+    // Zoom 5, just south of the equator: column 31 ends at the antimeridian, column 0 begins there.
+    for (const auto& [column, x] : {std::pair{"31", 252}, std::pair{"0", 3}}) {
+        const std::string tile = out("P8") + "/5/" + column + "/16.png";
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(tile.c_str(), GDAL_OF_RASTER));
+        ASSERT_TRUE(dataset) << tile;
+        uint8_t red = 0;
+        ASSERT_EQ(dataset->GetRasterBand(1)->RasterIO(GF_Read, x, 5, 1, 1, &red, 1, 1, GDT_Byte, 0, 0, nullptr),
+                  CE_None);
+        EXPECT_EQ(red, 90) << tile;
+    }
+    EXPECT_FALSE(fs::exists(out("P8") + "/5/16"));
+    EXPECT_TRUE(treeOf(out("P1")) == treeOf(out("P8")));
+}
+
 TEST_F(RenderRun, CancelStopsQuicklyAndDeletesTheOutput)
 {
     const std::string input = raster("world.tif", 8192, 4096, 3, 90);
@@ -379,6 +413,20 @@ TEST_F(RenderRun, KmlSuperOverlayLinksExistingFiles)
         }
     }
     EXPECT_GT(documents, 3);
+}
+
+TEST_F(RenderRun, KmlRootDocumentDoesNotDependOnTheWorkerCount)
+{
+    // Zoom 5 alone: 16 pieces of work whose root links land with whichever worker took them.
+    const std::string input = raster("world.tif", 2048, 1024, 3, 90);
+    for (const std::string workers : {"1", "8"}) {
+        const std::string output = out(workers == "1" ? "one" : "eight");
+        ASSERT_EQ(render({"-P", workers, "-name", "same", "-gearth", "-zoom", "5", "5", "-o", output, input}), 0)
+            << errorMessage(&error);
+    }
+    const std::string one = fileText(out("one") + "/doc.kml");
+    EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 100 * 20);  // a link has about 20 lines
+    EXPECT_TRUE(one == fileText(out("eight") + "/doc.kml"));
 }
 
 }  // namespace
