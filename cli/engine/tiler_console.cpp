@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "job/utilities.h"
+
 #include "job/tiling_job.h"
 
 namespace {
@@ -81,17 +83,6 @@ const char* stageName(int stage)
     case kStageRendering: return "Rendering";
     default: return nullptr;
     }
-}
-
-// done × 100 / total, truncated; 0 when the fraction has no finite value
-// (no total yet), held within the range of int.
-int truncatedPercent(double done, double total)
-{
-    const double percent = done * 100.0 / total;
-    if (!std::isfinite(percent)) return 0;
-    constexpr double lowest = std::numeric_limits<int>::min();
-    constexpr double highest = std::numeric_limits<int>::max();
-    return static_cast<int>(std::fmax(lowest, std::fmin(highest, percent)));
 }
 
 // A count as an unsigned whole number; negative and non-finite counts are 0.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "job/utilities.h"
+
 namespace {
 
 constexpr const char* kUsageLines[] = {
@@ -16,16 +18,6 @@ constexpr const char* kUsageLines[] = {
 };
 
 constexpr char kSpinner[] = "|/-\\";
-
-// done × 100 / total, truncated; 0 when the fraction has no finite value.
-int truncatedPercent(double done, double total)
-{
-    const double percent = done * 100.0 / total;
-    if (!std::isfinite(percent)) return 0;
-    constexpr double lowest = std::numeric_limits<int>::min();
-    constexpr double highest = std::numeric_limits<int>::max();
-    return static_cast<int>(std::fmax(lowest, std::fmin(highest, percent)));
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "render/platform.h"
@@ -161,6 +162,15 @@ bool nearlyEqual(double a, double b)
 double log4(double x)
 {
     return std::log(x) / std::log(4.0);
+}
+
+int truncatedPercent(double done, double total)
+{
+    const double percent = done * 100.0 / total;
+    if (!std::isfinite(percent)) return 0;
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::fmax(lowest, std::fmin(highest, percent)));
 }
 
 // ---- Files --------------------------------------------------------------

@@ -65,6 +65,10 @@ bool nearlyEqual(double a, double b);
 // Logarithm to base 4.
 double log4(double x);
 
+// done x 100 / total, truncated; 0 when the fraction has no finite value
+// (no total yet), held within the range of int.
+int truncatedPercent(double done, double total);
+
 // ---- Files --------------------------------------------------------------
 
 // Writes the bytes to path (created or truncated). 0, or -1 with the error

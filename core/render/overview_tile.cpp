@@ -158,7 +158,10 @@ inline void nearestOverBackgroundRun(const uint8_t* __restrict top, const uint8_
 
 // ---- Quarters -----------------------------------------------------------------
 
-void averageOpaque(const Quarter& q)
+// Each colour plane of the children reduced row pair by row pair with
+// reduceRun(top, bottom, out, start, count); the quarter becomes opaque.
+template <class ReduceRun>
+void reduceOpaque(const Quarter& q, ReduceRun reduceRun)
 {
     const size_t half = static_cast<size_t>(q.width / 2);
     for (int channel = 0; channel < 3; ++channel) {
@@ -168,25 +171,22 @@ void averageOpaque(const Quarter& q)
             const uint8_t* top = q.childRow(source, r);
             const uint8_t* bottom = top + q.width;
             uint8_t* out = target + q.parentOffset(r);
-            forEachRun(half, [&](size_t s, auto n) { averageRun(top + 2 * s, bottom + 2 * s, out + s, n); });
+            forEachRun(half, [&](size_t s, auto n) { reduceRun(top + 2 * s, bottom + 2 * s, out + s, n); });
         }
     }
     fillQuarterAlpha(q, 255);
 }
 
+void averageOpaque(const Quarter& q)
+{
+    reduceOpaque(q, [](const uint8_t* top, const uint8_t* bottom, uint8_t* out, auto n) {
+        averageRun(top, bottom, out, n);
+    });
+}
+
 void nearestOpaque(const Quarter& q)
 {
-    const size_t half = static_cast<size_t>(q.width / 2);
-    for (int channel = 0; channel < 3; ++channel) {
-        const uint8_t* source = q.child->planes() + channel * q.planeSize();
-        uint8_t* target = q.parent->planes() + channel * q.planeSize();
-        for (int r = 0; r < q.rows; ++r) {
-            const uint8_t* top = q.childRow(source, r);
-            uint8_t* out = target + q.parentOffset(r);
-            forEachRun(half, [&](size_t s, auto n) { nearestRun(top + 2 * s, out + s, n); });
-        }
-    }
-    fillQuarterAlpha(q, 255);
+    reduceOpaque(q, [](const uint8_t* top, const uint8_t*, uint8_t* out, auto n) { nearestRun(top, out, n); });
 }
 
 uint32_t backgroundChannel(const RgbColor& background, int channel)

@@ -31,10 +31,7 @@ protected:
     std::string store(const std::string& name, const Area& area, const std::vector<int>& colour,
                       const std::vector<std::string>& options)
     {
-        const std::string input = colourRaster(folder.file(name + ".tif"), area, colour);
-        const std::string output = folder.file(name);
-        EXPECT_EQ(renderStore(output, input, options), "") << name;
-        return output;
+        return colourStore(folder, name, area, colour, options);
     }
     std::string base() { return store("base.mbtiles", kBaseArea, {200, 30, 30}, {"-f", "jpg", "-zoom", "2", "4"}); }
     std::string detail(const std::string& name, const Area& area, int maxZoom)

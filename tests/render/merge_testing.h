@@ -54,6 +54,17 @@ inline std::string renderStore(const std::string& output, const std::string& inp
     return {};
 }
 
+// A one-colour GeoTIFF over the area rendered into the store `name` in the
+// folder; a failed render fails the test. The store's path.
+inline std::string colourStore(const fixtures::TempFolder& folder, const std::string& name, const Area& area,
+                               const std::vector<int>& colour, const std::vector<std::string>& options)
+{
+    const std::string input = colourRaster(folder.file(name + ".tif"), area, colour);
+    const std::string output = folder.file(name);
+    EXPECT_EQ(renderStore(output, input, options), "") << name;
+    return output;
+}
+
 // A stored address: zoom, column and the row as the map table holds it.
 using Address = std::tuple<int, int, int>;
 

@@ -61,10 +61,7 @@ public:
     std::string store(const std::string& name, const Area& area, const std::vector<int>& colour,
                       const std::vector<std::string>& options)
     {
-        const std::string input = colourRaster(folder.file(name + ".tif"), area, colour);
-        const std::string output = folder.file(name);
-        EXPECT_EQ(renderStore(output, input, options), "") << name;
-        return output;
+        return colourStore(folder, name, area, colour, options);
     }
     // An opaque red JPEG baselayer, zooms 2 to 4.
     std::string jpegBase(const std::string& name = "base.mbtiles")
