@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/tile_encoder.h"
+#include "render/encode/tile_encoder.h"
 #include "support/bench_job.h"
 #include "support/sample_tiles.h"
 

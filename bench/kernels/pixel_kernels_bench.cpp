@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "render/overview_tile.h"
-#include "render/tile_compositing.h"
+#include "render/pixels/overview_tile.h"
+#include "render/pixels/tile_compositing.h"
 #include "support/sample_tiles.h"
 
 namespace {

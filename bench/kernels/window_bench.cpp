@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "job/input.h"
+#include "job/inputs/input.h"
 #include "job/tiling_job.h"
-#include "render/render_memory.h"
-#include "render/tile_window.h"
+#include "render/loop/render_memory.h"
+#include "render/pixels/tile_window.h"
 #include "support/sample_tiles.h"
 
 namespace {

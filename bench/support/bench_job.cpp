@@ -2,8 +2,8 @@
 
 #include "support/bench_job.h"
 
-#include "job/argument_cursor.h"
 #include "job/format_options.h"
+#include "job/options/argument_cursor.h"
 
 namespace bench {
 

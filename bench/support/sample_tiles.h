@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/tile_buffer.h"
+#include "render/pixels/tile_buffer.h"
 
 namespace bench {
 

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "render/tile_encoder.h"
+#include "render/encode/tile_encoder.h"
 #include "support/bench_job.h"
 #include "support/image_decoding.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/problem_report.h"
 #include "engine/tiler_console.h"
-#include "job/option_parser.h"
+#include "job/options/option_parser.h"
 #include "job/tiling_job.h"
 #include "velmora_config.h"
 

@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "job/info_report.h"
-#include "job/task_file.h"
+#include "job/base/utilities.h"
+#include "job/reports/info_report.h"
+#include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
-#include "job/utilities.h"
-#include "render/platform.h"
+#include "render/describe/disk_volumes_report.h"
+#include "render/platform/platform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "job/error_info.h"
+#include "job/base/error_info.h"
 
 class TilingJob;
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "engine/tiler_console.h"
-#include "job/argument_cursor.h"
 #include "job/format_options.h"
+#include "job/options/argument_cursor.h"
 #include "job/tiling_job.h"
 #include "merge/merger_console.h"
 #include "merge/test_pause.h"
-#include "render/tile_merge.h"
-#include "render/tile_store.h"
+#include "render/merge/tile_merge.h"
+#include "render/sqlite/tile_store.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "job/utilities.h"
+#include "job/base/utilities.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "job/argument_cursor.h"
-#include "job/error_info.h"
-#include "job/option_types.h"
+#include "job/base/error_info.h"
+#include "job/options/argument_cursor.h"
+#include "job/options/option_types.h"
 
 class TilingJob;
 

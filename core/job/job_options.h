@@ -15,10 +15,10 @@
 #include <variant>
 #include <vector>
 
-#include "job/bounds.h"
 #include "job/option_marker.h"
-#include "job/option_types.h"
-#include "job/tiling_resolution.h"
+#include "job/options/option_types.h"
+#include "job/schemes/bounds.h"
+#include "job/schemes/tiling_resolution.h"
 
 enum class JobOption : int {
     // output and metadata

@@ -10,15 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "job/color_correction.h"
-#include "job/color_vrt.h"
-#include "job/option_parser.h"
-#include "job/srs_functions.h"
-#include "job/task_file.h"
-#include "job/utilities.h"
+#include "job/base/utilities.h"
+#include "job/color/color_correction.h"
+#include "job/color/color_vrt.h"
+#include "job/georef/srs_functions.h"
+#include "job/inputs/wmts_memory_files.h"
+#include "job/options/option_parser.h"
+#include "job/tasks/task_file.h"
 #include "job/validators.h"
-#include "render/platform.h"
-#include "render/wmts_input.h"
+#include "render/platform/platform.h"
 #include "velmora_config.h"
 
 namespace {
@@ -67,7 +67,10 @@ int availableThreadCount()
 
 int initGdalEnvironment(ErrorInfo* error)
 {
-    if (setupGdalData(error) != 0) return -1;
+    if (setupGdalData() != 0) {
+        setError(error, 1, 0, "Can't get path to the executable");
+        return -1;
+    }
     setDefaultUnlessGiven("JP2KAK_THREADS", "0");
     setDefaultUnlessGiven("ECW_CACHE_MAXOPEN", "1");
     CPLSetConfigOption("OSR_DEFAULT_AXIS_MAPPING_STRATEGY", "TRADITIONAL_GIS_ORDER");

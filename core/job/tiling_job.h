@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "job/bounds.h"
-#include "job/cutline.h"
-#include "job/error_info.h"
-#include "job/input.h"
+#include "job/base/error_info.h"
+#include "job/cutlines/cutline.h"
+#include "job/inputs/input.h"
 #include "job/job_options.h"
 #include "job/option_marker.h"
-#include "job/option_types.h"
-#include "job/tile_grid.h"
-#include "job/tiling_preset.h"
-#include "job/tiling_resolution.h"
-#include "job/vector_layer.h"
+#include "job/options/option_types.h"
+#include "job/schemes/bounds.h"
+#include "job/schemes/tile_grid.h"
+#include "job/schemes/tiling_preset.h"
+#include "job/schemes/tiling_resolution.h"
+#include "job/vector/vector_layer.h"
 #include "job/watermark_image.h"
 
 class OGRSpatialReference;

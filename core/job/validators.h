@@ -3,7 +3,7 @@
 
 #include <gdal.h>
 
-#include "job/option_types.h"
+#include "job/options/option_types.h"
 
 bool isValidRgbColor(int r, int g, int b);
 bool isValidRgbColor(const RgbColor& color);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "job/error_info.h"
+#include "job/base/error_info.h"
 
 struct WatermarkImage {
     std::string path;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "render/merge_testing.h"
+#include "render/merge/merge_testing.h"
 #include "support/fixtures.h"
 #include "support/program_run.h"
 

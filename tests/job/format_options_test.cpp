@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "job/format_options.h"
-#include "job/task_file.h"
+#include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 
 namespace {

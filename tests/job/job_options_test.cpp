@@ -4,7 +4,7 @@
 #include <string>
 
 #include "job/tiling_job.h"
-#include "render/platform.h"
+#include "render/platform/platform.h"
 #include "support/fixtures.h"
 
 namespace {

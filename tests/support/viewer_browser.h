@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/viewer_addresses.h"
+#include "render/viewers/viewer_addresses.h"
 #include "support/fixtures.h"
 #include "support/loopback_http_server.h"
 

@@ -1,0 +1,80 @@
+#include "job/base/error_info.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+void initError(ErrorInfo* record)
+{
+    if (!record) return;
+    record->domain = 0;
+    record->code = -1;
+    record->message.reset();
+}
+
+void clearError(ErrorInfo* record)
+{
+    initError(record);
+}
+
+const char* errorMessage(const ErrorInfo* record)
+{
+    if (!record || !record->message) return nullptr;
+    return record->message->c_str();
+}
+
+bool hasError(const ErrorInfo* record)
+{
+    return record && record->message.has_value();
+}
+
+void swapError(ErrorInfo* first, ErrorInfo* second)
+{
+    if (!first || !second) return;
+    std::swap(*first, *second);
+}
+
+std::string formatTextV(const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (needed <= 0) return {};
+    std::vector<char> text(static_cast<size_t>(needed) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    return std::string(text.data(), static_cast<size_t>(needed));
+}
+
+std::string formatText(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = formatTextV(format, args);
+    va_end(args);
+    return text;
+}
+
+namespace error_detail {
+
+void setErrorFormatted(ErrorInfo* record, int domain, int code, bool withSystemMessage, ...)
+{
+    if (!record) return;
+    const int systemError = errno;  // read before anything else can change it
+    const std::string format = errorFormat(domain, code);
+    va_list args;
+    va_start(args, withSystemMessage);
+    std::string message = formatTextV(format.c_str(), args);
+    va_end(args);
+    if (withSystemMessage) {
+        message += ' ';
+        message += std::strerror(systemError);
+    }
+    record->domain = domain;
+    record->code = code;
+    record->message = std::move(message);
+}
+
+}  // namespace error_detail

@@ -1,0 +1,39 @@
+#pragma once
+// Loading cutlines from coordinate text files, OGR datasets and WKT.
+//
+// A cutline text file holds one "x,y" vertex per line; the vertices in file
+// order form one closed ring. Any other file is read with OGR: the polygons
+// of its first layer make up the cutline.
+
+#include <ogr_geometry.h>
+
+#include <memory>
+#include <string>
+
+#include "job/base/error_info.h"
+#include "job/cutlines/cutline.h"
+
+class Input;
+
+// Reads a coordinate text file into a multipolygon of one polygon. 0, or -1
+// when the file cannot be read, a line is not a vertex, or it holds fewer
+// than three vertices. Records no error.
+int loadCutlineText(const std::string& path, OGRGeometryUniquePtr* out);
+
+// Reads the polygons of the first layer of an OGR dataset into one
+// multipolygon. With an input, geometries in another coordinate system are
+// transformed into the input's, leaving the warning (8, 2) in the error
+// record. -1 without an error when OGR cannot open the path; -1 with a
+// domain-8 error for every other failure.
+int loadCutlineDataset(const std::string& path, const Input* input, OGRGeometryUniquePtr* out,
+                       ErrorInfo* error);
+
+// The text reader first, then the dataset reader. 0, or -1 with the dataset
+// reader's error (none when OGR could not open the path at all).
+int loadCutline(const std::string& path, const Input* input, int projected,
+                std::unique_ptr<Cutline>* out, ErrorInfo* error);
+
+// A cutline without a source path from WKT. 0, or -1 when OGR cannot parse
+// the text. Records no error.
+int cutlineFromWkt(const std::string& wkt, int projected, std::unique_ptr<Cutline>* out,
+                   ErrorInfo* error);

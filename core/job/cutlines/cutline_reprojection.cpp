@@ -1,0 +1,321 @@
+#include "job/cutlines/cutline_reprojection.h"
+
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "job/cutlines/cutline_transformers.h"
+#include "job/georef/georeference.h"
+#include "job/georef/srs_functions.h"
+#include "job/georef/srs_owner.h"
+#include "job/inputs/input.h"
+#include "job/schemes/bounds.h"
+#include "job/tiling_job.h"
+
+namespace {
+
+// Points per edge when the footprint box is carried into another system, so
+// that curved edges are followed.
+constexpr int kBoxDensifyPoints = 21;
+// With cutline blending the footprint box grows by this many degrees, within
+// these limits.
+constexpr double kBlendingMarginDegrees = 3.0;
+constexpr double kMaxLongitude = 180.0;
+constexpr double kMaxLatitude = 86.0;
+// The clip rectangle grows by this many blending distances.
+constexpr double kBlendingBufferFactor = 1.5;
+constexpr int kBufferQuarterSegments = 30;
+// A polygon that GEOS cannot intersect is widened this much and tried again.
+constexpr double kRetryWidening = 1e-5;
+
+struct SourceCutline {
+    const Cutline* cutline = nullptr;
+    bool global = false;
+};
+
+SourceCutline effectiveCutline(const Input& input)
+{
+    if (const Cutline* own = input.cutline()) return {own, false};
+    const TilingJob* job = input.job();
+    if (job && job->cutline()) return {job->cutline(), true};
+    return {};
+}
+
+std::optional<double> blendingDistance(const Input& input)
+{
+    double distance = 0.0;
+    if (input.cutlineBlending(&distance) != 0) return std::nullopt;
+    return distance;
+}
+
+bool sameSrs(const OGRSpatialReference* first, const OGRSpatialReference* second)
+{
+    return first && second && first->IsSame(second);
+}
+
+SrsOwner wgs84Srs()
+{
+    SrsOwner srs = makeSrs();
+    srs->SetWellKnownGeogCS("WGS84");
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+// The input's footprint as a WGS 84 longitude, latitude box, widened when
+// the cutline is blended. None when the footprint cannot be computed.
+std::optional<Bounds> footprintBox(const Input& input, std::optional<double> blending)
+{
+    double xs[4];
+    double ys[4];
+    if (input.geographicBounds(xs, ys) != 0) return std::nullopt;
+    Bounds box{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+               *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)};
+    if (blending) {
+        box.minX = std::max(box.minX - kBlendingMarginDegrees, -kMaxLongitude);
+        box.maxX = std::min(box.maxX + kBlendingMarginDegrees, kMaxLongitude);
+        box.minY = std::max(box.minY - kBlendingMarginDegrees, -kMaxLatitude);
+        box.maxY = std::min(box.maxY + kBlendingMarginDegrees, kMaxLatitude);
+    }
+    return box;
+}
+
+// The WGS 84 box in `target`, densified along its edges. In a geographic
+// target a box across the antimeridian comes back with minX > maxX.
+int transformBox(const Bounds& box, const OGRSpatialReference& target, Bounds* out)
+{
+    const SrsOwner wgs84 = wgs84Srs();
+    if (wgs84->IsSame(&target)) {
+        *out = box;
+        return 0;
+    }
+    CoordinateTransformationOwner transformation(OGRCreateCoordinateTransformation(wgs84.get(), &target));
+    if (!transformation) return -1;
+    const bool transformed = transformation->TransformBounds(
+        box.minX, box.minY, box.maxX, box.maxY, &out->minX, &out->minY, &out->maxX, &out->maxY,
+        kBoxDensifyPoints);
+    return transformed ? 0 : -1;
+}
+
+// The polygons of a polygon, multipolygon or collection.
+void collectPolygons(const OGRGeometry& geometry, std::vector<const OGRPolygon*>* polygons)
+{
+    const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
+    if (type == wkbPolygon) {
+        polygons->push_back(geometry.toPolygon());
+    } else if (type == wkbMultiPolygon || type == wkbGeometryCollection) {
+        for (const OGRGeometry* part : *geometry.toGeometryCollection()) collectPolygons(*part, polygons);
+    }
+}
+
+// The box as a polygon with as many points along its edges as the box was
+// transformed with: its edges are straight in the cutline's system only, and
+// once carried into the input's system they must still enclose the footprint.
+OGRGeometryUniquePtr makeClipArea(const Bounds& box, std::optional<double> blending)
+{
+    auto ring = std::make_unique<OGRLinearRing>();
+    ring->addPoint(box.minX, box.minY);
+    ring->addPoint(box.minX, box.maxY);
+    ring->addPoint(box.maxX, box.maxY);
+    ring->addPoint(box.maxX, box.minY);
+    ring->addPoint(box.minX, box.minY);
+    auto rectangle = std::make_unique<OGRPolygon>();
+    rectangle->addRingDirectly(ring.release());
+    rectangle->segmentize(std::max(box.width(), box.height()) / (kBoxDensifyPoints + 1));
+    if (!blending) return OGRGeometryUniquePtr(rectangle.release());
+    return OGRGeometryUniquePtr(rectangle->Buffer(kBlendingBufferFactor * *blending, kBufferQuarterSegments));
+}
+
+// The part of `polygon` inside `area`; none when GEOS gives nothing.
+OGRGeometryUniquePtr intersectPolygon(const OGRPolygon& polygon, const OGRGeometry& area)
+{
+    OGRGeometryUniquePtr part(polygon.Intersection(&area));
+    if (part) return part;
+    const OGRGeometryUniquePtr widened(polygon.Buffer(kRetryWidening));
+    return OGRGeometryUniquePtr(widened ? widened->Intersection(&area) : nullptr);
+}
+
+// The cutline without its polygons that miss `box` and with the others cut
+// to it. Every polygon part of an intersection is kept as a polygon of its
+// own; parts without area are dropped.
+OGRGeometryUniquePtr clipToBox(const OGRGeometry& cutline, const Bounds& box, std::optional<double> blending)
+{
+    const OGRGeometryUniquePtr area = makeClipArea(box, blending);
+    if (!area || cutline.Within(area.get())) return OGRGeometryUniquePtr(cutline.clone());
+
+    std::vector<const OGRPolygon*> polygons;
+    collectPolygons(cutline, &polygons);
+    auto clipped = std::make_unique<OGRMultiPolygon>();
+    for (const OGRPolygon* polygon : polygons) {
+        if (!polygon->Intersects(area.get())) continue;
+        const OGRGeometryUniquePtr part = intersectPolygon(*polygon, *area);
+        if (!part || part->IsEmpty()) {
+            clipped->addGeometry(polygon);
+            continue;
+        }
+        std::vector<const OGRPolygon*> pieces;
+        collectPolygons(*part, &pieces);
+        for (const OGRPolygon* piece : pieces) clipped->addGeometry(piece);
+    }
+    clipped->assignSpatialReference(cutline.getSpatialReference());
+    return OGRGeometryUniquePtr(clipped.release());
+}
+
+// Drops the parts of the job's cutline far from the input, so that they
+// need not be carried into the input's system.
+int clipToFootprint(const Input& input, const OGRSpatialReference& cutlineSrs,
+                    OGRGeometryUniquePtr* geometry)
+{
+    const std::optional<double> blending = blendingDistance(input);
+    const std::optional<Bounds> footprint = footprintBox(input, blending);
+    if (!footprint) return 0;
+    Bounds box;
+    if (transformBox(*footprint, cutlineSrs, &box) != 0) return -1;
+    // A box across the antimeridian (west of it east of its east edge) is
+    // not one rectangle: the cutline is then kept whole.
+    if (!box.isValid()) return 0;
+    *geometry = clipToBox(**geometry, box, blending);
+    return 0;
+}
+
+// The system the cutline's coordinates are in: the one attached to it; for
+// the job's cutline the job's "-srs"; else the input's. Null when there is
+// none; -1 when the job's text does not parse.
+int cutlineSrsOf(const Input& input, const Cutline& cutline, bool global,
+                 const OGRSpatialReference* inputSrs, SrsOwner* out)
+{
+    if (const OGRSpatialReference* attached = cutline.geometry->getSpatialReference()) {
+        *out = copySrs(*attached);
+        return 0;
+    }
+    std::string jobWkt;
+    if (global && input.job() && input.job()->srs(&jobWkt) == 0) {
+        *out = makeSrs();
+        return importWktSrs(**out, jobWkt) ? 0 : -1;
+    }
+    if (inputSrs) *out = copySrs(*inputSrs);
+    return 0;
+}
+
+int reproject(OGRGeometry& geometry, const OGRSpatialReference& source, const OGRSpatialReference& target)
+{
+    CoordinateTransformationOwner transformation(OGRCreateCoordinateTransformation(&source, &target));
+    if (!transformation || geometry.transform(transformation.get()) != OGRERR_NONE) return -1;
+    geometry.assignSpatialReference(nullptr);
+    return 0;
+}
+
+int transformRing(OGRLinearRing& ring, OGRCoordinateTransformation& transformer)
+{
+    const int count = ring.getNumPoints();
+    if (count == 0) return 0;
+    std::vector<OGRRawPoint> points(static_cast<size_t>(count));
+    std::vector<double> x(points.size());
+    std::vector<double> y(points.size());
+    std::vector<double> z(points.size());
+    ring.getPoints(points.data(), z.data());
+    for (size_t i = 0; i < points.size(); ++i) {
+        x[i] = points[i].x;
+        y[i] = points[i].y;
+    }
+    if (!transformer.Transform(count, x.data(), y.data(), z.data(), nullptr, nullptr)) return -1;
+    const auto finite = [](double value) { return std::isfinite(value); };
+    if (!std::all_of(x.begin(), x.end(), finite) || !std::all_of(y.begin(), y.end(), finite)) return -1;
+    ring.setPoints(count, x.data(), y.data(), ring.Is3D() ? z.data() : nullptr);
+    return 0;
+}
+
+// Every vertex of every ring through `transformer`, in place: polygons and
+// rings keep their order. -1 for geometries that are not polygons.
+int transformToPixels(OGRGeometry& geometry, OGRCoordinateTransformation& transformer)
+{
+    switch (wkbFlatten(geometry.getGeometryType())) {
+    case wkbPolygon:
+        for (OGRLinearRing* ring : *geometry.toPolygon()) {
+            if (transformRing(*ring, transformer) != 0) return -1;
+        }
+        return 0;
+    case wkbMultiPolygon:
+    case wkbGeometryCollection:
+        for (OGRGeometry* part : *geometry.toGeometryCollection()) {
+            if (transformToPixels(*part, transformer) != 0) return -1;
+        }
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+OGRGeometryUniquePtr transformationFailed(const Input& input, ErrorInfo* error)
+{
+    setError(error, 4, 10, input.path());
+    return nullptr;
+}
+
+// A georeferenced cutline in the input's pixel space. Every failure is
+// recorded: an input that should be cut is never rendered uncut.
+OGRGeometryUniquePtr georeferencedToPixels(const Input& input, const Cutline& cutline, bool global,
+                                           ErrorInfo* error)
+{
+    std::string inputWkt;
+    const bool inputHasSrs = input.srs(&inputWkt) >= 0;
+    const Georeference* georeference = input.georeference();
+    if (!georeference) return transformationFailed(input, error);
+    SrsOwner inputSrs;
+    if (inputHasSrs) {
+        inputSrs = makeSrs();
+        if (!importWktSrs(*inputSrs, inputWkt)) {
+            setError(error, 8, 6);
+            return nullptr;
+        }
+    }
+    SrsOwner cutlineSrs;
+    if (cutlineSrsOf(input, cutline, global, inputSrs.get(), &cutlineSrs) != 0) {
+        return transformationFailed(input, error);
+    }
+
+    OGRGeometryUniquePtr geometry(cutline.geometry->clone());
+    if (global && inputSrs && clipToFootprint(input, *cutlineSrs, &geometry) != 0) {
+        return transformationFailed(input, error);
+    }
+    // The job's cutline is always carried into the input's system; the
+    // input's own ones when they say they are in another one.
+    if (cutlineSrs && !sameSrs(cutlineSrs.get(), inputSrs.get()) && (global || inputSrs)) {
+        if (!inputSrs || reproject(*geometry, *cutlineSrs, *inputSrs) != 0) {
+            return transformationFailed(input, error);
+        }
+    }
+
+    PixelTransformer transformer = georeference->createPixelTransformer(
+        input.width(), input.height(), input.transformOrder(), inputHasSrs ? inputWkt : std::string(), {});
+    if (!transformer) {
+        setError(error, 4, 9, input.path());
+        return nullptr;
+    }
+    CutlineInverseTransformer toPixels(std::move(transformer));
+    if (transformToPixels(*geometry, toPixels) != 0) return transformationFailed(input, error);
+    geometry->assignSpatialReference(nullptr);
+    return geometry;
+}
+
+}  // namespace
+
+int prepareCutlineReprojection(const Input& input, bool allowGeoreferenced,
+                               std::unique_ptr<Cutline>* out, ErrorInfo* error)
+{
+    const auto [cutline, global] = effectiveCutline(input);
+    if (!cutline || !cutline->geometry) return -1;
+    if (cutline->projected && !allowGeoreferenced) return -1;
+    if (!cutline->projected) {
+        *out = Cutline::create(OGRGeometryUniquePtr(cutline->geometry->clone()), 0);
+        return 0;
+    }
+    OGRGeometryUniquePtr pixels = georeferencedToPixels(input, *cutline, global, error);
+    if (!pixels) return -1;
+    *out = Cutline::create(std::move(pixels), 0);
+    return 0;
+}

@@ -1,0 +1,94 @@
+// Reading an input's pixels: the RGB(A) view and the colour correction of
+// tiles read from it.
+
+#include <gdal_vrt.h>
+
+#include "job/color/color_vrt.h"
+#include "job/color/rgb_view.h"
+#include "job/inputs/input.h"
+#include "job/tiling_job.h"
+
+namespace {
+
+struct ChannelSource {
+    int band = 1;
+    int colorTableComponent = 0;
+};
+
+}  // namespace
+
+ColorCorrection Input::colorCorrection() const
+{
+    return ColorCorrection{colorGamma(), colorContrast(), colorSaturation()};
+}
+
+GDALDatasetUniquePtr Input::openForReading() const
+{
+    const bool viaColorVrt = job_ && job_->usesColorVrt();
+    if (expandsToRgb_ || needsScaling_ || viaColorVrt) return openRgbView(usesAlpha());
+    return GDALDatasetUniquePtr(
+        GDALDataset::Open(path_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_SHARED));
+}
+
+GDALDatasetUniquePtr Input::openRgbView(bool withAlpha) const
+{
+    // Shared, so that the file stays open for the view's sources once this
+    // handle is released.
+    const GDALDatasetUniquePtr file(
+        GDALDataset::FromHandle(GDALOpenShared(path_.c_str(), GA_ReadOnly)));
+    if (!file) return nullptr;
+    GDALDatasetUniquePtr view(
+        GDALDataset::FromHandle(VRTCreate(file->GetRasterXSize(), file->GetRasterYSize())));
+    if (!view) return nullptr;
+    const GDALDatasetH viewHandle = GDALDataset::ToHandle(view.get());
+    const GDALDatasetH fileHandle = GDALDataset::ToHandle(file.get());
+
+    // With "-color_vrt" the job's correction runs in three derived bands,
+    // each of which receives red, green and blue.
+    const bool derived = job_ && job_->usesColorVrt();
+    if (derived) {
+        const ColorCorrection jobCorrection{job_->colorGamma(), job_->colorContrast(), job_->colorSaturation()};
+        if (addColorCorrectionBands(viewHandle, jobCorrection) != 0) return nullptr;
+    }
+
+    const auto sourceOf = [&](int channel) {
+        if (palette_) return ChannelSource{1, sourceBandForChannel(channel)};
+        if (expandsToRgb_ && channel < kAlpha) return ChannelSource{1, 0};
+        return ChannelSource{sourceBandForChannel(channel), 0};
+    };
+    const auto addChannel = [&](int destination, int channel) {
+        const ChannelSource source = sourceOf(channel);
+        double factor = 1.0;
+        double offset = 0.0;
+        if (needsScaling_) dataScaleFactors(channel, &factor, &offset);
+        return addVrtBandSource(viewHandle, destination, fileHandle, source.band,
+                                source.colorTableComponent, offset, factor);
+    };
+
+    for (int channel = kRed; channel <= kBlue; ++channel) {
+        if (derived) {
+            for (int destination = 1; destination <= 3; ++destination) {
+                if (addChannel(destination, channel) != 0) return nullptr;
+            }
+        } else if (addChannel(channel + 1, channel) != 0) {
+            return nullptr;
+        }
+    }
+    if (withAlpha) {
+        ChannelSource alpha{sourceBandForChannel(kAlpha), 0};
+        if (palette_) alpha = ChannelSource{alphaBand_, alphaBand_ == 1 ? 4 : 0};
+        double factor = 1.0;
+        double offset = 0.0;
+        if (needsScaling_) dataScaleFactors(kAlpha, &factor, &offset);
+        if (addVrtBandSource(viewHandle, 4, fileHandle, alpha.band, alpha.colorTableComponent, offset,
+                             factor) != 0) {
+            return nullptr;
+        }
+    }
+    return view;
+}
+
+void Input::applyColorCorrection(uint8_t* red, uint8_t* green, uint8_t* blue, size_t pixelCount) const
+{
+    ::applyColorCorrection(colorCorrection(), red, green, blue, pixelCount);
+}

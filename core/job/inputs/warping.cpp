@@ -1,0 +1,311 @@
+// Expressing each raster input in the tiling coordinate system: the set-up
+// done while preparing, and the warped dataset each render worker reads.
+
+#include <gdal_alg.h>
+#include <gdal_vrt.h>
+#include <gdalwarper.h>
+#include <vrtdataset.h>
+
+#include <cmath>
+
+#include "job/cutlines/cutline_reprojection.h"
+#include "job/inputs/input.h"
+#include "job/inputs/pdf_render_options.h"
+#include "job/schemes/tiling_preset.h"
+#include "job/tiling_job.h"
+
+namespace {
+
+constexpr double kMercatorHalfWorld = 20037508.342789244;
+constexpr double kPoleLatitude = 85.0;
+constexpr double kApproximationError = 0.125;  // pixels
+
+// Web Mercator centred on the antimeridian, for inputs that cross it.
+constexpr char kAntimeridianMercatorWkt[] =
+    "PROJCS[\"unnamed\",GEOGCS[\"unnamed ellipse\",DATUM[\"unknown\","
+    "SPHEROID[\"unnamed\",6378137,0],EXTENSION[\"PROJ4_GRIDS\",\"@null\"]],"
+    "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+    "PROJECTION[\"Mercator_2SP\"],PARAMETER[\"standard_parallel_1\",0],"
+    "PARAMETER[\"central_meridian\",180],PARAMETER[\"false_easting\",20037508.34278924],"
+    "PARAMETER[\"false_northing\",0],UNIT[\"Meter\",1]]";
+
+struct SuggestedOutput {
+    std::array<double, 6> geoTransform{};
+    int width = 0;
+    int height = 0;
+    Bounds extent;
+};
+
+bool isWgs84(const std::string& wkt)
+{
+    static const std::string fromName = webMercatorSrsText("WGS84").value_or("");
+    static const std::string fromCode = webMercatorSrsText("EPSG:4326").value_or("");
+    return wkt == fromName || wkt == fromCode;
+}
+
+bool suggestWarpOutput(void* transformer, int width, int height, SuggestedOutput* out)
+{
+    // Only the size matters to GDAL here: an empty in-memory dataset serves.
+    GDALDatasetUniquePtr placeholder(GDALDataset::FromHandle(VRTCreate(width, height)));
+    if (!placeholder || placeholder->AddBand(GDT_Byte, nullptr) != CE_None) return false;
+    double extent[4] = {0, 0, 0, 0};
+    if (GDALSuggestedWarpOutput2(GDALDataset::ToHandle(placeholder.get()), GDALGenImgProjTransform,
+                                 transformer, out->geoTransform.data(), &out->width, &out->height,
+                                 extent, 0) != CE_None) {
+        return false;
+    }
+    out->extent = Bounds{extent[0], extent[1], extent[2], extent[3]};
+    return true;
+}
+
+GDALResampleAlg warpAlgorithm(int resampling)
+{
+    switch (resampling) {
+    case 0: return GRA_NearestNeighbour;
+    case 2: return GRA_Cubic;
+    case 3: return GRA_CubicSpline;
+    case 4: return GRA_Average;
+    case 5: return GRA_Mode;
+    default: return GRA_Bilinear;
+    }
+}
+
+struct WarpOptionsDeleter {
+    void operator()(GDALWarpOptions* options) const { GDALDestroyWarpOptions(options); }
+};
+using WarpOptionsOwner = std::unique_ptr<GDALWarpOptions, WarpOptionsDeleter>;
+
+}  // namespace
+
+// --- set-up during preparation ------------------------------------------------------------
+
+int Input::setUpWarping(ErrorInfo* error)
+{
+    std::string target;
+    const bool hasTarget = job_->tilingSrsWkt(&target) == 0;
+    std::string source;
+    if (hasTarget && srs(&source) < 0) {
+        setError(error, 4, 13, path_);
+        return -1;
+    }
+    const Georeference* placement = georeference();
+    if (!placement) {
+        setError(error, 4, 14, path_);
+        return -1;
+    }
+    if (verifyDataScales(error) != 0) return -1;
+
+    prepared_.crossesAntimeridian = false;
+    const bool mercator = job_->profile() == kProfileMercator;
+    SuggestedOutput suggested;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        PixelTransformer transformer =
+            placement->createPixelTransformer(width_, height_, transformOrder(), source, target);
+        if (!transformer) {
+            setError(error, 4, 16, path_);
+            return -1;
+        }
+        if (!suggestWarpOutput(transformer.get(), width_, height_, &suggested)) {
+            setError(error, 4, 17, path_);
+            return -1;
+        }
+        if (mercator) clampPolarExtent(*placement, source, &suggested.extent);
+        if (attempt == 0 && mercator && spansWholeGrid(suggested.extent) &&
+            !gridCentreFallsInside(transformer.get())) {
+            // The input crosses the antimeridian: warp it into the Mercator
+            // centred there, whose extent no longer spans the grid.
+            prepared_.crossesAntimeridian = true;
+            target = kAntimeridianMercatorWkt;
+            continue;
+        }
+        break;
+    }
+    prepared_.targetSrs = target;
+    prepared_.suggestedGeoTransform = suggested.geoTransform;
+    prepared_.suggestedWidth = suggested.width;
+    prepared_.suggestedHeight = suggested.height;
+    prepared_.extent = suggested.extent;
+
+    if (prepareCutline(error) != 0) return -1;
+    warnAboutAlphaWithNodata(error);
+    return 0;
+}
+
+bool Input::spansWholeGrid(const Bounds& extent)
+{
+    // GDAL's suggestion for an input across the antimeridian reaches from
+    // near the west edge of the grid to near its east edge, not always to
+    // the edges themselves: more than half the world is such a span.
+    return extent.maxX - extent.minX >= kMercatorHalfWorld;
+}
+
+bool Input::gridCentreFallsInside(void* transformer) const
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    int success = 0;
+    if (!GDALGenImgProjTransform(transformer, TRUE, 1, &x, &y, &z, &success) || !success) return false;
+    return std::isfinite(x) && x >= 0.0 && x <= width_ - 1;
+}
+
+void Input::clampPolarExtent(const Georeference& placement, const std::string& source, Bounds* extent) const
+{
+    GeoTransform transform;
+    if (!isWgs84(source) || placement.toGeoTransform(width_, height_, &transform) != 0) return;
+    const double topLatitude = transform[3];
+    const double bottomLatitude = transform[3] + width_ * transform[4] + height_ * transform[5];
+    for (double latitude : {topLatitude, bottomLatitude}) {
+        if (latitude < -kPoleLatitude) extent->minY = -kMercatorHalfWorld;
+        if (latitude > kPoleLatitude) extent->maxY = kMercatorHalfWorld;
+    }
+}
+
+int Input::prepareReprojection(bool allowGeoreferenced, std::unique_ptr<Cutline>* out, ErrorInfo* error) const
+{
+    return prepareCutlineReprojection(*this, allowGeoreferenced, out, error);
+}
+
+int Input::prepareCutline(ErrorInfo* error)
+{
+    prepared_.pixelCutline.reset();
+    if (usesCutline() != 1) return 0;
+    std::unique_ptr<Cutline> pixelCutline;
+    ErrorInfo reprojectionError;
+    const bool allowGeoreferenced = job_->profile() != kProfileRaster;
+    if (prepareReprojection(allowGeoreferenced, &pixelCutline, &reprojectionError) != 0) {
+        if (!hasError(&reprojectionError)) return 0;  // no cutline that applies here
+        swapError(&reprojectionError, error);
+        return -1;
+    }
+    OGRPolygon image;
+    auto ring = std::make_unique<OGRLinearRing>();
+    ring->addPoint(0, 0);
+    ring->addPoint(width_, 0);
+    ring->addPoint(width_, height_);
+    ring->addPoint(0, height_);
+    ring->closeRings();
+    image.addRingDirectly(ring.release());
+    if (!pixelCutline->geometry || !pixelCutline->geometry->Intersects(&image)) setError(error, 4, 11, path_);
+    prepared_.pixelCutline = std::move(pixelCutline);
+    return 0;
+}
+
+void Input::warnAboutAlphaWithNodata(ErrorInfo* error) const
+{
+    RgbColor applied;
+    if (!usesAlpha() || nodata(&applied) != 0) return;
+    if (embeddedNodata_ && *embeddedNodata_ == applied) return;
+    if (hasError(error)) {
+        const std::string earlier = errorMessage(error);
+        setError(error, 3, 4, earlier, path_);
+    } else {
+        setError(error, 4, 18, path_);
+    }
+}
+
+// --- the warped dataset of a render worker ------------------------------------------------------
+
+GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
+{
+    GDALDatasetUniquePtr source;
+    if (isPdf_ && prepared_.pdfRenderDpi > 0.0) {
+        PdfRenderOptionsScope scope(prepared_.pdfRenderDpi, usesAlpha());
+        source = openForReading();
+    } else {
+        source = openForReading();
+    }
+    if (!source) {
+        setError(error, 10, 5, path_);
+        return nullptr;
+    }
+
+    std::string srsText;
+    if (!prepared_.targetSrs.empty() && srs(&srsText) < 0) {
+        setError(error, 4, 13, path_);
+        return nullptr;
+    }
+    const Georeference* placement = georeference();
+    if (!placement) {
+        setError(error, 4, 14, path_);
+        return nullptr;
+    }
+    Georeference scaled = placement->clone();
+    if (prepared_.pdfScaleFactor != 1.0) scaled.scale(prepared_.pdfScaleFactor);
+
+    PixelTransformer transformer =
+        scaled.createPixelTransformer(source->GetRasterXSize(), source->GetRasterYSize(), transformOrder(),
+                                      srsText, prepared_.targetSrs);
+    if (!transformer) return nullptr;
+    std::array<double, 6> baseGeoTransform = prepared_.baseGeoTransform;
+    GDALSetGenImgProjTransformerDstGeoTransform(transformer.get(), baseGeoTransform.data());
+
+    WarpOptionsOwner options(GDALCreateWarpOptions());
+    std::vector<std::string> warpList;
+    if (warpOptions(&warpList) == 0) {
+        for (const std::string& option : warpList) {
+            const size_t equals = option.find('=');
+            if (equals == std::string::npos) continue;
+            options->papszWarpOptions = CSLSetNameValue(options->papszWarpOptions, option.substr(0, equals).c_str(),
+                                                        option.substr(equals + 1).c_str());
+        }
+    }
+    // The render workers already run side by side: a warper with threads of
+    // its own (GDAL_NUM_THREADS) in every worker would only compete with them.
+    if (!CSLFetchNameValue(options->papszWarpOptions, "NUM_THREADS")) {
+        options->papszWarpOptions = CSLSetNameValue(options->papszWarpOptions, "NUM_THREADS", "1");
+    }
+    options->hSrcDS = GDALDataset::ToHandle(source.get());
+    options->eResampleAlg = warpAlgorithm(resampling());
+    options->eWorkingDataType = GDT_Byte;
+    const bool readsView = expandsToRgb_ || needsScaling_ || (job_ && job_->usesColorVrt());
+    options->nBandCount = 3;
+    options->panSrcBands = static_cast<int*>(CPLMalloc(sizeof(int) * 3));
+    options->panDstBands = static_cast<int*>(CPLMalloc(sizeof(int) * 3));
+    for (int channel = 0; channel < 3; ++channel) {
+        // The view already carries the band choice in its bands 1..3.
+        options->panSrcBands[channel] = readsView ? channel + 1 : sourceBandForChannel(channel);
+        options->panDstBands[channel] = channel + 1;
+    }
+    RgbColor applied;
+    if (usesAlpha()) {
+        options->nSrcAlphaBand = readsView ? 4 : sourceBandForChannel(kAlpha);
+    } else if (nodata(&applied) == 0) {
+        options->papszWarpOptions = CSLSetNameValue(options->papszWarpOptions, "UNIFIED_SRC_NODATA", "YES");
+        options->padfSrcNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double) * 3));
+        options->padfSrcNoDataImag = static_cast<double*>(CPLCalloc(3, sizeof(double)));
+        options->padfSrcNoDataReal[0] = applied.r;
+        options->padfSrcNoDataReal[1] = applied.g;
+        options->padfSrcNoDataReal[2] = applied.b;
+    }
+    options->nDstAlphaBand = 4;
+    const RgbColor background = job_->backgroundColor();
+    options->papszWarpOptions = CSLSetNameValue(
+        options->papszWarpOptions, "INIT_DEST",
+        formatText("%d,%d,%d,0", background.r, background.g, background.b).c_str());
+    if (prepared_.pixelCutline && prepared_.pixelCutline->geometry) {
+        options->hCutline = prepared_.pixelCutline->geometry.get();
+        double blend = 0.0;
+        if (cutlineBlending(&blend) == 0) options->dfCutlineBlendDist = blend;
+    }
+
+    void* approximate = GDALCreateApproxTransformer(GDALGenImgProjTransform, transformer.release(),
+                                                    kApproximationError);
+    GDALApproxTransformerOwnsSubtransformer(approximate, TRUE);
+    options->pfnTransformer = GDALApproxTransform;
+    options->pTransformerArg = approximate;
+
+    // Bands 1-3 and the alpha band 4 of the warped dataset.
+    GDALDatasetUniquePtr warped(GDALDataset::FromHandle(GDALCreateWarpedVRT(
+        GDALDataset::ToHandle(source.get()), prepared_.baseWidth, prepared_.baseHeight, baseGeoTransform.data(),
+        options.get())));
+    if (!warped) {
+        GDALDestroyTransformer(approximate);
+        options->hCutline = nullptr;
+        setError(error, 10, 6, path_);
+        return nullptr;
+    }
+    // The warped dataset holds its own reference to the source and owns the
+    // transformer; the cutline stays the input's.
+    options->hCutline = nullptr;
+    GDALDereferenceDataset(GDALDataset::ToHandle(source.release()));
+    return warped;
+}

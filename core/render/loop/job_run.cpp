@@ -1,0 +1,152 @@
+// Running a prepared job: output checks, the temporary folder of the run and
+// the dispatch to the renderer.
+
+#include <gdal.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "job/base/utilities.h"
+#include "job/tiling_job.h"
+#include "render/loop/render_loop.h"
+#include "render/loop/render_memory.h"
+#include "render/platform/platform.h"
+#include "render/platform/thread_locale.h"
+#include "render/sqlite/tile_store.h"
+#include "render/store/main_store.h"
+
+namespace {
+
+
+bool isFolder(const std::string& path)
+{
+    struct stat facts;
+    return stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat facts;
+    return stat(path.c_str(), &facts) == 0;
+}
+
+void removeTree(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace
+
+int TilingJob::checkOutputPath(const std::string& path, bool resume, ErrorInfo* error) const
+{
+    const int kind = storeKind();
+    if (kind == kStoreFolder) {
+        if (resume) {
+            if (isDirectoryEmpty(path) || fileExists("metadata.json", path)) return 1;
+            setError(error, 10, 1);
+            return 0;
+        }
+        if (isDirectoryEmpty(path) && !(exists(path) && !isFolder(path))) return 1;
+        setError(error, 10, 2);
+        return 0;
+    }
+    if (resume || !exists(path)) return 1;
+    setError(error, 10, kind == kStoreGeopackage ? 3 : 4);
+    return 0;
+}
+
+void TilingJob::deleteOutput()
+{
+    std::string output;
+    if (outputPath(&output) != 0) return;
+    const int kind = storeKind();
+    if (kind == kStoreFolder || kind == kStoreGeopackage) removeTree(output);
+    else std::remove(output.c_str());
+}
+
+int TilingJob::createTemporaryFolder(ErrorInfo* error)
+{
+    removeTemporaryFolder();
+    std::string base = workDirectory();
+    if (base.empty()) base = ".";
+    // A folder of its own for every run: two runs sharing a work folder never
+    // touch each other's spill files.
+    std::string pattern = base + "/tmp_velmora_XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        setErrorWithSystemMessage(error, 1, 12, pattern);
+        return -1;
+    }
+    temporaryFolder_ = pattern;
+    return 0;
+}
+
+void TilingJob::removeTemporaryFolder()
+{
+    if (temporaryFolder_.empty()) return;
+    if (!runFlags_.keepUnfinished) removeTree(temporaryFolder_);
+    temporaryFolder_.clear();
+}
+
+int TilingJob::run(ErrorInfo* error)
+{
+    const ThreadCLocale numericLocale;
+    if (isCancelled()) return -1;
+    std::string output;
+    if (outputPath(&output) != 0) {
+        setError(error, 2, 3);
+        return -1;
+    }
+    if (!checkOutputPath(output, runFlags_.resume != 0, error)) return -1;
+    if (prepare(error) != 0) return -1;
+    if (createTemporaryFolder(error) != 0) return -1;
+    const RenderMemoryScope renderMemory;
+    tilesWritten_ = 0;
+    bytesWritten_ = 0;
+    int result = 0;
+    if (wmtsUrl(nullptr) == 0) result = copyWmtsTiles(error);
+    else if (inputKind() == 2) result = runVector(error);
+    else result = renderRaster(error);
+    // A finished run leaves no spill file worth keeping.
+    if (result == 0) {
+        removeTree(temporaryFolder_);
+        temporaryFolder_.clear();
+    }
+    return result;
+}
+
+int TilingJob::renderRaster(ErrorInfo* error)
+{
+    std::string output;
+    outputPath(&output);
+    std::unique_ptr<TileStore> mainStore;
+    if (storeKind() == kStoreFolder) {
+        if (makeDirectory(output) != 0) {
+            setErrorWithSystemMessage(error, 9, 7, output);
+            return -1;
+        }
+    } else {
+        mainStore = openMainStore(*this, error);
+        if (!mainStore) return -1;
+    }
+    int result = 0;
+    {
+        RenderLoop loop(*this, mainStore.get());
+        result = loop.run(error);
+    }
+    if (mainStore) {
+        // A kept store is closed with its rows and views, so it can be resumed.
+        const bool flush = result == 0 || runFlags_.keepUnfinished;
+        ErrorInfo closeError;
+        if (closeMainStore(std::move(mainStore), flush, *this, &closeError) != 0) {
+            if (!hasError(error)) swapError(&closeError, error);
+            result = -1;
+        }
+    }
+    if (result != 0 && isCancelled()) clearError(error);  // a cancelled run has no message
+    if (result != 0 && !runFlags_.keepUnfinished) deleteOutput();
+    reportProgress(kStageFinished, 1, 1);
+    return result;
+}

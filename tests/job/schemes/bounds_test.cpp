@@ -1,0 +1,137 @@
+#include "job/schemes/bounds.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+const Bounds kWorld{-180, -90, 180, 90};
+
+TEST(BoundsTest, EmptyBoundsAreInvalidAndExtendToTheOtherBox)
+{
+    Bounds box;
+    box.setEmpty();
+    EXPECT_EQ(box, (Bounds{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX}));
+    EXPECT_FALSE(box.isValid());
+    EXPECT_TRUE(box.isEmpty());
+    box.extend({1, 2, 3, 4});
+    EXPECT_EQ(box, (Bounds{1, 2, 3, 4}));
+    EXPECT_TRUE(box.isValid());
+}
+
+TEST(BoundsTest, ValidityNeedsPositiveFiniteExtent)
+{
+    EXPECT_TRUE((Bounds{0, 0, 1, 1}).isValid());
+    EXPECT_FALSE((Bounds{0, 0, 0, 1}).isValid());
+    EXPECT_FALSE((Bounds{0, 1, 1, 1}).isValid());
+    EXPECT_FALSE((Bounds{0, 0, NAN, 1}).isValid());
+    EXPECT_FALSE((Bounds{-INFINITY, 0, 1, 1}).isValid());
+    EXPECT_FALSE((Bounds{170, -10, -170, 10}).isValid());  // wrapped boxes are not valid plain boxes
+    EXPECT_FALSE((Bounds{170, -10, -170, 10}).isEmpty());
+}
+
+TEST(BoundsTest, ExtendAndIntersect)
+{
+    Bounds box{0, 0, 10, 10};
+    box.extend({-5, 2, 5, 20});
+    EXPECT_EQ(box, (Bounds{-5, 0, 10, 20}));
+    box.intersect({5, 5, 30, 30});
+    EXPECT_EQ(box, (Bounds{5, 5, 10, 20}));
+    box.intersect({20, 20, 30, 30});
+    EXPECT_FALSE(box.isValid());
+}
+
+TEST(BoundsTest, CentersAndEnvelopeRoundTrip)
+{
+    const Bounds box{-10, 20, 30, 60};
+    EXPECT_DOUBLE_EQ(box.centerX(), 10);
+    EXPECT_DOUBLE_EQ(box.centerY(), 40);
+
+    OGREnvelope envelope;
+    envelope.MinX = 1;
+    envelope.MaxX = 2;
+    envelope.MinY = 3;
+    envelope.MaxY = 4;
+    const Bounds fromEnvelope = Bounds::fromEnvelope(envelope);
+    EXPECT_EQ(fromEnvelope, (Bounds{1, 3, 2, 4}));
+    const OGREnvelope back = fromEnvelope.toEnvelope();
+    EXPECT_EQ(back.MinX, 1);
+    EXPECT_EQ(back.MaxX, 2);
+    EXPECT_EQ(back.MinY, 3);
+    EXPECT_EQ(back.MaxY, 4);
+}
+
+TEST(BoundsTest, CenterWrapped)
+{
+    struct Case {
+        Bounds box;
+        Bounds world;
+        double x;
+        double y;
+    };
+    const Case cases[] = {
+        {{170, -10, -170, 30}, kWorld, -180, 10},    // middle lies on the antimeridian
+        {{160, 0, -170, 10}, kWorld, 175, 5},
+        {{175, 0, -160, 10}, kWorld, -172.5, 5},
+        {{-20, 0, 40, 10}, kWorld, 10, 5},           // a normal box
+        {{100, 0, 0, 10}, {0, -90, 360, 90}, 230, 5},  // a world that is not centred on 0
+    };
+    for (const Case& c : cases) {
+        double x = NAN;
+        double y = NAN;
+        c.box.centerWrapped(&x, &y, c.world);
+        EXPECT_DOUBLE_EQ(x, c.x) << c.box.minX << ".." << c.box.maxX;
+        EXPECT_DOUBLE_EQ(y, c.y);
+    }
+}
+
+TEST(BoundsTest, UnionWrapped)
+{
+    struct Case {
+        Bounds a;
+        Bounds b;
+        double minX;
+        double maxX;
+    };
+    const Case cases[] = {
+        {{170, 0, -170, 1}, {-175, 0, 10, 1}, 170, 10},      // wrapped with normal
+        {{-175, 0, 10, 1}, {170, 0, -170, 1}, 170, 10},      // same, other order
+        {{170, 0, -170, 1}, {160, 0, -160, 1}, 160, -160},   // both wrapped
+        {{100, 0, 90, 1}, {50, 0, 40, 1}, -180, 180},        // wrapped boxes meeting: whole world
+        {{-10, 0, 10, 1}, {20, 0, 30, 1}, -10, 30},          // both normal
+        {{170, 0, -170, 1}, {-180, 0, 175, 1}, -180, 180},   // normal box bridges the gap
+        {{170, 0, -170, 1}, {160, 0, 175, 1}, 160, -170},    // normal box overlaps the west part
+        {{170, 0, -170, 1}, {0, 0, 10, 1}, 0, -170},         // normal box in the gap
+        {{170, 0, 190, 1}, {-175, 0, 10, 1}, 170, 10},       // east edge past the world is brought back
+    };
+    for (const Case& c : cases) {
+        Bounds a = c.a;
+        a.unionWrapped(c.b, kWorld);
+        EXPECT_DOUBLE_EQ(a.minX, c.minX) << c.a.minX << ".." << c.a.maxX << " + " << c.b.minX << ".." << c.b.maxX;
+        EXPECT_DOUBLE_EQ(a.maxX, c.maxX) << c.a.minX << ".." << c.a.maxX << " + " << c.b.minX << ".." << c.b.maxX;
+        EXPECT_EQ(a.minY, 0);
+        EXPECT_EQ(a.maxY, 1);
+    }
+}
+
+TEST(BoundsTest, UnionWrappedIgnoresEmptyBounds)
+{
+    Bounds empty;
+    empty.setEmpty();
+    const Bounds wrapped{170, -10, -170, 10};
+    const Bounds normal{-20, -5, 40, 5};
+
+    Bounds a = empty;
+    a.unionWrapped(normal, kWorld);
+    EXPECT_EQ(a, normal);
+    a = empty;
+    a.unionWrapped(wrapped, kWorld);
+    EXPECT_EQ(a, wrapped);
+    a = wrapped;
+    a.unionWrapped(empty, kWorld);
+    EXPECT_EQ(a, wrapped);
+}
+
+}  // namespace

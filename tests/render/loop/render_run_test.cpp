@@ -1,0 +1,432 @@
+#include <gtest/gtest.h>
+
+#include <cpl_json.h>
+#include <cpl_minixml.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "job/options/option_parser.h"
+#include "job/tiling_job.h"
+#include "support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::TempFolder;
+
+const std::vector<double> kWorld{-180, -85.0511287798066, 180, 85.0511287798066};
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every file below the folder, relative to it, with its bytes.
+std::map<std::string, std::string> treeOf(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = fileText(entry.path());
+    }
+    return files;
+}
+
+class RenderRun : public testing::Test {
+protected:
+    std::string raster(const std::string& name, int width, int height, int bands, double value,
+                       std::vector<double> bounds = kWorld)
+    {
+        return fixtures::writeRaster(folder.file(name), width, height, bands, GDT_Byte, value, bounds);
+    }
+    // Parses the command line (as the console does) and renders it.
+    int render(std::vector<std::string> arguments, TilingJob* usingJob = nullptr)
+    {
+        TilingJob local;
+        TilingJob& job = usingJob ? *usingJob : local;
+        std::vector<const char*> pointers;
+        for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+        clearError(&error);
+        if (parseArguments(job, static_cast<int>(pointers.size()), pointers.data(), &error) != 0) return -1;
+        if (job.prepare(&error) != 0) return -1;
+        return job.run(&error);
+    }
+    std::string out(const std::string& name = "out") const { return folder.file(name); }
+    int tilesAtZoom(const std::string& output, int zoom) const
+    {
+        int count = 0;
+        const std::string level = output + "/" + std::to_string(zoom);
+        if (!fs::exists(level)) return 0;
+        for (const auto& entry : fs::recursive_directory_iterator(level)) count += entry.is_regular_file();
+        return count;
+    }
+
+    TempFolder folder;
+    ErrorInfo error;
+};
+
+TEST_F(RenderRun, WholeWorldPyramidHasFourToTheZoomTiles)
+{
+    const std::string input = raster("world.tif", 2048, 1024, 3, 90);
+    const std::string work = folder.file("work");
+    fs::create_directories(work);
+    ASSERT_EQ(render({"-work_dir", work, "-o", out(), input}), 0) << errorMessage(&error);
+    for (int zoom = 0; zoom <= 2; ++zoom) EXPECT_EQ(tilesAtZoom(out(), zoom), 1 << (2 * zoom)) << zoom;
+    EXPECT_TRUE(fs::exists(out() + "/metadata.json"));
+    EXPECT_TRUE(fs::is_empty(work));  // nothing of the run's temporary folder is left behind
+}
+
+TEST_F(RenderRun, SmallInputGetsItsPlannedTiles)
+{
+    const std::string input = raster("city.tif", 256, 256, 3, 90, {14.0, 50.0, 14.2, 50.2});
+    TilingJob job;
+    ASSERT_EQ(render({"-o", out(), input}, &job), 0) << errorMessage(&error);
+    for (int zoom = job.plan().minZoom; zoom <= job.plan().maxZoom; ++zoom) {
+        const TileRange& range = job.plan().ranges[static_cast<size_t>(zoom)];
+        EXPECT_EQ(tilesAtZoom(out(), zoom), (range.maxColumn - range.minColumn + 1) * (range.maxRow - range.minRow + 1))
+            << zoom;
+    }
+    EXPECT_EQ(job.tilesWritten(), static_cast<uint64_t>(job.plan().tileCount));
+}
+
+TEST_F(RenderRun, NamingSchemesPlaceTiles)
+{
+    const std::string input = raster("world.tif", 512, 256, 3, 90);
+    struct Case {
+        const char* option;
+        const char* path;  // tile z 1, x 1, y 0
+    };
+    const Case cases[] = {
+        {"-xyz", "1/1/0.png"}, {"-tms", "1/1/1.png"}, {"-zyx", "1/0/1.png"}, {"-quadkey", "1/1.png"},
+    };
+    for (const Case& c : cases) {
+        const std::string output = out(std::string("out") + c.option);
+        ASSERT_EQ(render({c.option, "-zoom", "0", "1", "-o", output, input}), 0) << c.option << errorMessage(&error);
+        EXPECT_TRUE(fs::exists(output + "/" + c.path)) << c.option;
+    }
+    EXPECT_TRUE(fs::exists(out("out-tms") + "/tilemapresource.xml"));
+    EXPECT_TRUE(fs::exists(out("out-quadkey") + "/0/0.png"));
+}
+
+TEST_F(RenderRun, FormatsDecodeWithTheirPixels)
+{
+    const std::string input = raster("world.tif", 512, 256, 3, 90);
+    struct Case {
+        const char* format;
+        const char* extension;
+        const char* driver;
+        int bands;     // as GDAL reads the tile
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"jpg", ".jpg", "JPEG", 3, 3},   {"png24", ".png", "PNG", 3, 0}, {"png32", ".png", "PNG", 3, 0},  // opaque tiles: no alpha
+        {"png8", ".png", "PNG", 1, 0},   {"png8a", ".png", "PNG", 1, 0}, {"webp24", ".webp", "WEBP", 3, 3},
+        {"png8qa", ".png", "PNG", 1, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string output = out(std::string("out-") + c.format);
+        ASSERT_EQ(render({"-f", c.format, "-zoom", "1", "1", "-o", output, input}), 0) << c.format << errorMessage(&error);
+        const std::string tile = output + "/1/0/0" + c.extension;
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(tile.c_str(), GDAL_OF_RASTER));
+        ASSERT_TRUE(dataset) << tile;
+        EXPECT_STREQ(dataset->GetDriver()->GetDescription(), c.driver) << c.format;
+        EXPECT_EQ(dataset->GetRasterCount(), c.bands) << c.format;
+        uint8_t value = 0;
+        ASSERT_EQ(dataset->GetRasterBand(1)->RasterIO(GF_Read, 128, 128, 1, 1, &value, 1, 1, GDT_Byte, 0, 0, nullptr),
+                  CE_None);
+        if (c.bands == 1) {
+            const GDALColorEntry* entry = dataset->GetRasterBand(1)->GetColorTable()->GetColorEntry(value);
+            value = static_cast<uint8_t>(entry->c1);
+        }
+        EXPECT_NEAR(value, 90, c.tolerance) << c.format;
+    }
+}
+
+TEST_F(RenderRun, HybridPicksJpegForOpaqueAndPngForTransparentTiles)
+{
+    // The west half of the world: tiles at its edge are partly transparent.
+    const std::string input = raster("west.tif", 1024, 1024, 3, 90, {-180, -85.0511287798066, -45, 85.0511287798066});
+    ASSERT_EQ(render({"-f", "hybrid", "jpg", "png32", "-zoom", "2", "2", "-o", out(), input}), 0) << errorMessage(&error);
+    const std::string opaque = fileText(out() + "/2/0/1");
+    const std::string partial = fileText(out() + "/2/1/1");
+    ASSERT_FALSE(opaque.empty());
+    ASSERT_FALSE(partial.empty());
+    EXPECT_EQ(opaque.substr(0, 3), "\xFF\xD8\xFF");  // JPEG
+    EXPECT_EQ(partial.substr(1, 3), "PNG");
+}
+
+TEST_F(RenderRun, OverviewsKeepColoursAtEdges)
+{
+    // One input over the north-west quarter of the world.
+    const std::string input = raster("quarter.tif", 512, 512, 3, 200, {-180, 0, 0, 85.0511287798066});
+    ASSERT_EQ(render({"-f", "png32", "-o", out(), input}), 0) << errorMessage(&error);
+    GDALDatasetUniquePtr top(GDALDataset::Open((out() + "/0/0/0.png").c_str(), GDAL_OF_RASTER));
+    ASSERT_TRUE(top);
+    std::vector<uint8_t> red(256 * 256), alpha(256 * 256);
+    top->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 256, 256, red.data(), 256, 256, GDT_Byte, 0, 0, nullptr);
+    top->GetRasterBand(4)->RasterIO(GF_Read, 0, 0, 256, 256, alpha.data(), 256, 256, GDT_Byte, 0, 0, nullptr);
+    for (size_t i = 0; i < red.size(); ++i) {
+        if (alpha[i] > 0) EXPECT_EQ(red[i], 200) << i;  // partly covered pixels are not darkened
+    }
+    EXPECT_EQ(alpha[64 * 256 + 64], 255);
+    EXPECT_EQ(alpha[192 * 256 + 192], 0);
+}
+
+TEST_F(RenderRun, InputsOfTwoResolutionsBlend)
+{
+    // A half-transparent world at zoom 0 over a finer opaque inset that
+    // reaches zoom 0 through its overviews.
+    const std::string coarse = folder.file("coarse.tif");
+    fixtures::writeRaster(coarse, 512, 256, 4, GDT_Byte, 50, kWorld);
+    {
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(coarse.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+        dataset->GetRasterBand(4)->Fill(128);
+        dataset->GetRasterBand(4)->SetColorInterpretation(GCI_AlphaBand);
+    }
+    const std::string fine = raster("fine.tif", 512, 512, 3, 220, {0, 0, 11.25, 11.1784});
+    ASSERT_EQ(render({"-f", "png32", "-o", out(), fine, "-zoom", "0", "+0", coarse}), 0) << errorMessage(&error);
+    GDALDatasetUniquePtr top(GDALDataset::Open((out() + "/0/0/0.png").c_str(), GDAL_OF_RASTER));
+    ASSERT_TRUE(top);
+    auto pixel = [&](int band, int x, int y) {
+        uint8_t value = 0;
+        top->GetRasterBand(band)->RasterIO(GF_Read, x, y, 1, 1, &value, 1, 1, GDT_Byte, 0, 0, nullptr);
+        return static_cast<int>(value);
+    };
+    // Inside the inset: the world's 50 at half opacity over the inset's 220.
+    EXPECT_NEAR(pixel(1, 129, 126), (50 * 128 + 220 * 127) / 255, 1);
+    EXPECT_EQ(pixel(4, 129, 126), 255);
+    // Elsewhere the world alone, half transparent and not darkened.
+    EXPECT_EQ(pixel(1, 30, 60), 50);
+    EXPECT_EQ(pixel(4, 30, 60), 128);
+}
+
+TEST_F(RenderRun, WorkerCountDoesNotChangeTheOutput)
+{
+    const std::string input = raster("world.tif", 2048, 1024, 3, 90);
+    const std::string a = raster("a.tif", 700, 500, 3, 180, {-20, -10, 40, 30});
+    ASSERT_EQ(render({"-P", "1", "-name", "same", "-o", out("one"), input, a}), 0) << errorMessage(&error);
+    ASSERT_EQ(render({"-P", "8", "-name", "same", "-o", out("eight"), input, a}), 0) << errorMessage(&error);
+    const auto one = treeOf(out("one"));
+    const auto eight = treeOf(out("eight"));
+    EXPECT_GT(one.size(), 20u);
+    EXPECT_EQ(one.size(), eight.size());
+    for (const auto& [path, bytes] : one) {
+        const auto other = eight.find(path);
+        ASSERT_NE(other, eight.end()) << path;
+        EXPECT_TRUE(other->second == bytes) << path << " differs";
+    }
+}
+
+TEST_F(RenderRun, InputAcrossTheAntimeridianFillsBothEdgesWhateverTheWorkerCount)
+{
+    // 800 km wide around UTM zone 60's meridian (177 E): 173.4 E to 179.4 W at the equator.
+    const std::string input = raster("pacific.tif", 512, 512, 3, 90);
+    {
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(input.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+        OGRSpatialReference utm;
+        utm.importFromEPSG(32660);
+        dataset->SetSpatialRef(&utm);
+        double geoTransform[6] = {100000, 800000.0 / 512, 0, 400000, 0, -800000.0 / 512};
+        dataset->SetGeoTransform(geoTransform);
+    }
+    for (const std::string workers : {"1", "8"}) {
+        ASSERT_EQ(render({"-P", workers, "-name", "same", "-f", "png32", "-zoom", "2", "5", "-o", out("P" + workers),
+                          input}),
+                  0)
+            << errorMessage(&error);
+    }
+    // Zoom 5, just south of the equator: column 31 ends at the antimeridian, column 0 begins there.
+    for (const auto& [column, x] : {std::pair{"31", 252}, std::pair{"0", 3}}) {
+        const std::string tile = out("P8") + "/5/" + column + "/16.png";
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(tile.c_str(), GDAL_OF_RASTER));
+        ASSERT_TRUE(dataset) << tile;
+        uint8_t red = 0;
+        ASSERT_EQ(dataset->GetRasterBand(1)->RasterIO(GF_Read, x, 5, 1, 1, &red, 1, 1, GDT_Byte, 0, 0, nullptr),
+                  CE_None);
+        EXPECT_EQ(red, 90) << tile;
+    }
+    EXPECT_FALSE(fs::exists(out("P8") + "/5/16"));
+    EXPECT_TRUE(treeOf(out("P1")) == treeOf(out("P8")));
+}
+
+TEST_F(RenderRun, CancelStopsQuicklyAndDeletesTheOutput)
+{
+    const std::string input = raster("world.tif", 8192, 4096, 3, 90);
+    TilingJob job;
+    bool cancel = false;
+    int finished = 0;
+    std::chrono::steady_clock::time_point cancelledAt;
+    job.setProgressCallback([&](int stage, double, double) {
+        if (stage == kStageRendering && !cancel) {
+            cancel = true;
+            cancelledAt = std::chrono::steady_clock::now();
+        }
+        if (stage == kStageFinished) ++finished;
+    });
+    job.setCancelCallback([&] { return cancel ? 1 : 0; });
+    EXPECT_EQ(render({"-P", "2", "-o", out(), input}, &job), -1);
+    const auto took = std::chrono::steady_clock::now() - cancelledAt;
+    EXPECT_FALSE(hasError(&error)) << errorMessage(&error);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 10000);  // generous: a hang is what this catches
+    EXPECT_FALSE(fs::exists(out()));
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(RenderRun, ResumeRestoresAMissingTileOnly)
+{
+    const std::string input = raster("world.tif", 1024, 512, 3, 90);
+    ASSERT_EQ(render({"-o", out(), input}), 0) << errorMessage(&error);
+    const std::string removed = out() + "/1/1/1.png";
+    const std::string kept = out() + "/1/0/0.png";
+    ASSERT_TRUE(fs::remove(removed));
+    const auto keptTime = fs::last_write_time(kept);
+    ASSERT_EQ(render({"-resume", "-o", out(), input}), 0) << errorMessage(&error);
+    EXPECT_TRUE(fs::exists(removed));
+    EXPECT_EQ(fs::last_write_time(kept), keptTime);
+}
+
+TEST_F(RenderRun, OutputRulesAreCheckedBeforeWriting)
+{
+    const std::string input = raster("world.tif", 256, 128, 3, 90);
+    fs::create_directories(out() + "/old");
+    EXPECT_EQ(render({"-o", out(), input}), -1);
+    EXPECT_EQ(error.domain, 10);
+    EXPECT_EQ(error.code, 2);
+    EXPECT_TRUE(fs::exists(out() + "/old"));  // the user's folder is untouched
+    EXPECT_EQ(render({"-resume", "-o", out(), input}), -1);
+    EXPECT_EQ(error.code, 1);
+}
+
+TEST_F(RenderRun, DescriptionFilesHoldTheJob)
+{
+    const std::string input = raster("world.tif", 512, 256, 3, 90);
+    ASSERT_EQ(render({"-tms", "-name", "A \"quoted\" map", "-o", out(), input}), 0) << errorMessage(&error);
+    CPLJSONDocument metadata;
+    ASSERT_TRUE(metadata.Load(out() + "/metadata.json"));
+    EXPECT_EQ(metadata.GetRoot().GetString("name"), "A \"quoted\" map");
+    EXPECT_EQ(metadata.GetRoot().GetString("minzoom"), "0");
+    EXPECT_EQ(metadata.GetRoot().GetString("profile"), "mercator");
+    CPLXMLNode* resource = CPLParseXMLFile((out() + "/tilemapresource.xml").c_str());
+    ASSERT_NE(resource, nullptr);
+    EXPECT_STREQ(CPLGetXMLValue(resource, "=TileMap.TileSets.profile", ""), "global-mercator");
+    EXPECT_STREQ(CPLGetXMLValue(resource, "=TileMap.SRS", ""), "EPSG:900913");
+    CPLDestroyXMLNode(resource);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderRun, DecimalCommaLocaleStillWritesPoints)
+{
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no locale with a decimal comma here";
+    const std::string input = raster("world.tif", 512, 256, 3, 90);
+    const int result = render({"-tms", "-o", out(), input});
+    char decimal = *std::localeconv()->decimal_point;
+    std::setlocale(LC_ALL, saved.c_str());
+    ASSERT_EQ(result, 0) << errorMessage(&error);
+    EXPECT_EQ(decimal, ',');  // the run left the process locale as it found it
+    const std::string metadata = fileText(out() + "/metadata.json");
+    EXPECT_NE(metadata.find("\"scale\": \"1.000000\""), std::string::npos) << metadata;
+    EXPECT_EQ(fileText(out() + "/tilemapresource.xml").find("156543,"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderRun, MbtilesAndGeopackageOutputsOpenWithGdal)
+{
+    const std::string input = raster("world.tif", 1024, 512, 3, 90);
+    struct Case {
+        const char* output;
+        const char* driver;
+    };
+    const Case cases[] = {{"world.mbtiles", "MBTiles"}, {"world.gpkg", "GPKG"}};
+    for (const Case& c : cases) {
+        const std::string path = folder.file(c.output);
+        ASSERT_EQ(render({"-f", "png32", "-o", path, input}), 0) << c.output << ": " << errorMessage(&error);
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER));
+        ASSERT_TRUE(dataset) << c.output;
+        EXPECT_STREQ(dataset->GetDriver()->GetDescription(), c.driver);
+        uint8_t value = 0;
+        ASSERT_EQ(dataset->GetRasterBand(1)->RasterIO(GF_Read, dataset->GetRasterXSize() / 2,
+                                                       dataset->GetRasterYSize() / 2, 1, 1, &value, 1, 1, GDT_Byte,
+                                                       0, 0, nullptr),
+                  CE_None);
+        EXPECT_EQ(value, 90) << c.output;
+    }
+}
+
+TEST_F(RenderRun, CancelledStoreRunLeavesNoFile)
+{
+    const std::string input = raster("world.tif", 4096, 2048, 3, 90);
+    TilingJob job;
+    bool cancel = false;
+    job.setProgressCallback([&](int stage, double, double) {
+        if (stage == kStageRendering) cancel = true;
+    });
+    job.setCancelCallback([&] { return cancel ? 1 : 0; });
+    const std::string path = folder.file("world.mbtiles");
+    EXPECT_EQ(render({"-o", path, input}, &job), -1);
+    EXPECT_FALSE(hasError(&error));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderRun, KmlSuperOverlayLinksExistingFiles)
+{
+    const std::string input = raster("europe.tif", 512, 512, 3, 90, {0, 40, 20, 60});
+    ASSERT_EQ(render({"-gearth", "-zoom", "2", "4", "-o", out(), input}), 0) << errorMessage(&error);
+    ASSERT_TRUE(fs::exists(out() + "/doc.kml"));
+    int documents = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out())) {
+        if (entry.path().extension() != ".kml") continue;
+        ++documents;
+        CPLXMLNode* kml = CPLParseXMLFile(entry.path().c_str());
+        ASSERT_NE(kml, nullptr) << entry.path();
+        CPLDestroyXMLNode(kml);
+        // Every href of the document names a file of the tile set.
+        const std::string text = fileText(entry.path());
+        for (size_t at = text.find("<href>"); at != std::string::npos; at = text.find("<href>", at + 1)) {
+            const size_t end = text.find("</href>", at);
+            const std::string href = text.substr(at + 6, end - at - 6);
+            EXPECT_TRUE(fs::exists(entry.path().parent_path() / href)) << entry.path() << " -> " << href;
+        }
+    }
+    EXPECT_GT(documents, 3);
+}
+
+TEST_F(RenderRun, KmlRootDocumentDoesNotDependOnTheWorkerCount)
+{
+    // Zoom 5 alone: 16 pieces of work whose root links land with whichever worker took them.
+    const std::string input = raster("world.tif", 2048, 1024, 3, 90);
+    for (const std::string workers : {"1", "8"}) {
+        const std::string output = out(workers == "1" ? "one" : "eight");
+        ASSERT_EQ(render({"-P", workers, "-name", "same", "-gearth", "-zoom", "5", "5", "-o", output, input}), 0)
+            << errorMessage(&error);
+    }
+    const std::string one = fileText(out("one") + "/doc.kml");
+    EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 100 * 20);  // a link has about 20 lines
+    EXPECT_TRUE(one == fileText(out("eight") + "/doc.kml"));
+}
+
+}  // namespace

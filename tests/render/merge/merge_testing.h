@@ -1,0 +1,130 @@
+#pragma once
+// Helpers of the merge tests: tile sets rendered by the core from one-colour
+// GeoTIFFs, and looks into the resulting SQLite files.
+
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "job/options/option_parser.h"
+#include "job/schemes/bounds.h"
+#include "job/tiling_job.h"
+#include "render/sqlite/sqlite_handle.h"
+#include "render/sqlite/sqlite_testing.h"
+#include "support/fixtures.h"
+
+namespace merge_testing {
+
+// West, south, east, north in degrees.
+using Area = std::vector<double>;
+
+// A 512 x 512 GeoTIFF over the area, each band filled with its value of
+// `colour`; a fourth value makes the fourth band an alpha band.
+inline std::string colourRaster(const std::string& path, const Area& area, const std::vector<int>& colour)
+{
+    fixtures::writeRaster(path, 512, 512, static_cast<int>(colour.size()), GDT_Byte, 0, area);
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+    for (size_t band = 0; band < colour.size(); ++band) {
+        GDALRasterBand* target = dataset->GetRasterBand(static_cast<int>(band) + 1);
+        target->Fill(colour[band]);
+        if (band == 3) target->SetColorInterpretation(GCI_AlphaBand);
+    }
+    return path;
+}
+
+// Renders the input into the output store as the console tiler does (parse,
+// prepare, run). The error's message, empty on success.
+inline std::string renderStore(const std::string& output, const std::string& input, std::vector<std::string> options)
+{
+    options.insert(options.end(), {"-o", output, input});
+    std::vector<const char*> pointers;
+    for (const std::string& option : options) pointers.push_back(option.c_str());
+    TilingJob job;
+    ErrorInfo error;
+    if (parseArguments(job, static_cast<int>(pointers.size()), pointers.data(), &error) != 0 ||
+        job.prepare(&error) != 0 || job.run(&error) != 0)
+        return hasError(&error) ? errorMessage(&error) : "failed without a message";
+    return {};
+}
+
+// A one-colour GeoTIFF over the area rendered into the store `name` in the
+// folder; a failed render fails the test. The store's path.
+inline std::string colourStore(const fixtures::TempFolder& folder, const std::string& name, const Area& area,
+                               const std::vector<int>& colour, const std::vector<std::string>& options)
+{
+    const std::string input = colourRaster(folder.file(name + ".tif"), area, colour);
+    const std::string output = folder.file(name);
+    EXPECT_EQ(renderStore(output, input, options), "") << name;
+    return output;
+}
+
+// A stored address: zoom, column and the row as the map table holds it.
+using Address = std::tuple<int, int, int>;
+
+// Every address of the map table; with `gaps` only those pointing at the
+// shared background, else only those with a tile of their own.
+inline std::set<Address> addressesOf(const std::string& path, bool gaps = false)
+{
+    sqlite_testing::Inspector store(path);
+    std::set<Address> addresses;
+    const std::string condition = gaps ? "=" : "!=";
+    for (const auto& row :
+         store.rows("SELECT zoom_level, tile_column, tile_row FROM map WHERE tile_id " + condition + " 'background'"))
+        addresses.emplace(std::stoi(row[0]), std::stoi(row[1]), std::stoi(row[2]));
+    return addresses;
+}
+
+// The image bytes at a stored address; empty when there is none.
+inline std::vector<uint8_t> tileBytes(const std::string& path, const Address& address)
+{
+    sqlite_testing::Inspector store(path);
+    SqliteStatement query;
+    EXPECT_EQ(query.prepare(store.database().get(),
+                            "SELECT i.tile_data FROM map m JOIN images i ON m.tile_id = i.tile_id WHERE "
+                            "m.zoom_level = ? AND m.tile_column = ? AND m.tile_row = ?;"),
+              SQLITE_OK);
+    query.bind(1, std::get<0>(address));
+    query.bind(2, std::get<1>(address));
+    query.bind(3, std::get<2>(address));
+    if (query.step() != SQLITE_ROW) return {};
+    const std::span<const uint8_t> bytes = query.columnBlob(0);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The metadata table as name -> value.
+inline std::map<std::string, std::string> metadataOf(const std::string& path)
+{
+    sqlite_testing::Inspector store(path);
+    std::map<std::string, std::string> metadata;
+    for (const auto& row : store.rows("SELECT name, value FROM metadata")) metadata[row[0]] = row[1];
+    return metadata;
+}
+
+// A "minX,minY,maxX,maxY" text of the metadata table.
+inline Bounds boundsOf(const std::string& text)
+{
+    Bounds bounds;
+    EXPECT_EQ(std::sscanf(text.c_str(), "%lf,%lf,%lf,%lf", &bounds.minX, &bounds.minY, &bounds.maxX, &bounds.maxY), 4)
+        << text;
+    return bounds;
+}
+
+// SQLite finds the file sound, and every map row has its image.
+inline void expectConsistent(const std::string& path)
+{
+    sqlite_testing::Inspector store(path);
+    EXPECT_EQ(store.text("PRAGMA integrity_check"), "ok") << path;
+    EXPECT_EQ(store.number("SELECT COUNT(*) FROM map m LEFT JOIN images i ON m.tile_id = i.tile_id "
+                           "WHERE i.tile_id IS NULL"),
+              0)
+        << path;
+}
+
+}  // namespace merge_testing

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "job/schemes/bounds.h"
+#include "job/tiling_job.h"
+#include "render/merge/merge_testing.h"
+#include "render/merge/tile_merge.h"
+#include "render/merge/tile_merge_metadata.h"
+#include "render/sqlite/tile_store.h"
+#include "support/image_decoding.h"
+
+namespace {
+
+using namespace merge_testing;
+using sqlite_testing::Inspector;
+
+const Area kBaseArea{-40, 0, 40, 60};
+const Area kDetailArea{0, -20, 60, 40};
+// Tile z4 x8 y7 (XYZ; stored row 8 in MBTiles) lies inside both areas.
+const Address kOverlap{4, 8, 8};
+const char kOverlapId[] = "4/8/7";
+
+const std::vector<int> kRed{200, 30, 30};
+const std::vector<int> kGreen{30, 200, 30};
+const std::vector<int> kBlue{30, 30, 200};
+const std::vector<int> kHalfBlue{30, 30, 200, 128};
+
+const char kMergeGenerator[] = "Velmora Engine 14.1.2-17b30d7981 Merge MBTiles";
+
+// The colour at the tile's centre.
+std::vector<int> centreColour(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> rgba;
+    const std::string kind = decoding::sniff(bytes);
+    if (kind == "jpeg") rgba = decoding::readJpeg(bytes).rgba;
+    else if (kind == "png") rgba = decoding::readPng(bytes).rgba;
+    if (rgba.size() != 256 * 256 * 4) return {};
+    const size_t at = (128 * 256 + 128) * 4;
+    return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+}
+
+Address firstAddressAtZoom(const std::set<Address>& addresses, int zoom)
+{
+    for (const Address& address : addresses) {
+        if (std::get<0>(address) == zoom) return address;
+    }
+    ADD_FAILURE() << "no tile at zoom " << zoom;
+    return {};
+}
+
+class TileMerge : public testing::Test {
+public:
+    std::string store(const std::string& name, const Area& area, const std::vector<int>& colour,
+                      const std::vector<std::string>& options)
+    {
+        return colourStore(folder, name, area, colour, options);
+    }
+    // An opaque red JPEG baselayer, zooms 2 to 4.
+    std::string jpegBase(const std::string& name = "base.mbtiles")
+    {
+        return store(name, kBaseArea, kRed, {"-f", "jpg", "-zoom", "2", "4"});
+    }
+    // A half-transparent blue PNG32 overlay, zooms 2 to 5.
+    std::string pngDetail(const std::string& name = "detail.mbtiles")
+    {
+        return store(name, kDetailArea, kHalfBlue, {"-f", "png32", "-zoom", "2", "5"});
+    }
+
+    int merge(const std::string& base, const std::vector<std::string>& details,
+              const std::function<void(TilingJob&)>& configure = nullptr)
+    {
+        TilingJob job;
+        if (configure) configure(job);
+        const int kind = base.ends_with("gpkg") ? kTileStoreGeoPackage : kTileStoreMbtiles;
+        clearError(&error);
+        std::unique_ptr<TileStore> opened;
+        if (TileStore::open(&opened, base, kTileStoreRead | kTileStoreWrite | kTileStoreMerge, kind, &error) != 0) {
+            ADD_FAILURE() << errorMessage(&error);
+            return -99;
+        }
+        std::vector<const char*> paths;
+        for (const std::string& detail : details) paths.push_back(detail.c_str());
+        const int result = mergeTileStores(job, *opened, static_cast<int>(paths.size()), paths.data(), &error);
+        ErrorInfo closing;
+        EXPECT_EQ(TileStore::close(opened, false, &closing), 0) << errorMessage(&closing);
+        return result;
+    }
+
+    fixtures::TempFolder folder;
+    ErrorInfo error;
+};
+
+TEST_F(TileMerge, DetailTilesAreAddedOrCompositedAndTheMetadataFollows)
+{
+    const std::string base = jpegBase();
+    const std::string detail = pngDetail();
+    const std::set<Address> baseBefore = addressesOf(base);
+    const std::set<Address> detailTiles = addressesOf(detail);
+    const auto baseMetadata = metadataOf(base);
+    const auto detailMetadata = metadataOf(detail);
+    ASSERT_TRUE(baseBefore.contains(kOverlap));
+    ASSERT_TRUE(detailTiles.contains(kOverlap));
+
+    ASSERT_EQ(merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(3); }), 0) << errorMessage(&error);
+    expectConsistent(base);
+
+    const std::set<Address> after = addressesOf(base);
+    int added = 0;
+    for (const Address& address : detailTiles) {
+        ASSERT_TRUE(after.contains(address));
+        if (baseBefore.contains(address)) continue;
+        EXPECT_EQ(tileBytes(base, address), tileBytes(detail, address));  // added unchanged
+        ++added;
+    }
+    EXPECT_GT(added, 0);
+    for (const Address& address : baseBefore) EXPECT_TRUE(after.contains(address));
+
+    // Half-transparent blue over red, encoded as the base's JPEG.
+    const std::vector<uint8_t> merged = tileBytes(base, kOverlap);
+    EXPECT_EQ(decoding::sniff(merged), "jpeg");
+    const std::vector<int> colour = centreColour(merged);
+    ASSERT_EQ(colour.size(), 4u);
+    EXPECT_NEAR(colour[0], 115, 4);
+    EXPECT_NEAR(colour[1], 30, 4);
+    EXPECT_NEAR(colour[2], 115, 4);
+
+    const auto metadata = metadataOf(base);
+    EXPECT_EQ(metadata.at("format"), "hybrid");  // PNG details kept without -reencode
+    EXPECT_EQ(metadata.at("minzoom"), "2");
+    EXPECT_EQ(metadata.at("maxzoom"), "5");
+    EXPECT_EQ(metadata.at("generator"), kMergeGenerator);
+    Bounds expected = boundsOf(baseMetadata.at("bounds"));
+    expected.unionWrapped(boundsOf(detailMetadata.at("bounds")), {-180, -90, 180, 90});
+    EXPECT_EQ(metadata.at("bounds"),
+              formatText("%f,%f,%f,%f", expected.minX, expected.minY, expected.maxX, expected.maxY));
+    EXPECT_EQ(metadata.at("center"), formatText("%f,%f,%f", expected.centerX(), expected.centerY(), 3.0));
+    EXPECT_EQ(metadata.at("type"), baseMetadata.at("type"));
+    EXPECT_EQ(metadata.at("name"), baseMetadata.at("name"));
+}
+
+TEST_F(TileMerge, OpaqueDetailReplacesTheBaseImageInPlace)
+{
+    const std::string base = store("base.mbtiles", kBaseArea, kGreen, {"-f", "png32", "-zoom", "2", "4"});
+    const std::string detail = store("detail.mbtiles", kDetailArea, kBlue, {"-f", "png32", "-zoom", "2", "4"});
+    ASSERT_EQ(Inspector(detail).text(std::string("SELECT COUNT(*) FROM images_transparency WHERE tile_id = '") +
+                                     kOverlapId + "'"),
+              "0");  // an opaque tile
+    const std::set<Address> baseBefore = addressesOf(base);
+    const long long imagesBefore = Inspector(base).number("SELECT COUNT(*) FROM images");
+    int detailOnly = 0;
+    for (const Address& address : addressesOf(detail)) detailOnly += baseBefore.contains(address) ? 0 : 1;
+
+    ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
+    expectConsistent(base);
+    EXPECT_EQ(tileBytes(base, kOverlap), tileBytes(detail, kOverlap));
+    Inspector merged(base);
+    EXPECT_EQ(merged.text("SELECT tile_id FROM map WHERE zoom_level = 4 AND tile_column = 8 AND tile_row = 8"),
+              kOverlapId);
+    EXPECT_EQ(merged.number("SELECT COUNT(*) FROM images"), imagesBefore + detailOnly);
+    EXPECT_EQ(metadataOf(base).at("format"), "png");  // same format and type: no hybrid
+}
+
+TEST_F(TileMerge, BaseGapTakesTheDetailImageWithItsTransparency)
+{
+    const std::string base = jpegBase();
+    const std::string detail = pngDetail();
+    ASSERT_EQ(Inspector(base).execute(std::string("UPDATE map SET tile_id = 'background' WHERE zoom_level = 4 AND "
+                                                  "tile_column = 8 AND tile_row = 8; DELETE FROM images WHERE "
+                                                  "tile_id = '") +
+                                      kOverlapId + "';"),
+              SQLITE_OK);
+    ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
+    expectConsistent(base);
+    Inspector merged(base);
+    EXPECT_EQ(merged.text("SELECT tile_id FROM map WHERE zoom_level = 4 AND tile_column = 8 AND tile_row = 8"),
+              kOverlapId);
+    EXPECT_EQ(tileBytes(base, kOverlap), tileBytes(detail, kOverlap));
+    EXPECT_EQ(merged.text(std::string("SELECT transparency FROM images_transparency WHERE tile_id = '") + kOverlapId +
+                          "'"),
+              "0");
+}
+
+TEST_F(TileMerge, OtherFormatMakesTheBaseHybridUnlessReencoded)
+{
+    struct Case {
+        bool reencode;
+        const char* format;    // the base's format afterwards
+        const char* addedAs;   // what a detail-only tile is stored as
+        const char* transparencyRows;  // of that tile
+    };
+    const Case cases[] = {{false, "hybrid", "png", "1"}, {true, "jpg", "jpeg", "0"}};
+    for (const Case& c : cases) {
+        const std::string suffix = c.reencode ? "-reencoded" : "-kept";
+        const std::string base = jpegBase("base" + suffix + ".mbtiles");
+        const std::string detail = pngDetail("detail" + suffix + ".mbtiles");
+        const Address added = firstAddressAtZoom(addressesOf(detail), 5);
+        ASSERT_EQ(merge(base, {detail}, [&](TilingJob& job) { job.setMergeReencode(c.reencode ? 1 : 0); }), 0)
+            << errorMessage(&error);
+        EXPECT_EQ(metadataOf(base).at("format"), c.format);
+        EXPECT_EQ(decoding::sniff(tileBytes(base, added)), c.addedAs);
+        const std::string id = formatText("%d/%d/%d", std::get<0>(added), std::get<1>(added),
+                                          (1 << std::get<0>(added)) - 1 - std::get<2>(added));
+        EXPECT_EQ(Inspector(base).text("SELECT COUNT(*) FROM images_transparency WHERE tile_id = '" + id + "'"),
+                  c.transparencyRows)
+            << id;
+    }
+}
+
+TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(TileMerge&)> makeDetail;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"baselayer",
+         [](TileMerge& t) {
+             return t.store("baselayer.mbtiles", kDetailArea, kBlue, {"-f", "jpg", "-zoom", "2", "5"});
+         },
+         14, "Can't merge MBTiles with baselayer type."},
+        {"geopackage",
+         [](TileMerge& t) {
+             return t.store("detail.gpkg", kDetailArea, kHalfBlue, {"-f", "png32", "-zoom", "2", "5"});
+         },
+         17, "Cannot merge GeoPackage into MBTiles!"},
+        {"profile",
+         [](TileMerge& t) {
+             const std::string detail = t.pngDetail("geodetic.mbtiles");
+             Inspector(detail).execute("UPDATE metadata SET value = 'geodetic' WHERE name = 'profile'");
+             return detail;
+         },
+         15, "Can't merge MBTiles with different profiles: master mercator != detail geodetic."},
+        {"broken tile",  // fails while the workers are writing
+         [](TileMerge& t) {
+             const std::string detail = t.pngDetail("broken.mbtiles");
+             Inspector(detail).execute(std::string("UPDATE images SET tile_data = x'00010203' WHERE tile_id = '") +
+                                       kOverlapId + "'");
+             return detail;
+         },
+         0, "Can't open detail tile in memory: 4/8/7"},
+    };
+    for (const Case& c : cases) {
+        const std::string base = jpegBase(std::string("base-") + c.name + ".mbtiles");
+        const std::string detail = c.makeDetail(*this);
+        const auto metadataBefore = metadataOf(base);
+        const std::set<Address> tilesBefore = addressesOf(base);
+        const long long imagesBefore = Inspector(base).number("SELECT COUNT(*) FROM images");
+
+        EXPECT_EQ(merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(4); }), 1) << c.name;
+        EXPECT_EQ(error.domain, 12) << c.name;
+        EXPECT_EQ(error.code, c.code) << c.name;
+        EXPECT_STREQ(errorMessage(&error), c.message);
+        EXPECT_EQ(metadataOf(base), metadataBefore) << c.name;
+        EXPECT_EQ(addressesOf(base), tilesBefore) << c.name;
+        EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore) << c.name;
+        expectConsistent(base);
+    }
+}
+
+TEST_F(TileMerge, CancelledMergeReturnsItsFailureAndChangesNothing)
+{
+    const std::string base = jpegBase();
+    const std::string detail = pngDetail();
+    const auto metadataBefore = metadataOf(base);
+    const std::set<Address> tilesBefore = addressesOf(base);
+    const long long imagesBefore = Inspector(base).number("SELECT COUNT(*) FROM images");
+    std::atomic<int> checks{0};
+    const int result = merge(base, {detail}, [&](TilingJob& job) {
+        job.setThreadCount(2);
+        job.setCancelCallback([&] { return ++checks >= 8 ? 1 : 0; });
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(hasError(&error)) << errorMessage(&error);
+    EXPECT_GE(checks.load(), 8);
+    EXPECT_EQ(metadataOf(base), metadataBefore);
+    EXPECT_EQ(addressesOf(base), tilesBefore);
+    EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore);
+    expectConsistent(base);
+}
+
+TEST_F(TileMerge, NoSparseFillsEveryGapWithAnExistingBackground)
+{
+    // Two sparse tile sets in opposite corners: the merged rectangles have holes.
+    const Area northWest{-60, 10, -10, 60};
+    const Area southEast{10, -60, 60, -10};
+    for (const bool sparse : {false, true}) {
+        const std::string suffix = sparse ? "-sparse" : "-filled";
+        const std::string base = store("base" + suffix + ".mbtiles", northWest, kHalfBlue,
+                                       {"-sparse", "-f", "png32", "-zoom", "2", "4"});
+        const std::string detail = store("detail" + suffix + ".mbtiles", southEast, kHalfBlue,
+                                         {"-sparse", "-f", "png32", "-zoom", "2", "4"});
+        ASSERT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images WHERE tile_id = 'background'"), 0);
+        ASSERT_EQ(merge(base, {detail}, [&](TilingJob& job) { job.setMergeSparse(sparse ? 1 : 0); }), 0)
+            << errorMessage(&error);
+        expectConsistent(base);
+        Inspector merged(base);
+        if (sparse) {
+            EXPECT_TRUE(addressesOf(base, true).empty());
+            continue;
+        }
+        EXPECT_FALSE(addressesOf(base, true).empty());
+        EXPECT_EQ(merged.number("SELECT COUNT(*) FROM images WHERE tile_id = 'background'"), 1);
+        EXPECT_EQ(merged.text("SELECT transparency FROM images_transparency WHERE tile_id = 'background'"), "1");
+        for (int zoom = 2; zoom <= 4; ++zoom) {
+            const auto range = merged.rows(formatText(
+                "SELECT MAX(tile_column) - MIN(tile_column) + 1, MAX(tile_row) - MIN(tile_row) + 1, COUNT(*) FROM map "
+                "WHERE zoom_level = %d",
+                zoom));
+            EXPECT_EQ(std::stoll(range[0][0]) * std::stoll(range[0][1]), std::stoll(range[0][2])) << zoom;
+        }
+    }
+}
+
+TEST_F(TileMerge, GeoPackageBaseKeepsItsTablesAndSnapshotCurrent)
+{
+    const std::string base = store("base.gpkg", kBaseArea, kRed, {"-f", "jpg", "-zoom", "2", "4"});
+    const std::string detail = store("detail.gpkg", kDetailArea, kHalfBlue, {"-f", "png32", "-zoom", "2", "5"});
+    ASSERT_EQ(Inspector(base).number("SELECT COUNT(*) FROM sqlite_master WHERE name = 'mbmap'"), 1);
+    const double detailMaxX = std::stod(Inspector(detail).text("SELECT max_x FROM gpkg_contents"));
+
+    ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
+    expectConsistent(base);
+    Inspector merged(base);
+    EXPECT_EQ(merged.number("SELECT COUNT(*) FROM tiles"), merged.number("SELECT COUNT(*) FROM map"));
+    EXPECT_EQ(merged.number("SELECT COUNT(*) FROM tiles WHERE zoom_level = 5"),
+              Inspector(detail).number("SELECT COUNT(*) FROM map WHERE zoom_level = 5"));
+    EXPECT_EQ(merged.number("SELECT COUNT(*) FROM gpkg_tile_matrix WHERE zoom_level = 5"), 1);
+    EXPECT_DOUBLE_EQ(std::stod(merged.text("SELECT max_x FROM gpkg_contents")), detailMaxX);
+
+    // GDAL reads the detail's tiles where only the detail has any.
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(base.c_str(), GDAL_OF_RASTER));
+    ASSERT_TRUE(dataset);
+    double transform[6];
+    ASSERT_EQ(dataset->GetGeoTransform(transform), CE_None);
+    const double x = 50.0 * 20037508.342789244 / 180.0;  // 50° E, 10° S in Web Mercator
+    const double y = -1118889.9748579594;
+    const int column = static_cast<int>((x - transform[0]) / transform[1]);
+    const int row = static_cast<int>((y - transform[3]) / transform[5]);
+    ASSERT_LT(column, dataset->GetRasterXSize());
+    ASSERT_LT(row, dataset->GetRasterYSize());
+    uint8_t blue = 0;
+    ASSERT_EQ(dataset->GetRasterBand(3)->RasterIO(GF_Read, column, row, 1, 1, &blue, 1, 1, GDT_Byte, 0, 0, nullptr),
+              CE_None);
+    EXPECT_EQ(blue, 200);
+}
+
+TEST(MergeTileFormat, FormatOfTilesetFollowsFormatAndType)
+{
+    using Kind = TileFormatSelection::Kind;
+    struct Case {
+        const char* format;
+        const char* type;
+        std::optional<TileFormatSelection> expected;
+    };
+    const Case cases[] = {
+        {"jpg", "baselayer", TileFormatSelection{Kind::Opaque, kFormatJpeg, kFormatJpeg}},
+        {"webp", "overlay", TileFormatSelection{Kind::Transparent, kFormatWebp32, kFormatWebp32}},
+        {"webp", "baselayer", TileFormatSelection{Kind::Opaque, kFormatWebp24, kFormatWebp24}},
+        {"png", "overlay", TileFormatSelection{Kind::Transparent, kFormatPng8, kFormatPng8a}},
+        {"png", "baselayer", TileFormatSelection{Kind::Opaque, kFormatPng8, kFormatPng8}},
+        {"hybrid", "overlay", TileFormatSelection{Kind::Hybrid, kFormatJpeg, kFormatPng8a}},
+        {"pbf", "baselayer", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TilesetMetadata tileset;
+        tileset.format = c.format;
+        tileset.type = c.type;
+        EXPECT_EQ(formatOfTileset(tileset), c.expected) << c.format << " " << c.type;
+    }
+}
+
+TEST(MergeTileFormat, RecordedFormatArgumentsComeFirst)
+{
+    using Kind = TileFormatSelection::Kind;
+    struct Case {
+        const char* arguments;
+        const char* format;
+        TileFormatSelection expected;
+    };
+    const Case cases[] = {
+        {"-f png24 -jpeg_quality 90 ", "png", {Kind::Opaque, kFormatPng24, kFormatPng24}},
+        {"stray -f webp32", "webp", {Kind::Transparent, kFormatWebp32, kFormatWebp32}},
+        {"", "jpg", {Kind::Opaque, kFormatJpeg, kFormatJpeg}},  // no -f recorded
+        {"-f hybrid jpg png32 ", "hybrid", {Kind::Hybrid, kFormatJpeg, kFormatPng32}},
+    };
+    for (const Case& c : cases) {
+        TilingJob job;
+        TilesetMetadata base;
+        base.formatArguments = c.arguments;
+        base.format = c.format;
+        base.type = "overlay";
+        ErrorInfo error;
+        ASSERT_EQ(selectMergeTileFormat(job, base, &error), 0) << c.arguments;
+        EXPECT_EQ(job.tileFormat(), c.expected) << c.arguments;
+    }
+
+    TilingJob explicitFormat;
+    explicitFormat.setTileFormat({Kind::Opaque, kFormatPng24, kFormatPng24});
+    TilesetMetadata jpegBase;
+    jpegBase.formatArguments = "-f jpg";
+    jpegBase.format = "jpg";
+    ASSERT_EQ(selectMergeTileFormat(explicitFormat, jpegBase, nullptr), 0);
+    EXPECT_EQ(explicitFormat.tileFormat().opaqueFormat, kFormatPng24);  // -f of the merge wins
+
+    TilingJob wrong;
+    TilesetMetadata broken;
+    broken.formatArguments = "-f JPEG";
+    ErrorInfo error;
+    EXPECT_EQ(selectMergeTileFormat(wrong, broken, &error), -1);
+    EXPECT_STREQ(errorMessage(&error), "Invalid -f.");
+}
+
+}  // namespace

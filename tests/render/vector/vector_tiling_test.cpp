@@ -1,0 +1,500 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "job/inputs/input.h"
+#include "job/tiling_job.h"
+#include "job/vector/vector_input.h"
+#include "support/fixtures.h"
+#include "support/vector_fixtures.h"
+
+namespace {
+
+// The recorded message, empty when there is none.
+std::string messageOf(const ErrorInfo& error)
+{
+    return error.message.value_or("");
+}
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr int kPlaces = 0, kEmpty = 2;
+constexpr double kMercatorHalfWorld = 20037508.342789244;
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> outputLayerNames(const TilingJob& job)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < job.outputLayerCount(); ++i) names.push_back(job.outputLayer(i)->name());
+    return names;
+}
+
+// One .pbf tile read with GDAL's MVT driver, georeferenced from its z/x/y path.
+GDALDatasetUniquePtr openTile(const std::string& path)
+{
+    const char* drivers[] = {"MVT", nullptr};
+    return GDALDatasetUniquePtr(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+}
+
+std::map<std::string, GIntBig> featureCounts(GDALDataset& dataset)
+{
+    std::map<std::string, GIntBig> counts;
+    for (int i = 0; i < dataset.GetLayerCount(); ++i) {
+        counts[dataset.GetLayer(i)->GetName()] = dataset.GetLayer(i)->GetFeatureCount(TRUE);
+    }
+    return counts;
+}
+
+// Every "places" feature carries its own values: name "p<id>", height id / 2.
+void expectPlacesValues(OGRLayer& layer)
+{
+    layer.ResetReading();
+    int seen = 0;
+    for (OGRFeatureUniquePtr feature(layer.GetNextFeature()); feature; feature.reset(layer.GetNextFeature())) {
+        const int id = feature->GetFieldAsInteger("id");
+        EXPECT_EQ(feature->GetFieldAsString("name"), "p" + std::to_string(id));
+        EXPECT_DOUBLE_EQ(feature->GetFieldAsDouble("height"), id / 2.0);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 40);
+}
+
+class VectorTiling : public testing::Test {
+protected:
+    VectorTiling() : gpkg(fixtures::writeLayeredGeoPackage(folder.file("layers.gpkg"))), output(folder.file("out")) {}
+
+    int parse(std::vector<std::string> arguments)
+    {
+        std::vector<const char*> pointers;
+        for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+        clearError(&error);
+        const int result = job.parseArguments(static_cast<int>(pointers.size()), pointers.data(), &error);
+        EXPECT_EQ(result, 0) << errorMessage(&error);
+        return result;
+    }
+    int prepare()
+    {
+        clearError(&error);
+        return job.prepare(&error);
+    }
+    int run()
+    {
+        clearError(&error);
+        return job.run(&error);
+    }
+    VectorLayer& sourceLayer(int input, int layer) { return *job.input(input)->vectorInput()->layer(layer); }
+
+    fixtures::TempFolder folder;
+    std::string gpkg;
+    std::string output;
+    TilingJob job;
+    ErrorInfo error;
+};
+
+// --- preparation --------------------------------------------------------------------------
+
+TEST_F(VectorTiling, EveryLayerNobodyRoutedGetsAnOutputLayerOfItsOwn)
+{
+    parse({"-o", output, gpkg});
+    ASSERT_EQ(prepare(), 0) << errorMessage(&error);
+    // The empty layer has no extent: it is skipped and gets none.
+    EXPECT_THAT(outputLayerNames(job), ElementsAre("places", "areas", "loose", "polar"));
+    EXPECT_EQ(sourceLayer(0, kEmpty).prepared().skip, 1);
+    const VectorLayer& places = *job.outputLayer(0);
+    ASSERT_EQ(places.childCount(), 1);
+    EXPECT_EQ(places.children()[0]->fieldCount(), 3);
+    EXPECT_EQ(places.children()[0]->sourceLayer(), &sourceLayer(0, kPlaces));
+
+    job.setDescription("prepare once more");
+    ASSERT_EQ(prepare(), 0);
+    EXPECT_EQ(job.outputLayerCount(), 4);
+    EXPECT_EQ(places.childCount(), 1) << "no second link";
+}
+
+TEST_F(VectorTiling, LayersOfOneNameInTwoInputsShareTheirOutputLayer)
+{
+    const std::string second = fixtures::writeLayeredGeoPackage(folder.file("second.gpkg"));
+    parse({"-o", output, gpkg, second});
+    ASSERT_EQ(prepare(), 0) << errorMessage(&error);
+    EXPECT_EQ(job.outputLayerCount(), 4);
+    EXPECT_EQ(job.findOutputLayer("places")->childCount(), 2);
+}
+
+TEST_F(VectorTiling, ExtentsAreInTheTilingSystem)
+{
+    parse({"-o", output, gpkg});
+    ASSERT_EQ(prepare(), 0) << errorMessage(&error);
+    const Bounds& places = sourceLayer(0, kPlaces).prepared().tilingExtent;
+    EXPECT_NEAR(places.minX, 1558472.87, 1);
+    EXPECT_NEAR(places.minY, 6446275.84, 1);
+    // The layer reaching the pole is cut at 85.05 degrees.
+    const Bounds& polar = sourceLayer(0, 4).prepared().tilingExtent;
+    EXPECT_NEAR(polar.maxY, 20036051.92, 1);
+    const Bounds& extent = job.input(0)->prepared().extent;
+    EXPECT_LE(extent.maxY, kMercatorHalfWorld);
+    EXPECT_GT(extent.minY, 4.8e6) << "every feature lies north of 40 degrees";
+}
+
+TEST_F(VectorTiling, LayerWhoseExtentCannotBeCarriedIsLeftOutWithAWarning)
+{
+    // A site plan in a local grid has no place on the globe.
+    const std::string path = fixtures::writeVectorLayers(
+        folder.file("north.gpkg"),
+        {{"towns", 4258, wkbPoint, {}, {{"POINT (10 60)", {}}, {"POINT (11 61)", {}}}},
+         {"plan", 0, wkbPolygon, {}, {{"POLYGON ((0 0,10 0,10 10,0 10,0 0))", {}}}, "LOCAL_CS[\"site\",UNIT[\"metre\",1]]"}});
+    parse({"-o", output, path});
+    ASSERT_EQ(prepare(), 0) << errorMessage(&error);
+    EXPECT_EQ(messageOf(error), path + ": Layer plan: its extent cannot be transformed into the tiling "
+                                           "coordinate system; the layer is left out.");
+    EXPECT_EQ(sourceLayer(0, 1).prepared().skip, 1);
+    EXPECT_THAT(outputLayerNames(job), ElementsAre("towns"));
+    const Bounds& extent = job.input(0)->prepared().extent;
+    EXPECT_GT(extent.minX, 1e6) << "an extent in metres only";
+}
+
+TEST_F(VectorTiling, ZoomsBeyondWhatTheDriverWritesAreCappedAt22)
+{
+    testing::internal::CaptureStdout();
+    parse({"-zoom", "3", "24", "-o", output, gpkg});
+    const int prepared = prepare();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(prepared, 0) << errorMessage(&error);
+    EXPECT_EQ(job.plan().minZoom, 3);
+    EXPECT_EQ(job.plan().maxZoom, 22);
+    for (int i = 0; i < job.outputLayerCount(); ++i) {
+        EXPECT_EQ(job.outputLayer(i)->prepared().maxZoom, 22);
+        EXPECT_EQ(job.outputLayer(i)->children()[0]->prepared().maxZoom, 22);
+    }
+    EXPECT_EQ(job.input(0)->prepared().maxZoom, 22);
+    EXPECT_THAT(printed, HasSubstr("\nMaximum supported zoom level for vector tiles is 22.\nMax zoom for " + gpkg +
+                                   " has been reduced to 22\n"));
+}
+
+TEST_F(VectorTiling, TotalTileCountIsCappedAtTheDeepestLevel)
+{
+    const std::string world = fixtures::writeVectorLayers(
+        folder.file("world.gpkg"),
+        {{"land", 4326, wkbPolygon, {}, {{"POLYGON ((-180 -85,180 -85,180 85,-180 85,-180 -85))", {}}}}});
+    parse({"-zoom", "0", "2", "-o", output, world});
+    ASSERT_EQ(prepare(), 0) << errorMessage(&error);
+    EXPECT_EQ(job.plan().tileCount, 16.0) << "1 + 4 + 16 is capped at 4^2";
+    ASSERT_EQ(job.plan().matrices.size(), 3u);
+    EXPECT_EQ(job.plan().matrices[2].matrixWidth, 4);
+}
+
+// --- runs -----------------------------------------------------------------------------------
+
+TEST_F(VectorTiling, FolderOfPbfTilesReadsBackWithGdal)
+{
+    parse({"-zoom", "0", "4", "-o", output, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    EXPECT_GT(job.tilesWritten(), 0u);
+
+    // XYZ rows: everything lies in the north, so row 0 of zoom 1 holds it.
+    EXPECT_TRUE(fs::exists(output + "/1/1/0.pbf"));
+    EXPECT_FALSE(fs::exists(output + "/1/1/1.pbf"));
+    EXPECT_FALSE(fs::exists(output + "/1/0/1.pbf"));
+    // The polar layer reaches beyond the Mercator limit: no tile outside the grid.
+    for (const auto& entry : fs::recursive_directory_iterator(output)) {
+        EXPECT_EQ(entry.path().filename().string().find('-'), std::string::npos) << entry.path();
+    }
+
+    const std::string prague = output + "/4/8/5.pbf";
+    const std::string bytes = fileText(prague);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_FALSE(bytes[0] == '\x1f' && bytes[1] == '\x8b') << "folder tiles are not compressed by default";
+    GDALDatasetUniquePtr tile = openTile(prague);
+    ASSERT_NE(tile, nullptr);
+    const auto counts = featureCounts(*tile);
+    EXPECT_EQ(counts.at("places"), 40);
+    EXPECT_EQ(counts.at("loose"), 2);
+    EXPECT_EQ(counts.at("areas"), 2);
+    OGRLayer& places = *tile->GetLayerByName("places");
+    expectPlacesValues(places);
+    OGREnvelope envelope;
+    ASSERT_EQ(places.GetExtent(&envelope), OGRERR_NONE);
+    EXPECT_NEAR(envelope.MinX, 1558472.87, 2500);
+    EXPECT_NEAR(envelope.MinY, 6446275.84, 2500);
+
+    const std::string metadata = fileText(output + "/metadata.json");
+    EXPECT_THAT(metadata, HasSubstr("\"format\": \"pbf\""));
+    EXPECT_THAT(metadata, HasSubstr("\"type\": \"baselayer\""));
+    EXPECT_THAT(metadata, HasSubstr("{\"id\":\"places\",\"description\":\"\",\"minzoom\":0, \"maxzoom\":4,"
+                                    "\"fields\":{\"id\":\"Number\",\"name\":\"String\",\"height\":\"Number\"}}"));
+    EXPECT_TRUE(job.temporaryFolder().empty()) << "a finished run removes its temporary folder";
+}
+
+TEST_F(VectorTiling, ValuesLandOnTheFieldsOfTheirNames)
+{
+    parse({"-zoom", "4", "4", "-o", output, gpkg});
+    // A link whose first slot fills nothing: slot numbers and tile fields differ.
+    VectorLayer& places = sourceLayer(0, kPlaces);
+    VectorLayer* labels = job.addOutputLayer("labels", &error);
+    VectorLayer* link = VectorLayer::addTarget(&job, labels, &places, &error);
+    ASSERT_NE(link, nullptr);
+    link->setFieldSource(link->addField("ghost", OFTString), -1, OFTString);
+    link->setFieldSource(link->addField("label", OFTString), places.findField("name"), OFTString);
+    link->setFieldSource(link->addField("ident", OFTInteger), places.findField("id"), OFTInteger);
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+
+    GDALDatasetUniquePtr tile = openTile(output + "/4/8/5.pbf");
+    ASSERT_NE(tile, nullptr);
+    OGRLayer* layer = tile->GetLayerByName("labels");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetLayerDefn()->GetFieldIndex("ghost"), -1);
+    int seen = 0;
+    for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature; feature.reset(layer->GetNextFeature())) {
+        EXPECT_EQ(feature->GetFieldAsString("label"), "p" + std::to_string(feature->GetFieldAsInteger("ident")));
+        ++seen;
+    }
+    EXPECT_EQ(seen, 40);
+    EXPECT_EQ(tile->GetLayerByName("places"), nullptr) << "the routed layer gets no automatic output layer";
+}
+
+TEST_F(VectorTiling, MbtilesReadBackWithGdal)
+{
+    const std::string mbtiles = folder.file("out.mbtiles");
+    parse({"-zoom", "0", "4", "-o", mbtiles, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+
+    const char* zoom[] = {"ZOOM_LEVEL=4", nullptr};
+    GDALDatasetUniquePtr tiles(GDALDataset::Open(mbtiles.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, zoom));
+    ASSERT_NE(tiles, nullptr);
+    const auto counts = featureCounts(*tiles);
+    EXPECT_EQ(counts.at("places"), 40);
+    EXPECT_GT(counts.at("polar"), 0);
+    expectPlacesValues(*tiles->GetLayerByName("places"));
+    EXPECT_STREQ(tiles->GetMetadataItem("format"), "pbf");
+    EXPECT_STREQ(tiles->GetMetadataItem("type"), "baselayer");
+    EXPECT_STREQ(tiles->GetMetadataItem("maxzoom"), "4");
+    tiles.reset();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(mbtiles.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT hex(substr(tile_data, 1, 2)), (SELECT value FROM metadata WHERE name = 'json') "
+                           "FROM tiles WHERE zoom_level = 4 AND tile_column = 8 AND tile_row = 10", -1, &statement,
+                       nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW) << "rows are stored bottom-up";
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "1F8B") << "gzip by default";
+    EXPECT_THAT(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                testing::StartsWith("{\"vector_layers\":[{\"id\":\"places\""));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+TEST_F(VectorTiling, ResumeLeavesExistingTiles)
+{
+    parse({"-zoom", "0", "3", "-o", output, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    const std::string kept = output + "/3/4/2.pbf";
+    const std::string lost = output + "/2/2/1.pbf";
+    ASSERT_TRUE(fs::exists(kept));
+    ASSERT_TRUE(fs::exists(lost));
+    std::ofstream(kept, std::ios::binary) << "marker";
+    fs::remove(lost);
+
+    parse({"-resume", "-zoom", "0", "3", "-o", output, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    EXPECT_EQ(fileText(kept), "marker");
+    EXPECT_TRUE(fs::exists(lost));
+}
+
+TEST_F(VectorTiling, ResumedMbtilesKeepsItsTiles)
+{
+    const std::string mbtiles = folder.file("out.mbtiles");
+    parse({"-zoom", "0", "3", "-o", mbtiles, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    const uint64_t total = job.tilesWritten();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(mbtiles.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE images SET tile_data = 'marker' WHERE tile_id IN "
+                           "(SELECT tile_id FROM map WHERE zoom_level = 0);"
+                           "DELETE FROM map WHERE zoom_level = 3 AND tile_column = 4;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const int deleted = sqlite3_changes(db);
+    sqlite3_close(db);
+    ASSERT_GT(deleted, 0);
+
+    parse({"-resume", "-zoom", "0", "3", "-o", mbtiles, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    EXPECT_EQ(job.tilesWritten(), static_cast<uint64_t>(deleted)) << "only the missing tiles are added";
+    ASSERT_EQ(sqlite3_open(mbtiles.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*), (SELECT tile_data FROM tiles WHERE zoom_level = 0) FROM tiles", -1,
+                       &statement, nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(static_cast<uint64_t>(sqlite3_column_int64(statement, 0)), total);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), "marker");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+TEST_F(VectorTiling, CancelledRunRemovesItsOutput)
+{
+    int finished = 0;
+    bool cancel = false;
+    job.setProgressCallback([&](int stage, double, double) {
+        if (stage == kStageRendering) cancel = true;
+        if (stage == kStageFinished) ++finished;
+    });
+    job.setCancelCallback([&] { return cancel ? 1 : 0; });
+    parse({"-zoom", "0", "3", "-o", output, gpkg});
+    EXPECT_EQ(run(), -1);
+    EXPECT_FALSE(hasError(&error)) << errorMessage(&error);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(VectorTiling, OtherProfilesAreRefusedBeforeAnyFileIsMade)
+{
+    parse({"-o", output, gpkg});
+    job.setProfile(kProfileGeodetic);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(messageOf(error), std::string("Vector rendering only to Global Mercator is supported now!"));
+    EXPECT_FALSE(fs::exists(output));
+}
+
+// Writes the bounding box into a shapefile's header (bytes 36 to 67 of the
+// .shp and .shx files), as a stale header of an edited file would hold it.
+void setShapefileHeaderBox(const std::string& shp, const double box[4])
+{
+    for (const std::string& path : {shp, shp.substr(0, shp.size() - 4) + ".shx"}) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(36);
+        file.write(reinterpret_cast<const char*>(box), 4 * sizeof(double));
+    }
+}
+
+TEST_F(VectorTiling, FeaturesThatCannotBeCarriedAreCountedInAWarning)
+{
+    // The header claims 10 .. 11 E, 60 .. 61 N; a third point lies beyond the pole.
+    const std::string path = fixtures::writeVectorLayers(
+        folder.file("points.shp"),
+        {{"points", 4258, wkbPoint, {{"n", OFTInteger}},
+          {{"POINT (10 60)", {"1"}}, {"POINT (11 61)", {"2"}}, {"POINT (12 95)", {"3"}}}}},
+        "ESRI Shapefile");
+    const double box[4] = {10, 60, 11, 61};
+    setShapefileHeaderBox(path, box);
+    parse({"-zoom", "0", "2", "-o", output, path});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    ASSERT_TRUE(hasError(&error));
+    EXPECT_EQ(messageOf(error),
+              "1 features could not be transformed into the tiling coordinate system and were left out.");
+    GDALDatasetUniquePtr tile = openTile(output + "/0/0/0.pbf");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(featureCounts(*tile).at("points"), 2);
+}
+
+// The first column of every row of a query, as text.
+std::vector<std::string> queryColumn(sqlite3* db, const std::string& sql)
+{
+    std::vector<std::string> values;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        values.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+    }
+    sqlite3_finalize(statement);
+    return values;
+}
+
+TEST_F(VectorTiling, GeoPackageDescribesItsLayersAndHoldsDecodableTiles)
+{
+    const std::string package = folder.file("out.gpkg");
+    parse({"-zoom", "0", "4", "-o", package, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(package.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_THAT(queryColumn(db, "SELECT table_name || ' ' || data_type FROM gpkg_contents"),
+                ElementsAre("package_tiles vector-tiles"));
+    EXPECT_THAT(queryColumn(db, "SELECT table_name || ' ' || extension_name FROM gpkg_extensions WHERE extension_name "
+                                "LIKE 'im_vector%' ORDER BY table_name"),
+                ElementsAre("gpkgext_vt_fields im_vector_tiles", "gpkgext_vt_layers im_vector_tiles",
+                            "package_tiles im_vector_tiles_mapbox"));
+    EXPECT_THAT(queryColumn(db, "SELECT id || ' ' || table_name || ' ' || name || ' ' || minzoom || '-' || maxzoom "
+                                "FROM gpkgext_vt_layers WHERE name = 'places'"),
+                ElementsAre("1 package_tiles places 0-4"));
+    EXPECT_THAT(queryColumn(db, "SELECT f.name || ' ' || f.type FROM gpkgext_vt_fields AS f JOIN gpkgext_vt_layers AS "
+                                "l ON l.id = f.layer_id WHERE l.name = 'places' ORDER BY f.id"),
+                ElementsAre("id Number", "name String", "height Number"));
+    EXPECT_THAT(queryColumn(db, "SELECT value FROM metadata WHERE name IN ('format', 'scheme') ORDER BY name"),
+                ElementsAre("pbf", "tms"));
+
+    // Rows count from the top; tiles are gzip-compressed by default.
+    std::vector<uint8_t> blob;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT tile_data FROM package_tiles WHERE zoom_level = 4 AND tile_column = 8 AND tile_row = 5",
+                       -1, &statement, nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, 0));
+    blob.assign(bytes, bytes + sqlite3_column_bytes(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    ASSERT_GE(blob.size(), 2u);
+    EXPECT_EQ(blob[0], 0x1f);
+    EXPECT_EQ(blob[1], 0x8b);
+
+    const std::string tilePath = folder.file("4-8-5.pbf");
+    std::ofstream(tilePath, std::ios::binary).write(reinterpret_cast<const char*>(blob.data()), blob.size());
+    GDALDatasetUniquePtr tile = openTile(tilePath);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(featureCounts(*tile).at("places"), 40);
+    expectPlacesValues(*tile->GetLayerByName("places"));
+}
+
+TEST_F(VectorTiling, ResumedGeoPackageReplacesItsLayerRows)
+{
+    const std::string package = folder.file("out.gpkg");
+    parse({"-zoom", "0", "2", "-o", package, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    parse({"-resume", "-zoom", "0", "2", "-o", package, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(package.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_THAT(queryColumn(db, "SELECT count(*) FROM gpkgext_vt_layers WHERE name = 'places'"), ElementsAre("1"));
+    EXPECT_THAT(queryColumn(db, "SELECT count(*) FROM gpkgext_vt_fields AS f JOIN gpkgext_vt_layers AS l ON l.id = "
+                                "f.layer_id WHERE l.name = 'places'"),
+                ElementsAre("3"));
+    sqlite3_close(db);
+}
+
+TEST_F(VectorTiling, PlainSqliteStoreGetsTilesWithoutMetadata)
+{
+    const std::string store = folder.file("out.sqlite");
+    parse({"-zoom", "0", "2", "-o", store, gpkg});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_THAT(queryColumn(db, "SELECT count(*) = " + std::to_string(job.tilesWritten()) + " FROM map"),
+                ElementsAre("1"));
+    EXPECT_THAT(queryColumn(db, "SELECT count(*) FROM metadata"), ElementsAre("0"));
+    // Rows count from the top: the northern features sit in row 0 of zoom 1.
+    EXPECT_THAT(queryColumn(db, "SELECT DISTINCT tile_row FROM map WHERE zoom_level = 1"), ElementsAre("0"));
+    sqlite3_close(db);
+}
+
+}  // namespace
