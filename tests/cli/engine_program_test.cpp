@@ -4,6 +4,7 @@
 #include <ogrsf_frmts.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/fixtures.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using fixtures::runProgram;
 
 const std::string kEngine = VELMORA_ENGINE_PATH;
@@ -97,6 +99,48 @@ TEST(EngineProgram, ShapefileOfPolygonsBecomesAnMbtilesOfVectorTiles)
     EXPECT_EQ(fields.GetFieldDefn(fields.GetFieldIndex("name"))->GetType(), OFTString);
     EXPECT_EQ(fields.GetFieldDefn(fields.GetFieldIndex("pop"))->GetType(), OFTReal);
     EXPECT_GT(layer->GetFeatureCount(TRUE), 0);
+}
+
+std::string worldRaster(const fixtures::TempFolder& folder, int width, int height)
+{
+    return fixtures::writeRaster(folder.file("world.tif"), width, height, 3, GDT_Byte, 90,
+                                 {-180, -85.0511287798066, 180, 85.0511287798066});
+}
+
+TEST(EngineProgram, RefusalsNameTheFileAndTheReason)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 256, 128);
+    const std::string notes = folder.file("notes.txt");
+    const std::string textStore = folder.file("text.mbtiles");
+    for (const std::string& path : {notes, textStore}) std::ofstream(path) << "text";
+    const std::string full = folder.file("full");
+    fs::create_directories(full + "/old");
+    const std::string folderStore = folder.file("folder.gpkg");
+    fs::create_directory(folderStore);
+    const std::string tiles = folder.file("tiles");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-bogus", "-o", tiles, input}, "Invalid parameter '-bogus'\nExpected input file or option"},
+        {{"-o", notes, input}, "Please choose an empty directory for the map tiles.\n'" + notes + "': it is not a folder"},
+        {{"-o", "/dev/null", input}, "Please choose an empty directory for the map tiles.\n'/dev/null': it is not a folder"},
+        {{"-o", full, input}, "Please choose an empty directory for the map tiles.\n'" + full + "': the folder is not empty"},
+        {{"-o", textStore, input},
+         "Please choose an empty MBTiles file for the map tiles.\n'" + textStore + "': the file already exists"},
+        {{"-o", folderStore, input},
+         "Please choose an empty GeoPackage file for the map tiles.\n'" + folderStore + "': it is a folder"},
+        {{"-o", "", input}, "Invalid -o."},
+    };
+    for (const Case& c : cases) {
+        const fixtures::ProgramResult result = runProgram(kEngine, c.arguments);
+        EXPECT_EQ(result.status, 255) << c.message;
+        EXPECT_NE(result.errors.find("\n" + c.message + "\n"), std::string::npos) << result.errors;
+    }
+    EXPECT_FALSE(fs::exists(tiles));
+    EXPECT_TRUE(fs::exists(full + "/old"));
 }
 
 }  // namespace

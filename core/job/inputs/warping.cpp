@@ -6,6 +6,7 @@
 #include <gdalwarper.h>
 #include <vrtdataset.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "job/cutlines/cutline_reprojection.h"
@@ -58,6 +59,20 @@ bool suggestWarpOutput(void* transformer, int width, int height, SuggestedOutput
     return true;
 }
 
+// Why the input could not be placed in the tiling system: numbers that are
+// not finite in its georeferencing (a damaged world file), else GDAL's last
+// message.
+std::string placementFailureReason(const Georeference& placement, int width, int height)
+{
+    GeoTransform transform;
+    const auto finite = [](double value) { return std::isfinite(value); };
+    if (placement.toGeoTransform(width, height, &transform) == 0 &&
+        !std::all_of(transform.begin(), transform.end(), finite)) {
+        return "its georeferencing holds values that are not finite numbers";
+    }
+    return CPLGetLastErrorMsg();
+}
+
 GDALResampleAlg warpAlgorithm(int resampling)
 {
     switch (resampling) {
@@ -103,10 +118,12 @@ int Input::setUpWarping(ErrorInfo* error)
             placement->createPixelTransformer(width_, height_, transformOrder(), source, target);
         if (!transformer) {
             setError(error, 4, 16, path_);
+            appendErrorDetail(error, {}, placementFailureReason(*placement, width_, height_));
             return -1;
         }
         if (!suggestWarpOutput(transformer.get(), width_, height_, &suggested)) {
             setError(error, 4, 17, path_);
+            appendErrorDetail(error, {}, placementFailureReason(*placement, width_, height_));
             return -1;
         }
         if (mercator) clampPolarExtent(*placement, source, &suggested.extent);

@@ -19,13 +19,6 @@
 
 namespace {
 
-
-bool isFolder(const std::string& path)
-{
-    struct stat facts;
-    return stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
-}
-
 bool exists(const std::string& path)
 {
     struct stat facts;
@@ -47,14 +40,18 @@ int TilingJob::checkOutputPath(const std::string& path, bool resume, ErrorInfo* 
         if (resume) {
             if (isDirectoryEmpty(path) || fileExists("metadata.json", path)) return 1;
             setError(error, 10, 1);
+            appendErrorDetail(error, path);
             return 0;
         }
-        if (isDirectoryEmpty(path) && !(exists(path) && !isFolder(path))) return 1;
+        const bool notFolder = exists(path) && !isFolder(path);
+        if (isDirectoryEmpty(path) && !notFolder) return 1;
         setError(error, 10, 2);
+        appendErrorDetail(error, path, notFolder ? "it is not a folder" : "the folder is not empty");
         return 0;
     }
     if (resume || !exists(path)) return 1;
     setError(error, 10, kind == kStoreGeopackage ? 3 : 4);
+    appendErrorDetail(error, path, isFolder(path) ? "it is a folder" : "the file already exists");
     return 0;
 }
 
@@ -97,6 +94,10 @@ int TilingJob::run(ErrorInfo* error)
     std::string output;
     if (outputPath(&output) != 0) {
         setError(error, 2, 3);
+        return -1;
+    }
+    if (output.empty()) {  // no folder or file has an empty name
+        setError(error, 2, 0, "-o");
         return -1;
     }
     if (!checkOutputPath(output, runFlags_.resume != 0, error)) return -1;
