@@ -107,6 +107,11 @@ std::string worldRaster(const fixtures::TempFolder& folder, int width, int heigh
                                  {-180, -85.0511287798066, 180, 85.0511287798066});
 }
 
+bool isEmptyFolder(const std::string& path)
+{
+    return fs::is_directory(path) && fs::is_empty(path);
+}
+
 TEST(EngineProgram, RefusalsNameTheFileAndTheReason)
 {
     fixtures::TempFolder folder;
@@ -141,6 +146,21 @@ TEST(EngineProgram, RefusalsNameTheFileAndTheReason)
     }
     EXPECT_FALSE(fs::exists(tiles));
     EXPECT_TRUE(fs::exists(full + "/old"));
+}
+
+TEST(EngineProgram, UnwritableCurrentFolderFallsBackToTheSystemTemporaryFolder)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 512, 256);
+    const std::string system = folder.file("system");
+    fs::create_directory(system);
+    const std::string output = folder.file("tiles");
+    // Nothing can be created in /proc, whoever runs the test.
+    const fixtures::ProgramResult result =
+        runProgram(kEngine, {"-o", output, input}, {"/proc", {{"TMPDIR", system}, {"TEMP", system}}});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(fs::exists(output + "/0/0/0.png"));
+    EXPECT_TRUE(isEmptyFolder(system));
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "job/base/utilities.h"
 #include "job/tiling_job.h"
 #include "render/loop/render_loop.h"
 #include "render/loop/render_memory.h"
+#include "render/platform/owned_folder.h"
 #include "render/platform/platform.h"
 #include "render/platform/thread_locale.h"
 #include "render/sqlite/tile_store.h"
@@ -64,26 +66,51 @@ void TilingJob::deleteOutput()
     else std::remove(output.c_str());
 }
 
+namespace {
+
+constexpr const char* kTemporaryPrefix = "tmp_velmora_";
+
+// A folder of its own for every run, in base: two runs sharing a work folder
+// never touch each other's spill files, and folders of runs that ended
+// without removing theirs (killed, or kept) go first.
+std::unique_ptr<OwnedFolder> createRunFolder(const std::string& base)
+{
+    removeAbandonedFolders(base, kTemporaryPrefix);
+    return OwnedFolder::create(base, kTemporaryPrefix);
+}
+
+}  // namespace
+
 int TilingJob::createTemporaryFolder(ErrorInfo* error)
 {
     removeTemporaryFolder();
-    std::string base = workDirectory();
-    if (base.empty()) base = ".";
-    // A folder of its own for every run: two runs sharing a work folder never
-    // touch each other's spill files.
-    std::string pattern = base + "/tmp_velmora_XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        setErrorWithSystemMessage(error, 1, 12, pattern);
+    const std::string chosen = workDirectory();
+    const std::string base = chosen.empty() ? std::string(".") : chosen;
+    std::unique_ptr<OwnedFolder> folder = createRunFolder(base);
+    const std::string fallback = temporaryFolderFromEnvironment();
+    if (!folder && explicitWorkDirectory(nullptr) != 0 && fallback != base) {
+        // The folder chosen for the user (the current one in a container)
+        // may be read-only; the system's temporary folder serves as well.
+        const int reason = errno;
+        folder = createRunFolder(fallback);
+        if (!folder) errno = reason;
+    }
+    if (!folder) {
+        setErrorWithSystemMessage(error, 1, 12, base + "/" + kTemporaryPrefix + "XXXXXX");
         return -1;
     }
-    temporaryFolder_ = pattern;
+    temporaryFolder_ = folder->path();
+    temporaryFolderOwner_ = std::move(folder);
     return 0;
 }
 
 void TilingJob::removeTemporaryFolder()
 {
-    if (temporaryFolder_.empty()) return;
-    if (!runFlags_.keepUnfinished) removeTree(temporaryFolder_);
+    // Spill files are read only by the run that wrote them: a later run,
+    // resumed or not, starts a folder of its own. So the folder goes even
+    // with "-keep_unfinished", which keeps the output only.
+    if (temporaryFolderOwner_) temporaryFolderOwner_->remove();
+    temporaryFolderOwner_.reset();
     temporaryFolder_.clear();
 }
 
@@ -110,11 +137,8 @@ int TilingJob::run(ErrorInfo* error)
     if (wmtsUrl(nullptr) == 0) result = copyWmtsTiles(error);
     else if (inputKind() == 2) result = runVector(error);
     else result = renderRaster(error);
-    // A finished run leaves no spill file worth keeping.
-    if (result == 0) {
-        removeTree(temporaryFolder_);
-        temporaryFolder_.clear();
-    }
+    // Whatever the outcome, no spill file is worth keeping.
+    removeTemporaryFolder();
     return result;
 }
 

@@ -18,6 +18,7 @@
 
 #include "job/options/option_parser.h"
 #include "job/tiling_job.h"
+#include "render/platform/owned_folder.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -371,6 +372,44 @@ TEST_F(RenderRun, MbtilesAndGeopackageOutputsOpenWithGdal)
                   CE_None);
         EXPECT_EQ(value, 90) << c.output;
     }
+}
+
+TEST_F(RenderRun, RunsLeaveNoTemporaryFolderAndRemoveAbandonedOnes)
+{
+    const std::string input = raster("world.tif", 4096, 2048, 3, 90);
+    const std::string work = folder.file("work");
+    fs::create_directory(work);
+    std::string abandoned;
+    {
+        auto earlier = OwnedFolder::create(work, "tmp_velmora_");  // a killed run's folder
+        abandoned = earlier->path();
+    }
+    auto living = OwnedFolder::create(work, "tmp_velmora_");  // a run going on beside this one
+    struct Case {
+        const char* label;
+        std::vector<std::string> flags;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"finished", {}, false},
+        {"cancelled, output kept", {"-keep_unfinished"}, true},
+        {"resume refused", {"-resume", "-o", folder.file("plain.txt")}, false},
+    };
+    std::ofstream(folder.file("plain.txt")) << "a file where a folder is needed";
+    for (const Case& c : cases) {
+        TilingJob job;
+        bool cancel = false;
+        job.setProgressCallback([&](int stage, double, double) { cancel = c.cancel && stage == kStageRendering; });
+        job.setCancelCallback([&] { return cancel ? 1 : 0; });
+        std::vector<std::string> arguments{"-work_dir", work, "-zoom", "0", "3", "-o", out(c.label)};
+        arguments.insert(arguments.begin(), c.flags.begin(), c.flags.end());
+        arguments.push_back(input);
+        render(arguments, &job);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(work)) left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{living->path()}) << c.label;
+    }
+    EXPECT_FALSE(fs::exists(abandoned));
 }
 
 TEST_F(RenderRun, CancelledStoreRunLeavesNoFile)
