@@ -3,6 +3,9 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::runProgram;
+using fixtures::StartedProgram;
 
 const std::string kEngine = VELMORA_ENGINE_PATH;
 
@@ -146,6 +150,51 @@ TEST(EngineProgram, RefusalsNameTheFileAndTheReason)
     }
     EXPECT_FALSE(fs::exists(tiles));
     EXPECT_TRUE(fs::exists(full + "/old"));
+}
+
+TEST(EngineProgram, InterruptAndTerminationStopThroughTheCancelPath)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 4096, 2048);
+    const std::string work = folder.file("work");
+    fs::create_directory(work);
+    struct Case {
+        int signal;
+        bool keep;
+    };
+    for (const Case& c : {Case{SIGINT, true}, Case{SIGTERM, false}}) {
+        const std::string output = folder.file("out" + std::to_string(c.signal) + ".mbtiles");
+        std::vector<std::string> arguments{"-progress", "-P", "2", "-zoom", "0", "9", "-work_dir", work};
+        if (c.keep) arguments.push_back("-keep_unfinished");
+        arguments.insert(arguments.end(), {"-o", output, input});
+        StartedProgram program(kEngine, arguments);
+        ASSERT_TRUE(program.waitForOutput("Rendering", std::chrono::seconds(120))) << c.signal;
+        program.sendSignal(c.signal);
+        const fixtures::ProgramResult result = program.finish();
+        EXPECT_EQ(result.signal, 0) << c.signal;  // not killed: it ended by itself
+        EXPECT_EQ(result.status, 255) << c.signal << "\n" << result.errors;
+        EXPECT_TRUE(isEmptyFolder(work)) << c.signal;
+        EXPECT_EQ(fs::exists(output), c.keep) << c.signal;
+        if (!c.keep) continue;
+        // Closed as a stopped run closes a kept store: complete enough to open and resume.
+        GDALDatasetUniquePtr store(GDALDataset::Open(output.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+        EXPECT_NE(store, nullptr);
+    }
+}
+
+TEST(EngineProgram, SecondInterruptEndsAtOnce)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 4096, 2048);
+    StartedProgram program(kEngine, {"-progress", "-zoom", "0", "9", "-work_dir", folder.path(), "-o",
+                                    folder.file("tiles"), input});
+    ASSERT_TRUE(program.waitForOutput("Rendering", std::chrono::seconds(120)));
+    program.sendSignal(SIGINT);
+    // Two signals sent at once would arrive as one: the second goes once the
+    // first has been taken (the program no longer catches SIGINT).
+    ASSERT_TRUE(program.waitUntilNotCatching(SIGINT, std::chrono::seconds(10)));
+    program.sendSignal(SIGINT);
+    EXPECT_EQ(program.finish().signal, SIGINT);
 }
 
 TEST(EngineProgram, UnwritableCurrentFolderFallsBackToTheSystemTemporaryFolder)
