@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "job/cutlines/cutline_reprojection.h"
+#include "job/inputs/decimated_source.h"
 #include "job/inputs/input.h"
 #include "job/inputs/pdf_render_options.h"
 #include "job/schemes/tiling_preset.h"
@@ -221,6 +222,21 @@ void Input::warnAboutAlphaWithNodata(ErrorInfo* error) const
 
 // --- the warped dataset of a render worker ------------------------------------------------------
 
+double Input::readReduced(GDALDatasetUniquePtr* source) const
+{
+    // The source's pixel size in the tiling system, from the size GDAL
+    // suggested for the prepared input, against the base tiles' pixel size.
+    const double sourcePixel = std::abs(prepared_.suggestedGeoTransform[1]) * width_ / (*source)->GetRasterXSize();
+    const double basePixel = std::abs(prepared_.baseGeoTransform[1]);
+    const double factor =
+        decimationFactor(basePixel / sourcePixel, (*source)->GetRasterXSize(), (*source)->GetRasterYSize());
+    if (factor <= 1.0) return 1.0;
+    GDALDatasetUniquePtr view = decimatedView(*source, factor);
+    if (!view) return 1.0;
+    *source = std::move(view);
+    return factor;
+}
+
 GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
 {
     GDALDatasetUniquePtr source;
@@ -247,6 +263,8 @@ GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
     }
     Georeference scaled = placement->clone();
     if (prepared_.pdfScaleFactor != 1.0) scaled.scale(prepared_.pdfScaleFactor);
+    const double factor = readReduced(&source);
+    if (factor > 1.0) scaled.scale(1.0 / factor);
 
     PixelTransformer transformer =
         scaled.createPixelTransformer(source->GetRasterXSize(), source->GetRasterYSize(), transformOrder(),
@@ -298,10 +316,13 @@ GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
     options->papszWarpOptions = CSLSetNameValue(
         options->papszWarpOptions, "INIT_DEST",
         formatText("%d,%d,%d,0", background.r, background.g, background.b).c_str());
+    std::unique_ptr<OGRGeometry> reducedCutline;
     if (prepared_.pixelCutline && prepared_.pixelCutline->geometry) {
-        options->hCutline = prepared_.pixelCutline->geometry.get();
+        const OGRGeometry& cutline = *prepared_.pixelCutline->geometry;
+        if (factor > 1.0) reducedCutline = geometryInDecimatedPixels(cutline, factor);
+        options->hCutline = reducedCutline ? reducedCutline.get() : prepared_.pixelCutline->geometry.get();
         double blend = 0.0;
-        if (cutlineBlending(&blend) == 0) options->dfCutlineBlendDist = blend;
+        if (cutlineBlending(&blend) == 0) options->dfCutlineBlendDist = blend / factor;
     }
 
     void* approximate = GDALCreateApproxTransformer(GDALGenImgProjTransform, transformer.release(),

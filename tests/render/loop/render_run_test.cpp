@@ -412,6 +412,36 @@ TEST_F(RenderRun, RunsLeaveNoTemporaryFolderAndRemoveAbandonedOnes)
     EXPECT_FALSE(fs::exists(abandoned));
 }
 
+TEST_F(RenderRun, HugeRasterAtLowZoomsIsReadAtReducedResolution)
+{
+    // 10^6 x 10^6 pixels over the world: a small raster stretched by a VRT,
+    // nothing to store, but a read at full resolution needs gigabytes.
+    const std::string small = raster("small.tif", 100, 100, 3, 90);
+    const std::string huge = folder.file("huge.vrt");
+    std::ofstream vrt(huge);
+    vrt << "<VRTDataset rasterXSize=\"1000000\" rasterYSize=\"1000000\">\n"
+        << "<SRS>EPSG:4326</SRS>\n<GeoTransform>-180, 0.00036, 0, 85.0511287798066, 0, -0.0001701022575596132"
+        << "</GeoTransform>\n";
+    for (int band = 1; band <= 3; ++band) {
+        vrt << "<VRTRasterBand dataType=\"Byte\" band=\"" << band << "\"><SimpleSource>"
+            << "<SourceFilename relativeToVRT=\"0\">" << small << "</SourceFilename><SourceBand>" << band
+            << "</SourceBand><SrcRect xOff=\"0\" yOff=\"0\" xSize=\"100\" ySize=\"100\"/>"
+            << "<DstRect xOff=\"0\" yOff=\"0\" xSize=\"1000000\" ySize=\"1000000\"/></SimpleSource>"
+            << "</VRTRasterBand>\n";
+    }
+    vrt << "</VRTDataset>\n";
+    vrt.close();
+    ASSERT_EQ(render({"-zoom", "0", "2", "-f", "png24", "-o", out(), huge}), 0) << errorMessage(&error);
+    EXPECT_EQ(tilesAtZoom(out(), 2), 16);
+    GDALDatasetUniquePtr tile(GDALDataset::Open((out() + "/2/1/1.png").c_str(), GDAL_OF_RASTER));
+    ASSERT_NE(tile, nullptr);
+    std::vector<GByte> pixels(256 * 256);
+    ASSERT_EQ(tile->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 256, 256, pixels.data(), 256, 256, GDT_Byte, 0, 0,
+                                               nullptr),
+              CE_None);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 90), 256 * 256);
+}
+
 TEST_F(RenderRun, CancelledStoreRunLeavesNoFile)
 {
     const std::string input = raster("world.tif", 4096, 2048, 3, 90);
