@@ -109,6 +109,19 @@ void StartedProgram::sendSignal(int number) const
     if (child_ > 0) kill(child_, number);
 }
 
+bool StartedProgram::waitUntilStopped(std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (child_ > 0 && std::chrono::steady_clock::now() < end) {
+        siginfo_t facts{};
+        if (waitid(P_PID, child_, &facts, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) == 0 && facts.si_pid == child_) {
+            return facts.si_code == CLD_STOPPED;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 bool StartedProgram::waitUntilNotCatching(int number, std::chrono::seconds limit) const
 {
     const auto end = std::chrono::steady_clock::now() + limit;

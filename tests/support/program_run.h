@@ -43,6 +43,9 @@ public:
     // or when the program ended first.
     bool waitForOutput(const std::string& text, std::chrono::seconds limit);
     void sendSignal(int number) const;
+    // Waits until the program has stopped itself (SIGSTOP); false after the
+    // limit or when it ended.
+    bool waitUntilStopped(std::chrono::seconds limit);
     // Waits until the program no longer catches the signal (its handler was
     // replaced by the default one); false after the limit or at its end.
     bool waitUntilNotCatching(int number, std::chrono::seconds limit) const;
