@@ -47,7 +47,8 @@ SettingsStore::SettingsStore()
 bool SettingsStore::commit()
 {
     settings_.sync();
-    if (settings_.status() == QSettings::NoError) return true;
+    // A format error is about reading a damaged file, which the write replaces.
+    if (settings_.status() != QSettings::AccessError) return true;
     qWarning().noquote() << QStringLiteral("Settings could not be written to %1")
                                 .arg(QDir::toNativeSeparators(settings_.fileName()));
     return false;
