@@ -273,9 +273,16 @@ void SettingsService::resetDefaults()
     setSaveSelectedPaths(false);
     setRememberSelectedPaths(false);
 
-    // The reset values reach the store too, or the next start would undo them.
-    const QMap<QString, QVariant> recorded = pending_;
-    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) store_.write(it.key(), it.value());
+    // The reset values reach the store too, or the next start would undo them;
+    // other edits of the window stay unsaved.
+    static const QStringList resetKeys = {
+        keys::proxySystem, keys::offerGeoreferences, keys::mbtilesCompatibility, keys::srsSaveEpsg,
+        keys::watermarkUse, keys::systemTemp, keys::customAdd, keys::addPath, keys::customView,
+        keys::viewPath, keys::customRender, keys::renderPath, keys::customProjects,
+        keys::projectsPath, keys::saveSelectedPaths, keys::rememberSelectedPaths};
+    for (const QString& key : resetKeys) {
+        if (pending_.contains(key)) store_.write(key, pending_.value(key));
+    }
     store_.write(keys::watermarkPath, watermarkPath_);
     store_.write(keys::watermarkText, watermarkText_);
     store_.write(keys::watermarkFontSize, watermarkFontSize_);

@@ -155,6 +155,7 @@ TEST_F(PendingChangesTest, ResetIsKeptAtTheNextStart)
     tasks->addQueued(QStringLiteral("queued"));
     tasks->setEdited(QStringLiteral("edited"));
 
+    settings->setEcwRamUsage(50);  // an edit the reset does not save
     QSignalSpy reset(settings.get(), &SettingsService::resetComplete);
     settings->resetDefaults();
     EXPECT_EQ(reset.count(), 1);
@@ -184,6 +185,7 @@ TEST_F(PendingChangesTest, ResetIsKeptAtTheNextStart)
     EXPECT_EQ(next.tilingScheme(), 0);
     EXPECT_EQ(next.resampling(), 1);
     EXPECT_EQ(next.viewPath(), homeFolder("Pictures"));
+    EXPECT_EQ(next.ecwRamUsage(), 80);
 }
 
 }  // namespace
