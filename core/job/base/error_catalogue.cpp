@@ -110,6 +110,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {6, 5, "Error parsing the WMTS XML configuration file."},
     {6, 6, "WMTS processing error: could not parse the WMTS resource url."},
     {6, 7, "Error extracting WMTS configuration data: %s"},
+    {6, 8, "The WMTS service has no tiles for zoom %s; it offers zoom %s."},
+    {6, 9, "Warning: The WMTS service has no tiles for zoom %s; copying zoom %s only."},
 
     {7, 0, "Cannot download tile %s/%s: %s!"},
     {7, 1, "Cannot upload tile %s/%s: %s!"},
