@@ -18,15 +18,10 @@
 #include "merge/merger_console.h"
 #include "merge/test_pause.h"
 #include "render/merge/tile_merge.h"
+#include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/tile_store.h"
 
 namespace {
-
-bool endsWith(const std::string& text, const char* suffix)
-{
-    const std::string tail(suffix);
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // Outcome of the option loop.
 struct MergerOptions {
@@ -67,7 +62,7 @@ MergerOptions parseMergerOptions(ArgumentCursor& cursor, TilingJob& job, ErrorIn
 int mergeInto(TilingJob& job, const char* const* paths, int pathCount, ErrorInfo* error)
 {
     const std::string basePath = paths[0];
-    const int kind = endsWith(basePath, "gpkg") ? kTileStoreGeoPackage : kTileStoreMbtiles;
+    const int kind = tileStoreKindForPath(basePath);
     std::unique_ptr<TileStore> base;
     if (TileStore::open(&base, basePath, kTileStoreRead | kTileStoreWrite | kTileStoreMerge, kind, error) != 0)
         return -1;

@@ -143,6 +143,7 @@ void TilingJob::reset(bool keepApplicationOptions)
     inputKind_ = 0;
     wmtsTileTemplate_.clear();
     wmtsTileExtension_.clear();
+    wmtsZooms_.clear();
     outputLayersMarker_.reset();
     colorOptionCount_ = 0;
     std::fill(std::begin(colorOptionCounted_), std::end(colorOptionCounted_), false);
@@ -534,10 +535,12 @@ int TilingJob::wmtsTileExtension(std::string* out) const
     return 0;
 }
 
-void TilingJob::setWmtsTileSource(const std::string& tileTemplate, const std::string& extension)
+void TilingJob::setWmtsTileSource(const std::string& tileTemplate, const std::string& extension,
+                                  std::vector<int> zooms)
 {
     wmtsTileTemplate_ = tileTemplate;
     wmtsTileExtension_ = extension;
+    wmtsZooms_ = std::move(zooms);
 }
 
 // --- watermark ------------------------------------------------------------------------------------

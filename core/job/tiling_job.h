@@ -349,7 +349,9 @@ public:
     // template and the tile file extension (".png"); -1 while unknown.
     int wmtsTileTemplate(std::string* out) const;
     int wmtsTileExtension(std::string* out) const;
-    void setWmtsTileSource(const std::string& tileTemplate, const std::string& extension);
+    // `zooms`: the zooms of the service a copy keeps (all planned zooms when empty).
+    void setWmtsTileSource(const std::string& tileTemplate, const std::string& extension,
+                           std::vector<int> zooms = {});
 
     // --- preparation ------------------------------------------------------------------------
     struct TileMatrixDescription {
@@ -499,6 +501,8 @@ private:
     int computeInputZoomRanges();
     int planZoomLevels();
     void applyClusterJob();
+    void countPlannedTiles();
+    void keepServiceZooms();
     void describeTileMatrices();
     int computePdfRenderResolutions();
     double level0ResolutionForZoom(int zoom) const;
@@ -539,6 +543,7 @@ private:
     std::unique_ptr<Cutline> cutline_;
     std::string wmtsTileTemplate_;
     std::string wmtsTileExtension_;
+    std::vector<int> wmtsZooms_;
     std::shared_ptr<const WatermarkImage> watermarkImage_;
     int colorOptionCount_ = 0;
     bool colorOptionCounted_[3] = {false, false, false};

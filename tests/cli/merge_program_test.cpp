@@ -13,6 +13,7 @@
 #include "render/merge/merge_testing.h"
 #include "support/fixtures.h"
 #include "support/program_run.h"
+#include "velmora_config.h"
 
 extern char** environ;
 
@@ -76,6 +77,7 @@ TEST_F(MergeProgram, UsageTextAndExitStatus)
         {{"-f", "JPEG", basePath, detailPath}, 255, "Invalid -f."},
         {{basePath, baselayer}, 1, "Can't merge MBTiles with baselayer type."},
         {{basePath, "-no_sparse"}, 1, "Can't open -no_sparse"},  // a detail path after the base
+        {{basePath, basePath}, 1, basePath + ": A tile set cannot be merged into itself."},
     };
     for (const Case& c : cases) {
         const fixtures::ProgramResult result = runProgram(kMerger, c.arguments);
@@ -108,6 +110,21 @@ TEST_F(MergeProgram, MergesEveryDetailWithAProgressLineEach)
     const auto metadata = metadataOf(basePath);
     EXPECT_EQ(metadata.at("minzoom"), "2");
     EXPECT_EQ(metadata.at("maxzoom"), "6");
+    expectConsistent(basePath);
+}
+
+// An upper-case suffix: the base is a GeoPackage by what it holds.
+TEST_F(MergeProgram, UpperCaseGeoPackageBaseIsMergedAsAGeoPackage)
+{
+    const std::string basePath = folder.file("BASE.GPKG");
+    const std::string detailPath = folder.file("DETAIL.GPKG");
+    std::filesystem::rename(store("base.gpkg", kBaseArea, {200, 30, 30}, {"-f", "jpg", "-zoom", "2", "4"}), basePath);
+    std::filesystem::rename(store("detail.gpkg", kDetailArea, {30, 30, 200, 128}, {"-f", "png32", "-zoom", "2", "5"}),
+                            detailPath);
+    const fixtures::ProgramResult result = runProgram(kMerger, {basePath, detailPath});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(metadataOf(basePath).at("maxzoom"), "5");
     expectConsistent(basePath);
 }
 
@@ -155,7 +172,7 @@ TEST_F(MergeProgram, KilledMidwayLeavesAConsistentBase)
     EXPECT_EQ(store.number("SELECT COUNT(*) FROM map WHERE zoom_level = 6"), 0);
     const auto metadata = metadataOf(basePath);
     EXPECT_EQ(metadata.at("maxzoom"), "5");
-    EXPECT_EQ(metadata.at("generator"), "Velmora Engine 14.1.2-17b30d7981 Merge MBTiles");
+    EXPECT_EQ(metadata.at("generator"), "Velmora Engine " VELMORA_VERSION_TEXT " Merge MBTiles");
     EXPECT_EQ(metadata.at("bounds"),
               formatText("%f,%f,%f,%f", expected.minX, expected.minY, expected.maxX, expected.maxY));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "job/options/option_parser.h"
 #include "job/tiling_job.h"
 #include "support/fixtures.h"
 
@@ -51,6 +52,18 @@ public:
     TilingJob job;
     ErrorInfo error;
 };
+
+// Parses the command line as the console does, prepares the job and runs it.
+// 0, or -1 with the error filled.
+inline int parseAndRun(TilingJob& job, const std::vector<std::string>& arguments, ErrorInfo* error)
+{
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    clearError(error);
+    if (parseArguments(job, static_cast<int>(pointers.size()), pointers.data(), error) != 0) return -1;
+    if (job.prepare(error) != 0) return -1;
+    return job.run(error);
+}
 
 inline std::string readText(const std::string& path)
 {

@@ -49,6 +49,31 @@ std::optional<std::string> gdalSrsText(const std::string& wkt)
 
 const char* nullWhenEmpty(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
+// The centre longitude of a raster in geographic degrees whose corners reach
+// past -180 or 180 degrees; none for any other raster.
+std::optional<double> longitudeCentre(const std::string& sourceWkt, const GeoTransform& transform, int width,
+                                      int height)
+{
+    if (sourceWkt.empty()) return std::nullopt;
+    OGRSpatialReference srs;
+    if (!importWktSrs(srs, sourceWkt) || !srs.IsGeographic() ||
+        std::fabs(srs.GetAngularUnits() - CPLAtof(SRS_UA_DEGREE_CONV)) > 1e-9) {
+        return std::nullopt;
+    }
+    double west = HUGE_VAL, east = -HUGE_VAL;
+    for (const double pixel : {0.0, static_cast<double>(width)}) {
+        for (const double line : {0.0, static_cast<double>(height)}) {
+            const double longitude = transform[0] + pixel * transform[1] + line * transform[2];
+            west = std::min(west, longitude);
+            east = std::max(east, longitude);
+        }
+    }
+    constexpr double kTolerance = 1e-9;
+    if (west >= -180.0 - kTolerance && east <= 180.0 + kTolerance) return std::nullopt;
+    if (east - west > 360.0 + kTolerance) return std::nullopt;
+    return (west + east) / 2.0;
+}
+
 // Pixel positions sampled by samplePointsWgs84.
 std::vector<std::array<double, 2>> samplePixels(int width, int height, int count)
 {
@@ -212,8 +237,26 @@ PixelTransformer Georeference::createPixelTransformer(int width, int height, int
 
     GeoTransform transform;
     if (toGeoTransform(width, height, &transform) != 0) return nullptr;
-    return PixelTransformer(GDALCreateGenImgProjTransformer3(
-        nullWhenEmpty(*sourceWkt), transform.data(), nullWhenEmpty(*targetWkt), nullptr));
+    const std::optional<double> centre = longitudeCentre(*sourceWkt, transform, width, height);
+    if (!centre || targetWkt->empty()) {
+        return PixelTransformer(GDALCreateGenImgProjTransformer3(
+            nullWhenEmpty(*sourceWkt), transform.data(), nullWhenEmpty(*targetWkt), nullptr));
+    }
+    // Longitudes past 180 degrees (0..360 grids, images across the
+    // antimeridian): points coming back from the target wrap around the
+    // image's own centre longitude, as GDAL's warper does for such files.
+    OGRSpatialReference source, target;
+    source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (source.importFromWkt(sourceWkt->c_str()) != OGRERR_NONE ||
+        target.importFromWkt(targetWkt->c_str()) != OGRERR_NONE) {
+        return nullptr;
+    }
+    CPLStringList options;
+    options.SetNameValue("CENTER_LONG", CPLSPrintf("%.17g", *centre));
+    return PixelTransformer(GDALCreateGenImgProjTransformer4(OGRSpatialReference::ToHandle(&source), transform.data(),
+                                                             OGRSpatialReference::ToHandle(&target), nullptr,
+                                                             options.List()));
 }
 
 PixelTransformer Georeference::createGcpTransformer(int width, int height, int order,

@@ -136,10 +136,11 @@ int Input::readBands(GDALDataset& dataset, ErrorInfo* error)
                 needsExplicitScale_ = false;
                 earlierBandHadStatistics = true;
             } else if (earlierBandHadStatistics) {
-                double minimum = 0, maximum = 0;
-                if (band.ComputeStatistics(!isFloatType(type), &minimum, &maximum, nullptr, nullptr,
-                                           nullptr, nullptr) == CE_None) {
-                    range = {minimum, maximum};
+                // Only the extremes, and nothing stored: computed statistics
+                // would be written into a side file beside the user's input.
+                double extremes[2] = {0, 0};
+                if (band.ComputeRasterMinMax(!isFloatType(type), extremes) == CE_None) {
+                    range = {extremes[0], extremes[1]};
                 }
             }
         }

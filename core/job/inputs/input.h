@@ -194,6 +194,10 @@ public:
     double dataScaleFactors(int band, double* factor, double* offset) const;
 
     bool usesAlpha() const;
+    // Whether the file's own nodata value applies to an input that is scaled
+    // to bytes: the value does not survive the scaling, so the RGB view
+    // carries the file's nodata mask as its alpha band 4 instead.
+    bool masksNodataInView() const;
 
     // --- colour correction --------------------------------------------------------------
     int setColorGamma(const ColorGamma& gamma);

@@ -2,6 +2,7 @@
 // tiles read from it.
 
 #include <gdal_vrt.h>
+#include <vrtdataset.h>
 
 #include "job/color/color_vrt.h"
 #include "job/color/rgb_view.h"
@@ -25,7 +26,7 @@ ColorCorrection Input::colorCorrection() const
 GDALDatasetUniquePtr Input::openForReading() const
 {
     const bool viaColorVrt = job_ && job_->usesColorVrt();
-    if (expandsToRgb_ || needsScaling_ || viaColorVrt) return openRgbView(usesAlpha());
+    if (expandsToRgb_ || needsScaling_ || viaColorVrt) return openRgbView(usesAlpha() || masksNodataInView());
     return GDALDatasetUniquePtr(
         GDALDataset::Open(path_.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_SHARED));
 }
@@ -74,7 +75,13 @@ GDALDatasetUniquePtr Input::openRgbView(bool withAlpha) const
             return nullptr;
         }
     }
-    if (withAlpha) {
+    if (withAlpha && !usesAlpha() && masksNodataInView()) {
+        // The alpha band is the file's own nodata mask of the red channel's band.
+        auto* alpha = dynamic_cast<VRTSourcedRasterBand*>(
+            view->AddBand(GDT_Byte, nullptr) == CE_None ? view->GetRasterBand(4) : nullptr);
+        GDALRasterBand* masked = file->GetRasterBand(sourceOf(kRed).band);
+        if (!alpha || !masked || alpha->AddMaskBandSource(masked) != CE_None) return nullptr;
+    } else if (withAlpha) {
         ChannelSource alpha{sourceBandForChannel(kAlpha), 0};
         if (palette_) alpha = ChannelSource{alphaBand_, alphaBand_ == 1 ? 4 : 0};
         double factor = 1.0;
@@ -86,6 +93,16 @@ GDALDatasetUniquePtr Input::openRgbView(bool withAlpha) const
         }
     }
     return view;
+}
+
+bool Input::masksNodataInView() const
+{
+    // An explicit colour, or the job's chosen over the file's, is a colour of
+    // the scaled view and stays a source nodata colour of the warp.
+    if (!needsScaling_ || !embeddedNodata_ || usesAlpha() || nodata_.isSet()) return false;
+    RgbColor global;
+    const bool jobHasNodata = job_ && job_->nodata(&global) == 0;
+    return !jobHasNodata || (nodataChoice_.isSet() && nodataChoice_.value == 1);
 }
 
 void Input::applyColorCorrection(uint8_t* red, uint8_t* green, uint8_t* blue, size_t pixelCount) const

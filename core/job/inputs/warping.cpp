@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "job/cutlines/cutline_reprojection.h"
+#include "job/georef/srs_functions.h"
 #include "job/inputs/decimated_source.h"
 #include "job/inputs/input.h"
 #include "job/inputs/pdf_render_options.h"
@@ -21,6 +23,11 @@ namespace {
 constexpr double kMercatorHalfWorld = 20037508.342789244;
 constexpr double kPoleLatitude = 85.0;
 constexpr double kApproximationError = 0.125;  // pixels
+// The latitude where Web Mercator's square world ends.
+constexpr double kMercatorMaxLatitude = 85.0511287798066;
+// Points per edge of an input's outline when looking for the antimeridian.
+constexpr int kFootprintSteps = 32;
+constexpr double kLongitudeTolerance = 1e-6;  // degrees
 
 // Web Mercator centred on the antimeridian, for inputs that cross it.
 constexpr char kAntimeridianMercatorWkt[] =
@@ -72,6 +79,97 @@ std::string placementFailureReason(const Georeference& placement, int width, int
         return "its georeferencing holds values that are not finite numbers";
     }
     return CPLGetLastErrorMsg();
+}
+
+// The longitudes of an image's outline, its edges walked round and the
+// longitudes unwrapped (no step of more than half the world): the span runs
+// from `west` to `east`, which may lie past -180 or 180.
+struct FootprintLongitudes {
+    double west = 0.0;
+    double east = 0.0;
+    bool known = false;
+    // Round a pole, or round the whole world: every longitude.
+    bool coversAll() const { return known && east - west >= 360.0 - kLongitudeTolerance; }
+    // Across the antimeridian without going round: the span holds an odd
+    // multiple of 180 degrees.
+    bool crossesAntimeridian() const
+    {
+        return known && !coversAll() &&
+               std::floor((west + kLongitudeTolerance - 180.0) / 360.0) !=
+                   std::floor((east - kLongitudeTolerance - 180.0) / 360.0);
+    }
+};
+
+FootprintLongitudes footprintLongitudes(const Georeference& placement, int width, int height, int order,
+                                        const std::string& source)
+{
+    static const std::string wgs84 = webMercatorSrsText("EPSG:4326").value_or("");
+    PixelTransformer toWgs84 = placement.createPixelTransformer(width, height, order, source, wgs84);
+    if (!toWgs84) return {};
+    // The outline, clockwise from the top-left corner, kFootprintSteps points per edge.
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 4 * kFootprintSteps; ++i) {
+        const double t = static_cast<double>(i % kFootprintSteps) / kFootprintSteps;
+        switch (i / kFootprintSteps) {
+        case 0: xs.push_back(t * width), ys.push_back(0.0); break;
+        case 1: xs.push_back(width), ys.push_back(t * height); break;
+        case 2: xs.push_back((1.0 - t) * width), ys.push_back(height); break;
+        default: xs.push_back(0.0), ys.push_back((1.0 - t) * height); break;
+        }
+    }
+    std::vector<double> zs(xs.size(), 0.0);
+    std::vector<int> succeeded(xs.size(), 0);
+    GDALGenImgProjTransform(toWgs84.get(), FALSE, static_cast<int>(xs.size()), xs.data(), ys.data(), zs.data(),
+                            succeeded.data());
+    std::vector<double> longitudes;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        if (succeeded[i] && std::isfinite(xs[i])) longitudes.push_back(xs[i]);
+    }
+    if (longitudes.size() < 2) return {};
+    FootprintLongitudes span{longitudes.front(), longitudes.front(), true};
+    double unwrapped = longitudes.front();
+    for (size_t i = 1; i <= longitudes.size(); ++i) {
+        double step = longitudes[i % longitudes.size()] - longitudes[i - 1];
+        step -= 360.0 * std::round(step / 360.0);
+        unwrapped += step;
+        span.west = std::min(span.west, unwrapped);
+        span.east = std::max(span.east, unwrapped);
+    }
+    return span;
+}
+
+// Geographic inputs that reach past the latitudes Web Mercator shows take
+// the suggested warp of their rows inside them (the poles would make their
+// pixels look far coarser than they are). 0, also when nothing applies;
+// -1 when GDAL cannot suggest a warp for those rows.
+int suggestInsideMercatorLatitudes(const Georeference& placement, int width, int height, const std::string& source,
+                                   const std::string& target, SuggestedOutput* suggested)
+{
+    OGRSpatialReference srs;
+    GeoTransform transform;
+    if (!importWktSrs(srs, source) || !srs.IsGeographic() ||
+        placement.toGeoTransform(width, height, &transform) != 0 || transform[2] != 0.0 || transform[4] != 0.0 ||
+        !(transform[5] < 0.0)) {
+        return 0;
+    }
+    const double north = transform[3];
+    const double south = transform[3] + height * transform[5];
+    if (north <= kMercatorMaxLatitude && south >= -kMercatorMaxLatitude) return 0;
+    const double firstRow = std::max(0.0, (north - kMercatorMaxLatitude) / -transform[5]);
+    const double lastRow = std::min(static_cast<double>(height), (north + kMercatorMaxLatitude) / -transform[5]);
+    const int rows = static_cast<int>(std::floor(lastRow - firstRow));
+    if (rows < 1) return 0;
+    GeoTransform inside = transform;
+    inside[3] = north + firstRow * transform[5];
+    Georeference window;
+    if (Georeference::fromGeoTransform(inside, &window) != 0) return 0;
+    PixelTransformer transformer = window.createPixelTransformer(width, rows, 0, source, target);
+    SuggestedOutput within;
+    if (!transformer || !suggestWarpOutput(transformer.get(), width, rows, &within)) return -1;
+    suggested->geoTransform = within.geoTransform;
+    suggested->width = within.width;
+    suggested->height = within.height;
+    return 0;
 }
 
 GDALResampleAlg warpAlgorithm(int resampling)
@@ -128,15 +226,29 @@ int Input::setUpWarping(ErrorInfo* error)
             return -1;
         }
         if (mercator) clampPolarExtent(*placement, source, &suggested.extent);
-        if (attempt == 0 && mercator && spansWholeGrid(suggested.extent) &&
-            !gridCentreFallsInside(transformer.get())) {
-            // The input crosses the antimeridian: warp it into the Mercator
-            // centred there, whose extent no longer spans the grid.
-            prepared_.crossesAntimeridian = true;
-            target = kAntimeridianMercatorWkt;
-            continue;
+        if (attempt > 0 || !mercator || !spansWholeGrid(suggested.extent)) break;
+        // The outline's longitudes tell an input across the antimeridian
+        // also where the grid's centre, taken back into the image, lands
+        // inside it; and they tell one that reaches every longitude.
+        const FootprintLongitudes longitudes =
+            footprintLongitudes(*placement, width_, height_, transformOrder(), source);
+        if (gridCentreFallsInside(transformer.get()) && !longitudes.crossesAntimeridian()) {
+            if (longitudes.coversAll()) {
+                suggested.extent.minX = -kMercatorHalfWorld;
+                suggested.extent.maxX = kMercatorHalfWorld;
+            }
+            break;
         }
-        break;
+        // The input crosses the antimeridian: warp it into the Mercator
+        // centred there, whose extent no longer spans the grid.
+        prepared_.crossesAntimeridian = true;
+        target = kAntimeridianMercatorWkt;
+    }
+    if (mercator && !prepared_.crossesAntimeridian) {
+        if (suggestInsideMercatorLatitudes(*placement, width_, height_, source, target, &suggested) != 0) {
+            setError(error, 4, 17, path_);
+            return -1;
+        }
     }
     prepared_.targetSrs = target;
     prepared_.suggestedGeoTransform = suggested.geoTransform;
@@ -303,6 +415,8 @@ GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
     RgbColor applied;
     if (usesAlpha()) {
         options->nSrcAlphaBand = readsView ? 4 : sourceBandForChannel(kAlpha);
+    } else if (masksNodataInView()) {
+        options->nSrcAlphaBand = 4;
     } else if (nodata(&applied) == 0) {
         options->papszWarpOptions = CSLSetNameValue(options->papszWarpOptions, "UNIFIED_SRC_NODATA", "YES");
         options->padfSrcNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double) * 3));

@@ -116,7 +116,7 @@ int namedColumn(const TileGrid& grid, int zoom, int x)
 
 int namedRow(const TileGrid& grid, int zoom, int y)
 {
-    int named = grid.tileNaming == kTileNamingTms ? powerOfTwo(zoom) - 1 - y : y;
+    int named = grid.tileNaming == kTileNamingTms ? gridRowCount(grid, zoom) - 1 - y : y;
     if (grid.centered && zoom > 0)
         named -= powerOfTwo(zoom - 1);
     return named;

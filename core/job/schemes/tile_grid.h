@@ -70,7 +70,8 @@ int gridRowCount(const TileGrid& grid, int zoom);
 TileBounds tileBounds(const TileGrid& grid, int zoom, int column, int row);
 
 // The written column and row of a tile: centred grids count from the centre,
-// TMS naming flips rows (on 2^zoom rows, whatever the grid's real row count).
+// TMS naming flips rows on the grid's real row count at that zoom
+// (gridRowCount: 2^zoom for Web Mercator).
 int namedColumn(const TileGrid& grid, int zoom, int x);
 int namedRow(const TileGrid& grid, int zoom, int y);
 

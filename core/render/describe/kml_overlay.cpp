@@ -71,6 +71,18 @@ void appendRegion(std::string& buffer, int minLodPixels, int maxLodPixels, const
     buffer += "</LatLonAltBox>\n</Region>\n";
 }
 
+void appendIcon(std::string& buffer, std::string_view href, const KmlImageWindow& window)
+{
+    buffer += "<Icon>\n";
+    appendTextElement(buffer, "href", href);
+    if (window.w > 0) {
+        appendElement(buffer, "gx:x", window.x);
+        appendElement(buffer, "gx:y", window.y);
+        appendElement(buffer, "gx:w", window.w);
+        appendElement(buffer, "gx:h", window.h);
+    }
+}
+
 void appendCamera(std::string& buffer, double longitude, double latitude, double range)
 {
     buffer += "<LookAt>\n";
@@ -143,8 +155,8 @@ void appendKmlNetworkLink(const KmlLink& link, std::string& buffer)
 
 void appendKmlGroundOverlay(const KmlOverlay& overlay, std::string& buffer)
 {
-    buffer += "<GroundOverlay>\n<Icon>\n";
-    appendTextElement(buffer, "href", overlay.href);
+    buffer += "<GroundOverlay>\n";
+    appendIcon(buffer, overlay.href, overlay.window);
     appendElement(buffer, "drawOrder", overlay.drawOrder);
     buffer += "</Icon>\n<LatLonBox>\n";
     appendEdges(buffer, overlay.bounds);
@@ -158,8 +170,7 @@ void appendKmlFolder(const KmlFolder& folder, std::string_view childLinks, std::
     buffer += "<GroundOverlay>\n";
     if (folder.clampToSeaFloor) buffer += "<gx:altitudeMode>clampToSeaFloor</gx:altitudeMode>\n";
     appendElement(buffer, "drawOrder", folder.drawOrder);
-    buffer += "<Icon>\n";
-    appendTextElement(buffer, "href", folder.imageHref);
+    appendIcon(buffer, folder.imageHref, folder.window);
     buffer += "</Icon>\n<LatLonBox>\n";
     appendEdges(buffer, folder.bounds);
     buffer += "</LatLonBox>\n</GroundOverlay>\n";
@@ -248,7 +259,8 @@ KmlContext::KmlContext(KmlLayout layout, CoordinateTransformationOwner toWgs84)
 {
 }
 
-int KmlContext::tileBoundsWgs84(int zoom, int x, int y, TileBounds* bounds, ErrorInfo* error)
+int KmlContext::tileBoundsWgs84(int zoom, int x, int y, TileBounds* bounds, ErrorInfo* error,
+                                KmlImageWindow* window)
 {
     const TileBounds tile = tileBounds(layout_.grid, zoom, x, y);
     double xs[2] = {tile.west, tile.east};
@@ -261,6 +273,20 @@ int KmlContext::tileBoundsWgs84(int zoom, int x, int y, TileBounds* bounds, Erro
     }
     *bounds = {xs[0], ys[0], xs[1], ys[1]};
     if (bounds->west >= bounds->east) bounds->east += 360;
+    // A geodetic grid fitted to a wide input has tiles taller than the
+    // globe: the box keeps to the poles, and the image shows only its rows
+    // inside them (latitudes run linearly down the tile's rows there).
+    const double north = std::min(bounds->north, 90.0);
+    const double south = std::max(bounds->south, -90.0);
+    if (window) *window = KmlImageWindow{};
+    if (north == bounds->north && south == bounds->south) return 0;
+    const int height = layout_.grid.tileHeight;
+    const double rowsPerDegree = height / (bounds->north - bounds->south);
+    const int cutTop = static_cast<int>(std::lround((bounds->north - north) * rowsPerDegree));
+    const int cutBottom = static_cast<int>(std::lround((south - bounds->south) * rowsPerDegree));
+    if (window) *window = KmlImageWindow{0, cutBottom, layout_.grid.tileWidth, std::max(1, height - cutTop - cutBottom)};
+    bounds->north = north;
+    bounds->south = south;
     return 0;
 }
 
@@ -282,7 +308,7 @@ int KmlContext::tileDocument(int zoom, int x, int y, std::string_view extension,
                              std::string& text, ErrorInfo* error)
 {
     KmlFolder folder;
-    if (tileBoundsWgs84(zoom, x, y, &folder.bounds, error) != 0) return -1;
+    if (tileBoundsWgs84(zoom, x, y, &folder.bounds, error, &folder.window) != 0) return -1;
     const std::string imageHref = std::string(kmlPathUpToOutput(layout_.grid.tileNaming)) +
                                   kmlTilePath(layout_.grid, zoom, x, y) + std::string(extension);
     folder.minLodPixels = zoom == layout_.minZoom ? -1 : minLodPixels();
@@ -310,11 +336,12 @@ int KmlContext::appendRootLink(int zoom, int x, int y, std::string_view extensio
                                ErrorInfo* error)
 {
     TileBounds bounds;
-    if (tileBoundsWgs84(zoom, x, y, &bounds, error) != 0) return -1;
+    KmlImageWindow window;
+    if (tileBoundsWgs84(zoom, x, y, &bounds, error, &window) != 0) return -1;
     const std::string path = kmlTilePath(layout_.grid, zoom, x, y);
     if (layout_.garmin) {
         const std::string href = path + std::string(extension);
-        appendKmlGroundOverlay(KmlOverlay{href, 2 * zoom, bounds}, rootLinks);
+        appendKmlGroundOverlay(KmlOverlay{href, 2 * zoom, bounds, window}, rootLinks);
         return 0;
     }
     const std::string href = path + ".kml";

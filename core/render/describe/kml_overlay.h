@@ -64,11 +64,22 @@ struct KmlLink {
 };
 void appendKmlNetworkLink(const KmlLink& link, std::string& buffer);
 
+// The part of a tile image that a ground overlay shows, in pixels from the
+// image's lower-left corner (KML's gx:x, gx:y, gx:w, gx:h); empty (w 0)
+// for the whole image.
+struct KmlImageWindow {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+};
+
 // A plain ground overlay (garmin mode's root entries).
 struct KmlOverlay {
     std::string_view href;
     int drawOrder = 0;
     TileBounds bounds;  // WGS 84 degrees
+    KmlImageWindow window;
 };
 void appendKmlGroundOverlay(const KmlOverlay& overlay, std::string& buffer);
 
@@ -81,6 +92,7 @@ struct KmlFolder {
     bool clampToSeaFloor = false;
     int drawOrder = 0;
     std::string_view imageHref;
+    KmlImageWindow window;
 };
 void appendKmlFolder(const KmlFolder& folder, std::string_view childLinks, std::string& buffer);
 
@@ -136,8 +148,12 @@ public:
 
     // The tile's bounds in WGS 84 degrees (west, north, east, south). A tile
     // whose east edge lands at or west of its west edge (across the
-    // antimeridian) gets 360 added to east. 0, or -1 with the error filled.
-    int tileBoundsWgs84(int zoom, int x, int y, TileBounds* bounds, ErrorInfo* error);
+    // antimeridian) gets 360 added to east. North and south are kept within
+    // -90..90; `window`, when given, receives the part of the tile image that
+    // the kept box shows (empty when the tile lies within). 0, or -1 with the
+    // error filled.
+    int tileBoundsWgs84(int zoom, int x, int y, TileBounds* bounds, ErrorInfo* error,
+                        KmlImageWindow* window = nullptr);
 
     // The link from a parent's document to tile (zoom, x, y)'s document,
     // appended to `parentLinks`. 0, or -1 with the error filled.

@@ -13,10 +13,12 @@
 #include "job/tiling_job.h"
 #include "render/loop/render_loop.h"
 #include "render/loop/render_memory.h"
+#include "render/loop/resume_check.h"
 #include "render/platform/owned_folder.h"
 #include "render/platform/platform.h"
 #include "render/platform/thread_locale.h"
 #include "render/sqlite/tile_store.h"
+#include "render/store/file_replacement.h"
 #include "render/store/main_store.h"
 
 namespace {
@@ -129,6 +131,11 @@ int TilingJob::run(ErrorInfo* error)
     }
     if (!checkOutputPath(output, runFlags_.resume != 0, error)) return -1;
     if (prepare(error) != 0) return -1;
+    if (runFlags_.resume != 0) {
+        if (checkResumableOutput(*this, output, error) != 0) return -1;
+        // A file a killed run left half-written never joins the tile set.
+        if (storeKind() == kStoreFolder) removeLeftoverTemporaryFiles(output);
+    }
     if (createTemporaryFolder(error) != 0) return -1;
     const RenderMemoryScope renderMemory;
     tilesWritten_ = 0;

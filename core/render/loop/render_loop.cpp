@@ -128,14 +128,15 @@ int RenderLoop::renderPasses()
     const TilingJob::Plan& plan = job_.plan();
     job_.reportProgress(kStageRendering, 0, totalTiles_);
     for (int top = plan.maxZoom; top >= plan.minZoom; top -= 3) {
-        const TileRange& range = plan.ranges[static_cast<size_t>(top)];
+        const int levels = std::min(3, top - plan.minZoom + 1);
+        const TileRange range = passRange(top, levels);
         if (isEmpty(range)) continue;
         const int firstColumn = crossesAntimeridian_ ? 0 : range.minColumn;
         const int lastColumn = crossesAntimeridian_ ? (1 << top) - 1 : range.maxColumn;
         {
             std::lock_guard lock(pass_.mutex);
             pass_.topZoom = top;
-            pass_.levels = std::min(3, top - plan.minZoom + 1);
+            pass_.levels = levels;
         }
         const int firstColumnUnit = firstColumn / pass_.groupBase;
         const int lastColumnUnit = lastColumn / pass_.groupBase;
@@ -152,6 +153,21 @@ int RenderLoop::renderPasses()
     }
     job_.reportProgress(kStageRendering, totalTiles_, totalTiles_);
     return 0;
+}
+
+// The tiles of a pass's levels, as tiles of its top zoom: a pass is skipped
+// only when none of its levels holds a planned tile.
+TileRange RenderLoop::passRange(int top, int levels) const
+{
+    const TilingJob::Plan& plan = job_.plan();
+    TileRange range = kEmptyTileRange;
+    for (int level = 0; level < levels; ++level) {
+        const TileRange& at = plan.ranges[static_cast<size_t>(top - level)];
+        if (isEmpty(at)) continue;
+        widenRange(range, TileRange{at.minColumn << level, at.minRow << level, ((at.maxColumn + 1) << level) - 1,
+                                    ((at.maxRow + 1) << level) - 1});
+    }
+    return range;
 }
 
 int RenderLoop::renderChunk(int firstColumnUnit, int lastColumnUnit, int firstRowUnit, int lastRowUnit)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "job/base/error_info.h"
+#include "job/schemes/tile_grid.h"
 
 class TilingJob;
 class RenderWorker;
@@ -69,6 +70,7 @@ private:
     int setUp(ErrorInfo* error);
     int storeBackground(ErrorInfo* error);
     int renderPasses();
+    TileRange passRange(int top, int levels) const;
     int renderChunk(int firstColumnUnit, int lastColumnUnit, int firstRowUnit, int lastRowUnit);
     bool chunkIsNeeded(int firstColumnUnit, int lastColumnUnit, int firstRowUnit, int lastRowUnit,
                        double* tileCount) const;

@@ -140,17 +140,23 @@ int RenderWorker::renderBaseTiles(const Chunk& chunk, int level, const WorkItem&
         if (!warped) return -1;
         for (int y = firstRow; y <= lastRow; ++y) {
             for (int x = itemColumn; x < itemColumn + columns; ++x) {
-                int baseColumn = x;
-                if (wraps && baseColumn < base.minColumn) baseColumn += worldColumns;
-                if (baseColumn < base.minColumn || baseColumn > base.maxColumn) continue;
-                TileBufferPtr tile;
-                ErrorInfo readError;
-                if (readTileWindow(job_, input, *warped, pool_, baseColumn - base.minColumn, y - base.minRow, &tile,
-                                   &readError) != 0) {
-                    setError(&error_, 1, 1, input.path(), errorMessage(&readError) ?: "");
-                    return -1;
+                // Across the antimeridian the base range runs past the grid's
+                // last column: a grid column takes its own base tile and the
+                // one a world further east, and no column past the grid is
+                // written.
+                if (wraps && x >= worldColumns) break;
+                for (const int baseColumn : {x, x + worldColumns}) {
+                    if (baseColumn != x && !wraps) break;
+                    if (baseColumn < base.minColumn || baseColumn > base.maxColumn) continue;
+                    TileBufferPtr tile;
+                    ErrorInfo readError;
+                    if (readTileWindow(job_, input, *warped, pool_, baseColumn - base.minColumn, y - base.minRow,
+                                       &tile, &readError) != 0) {
+                        setError(&error_, 1, 1, input.path(), errorMessage(&readError) ?: "");
+                        return -1;
+                    }
+                    if (tile) placeBaseTile(slot(x - itemColumn, y - itemRow), std::move(tile));
                 }
-                if (tile) placeBaseTile(slot(x - itemColumn, y - itemRow), std::move(tile));
             }
         }
     }
@@ -329,6 +335,7 @@ int RenderWorker::outputTile(int zoom, int x, int y, size_t index)
         done_.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
+    if (job_.preparedGrid()->crossesAntimeridian && x >= 1 << zoom) return 0;
     TileAddress cluster;
     const bool clusterJob = job_.clusterJob(&cluster) == 0;
     if (clusterJob && !insideZoomRange(zoom, x, y)) return 0;
@@ -371,7 +378,10 @@ int RenderWorker::appendKmlRootLink(int zoom, int x, int y, const char* extensio
 bool RenderWorker::insideZoomRange(int zoom, int x, int y) const
 {
     const TileRange& range = job_.plan().ranges[static_cast<size_t>(zoom)];
-    if (job_.preparedGrid()->crossesAntimeridian && x < range.minColumn) x += 1 << zoom;
+    if (job_.preparedGrid()->crossesAntimeridian) {
+        if (x < 0 || x >= 1 << zoom) return false;  // past the grid: never written
+        if (x < range.minColumn) x += 1 << zoom;
+    }
     return x >= range.minColumn && x <= range.maxColumn && y >= range.minRow && y <= range.maxRow;
 }
 

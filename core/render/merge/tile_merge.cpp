@@ -1,5 +1,7 @@
 #include "render/merge/tile_merge.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -9,9 +11,11 @@
 #include "job/tiling_job.h"
 #include "render/merge/tile_merge_gaps.h"
 #include "render/merge/tile_merge_geopackage.h"
+#include "render/merge/tile_merge_grid.h"
 #include "render/merge/tile_merge_metadata.h"
 #include "render/merge/tile_merge_worker.h"
 #include "render/sqlite/sqlite_handle.h"
+#include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/tile_store.h"
 
 namespace {
@@ -26,10 +30,30 @@ std::mutex& processMergeLock()
     return lock;
 }
 
-bool endsWith(const std::string& text, const char* suffix)
+// Two paths of one file: also through a link or another spelling of the path.
+bool sameFile(const std::string& a, const std::string& b)
 {
-    const std::string tail(suffix);
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// SQLite's own check of the file's structure: "ok", else what it found
+// (the first rows of its report, or the error that stopped it).
+std::string quickCheck(TileStore& store)
+{
+    constexpr int kReportedRows = 3;
+    SqliteStatement check;
+    if (check.prepare(store.connection(), "PRAGMA quick_check;") != SQLITE_OK)
+        return sqlite3_errmsg(store.connection());
+    std::string report;
+    int step = SQLITE_ROW;
+    for (int row = 0; row < kReportedRows && (step = check.step()) == SQLITE_ROW; ++row) {
+        if (!report.empty()) report += "; ";
+        report += check.columnText(0).value_or("");
+    }
+    if (step != SQLITE_ROW && step != SQLITE_DONE) return sqlite3_errmsg(store.connection());
+    return report;
 }
 
 bool hasTable(TileStore& store, const char* name)
@@ -64,6 +88,9 @@ public:
     int mergeDetail(int stage, const std::string& path);
     int finish(int detailCount);
     void stopWorkers();
+    // Tiles of the details outside the grid, and the details that had them.
+    long long skippedTiles() const { return skippedTiles_; }
+    const std::string& skippedIn() const { return skippedIn_; }
 
 private:
     // Opens and checks one detail; a refusal names the detail's file.
@@ -84,10 +111,18 @@ private:
     TileSize tileSize_;
     MergeCoordination coordination_;
     std::vector<std::unique_ptr<MergeWorker>> workers_;
+    long long skippedTiles_ = 0;
+    std::string skippedIn_;
 };
 
 int MergeSession::prepare()
 {
+    // Writing into a damaged file would report success over a file that
+    // readers then fail on.
+    if (const std::string check = quickCheck(base_); check != "ok") {
+        setError(error_, 12, 24, base_.path(), check);
+        return -1;
+    }
     const std::shared_ptr<const TilesetMetadata> base = base_.readMetadata(error_);
     if (!base) return -1;
     record_ = *base;
@@ -105,7 +140,8 @@ void MergeSession::startWorkers()
 {
     const int count = std::max(1, job_.threadCount());
     for (int i = 0; i < count; ++i)
-        workers_.push_back(std::make_unique<MergeWorker>(job_, coordination_, i, count, tileSize_));
+        workers_.push_back(
+            std::make_unique<MergeWorker>(job_, coordination_, i, count, tileSize_, insideGridCondition(record_)));
     for (auto& worker : workers_) worker->start();
 }
 
@@ -136,7 +172,11 @@ int MergeSession::openDetail(const std::string& path, std::unique_ptr<TileStore>
 int MergeSession::openDetailChecked(const std::string& path, std::unique_ptr<TileStore>* detail,
                                     TilesetMetadata* record)
 {
-    const bool geoPackage = endsWith(path, "gpkg");
+    if (sameFile(path, base_.path())) {
+        setError(error_, 12, 23, path);
+        return -1;
+    }
+    const bool geoPackage = tileStoreKindForPath(path) == kTileStoreGeoPackage;
     if (geoPackage && !base_.isGeoPackage()) {
         setError(error_, 12, 17);
         return -1;
@@ -186,8 +226,9 @@ int MergeSession::checkDetail(const TilesetMetadata& detail)
 int MergeSession::countDetailTiles(TileStore& detail)
 {
     SqliteStatement count;
-    if (count.prepare(detail.connection(), "SELECT COUNT(1) FROM map m WHERE m.tile_id != 'background'") !=
-        SQLITE_OK) {
+    const std::string query = "SELECT COUNT(1), COALESCE(SUM(NOT " + insideGridCondition(record_) +
+                              "), 0) FROM map m WHERE m.tile_id != 'background'";
+    if (count.prepare(detail.connection(), query.c_str()) != SQLITE_OK) {
         setError(error_, 7, 5, detail.path());
         return -1;
     }
@@ -195,7 +236,12 @@ int MergeSession::countDetailTiles(TileStore& detail)
         setError(error_, 12, 21, detail.path());
         return -1;
     }
-    return count.columnInt(0);
+    const int outside = count.columnInt(1);
+    if (outside > 0) {
+        skippedTiles_ += outside;
+        skippedIn_ += (skippedIn_.empty() ? "" : ", ") + detail.path();
+    }
+    return count.columnInt(0) - outside;
 }
 
 int MergeSession::mergeDetail(int stage, const std::string& path)
@@ -219,7 +265,8 @@ int MergeSession::mergeDetail(int stage, const std::string& path)
 int MergeSession::mergeCounted(int stage, TileStore& detail, const TilesetMetadata& detailRecord, int count)
 {
     if (base_.beginAtomicWrites(error_) != 0) return 1;
-    const DetailEncoding encoding = detailEncoding(record_, detailRecord, job_.mergeReencode() != 0);
+    const DetailEncoding encoding =
+        detailEncoding(record_, detailRecord, job_.mergeReencode() != 0, formatNameOf(job_.tileFormat()));
     int result = count > 0 ? runWorkers(stage, detail, encoding.reencode, count) : 0;
     TilesetMetadata merged = record_;
     if (result == 0) {
@@ -321,5 +368,7 @@ int mergeTileStores(TilingJob& job, TileStore& base, int detailCount, const char
     for (int i = 0; i < detailCount && result == 0; ++i) result = session.mergeDetail(i + 1, detailPaths[i]);
     if (result == 0) result = session.finish(detailCount);
     session.stopWorkers();
+    if (result == 0 && session.skippedTiles() > 0 && !hasError(error))
+        setError(error, 12, 22, session.skippedTiles(), session.skippedIn());
     return result;
 }

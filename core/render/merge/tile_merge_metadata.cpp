@@ -9,14 +9,13 @@
 #include "job/format_options.h"
 #include "job/options/argument_cursor.h"
 #include "job/tiling_job.h"
+#include "render/encode/tile_format.h"
+#include "velmora_config.h"
 
 namespace {
 
 constexpr Bounds kWgs84World{-180.0, -90.0, 180.0, 90.0};
 
-constexpr char kProductName[] = "Velmora Engine";
-constexpr char kProductVersion[] = "14.1.2";
-constexpr char kBuildRevision[] = "17b30d7981";
 
 // GDAL's tokenizer: blanks separate words, double quotes group them.
 std::vector<std::string> wordsOf(const std::string& text)
@@ -51,9 +50,19 @@ bool sameText(const OptionalText& a, const OptionalText& b)
 
 }  // namespace
 
+// The build's own version, as renders write it.
 std::string mergeGeneratorText()
 {
-    return std::string(kProductName) + " " + kProductVersion + "-" + kBuildRevision + " Merge MBTiles";
+    return std::string("Velmora Engine ") + VELMORA_VERSION_TEXT + " Merge MBTiles";
+}
+
+std::string formatNameOf(const TileFormatSelection& selection)
+{
+    switch (selection.kind) {
+    case TileFormatSelection::Opaque: return formatExtension(selection.opaqueFormat) + 1;
+    case TileFormatSelection::Transparent: return formatExtension(selection.transparentFormat) + 1;
+    default: return "hybrid";
+    }
 }
 
 std::optional<TileFormatSelection> formatOfTileset(const TilesetMetadata& tileset)
@@ -83,11 +92,17 @@ int selectMergeTileFormat(TilingJob& job, const TilesetMetadata& base, ErrorInfo
     return 0;
 }
 
-DetailEncoding detailEncoding(const TilesetMetadata& base, const TilesetMetadata& detail, bool reencodeOption)
+DetailEncoding detailEncoding(const TilesetMetadata& base, const TilesetMetadata& detail, bool reencodeOption,
+                              const std::string& mergeFormat)
 {
-    if (!sameText(base.format, detail.format)) return {reencodeOption, !reencodeOption};
-    if (!sameText(base.type, detail.type)) return {reencodeOption, false};
-    return {false, false};
+    DetailEncoding encoding;
+    if (!sameText(base.format, detail.format) || !sameText(base.type, detail.type)) encoding.reencode = reencodeOption;
+    // Tiles kept as they are stay in the detail's format; re-encoded and
+    // composited tiles are in the merge's.
+    const std::string baseFormat = base.format.value_or("");
+    const std::string copiedFormat = encoding.reencode ? mergeFormat : detail.format.value_or("");
+    encoding.makesHybrid = copiedFormat != baseFormat || mergeFormat != baseFormat;
+    return encoding;
 }
 
 void addDetailToRecord(TilesetMetadata& base, const TilesetMetadata& detail, const DetailEncoding& encoding)

@@ -11,8 +11,13 @@
 
 class TilingJob;
 
-// The generator text of a merged tile set.
+// The generator text of a merged tile set: the build's version, as renders
+// write it, and " Merge MBTiles".
 std::string mergeGeneratorText();
+
+// The "format" text of tiles encoded with the selection: "jpg", "png",
+// "webp", or "hybrid" for the hybrid kinds.
+std::string formatNameOf(const TileFormatSelection& selection);
 
 // Gives the job the base's tile format when no "-f" was given: the format
 // options recorded in its "format_arguments" (words that are no format
@@ -28,14 +33,17 @@ int selectMergeTileFormat(TilingJob& job, const TilesetMetadata& base, ErrorInfo
 // other formats.
 std::optional<TileFormatSelection> formatOfTileset(const TilesetMetadata& tileset);
 
-// How a detail's tiles are written: re-encoded in the merge's format, and
-// whether the base becomes "hybrid" because the detail's tiles keep another
-// format.
+// How a detail's tiles are written: re-encoded in the merge's format (its
+// "format" text mergeFormat) when the option asks and the detail differs in
+// format or type, and whether the base becomes "hybrid" because it then
+// holds tiles of more than one format: detail tiles kept in another format,
+// or tiles re-encoded or composited in a merge format other than the base's.
 struct DetailEncoding {
     bool reencode = false;
     bool makesHybrid = false;
 };
-DetailEncoding detailEncoding(const TilesetMetadata& base, const TilesetMetadata& detail, bool reencodeOption);
+DetailEncoding detailEncoding(const TilesetMetadata& base, const TilesetMetadata& detail, bool reencodeOption,
+                              const std::string& mergeFormat);
 
 // The base's record after merging the detail: bounds (both may cross the
 // antimeridian), extent, zoom range, "hybrid" when the encoding says so,

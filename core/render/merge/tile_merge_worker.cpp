@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kDetailRows[] =
     "SELECT    m.zoom_level,   m.tile_column,   m.tile_row,   m.tile_id,   i.tile_data FROM map m JOIN images i ON "
-    "m.tile_id = i.tile_id WHERE m.tile_id != 'background' AND m.tile_column %% %d = %d";
+    "m.tile_id = i.tile_id WHERE m.tile_id != 'background' AND m.tile_column %% %d = %d AND %s";
 
 }  // namespace
 
@@ -27,8 +27,13 @@ struct MergeWorker::DetailRow {
 };
 
 MergeWorker::MergeWorker(TilingJob& job, MergeCoordination& coordination, int index, int workerCount,
-                         TileSize tileSize)
-    : job_(job), coordination_(coordination), index_(index), workerCount_(workerCount), tileSize_(tileSize)
+                         TileSize tileSize, std::string insideGrid)
+    : job_(job),
+      coordination_(coordination),
+      index_(index),
+      workerCount_(workerCount),
+      tileSize_(tileSize),
+      insideGrid_(std::move(insideGrid))
 {
 }
 
@@ -106,7 +111,7 @@ int MergeWorker::mergeTile()
 int MergeWorker::mergeShare(TileStore& base, TileStore& detail, MergeTileCodec& codec)
 {
     SqliteStatement rows;
-    const std::string query = formatText(kDetailRows, workerCount_, index_);
+    const std::string query = formatText(kDetailRows, workerCount_, index_, insideGrid_.c_str());
     if (rows.prepare(detail.connection(), query.c_str()) != SQLITE_OK) {
         setError(&error_, 12, 4, detail.path());
         return -1;

@@ -35,7 +35,10 @@ class MergeWorker {
 public:
     enum State { kIdle = 0, kWork = 1, kStop = 2 };
 
-    MergeWorker(TilingJob& job, MergeCoordination& coordination, int index, int workerCount, TileSize tileSize);
+    // insideGrid: the SQL condition that keeps the detail rows to merge
+    // (insideGridCondition).
+    MergeWorker(TilingJob& job, MergeCoordination& coordination, int index, int workerCount, TileSize tileSize,
+                std::string insideGrid);
     // Joins the thread; the caller has set the state to kStop first.
     ~MergeWorker();
     MergeWorker(const MergeWorker&) = delete;
@@ -72,6 +75,7 @@ private:
     const int index_;
     const int workerCount_;
     const TileSize tileSize_;
+    const std::string insideGrid_;
     std::thread thread_;
     ErrorInfo error_;
     std::atomic<int64_t> taken_{0};

@@ -42,6 +42,7 @@ int TilingJob::prepare(ErrorInfo* error)
             // The service's steps write the caller's record themselves. The
             // input and tile size they set belong to this preparation.
             preparedResult_ = prepareWmtsSource(*this, error) == 0 ? prepareInputs() : -1;
+            if (preparedResult_ == 0) keepServiceZooms();
             countAtStart = changeCount();
         } else if (inputKind() == 2) {
             preparedResult_ = prepareVector(&error_);
@@ -202,13 +203,20 @@ int TilingJob::planZoomLevels()
         plan_.minZoom = std::min(plan_.minZoom, prepared.minZoom);
         plan_.maxZoom = std::max(plan_.maxZoom, prepared.maxZoom);
         plan_.smallestNativeMinZoom = std::min(plan_.smallestNativeMinZoom, prepared.nativeMinZoom);
-        for (int zoom = prepared.minZoom; zoom <= prepared.maxZoom; ++zoom) widenRange(plan_.ranges[zoom], ranges[zoom]);
+    }
+    // An input shows at its own zooms and, through the overviews, at every
+    // zoom below them down to the job's minimum, never above its maximum.
+    for (const auto& input : inputs_) {
+        const Input::Prepared& prepared = input->prepared();
+        if (prepared.excluded) continue;
+        for (int zoom = plan_.minZoom; zoom <= prepared.maxZoom; ++zoom) {
+            widenRange(plan_.ranges[zoom], prepared.ranges[zoom]);
+        }
     }
 
     applyClusterJob();
     if (garmin()) plan_.minZoom = plan_.maxZoom;
-    plan_.tileCount = 0.0;
-    for (int zoom = plan_.minZoom; zoom <= plan_.maxZoom; ++zoom) plan_.tileCount += tileCountOf(plan_.ranges[zoom]);
+    countPlannedTiles();
 
     if (excludedCount == 0) return 0;
     if (excludedCount == static_cast<int>(inputs_.size())) {
@@ -241,6 +249,36 @@ void TilingJob::applyClusterJob()
         }
     }
     plan_.minZoom = std::max(plan_.minZoom, cluster.z);
+}
+
+void TilingJob::countPlannedTiles()
+{
+    plan_.tileCount = 0.0;
+    for (int zoom = plan_.minZoom; zoom <= plan_.maxZoom; ++zoom) {
+        plan_.tileCount += tileCountOf(plan_.ranges[zoom], grid_.crossesAntimeridian ? 1 << zoom : 0);
+    }
+}
+
+// A WMTS copy plans only the zooms the service has tiles for (the service
+// check refused a range without any).
+void TilingJob::keepServiceZooms()
+{
+    if (wmtsZooms_.empty()) return;
+    int minZoom = kMaxZoom + 1, maxZoom = -1;
+    for (int zoom = 0; zoom <= kMaxZoom; ++zoom) {
+        const bool offered = std::binary_search(wmtsZooms_.begin(), wmtsZooms_.end(), zoom);
+        if (!offered) {
+            plan_.ranges[zoom] = kEmptyTileRange;
+        } else if (zoom >= plan_.minZoom && zoom <= plan_.maxZoom) {
+            minZoom = std::min(minZoom, zoom);
+            maxZoom = std::max(maxZoom, zoom);
+        }
+    }
+    if (maxZoom < 0) return;
+    plan_.minZoom = minZoom;
+    plan_.maxZoom = maxZoom;
+    countPlannedTiles();
+    describeTileMatrices();
 }
 
 double TilingJob::level0ResolutionForZoom(int zoom) const

@@ -30,11 +30,15 @@ inline void widenRange(TileRange& into, const TileRange& range)
     into.maxRow = std::max(into.maxRow, range.maxRow);
 }
 
-inline double tileCountOf(const TileRange& range)
+// The tiles of a range; with `worldColumns` above 0 (a grid across the
+// antimeridian, whose ranges may run past its last column) a column and its
+// wrapped twin count once.
+inline double tileCountOf(const TileRange& range, int worldColumns = 0)
 {
     if (isEmpty(range)) return 0.0;
-    return (static_cast<double>(range.maxColumn) - range.minColumn + 1) *
-           (static_cast<double>(range.maxRow) - range.minRow + 1);
+    double columns = static_cast<double>(range.maxColumn) - range.minColumn + 1;
+    if (worldColumns > 0) columns = std::min(columns, static_cast<double>(worldColumns));
+    return columns * (static_cast<double>(range.maxRow) - range.minRow + 1);
 }
 
 // Whether two boxes share an area (touching edges do not count).

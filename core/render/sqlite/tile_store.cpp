@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "render/sqlite/store_connection.h"
+#include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/tile_store_schema.h"
 
 namespace sql = tile_store_sql;
@@ -75,7 +76,8 @@ int TileStore::open(std::unique_ptr<TileStore>* out, const std::string& path, in
     connection->setBusyTimeout(StoreConnection::kDefaultBusyTimeout);
     std::unique_ptr<TileStore> store(new TileStore(std::move(connection), mode, kind, false));
     std::lock_guard lock(store->shared_->mutex());
-    if (store->prepareSchema(error) != 0 || store->prepareStatements(error) != 0) {
+    if (((mode & kTileStoreReuse) && store->refuseForeignStore(error) != 0) || store->prepareSchema(error) != 0 ||
+        store->prepareStatements(error) != 0) {
         // Most of the texts name neither the file nor SQLite's reason (a file
         // that is no database, a read-only one).
         store->shared_->nameFailure(error);
@@ -94,6 +96,16 @@ int TileStore::openShared(std::unique_ptr<TileStore>* out, TileStore& owner, int
     if (store->prepareStatements(error) != 0) return -1;
     *out = std::move(store);
     return 0;
+}
+
+// A file to resume must be one of ours, or empty: another program's tile set
+// is refused before anything, a setting included, is written into it.
+int TileStore::refuseForeignStore(ErrorInfo* error)
+{
+    const StoreFileFacts facts = inspectStoreFile(shared_->database());
+    if (!facts.isDatabase || !facts.hasTables || facts.hasOwnLayout) return 0;
+    setError(error, 15, 26, shared_->path());
+    return -1;
 }
 
 int TileStore::prepareSchema(ErrorInfo* error)
@@ -178,7 +190,7 @@ int TileStore::detectTables(ErrorInfo* error)
     shared_->hasMapTable = tableExists(database, "map");
     shared_->hasContentsTable = tableExists(database, "gpkg_contents");
     if (hasMode(kTileStoreReuse) && !shared_->hasMapTable) {
-        setError(error, 15, 26);
+        setError(error, 15, 26, shared_->path());
         return -1;
     }
     if ((kind_ & kTileStoreGeoPackage) && !shared_->hasContentsTable) {

@@ -146,6 +146,7 @@ private:
     bool hasMode(int bit) const { return (mode_ & bit) != 0; }
     int storedRow(const TileRecord& record, int flip) const;
 
+    int refuseForeignStore(ErrorInfo* error);
     int prepareSchema(ErrorInfo* error);
     int applySettings(ErrorInfo* error);
     int createTables(ErrorInfo* error);

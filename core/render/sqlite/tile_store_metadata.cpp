@@ -101,7 +101,8 @@ void applyMetadataRow(TilesetMetadata& record, const std::string& name, const Op
     else if (name == "extent") record.extent = parseBounds(text);
 }
 
-// The metadata rows of the record, in writing order.
+}  // namespace
+
 std::vector<std::pair<const char*, OptionalText>> metadataRows(const TilesetMetadata& record)
 {
     std::vector<std::pair<const char*, OptionalText>> rows{
@@ -134,6 +135,8 @@ std::vector<std::pair<const char*, OptionalText>> metadataRows(const TilesetMeta
     if (record.proj4) rows.emplace_back("proj4", record.proj4);
     return rows;
 }
+
+namespace {
 
 // "EPSG:2193" gives "epsg" and 2193. Without ":" the code is -1, or 0 for a
 // text of at most one character.

@@ -8,13 +8,14 @@
 
 namespace tile_store_sql {
 
+// The standard's own definitions, defaults spelt as validators expect them.
 const char kGeoPackageCoreTables[] =
     "CREATE TABLE gpkg_spatial_ref_sys (srs_name TEXT NOT NULL, srs_id INTEGER NOT NULL PRIMARY KEY, "
     "organization TEXT NOT NULL, organization_coordsys_id INTEGER NOT NULL, definition TEXT NOT NULL, "
     "description TEXT);"
     "CREATE TABLE gpkg_contents (table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL, "
     "identifier TEXT UNIQUE, description TEXT DEFAULT '', "
-    "last_change DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', CURRENT_TIMESTAMP)), "
+    "last_change DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')), "
     "min_x DOUBLE, min_y DOUBLE, max_x DOUBLE, max_y DOUBLE, srs_id INTEGER, "
     "CONSTRAINT fk_gc_r_srs_id FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id));"
     "CREATE TABLE gpkg_geometry_columns (table_name TEXT NOT NULL, column_name TEXT NOT NULL, "
@@ -34,10 +35,10 @@ const char kGeoPackageCoreTables[] =
     "CONSTRAINT fk_tmm_table_name FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name));"
     "CREATE TABLE gpkg_metadata (id INTEGER CONSTRAINT m_pk PRIMARY KEY ASC NOT NULL UNIQUE, "
     "md_scope TEXT NOT NULL DEFAULT 'dataset', md_standard_uri TEXT NOT NULL, "
-    "mime_type TEXT NOT NULL DEFAULT 'text/xml', metadata TEXT NOT NULL);"
+    "mime_type TEXT NOT NULL DEFAULT 'text/xml', metadata TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE gpkg_metadata_reference (reference_scope TEXT NOT NULL, table_name TEXT, column_name TEXT, "
     "row_id_value INTEGER, "
-    "timestamp DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', CURRENT_TIMESTAMP)), "
+    "timestamp DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')), "
     "md_file_id INTEGER NOT NULL, md_parent_id INTEGER, "
     "CONSTRAINT crmr_mfi_fk FOREIGN KEY (md_file_id) REFERENCES gpkg_metadata(id), "
     "CONSTRAINT crmr_mpi_fk FOREIGN KEY (md_parent_id) REFERENCES gpkg_metadata(id));";
@@ -86,8 +87,10 @@ std::vector<SpatialReferenceRow> defaultSpatialReferenceRows()
     constexpr int kGeodeticRow = 1;
     constexpr int kPseudoMercatorRow = 5;
     return {
-        {"Undefined Cartesian", -1, "NONE", "Undefined"},
-        {"Undefined Geographic", 0, "NONE", "Undefined"},
+        // The GeoPackage standard spells the definition of these two rows
+        // in lower case; validators check it.
+        {"Undefined Cartesian", -1, "NONE", "undefined"},
+        {"Undefined Geographic", 0, "NONE", "undefined"},
         {"WGS 84 / Pseudo-Mercator", 3857, "epsg", presets[kPseudoMercatorRow].srsWkt},
         {"WGS 84", 4326, "epsg", presets[kGeodeticRow].srsWkt},
         {"Google Maps Global Mercator", 900913, "epsg", webMercatorWkt()},

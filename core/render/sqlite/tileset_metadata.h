@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "job/schemes/bounds.h"
@@ -76,6 +77,10 @@ struct MergeTile {
     std::vector<uint8_t> data;
     int transparency = 0;
 };
+
+// The metadata table's rows of the record as TileStore::writeMetadata
+// writes them, in writing order; unset texts are none.
+std::vector<std::pair<const char*, OptionalText>> metadataRows(const TilesetMetadata& record);
 
 // "%d/%d/%d" of zoom, column and top-down row.
 std::string tileIdText(int zoom, int column, int row);

@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -54,7 +58,36 @@ int fail(ErrorInfo* error, int code, const std::string& path, const std::string&
     return -1;
 }
 
+bool allDigits(std::string_view text)
+{
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// "<name>.<digits>-<digits>.part", as temporaryName makes them.
+bool isTemporaryName(std::string_view name)
+{
+    const std::string_view suffix(kTemporaryFileSuffix);
+    if (!name.ends_with(suffix)) return false;
+    name.remove_suffix(suffix.size());
+    const size_t dash = name.rfind('-');
+    if (dash == std::string_view::npos || !allDigits(name.substr(dash + 1))) return false;
+    const size_t dot = name.rfind('.', dash);
+    return dot != std::string_view::npos && dot > 0 && allDigits(name.substr(dot + 1, dash - dot - 1));
+}
+
 }  // namespace
+
+void removeLeftoverTemporaryFiles(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code ignored;
+        if (entry->is_regular_file(ignored) && isTemporaryName(entry->path().filename().string()))
+            fs::remove(entry->path(), ignored);
+    }
+}
 
 int writeFileReplacing(std::span<const uint8_t> bytes, const std::string& path, ErrorInfo* error)
 {

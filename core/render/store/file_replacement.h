@@ -19,3 +19,8 @@ int writeFileReplacing(std::span<const uint8_t> bytes, const std::string& path, 
 
 // The names of the temporary files of writeFileReplacing end with this.
 inline constexpr char kTemporaryFileSuffix[] = ".part";
+
+// Removes, in the folder and every folder below it, the temporary files of
+// writeFileReplacing ("<name>.<process>-<number>.part") that a killed run
+// left behind. Other files are never touched.
+void removeLeftoverTemporaryFiles(const std::string& folder);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "job/tiling_job.h"
+#include "render/vector/vector_tile_gzip.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ private:
 VectorTileWorker::VectorTileWorker(const TilingJob& job, VectorPassState& pass, int index, int count,
                                    std::string temporaryPath, std::unique_ptr<StoreWriter> writer)
     : job_(job), pass_(pass), index_(index), count_(count), temporaryPath_(std::move(temporaryPath)),
-      writer_(std::move(writer))
+      writer_(std::move(writer)), compress_(job.vectorCompress() != 0)
 {
     tile_.reserve(kInitialTileCapacity);
 }
@@ -143,7 +144,13 @@ int VectorTileWorker::copyPass(int minZoom, int maxZoom)
         if (writer_->tileExists(z, x, y, kTileExtension)) continue;
         const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.get(), 3));
         tile_.assign(bytes, bytes + sqlite3_column_bytes(statement.get(), 3));
-        if (writer_->writeTile(tile_, z, x, y, kTileExtension, 0, &error_) != 0) {
+        if (compress_ && gzipVectorTile(tile_, compressed_) != 0) {
+            setError(&error_, 1, 0,
+                     formatText("%s: Can't compress vector tile %d/%d/%d.", temporaryPath_.c_str(), z, x, y));
+            result = -1;
+            break;
+        }
+        if (writer_->writeTile(compress_ ? compressed_ : tile_, z, x, y, kTileExtension, 0, &error_) != 0) {
             result = -1;
             break;
         }

@@ -66,6 +66,10 @@ private:
     int state_ = kIdle;  // guarded by pass_.mutex
     std::atomic<double> copied_{0.0};
     std::vector<uint8_t> tile_;
+    // Tiles are built uncompressed and gzipped here, the same way whatever
+    // the worker count.
+    const bool compress_;
+    std::vector<uint8_t> compressed_;
     ErrorInfo error_;
     std::thread thread_;
 };

@@ -191,7 +191,9 @@ int VectorRun::createTemporaryDataset()
     options.SetNameValue("FORMAT", "MBTILES");
     options.SetNameValue("MINZOOM", std::to_string(plan_.minZoom).c_str());
     options.SetNameValue("MAXZOOM", std::to_string(plan_.maxZoom).c_str());
-    options.SetNameValue("COMPRESS", job_.vectorCompress() ? "YES" : "NO");
+    // GDAL's compression depends on its thread count; the workers gzip the
+    // tiles themselves (vector_tile_gzip.h).
+    options.SetNameValue("COMPRESS", "NO");
     options.SetNameValue("EXTENT", std::to_string(job_.vectorTileSize()).c_str());
     tiles_.reset(driver->Create(temporaryPath_.c_str(), 0, 0, 0, GDT_Unknown, options.List()));
     if (!tiles_) {

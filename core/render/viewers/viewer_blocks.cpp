@@ -70,12 +70,29 @@ std::string tileTemplate(const ViewerFacts& facts)
     return pattern + facts.extension;
 }
 
+namespace {
+
+// The grid's row count at zoom z, on which TMS rows flip: 2^z unless the
+// grid's rows differ from it at some zoom.
+std::string tmsRowCountExpression(const ViewerFacts& facts)
+{
+    bool powersOfTwo = true;
+    std::string counts;
+    for (size_t zoom = 0; zoom < facts.rowCounts.size(); ++zoom) {
+        powersOfTwo = powersOfTwo && facts.rowCounts[zoom] == 1 << zoom;
+        counts += (zoom ? ", " : "") + std::to_string(facts.rowCounts[zoom]);
+    }
+    return powersOfTwo ? "Math.pow(2, z)" : "[" + counts + "][z]";
+}
+
+}  // namespace
+
 std::string tileAddressStatements(const ViewerFacts& facts)
 {
     const std::string extension = jsString(facts.extension);
     if (facts.naming == kTileNamingQuadKey) return "return z + '/' + tileQuadKey(x, y, z) + " + extension + ";";
     std::string body;
-    if (facts.naming == kTileNamingTms) body += "y = Math.pow(2, z) - y - 1; ";
+    if (facts.naming == kTileNamingTms) body += "y = " + tmsRowCountExpression(facts) + " - y - 1; ";
     if (facts.centered) body += "if (z > 0) { x -= Math.pow(2, z - 1); y -= Math.pow(2, z - 1); } ";
     body += facts.naming == kTileNamingZyx ? "return z + '/' + y + '/' + x + " : "return z + '/' + x + '/' + y + ";
     return body + extension + ";";

@@ -39,6 +39,7 @@ void fillGridFacts(const TilingJob& job, ViewerFacts& facts)
         facts.tileWidth = static_cast<int>(std::lround(grid->tileWidth / facts.scale));
         facts.tileHeight = static_cast<int>(std::lround(grid->tileHeight / facts.scale));
         facts.maxResolution = resolutionAtZoom(*grid, facts.maxZoom) * facts.scale;
+        for (int zoom = 0; zoom <= facts.maxZoom; ++zoom) facts.rowCounts.push_back(gridRowCount(*grid, zoom));
     }
     facts.resolutionKind = job.tilingResolution().kind;
     job.tilingSrsCode(&facts.srsCode);

@@ -50,6 +50,7 @@ struct ViewerFacts {
     bool centered = false;
     std::string srsCode;
     std::string proj4;
+    std::vector<int> rowCounts;     // the grid's tile rows at zooms 0..maxZoom (TMS rows flip on them)
     std::vector<ViewerZoomGroup> zoomGroups;  // the preset's groups (presets 0 to 9)
 
     std::string vectorLayers = "[]";  // the "vector_layers" array of a vector tile set

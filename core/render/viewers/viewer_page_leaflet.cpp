@@ -185,7 +185,7 @@ std::string leafletPage(const ViewerFacts& facts, const ViewerAddresses& address
 std::string leafletGridPage(const ViewerFacts& facts, const ViewerAddresses& addresses)
 {
     // Plain xyz and zyx grids match Leaflet's own addresses; TMS rows flip on
-    // 2^z rows and centred grids count from their centre, as the files do.
+    // the grid's rows and centred grids count from their centre, as the files do.
     const bool addressFunction = facts.naming == kTileNamingQuadKey || facts.naming == kTileNamingTms || facts.centered;
     const bool customTileSize = facts.tileWidth != 256 || facts.tileHeight != 256;
     const PageFields fields{

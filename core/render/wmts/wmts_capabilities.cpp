@@ -3,6 +3,7 @@
 #include <cpl_error.h>
 #include <cpl_minixml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <charconv>
@@ -94,6 +95,37 @@ bool isExtensionCharacter(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == '_';
 }
 
+// The matrix set the first layer links to; the first matrix set when the
+// link names none that the document defines.
+const CPLXMLNode* layerMatrixSet(const CPLXMLNode* root)
+{
+    const CPLXMLNode* link = findFirst(root, [](const CPLXMLNode& node, const CPLXMLNode* parent) {
+        return isElement(&node, "TileMatrixSet") && parent && isElement(parent, "TileMatrixSetLink");
+    });
+    const char* linked = link ? CPLGetXMLValue(link, nullptr, nullptr) : nullptr;
+    const CPLXMLNode* first = nullptr;
+    const CPLXMLNode* named = findFirst(root, [&](const CPLXMLNode& node, const CPLXMLNode* parent) {
+        if (!isElement(&node, "TileMatrixSet") || (parent && isElement(parent, "TileMatrixSetLink"))) return false;
+        if (!first) first = &node;
+        return linked && std::strcmp(CPLGetXMLValue(&node, "Identifier", ""), linked) == 0;
+    });
+    return named ? named : first;
+}
+
+std::vector<int> matrixZooms(const CPLXMLNode* matrixSet)
+{
+    std::vector<int> zooms;
+    if (!matrixSet) return zooms;
+    for (const CPLXMLNode* node = matrixSet->psChild; node; node = node->psNext) {
+        if (!isElement(node, "TileMatrix")) continue;
+        const std::optional<int> zoom = wholeNumber(CPLGetXMLValue(node, "Identifier", nullptr));
+        if (zoom && *zoom >= 0) zooms.push_back(*zoom);
+    }
+    std::sort(zooms.begin(), zooms.end());
+    zooms.erase(std::unique(zooms.begin(), zooms.end()), zooms.end());
+    return zooms;
+}
+
 int missing(ErrorInfo* error, const char* what)
 {
     setError(error, 6, 7, what);
@@ -156,5 +188,20 @@ int readWmtsCapabilities(const std::string& document, WmtsCapabilities* out, Err
     out->extension = *extension;
     out->tileWidth = *width;
     out->tileHeight = *height;
+    out->zooms = matrixZooms(layerMatrixSet(tree.get()));
     return 0;
+}
+
+std::string zoomListText(const std::vector<int>& zooms)
+{
+    std::string text;
+    for (size_t i = 0; i < zooms.size();) {
+        size_t last = i;
+        while (last + 1 < zooms.size() && zooms[last + 1] == zooms[last] + 1) ++last;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(zooms[i]);
+        if (last > i) text += "-" + std::to_string(zooms[last]);
+        i = last + 1;
+    }
+    return text.empty() ? "none" : text;
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "job/base/error_info.h"
 
@@ -12,11 +13,19 @@ struct WmtsCapabilities {
     std::string extension;     // ".png" for image/png
     int tileWidth = 0;
     int tileHeight = 0;
+    // The zooms the service has tiles for: the whole-number identifiers of
+    // the tile matrices of the layer's matrix set (a copy asks for tiles by
+    // zoom number), in ascending order.
+    std::vector<int> zooms;
 };
+
+// "0-5, 8, 10-12" for the zooms (ascending); "none" for no zoom.
+std::string zoomListText(const std::vector<int>& zooms);
 
 // Reads the document. The template is the first tile ResourceURL (one
 // without a resourceType, or with "tile"); the extension comes from its
-// format; the size from the first TileMatrix of a TileMatrixSet. 0, or -1
+// format; the size from the first TileMatrix of a TileMatrixSet; the zooms
+// from the matrix set the first layer links to (else the first one). 0, or -1
 // with (6, 5) when the text is no XML, (6, 6) when the template cannot be
 // filled in (see WmtsTileAddress::parse) or (6, 7) naming what is missing.
 int readWmtsCapabilities(const std::string& document, WmtsCapabilities* out, ErrorInfo* error);

@@ -4,6 +4,7 @@
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <new>
@@ -94,6 +95,28 @@ void removeEarlierServiceInputs(TilingJob& job)
     }
 }
 
+// The zooms of the job's range that the service offers, in `kept`. None of
+// them: (6, 8) naming the zooms it offers, -1. Some: the warning (6, 9)
+// naming the zooms left out, 0.
+int keepOfferedZooms(const TilingJob& job, const std::vector<int>& offered, std::vector<int>* kept,
+                     ErrorInfo* error)
+{
+    ZoomRange range;
+    if (job.zoomRange(&range) != 0) return missingParameters(error);
+    std::vector<int> asked, left;
+    for (int zoom = std::max(0, range.min.value); zoom <= std::min(kMaxZoom, range.max.value); ++zoom) {
+        asked.push_back(zoom);
+        const bool has = std::binary_search(offered.begin(), offered.end(), zoom);
+        (has ? *kept : left).push_back(zoom);
+    }
+    if (kept->empty()) {
+        setError(error, 6, 8, zoomListText(asked), zoomListText(offered));
+        return -1;
+    }
+    if (!left.empty()) setError(error, 6, 9, zoomListText(left), zoomListText(*kept));
+    return 0;
+}
+
 }  // namespace
 
 std::string rewriteWmtsServiceDescription(const std::string& description, const Bounds& box,
@@ -176,7 +199,9 @@ int downloadWmtsCapabilities(TilingJob& job, ErrorInfo* error)
         setError(error, 6, 7, "tile size");
         return -1;
     }
-    job.setWmtsTileSource(capabilities.tileTemplate, capabilities.extension);
+    std::vector<int> kept;
+    if (keepOfferedZooms(job, capabilities.zooms, &kept, error) != 0) return -1;
+    job.setWmtsTileSource(capabilities.tileTemplate, capabilities.extension, std::move(kept));
     if (!writeMemoryFile(kWmtsCapabilitiesPath, document)) {
         return processingError(error, "Could not create configuration file in memory.");
     }

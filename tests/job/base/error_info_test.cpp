@@ -51,8 +51,8 @@ TEST(ErrorCatalogue, DomainDefaultsCarryNumbersAndHelpSentence)
 
 TEST(ErrorCatalogue, WmtsDefaultHasNoBlankBeforePlease)
 {
-    const std::string text = messageFor(6, 8);
-    EXPECT_EQ(text.rfind("WMTS processing unknown error [6 8].Please contact support at ", 0), 0u);
+    const std::string text = messageFor(6, 20);
+    EXPECT_EQ(text.rfind("WMTS processing unknown error [6 20].Please contact support at ", 0), 0u);
     EXPECT_NE(text.find(" for more info."), std::string::npos);
 }
 

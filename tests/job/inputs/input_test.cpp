@@ -3,6 +3,7 @@
 #include <cpl_conv.h>
 #include <gdal_priv.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -116,6 +117,22 @@ TEST_F(InputFiles, DataRangesOfScaledTypes)
     double factor = 0, offset = 0;
     EXPECT_DOUBLE_EQ(second.dataScaleFactors(0, &factor, &offset), 3900);
     EXPECT_DOUBLE_EQ(factor, 255.0 / 3900);
+}
+
+// A band without statistics after one with them gets its range computed;
+// opening must leave the user's folder as it was, with no side file.
+TEST_F(InputFiles, ComputedRangeLeavesNoSideFile)
+{
+    const std::string path = writeTiff(folder.file("partial.tif"), 3, GDT_UInt16, [](GDALDataset& d) {
+        d.GetRasterBand(1)->SetMetadataItem("STATISTICS_MINIMUM", "100");
+        d.GetRasterBand(1)->SetMetadataItem("STATISTICS_MAXIMUM", "4000");
+        d.GetRasterBand(2)->Fill(700);
+        d.GetRasterBand(3)->Fill(900);
+    });
+    ASSERT_EQ(input.open(&job, path, &error), 0);
+    EXPECT_EQ(input.bandRange(1), (DataRange{700, 700}));
+    EXPECT_EQ(input.bandRange(2), (DataRange{900, 900}));
+    EXPECT_FALSE(std::filesystem::exists(path + ".aux.xml"));
 }
 
 TEST_F(InputFiles, FloatNeedsExplicitScales)

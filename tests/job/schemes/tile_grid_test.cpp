@@ -136,6 +136,22 @@ TEST(TileNaming, TmsFlipsRowsOverTwoToTheZoom)
     EXPECT_EQ(namedColumn(grid, 2, 1), 1);
 }
 
+TEST(TileNaming, TmsRowsFlipOnTheGridsOwnRowCount)
+{
+    // The British National Grid's zoom 0: 200-pixel tiles of 2500 m, so 2
+    // columns and 3 rows over 800 x 1300 km; zoom 1 has 6 rows.
+    TileGrid grid;
+    grid.bounds = {0, 0, 800000, 1300000};
+    grid.level0Resolution = 2500;
+    grid.tileWidth = grid.tileHeight = 200;
+    grid.tileNaming = kTileNamingTms;
+    EXPECT_EQ(gridRowCount(grid, 0), 3);
+    EXPECT_EQ(namedRow(grid, 0, 0), 2);
+    EXPECT_EQ(namedRow(grid, 0, 2), 0);
+    EXPECT_EQ(namedRow(grid, 1, 0), 5);
+    EXPECT_EQ(namedRow(grid, 1, 5), 0);
+}
+
 TEST(TileNaming, CentredGridCountsFromTheCentre)
 {
     TileGrid grid;

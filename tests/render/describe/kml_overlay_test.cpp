@@ -240,7 +240,9 @@ TEST(KmlPaths, FollowTheFolderLayoutOfEveryNaming)
         {kTileNamingQuadKey, 0, 0, 0, "0/0", "../"},
     };
     for (const Case& c : cases) {
-        TileGrid grid;
+        TileGrid grid;  // Web Mercator: 2^z rows at zoom z
+        grid.bounds = {-20037508.342789244, -20037508.342789244, 20037508.342789244, 20037508.342789244};
+        grid.level0Resolution = 156543.03392804097;
         grid.tileNaming = c.naming;
         EXPECT_EQ(kmlTilePath(grid, c.z, c.x, c.y), c.path);
         EXPECT_EQ(kmlPathUpToOutput(c.naming), c.up);

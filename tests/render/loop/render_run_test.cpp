@@ -20,6 +20,8 @@
 #include "job/tiling_job.h"
 #include "render/platform/owned_folder.h"
 #include "support/fixtures.h"
+#include "support/prepared_job.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -57,13 +59,7 @@ protected:
     int render(std::vector<std::string> arguments, TilingJob* usingJob = nullptr)
     {
         TilingJob local;
-        TilingJob& job = usingJob ? *usingJob : local;
-        std::vector<const char*> pointers;
-        for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-        clearError(&error);
-        if (parseArguments(job, static_cast<int>(pointers.size()), pointers.data(), &error) != 0) return -1;
-        if (job.prepare(&error) != 0) return -1;
-        return job.run(&error);
+        return render_testing::parseAndRun(usingJob ? *usingJob : local, arguments, &error);
     }
     std::string out(const std::string& name = "out") const { return folder.file(name); }
     int tilesAtZoom(const std::string& output, int zoom) const
@@ -440,6 +436,25 @@ TEST_F(RenderRun, HugeRasterAtLowZoomsIsReadAtReducedResolution)
                                                nullptr),
               CE_None);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 90), 256 * 256);
+}
+
+// GDAL's GeoPackage validator finds nothing but the column constraints of
+// the tiles table, which is a view over the shared images and map tables and
+// cannot carry them. Skipped where the validator is not at hand.
+TEST_F(RenderRun, GeoPackageOutputPassesGdalsValidator)
+{
+    const char* python = "/usr/bin/python3";
+    if (!fs::exists(python) ||
+        fixtures::runProgram(python, {"-c", "import osgeo_utils.samples.validate_gpkg"}).status != 0)
+        GTEST_SKIP() << "GDAL's Python validator is not installed";
+    const std::string input = raster("world.tif", 1024, 512, 3, 90);
+    const std::string path = folder.file("world.gpkg");
+    ASSERT_EQ(render({"-f", "png32", "-zoom", "0", "3", "-o", path, input}), 0) << errorMessage(&error);
+    const fixtures::ProgramResult result =
+        fixtures::runProgram(python, {"-m", "osgeo_utils.samples.validate_gpkg", "-k", path});
+    EXPECT_EQ(result.errors, "");
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("Req 54: ", 0), 0u) << line;
 }
 
 TEST_F(RenderRun, CancelledStoreRunLeavesNoFile)

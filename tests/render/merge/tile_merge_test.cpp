@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,8 +16,11 @@
 #include "render/merge/merge_testing.h"
 #include "render/merge/tile_merge.h"
 #include "render/merge/tile_merge_metadata.h"
+#include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/tile_store.h"
 #include "support/image_decoding.h"
+#include "support/prepared_job.h"
+#include "velmora_config.h"
 
 namespace {
 
@@ -33,7 +38,8 @@ const std::vector<int> kGreen{30, 200, 30};
 const std::vector<int> kBlue{30, 30, 200};
 const std::vector<int> kHalfBlue{30, 30, 200, 128};
 
-const char kMergeGenerator[] = "Velmora Engine 14.1.2-17b30d7981 Merge MBTiles";
+// The build's own version, as renders write it.
+const char kMergeGenerator[] = "Velmora Engine " VELMORA_VERSION_TEXT " Merge MBTiles";
 
 // The colour at the tile's centre.
 std::vector<int> centreColour(const std::vector<uint8_t>& bytes)
@@ -79,7 +85,7 @@ public:
     {
         TilingJob job;
         if (configure) configure(job);
-        const int kind = base.ends_with("gpkg") ? kTileStoreGeoPackage : kTileStoreMbtiles;
+        const int kind = tileStoreKindForPath(base);
         clearError(&error);
         std::unique_ptr<TileStore> opened;
         if (TileStore::open(&opened, base, kTileStoreRead | kTileStoreWrite | kTileStoreMerge, kind, &error) != 0) {
@@ -192,17 +198,26 @@ TEST_F(TileMerge, OtherFormatMakesTheBaseHybridUnlessReencoded)
 {
     struct Case {
         bool reencode;
+        bool webp;             // -f webp32
         const char* format;    // the base's format afterwards
         const char* addedAs;   // what a detail-only tile is stored as
         const char* transparencyRows;  // of that tile
     };
-    const Case cases[] = {{false, "hybrid", "png", "1"}, {true, "jpg", "jpeg", "0"}};
+    // Re-encoded in another format than the base's, the base holds two.
+    const Case cases[] = {
+        {false, false, "hybrid", "png", "1"}, {true, false, "jpg", "jpeg", "0"}, {true, true, "hybrid", "webp", "1"}};
     for (const Case& c : cases) {
-        const std::string suffix = c.reencode ? "-reencoded" : "-kept";
+        const std::string suffix = std::string(c.reencode ? "-reencoded" : "-kept") + (c.webp ? "-webp" : "");
         const std::string base = jpegBase("base" + suffix + ".mbtiles");
         const std::string detail = pngDetail("detail" + suffix + ".mbtiles");
         const Address added = firstAddressAtZoom(addressesOf(detail), 5);
-        ASSERT_EQ(merge(base, {detail}, [&](TilingJob& job) { job.setMergeReencode(c.reencode ? 1 : 0); }), 0)
+        ASSERT_EQ(merge(base, {detail},
+                        [&](TilingJob& job) {
+                            job.setMergeReencode(c.reencode ? 1 : 0);
+                            if (c.webp)
+                                job.setTileFormat({TileFormatSelection::Transparent, kFormatWebp32, kFormatWebp32});
+                        }),
+                  0)
             << errorMessage(&error);
         EXPECT_EQ(metadataOf(base).at("format"), c.format);
         EXPECT_EQ(decoding::sniff(tileBytes(base, added)), c.addedAs);
@@ -267,6 +282,82 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
         EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore) << c.name;
         expectConsistent(base);
     }
+}
+
+// Through the same path, a link or another spelling of the path, a detail
+// that is the base is refused before anything is written.
+TEST_F(TileMerge, TileSetIsNeverMergedIntoItself)
+{
+    const std::string base = jpegBase();
+    const std::string link = folder.file("link.mbtiles");
+    std::filesystem::create_symlink(base, link);
+    const std::string before = render_testing::readText(base);
+    for (const std::string& detail : {base, link, folder.path() + "/./base.mbtiles"}) {
+        EXPECT_EQ(merge(base, {detail}), 1) << detail;
+        EXPECT_EQ(error.domain, 12);
+        EXPECT_EQ(error.code, 23);
+        EXPECT_EQ(std::string(errorMessage(&error)), detail + ": A tile set cannot be merged into itself.");
+        EXPECT_TRUE(render_testing::readText(base) == before) << detail << ": the base was changed";
+    }
+}
+
+TEST_F(TileMerge, DamagedBaseIsRefusedWithSqlitesFindings)
+{
+    const std::string base = jpegBase();
+    const std::string detail = pngDetail();
+    constexpr long kPageSize = 4096;
+    const long mapRoot = Inspector(base).number("SELECT rootpage FROM sqlite_master WHERE name = 'map'");
+    {
+        std::fstream file(base, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((mapRoot - 1) * kPageSize);
+        const std::string garbage(kPageSize, '\x5a');
+        file.write(garbage.data(), kPageSize);
+    }
+    const std::string before = render_testing::readText(base);
+    EXPECT_EQ(merge(base, {detail}), -1);
+    EXPECT_EQ(error.domain, 12);
+    EXPECT_EQ(error.code, 24);
+    const std::string expected = base + ": The base tile set is damaged and was left as it was: ";
+    EXPECT_EQ(std::string(errorMessage(&error)).rfind(expected, 0), 0u) << errorMessage(&error);
+    EXPECT_TRUE(render_testing::readText(base) == before);
+}
+
+// Rows of a damaged detail at addresses the grid does not have are never
+// copied; the merge goes on and says how many it skipped.
+TEST_F(TileMerge, DetailRowsOutsideTheGridAreSkippedWithOneWarning)
+{
+    const std::string base = jpegBase();
+    const std::string detail = pngDetail();
+    const std::set<Address> inGrid = addressesOf(detail);
+    ASSERT_EQ(Inspector(detail).execute(std::string("INSERT INTO map VALUES (31, 0, 0, '") + kOverlapId +
+                                        "'), (64, 0, 0, '" + kOverlapId + "'), (-1, 0, 0, '" + kOverlapId +
+                                        "'), (3, 2147483647, 0, '" + kOverlapId + "'), (2, 100, 0, '" + kOverlapId +
+                                        "'), (2, -3, 1, '" + kOverlapId + "');"),
+              SQLITE_OK);
+
+    ASSERT_EQ(merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(3); }), 0) << errorMessage(&error);
+    EXPECT_EQ(error.domain, 12);
+    EXPECT_EQ(error.code, 22);
+    EXPECT_EQ(std::string(errorMessage(&error)), "Warning: 6 tiles outside the tile grid were skipped: " + detail);
+    EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM map WHERE zoom_level NOT BETWEEN 0 AND 27 OR "
+                                     "tile_column < 0 OR tile_row < 0 OR tile_column >= (1 << zoom_level) OR "
+                                     "tile_row >= (1 << zoom_level)"),
+              0);
+    const std::set<Address> merged = addressesOf(base);
+    for (const Address& address : inGrid) EXPECT_TRUE(merged.count(address));
+    expectConsistent(base);
+}
+
+// Upper-case suffixes: the kind comes from what the files hold.
+TEST_F(TileMerge, GeoPackagesAreKnownByTheirContentWhateverTheirSuffix)
+{
+    const std::string base = folder.file("BASE.GPKG");
+    const std::string detail = folder.file("DETAIL.GPKG");
+    std::filesystem::rename(store("base.gpkg", kBaseArea, kRed, {"-f", "jpg", "-zoom", "2", "4"}), base);
+    std::filesystem::rename(store("detail.gpkg", kDetailArea, kHalfBlue, {"-f", "png32", "-zoom", "2", "5"}), detail);
+    ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
+    EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM map WHERE zoom_level = 5"),
+              Inspector(detail).number("SELECT COUNT(*) FROM map WHERE zoom_level = 5"));
 }
 
 TEST_F(TileMerge, CancelledMergeReturnsItsFailureAndChangesNothing)

@@ -13,8 +13,10 @@
 
 #include "render/sqlite/sqlite_testing.h"
 #include "render/sqlite/store_connection.h"
+#include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/tile_store.h"
 #include "support/fixtures.h"
+#include "support/prepared_job.h"
 
 namespace {
 
@@ -140,6 +142,9 @@ TEST_F(TileStoreTest, NewGeoPackageHasCoreTablesSpatialReferencesAndContents)
     }
     EXPECT_EQ(file.rows("SELECT srs_id, organization FROM gpkg_spatial_ref_sys ORDER BY srs_id"),
               (Rows{{"-1", "NONE"}, {"0", "NONE"}, {"3857", "epsg"}, {"4326", "epsg"}, {"900913", "epsg"}}));
+    // The standard's spelling, which validators check.
+    EXPECT_EQ(file.rows("SELECT definition FROM gpkg_spatial_ref_sys WHERE srs_id IN (-1, 0)"),
+              (Rows{{"undefined"}, {"undefined"}}));
     EXPECT_EQ(file.names("view"), Names{"package_tiles"});
     EXPECT_EQ(file.rows("SELECT table_name, data_type, identifier, description, min_x, max_y, srs_id FROM gpkg_contents"),
               (Rows{{"package_tiles", "tiles", "package_tiles", "Alps", "-100.0", "400.0", "3857"}}));
@@ -184,7 +189,14 @@ TEST_F(TileStoreTest, OpeningChecksTheFileAgainstTheMode)
     {
         Inspector other(folder.file("other.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         other.execute("CREATE TABLE images (tile_id TEXT, tile_data BLOB);");
+        // Another program's MBTiles: its own tiles table, no map table.
+        Inspector foreign(folder.file("foreign.mbtiles"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        foreign.execute("PRAGMA application_id = 1297105496; CREATE TABLE metadata (name TEXT, value TEXT);"
+                        "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, "
+                        "tile_data BLOB); INSERT INTO tiles VALUES (0, 0, 0, x'00');");
     }
+    const std::string foreignBytes = render_testing::readText(folder.file("foreign.mbtiles"));
+    const std::string otherBytes = render_testing::readText(folder.file("other.db"));
     struct OpenCase {
         const char* file;
         int mode;
@@ -196,6 +208,7 @@ TEST_F(TileStoreTest, OpeningChecksTheFileAgainstTheMode)
         {"other.db", kTileStoreWrite, kTileStoreMbtiles, 28},
         {"other.db", kTileStoreWrite | kTileStoreMerge, kTileStoreMbtiles, 27},
         {"other.db", kResume, kTileStoreMbtiles, 26},
+        {"foreign.mbtiles", kResume, kTileStoreMbtiles, 26},
         {"done.mbtiles", kTileStoreWrite, kTileStoreGeoPackage, 29},
         {"missing.mbtiles", kTileStoreRead, kTileStoreMbtiles, 0},
     };
@@ -207,8 +220,14 @@ TEST_F(TileStoreTest, OpeningChecksTheFileAgainstTheMode)
         EXPECT_EQ(store, nullptr);
         EXPECT_EQ(failure.domain, 15);
         EXPECT_EQ(failure.code, c.code);
+        if (c.code == 26) {
+            EXPECT_EQ(std::string(errorMessage(&failure)).rfind(folder.file(c.file) + ": ", 0), 0u);
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(folder.file("missing.mbtiles")));
+    // A refused resume writes nothing into a file that is not ours.
+    EXPECT_EQ(render_testing::readText(folder.file("foreign.mbtiles")), foreignBytes);
+    EXPECT_EQ(render_testing::readText(folder.file("other.db")), otherBytes);
 
     // Resuming the finished store drops its views until the next finishing close.
     auto resumed = openStore("done.mbtiles", kResume, kTileStoreMbtiles);
@@ -267,6 +286,27 @@ TEST_F(TileStoreTest, RefusalsNameTheFileAndSqlitesReason)
         << message;
     ASSERT_EQ(sqlite3_exec(store->connection(), "PRAGMA query_only = 0;", nullptr, nullptr, nullptr), SQLITE_OK);
     closeStore(store, false);
+}
+
+// The flavour of a tile set comes from what it holds; only a file that tells
+// nothing (missing, empty) is known by its suffix, in any case.
+TEST_F(TileStoreTest, KindComesFromTheContentNotTheName)
+{
+    writtenStore("package.mbtiles", kTileStoreGeoPackage, {tile(0, 0, 0)}, true);
+    writtenStore("TILES.GPKG", kTileStoreMbtiles, {tile(0, 0, 0)}, true);
+    Inspector(folder.file("foreign.gpkg"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+        .execute("CREATE TABLE gpkg_contents (table_name TEXT);");
+    struct KindCase {
+        const char* file;
+        int kind;
+    };
+    const KindCase cases[] = {
+        {"package.mbtiles", kTileStoreGeoPackage}, {"TILES.GPKG", kTileStoreMbtiles},
+        {"foreign.gpkg", kTileStoreGeoPackage},    {"missing.GPKG", kTileStoreGeoPackage},
+        {"missing.Gpkg", kTileStoreGeoPackage},    {"missing.mbtiles", kTileStoreMbtiles},
+    };
+    for (const KindCase& c : cases) EXPECT_EQ(tileStoreKindForPath(folder.file(c.file)), c.kind) << c.file;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("missing.GPKG")));
 }
 
 TEST_F(TileStoreTest, MetadataIsReadBackWithItsDefaults)

@@ -301,6 +301,45 @@ TEST_F(VectorTiling, MbtilesReadBackWithGdal)
     sqlite3_close(db);
 }
 
+// Every tile, as its address and bytes.
+std::map<std::string, std::string> storedTiles(const std::string& path)
+{
+    std::map<std::string, std::string> tiles;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT zoom_level || '/' || tile_column || '/' || tile_row, tile_data FROM tiles", -1,
+                       &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 1));
+        tiles[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+            std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, 1)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return tiles;
+}
+
+// The compressed tiles are the same bytes whatever the number of workers.
+TEST_F(VectorTiling, MbtilesBytesDoNotDependOnTheWorkerCount)
+{
+    std::vector<std::map<std::string, std::string>> runs;
+    for (const char* workers : {"1", "6"}) {
+        const std::string mbtiles = folder.file(std::string("workers-") + workers + ".mbtiles");
+        TilingJob separate;
+        std::vector<std::string> arguments{"-P", workers, "-zoom", "0", "4", "-o", mbtiles, gpkg};
+        std::vector<const char*> pointers;
+        for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+        ASSERT_EQ(separate.parseArguments(static_cast<int>(pointers.size()), pointers.data(), &error), 0);
+        ASSERT_EQ(separate.prepare(&error), 0) << errorMessage(&error);
+        ASSERT_EQ(separate.run(&error), 0) << errorMessage(&error);
+        runs.push_back(storedTiles(mbtiles));
+    }
+    ASSERT_FALSE(runs[0].empty());
+    EXPECT_EQ(runs[0].begin()->second.substr(0, 2), "\x1f\x8b") << "gzip";
+    EXPECT_TRUE(runs[0] == runs[1]);
+}
+
 TEST_F(VectorTiling, ResumeLeavesExistingTiles)
 {
     parse({"-zoom", "0", "3", "-o", output, gpkg});

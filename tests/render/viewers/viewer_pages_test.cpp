@@ -569,3 +569,21 @@ TEST_F(NodeScripts, VectorLayersGetStableColoursByTheirNames)
 }
 
 }  // namespace
+
+#include "render/viewers/viewer_blocks.h"
+
+namespace {
+
+TEST(ViewerTileAddresses, TmsRowsFlipOnTheGridsRowCount)
+{
+    ViewerFacts facts;
+    facts.naming = kTileNamingTms;
+    facts.extension = ".png";
+    facts.rowCounts = {1, 2, 4};  // Web Mercator
+    EXPECT_NE(tileAddressStatements(facts).find("y = Math.pow(2, z) - y - 1; "), std::string::npos);
+    facts.rowCounts = {3, 6, 12};  // the British National Grid's 200-pixel tiles of 2500 m at zoom 0
+    EXPECT_NE(tileAddressStatements(facts).find("y = [3, 6, 12][z] - y - 1; "), std::string::npos)
+        << tileAddressStatements(facts);
+}
+
+}  // namespace

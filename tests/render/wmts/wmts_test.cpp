@@ -199,6 +199,7 @@ struct ServiceShape {
     std::string tileTemplate = "{base}/tiles/{TileMatrix}/{TileRow}/{TileCol}.png";
     std::string tileWidth = "256";
     bool featureInfoFirst = false;  // a feature-information ResourceURL before the tile one
+    int maxZoom = 2;                // the matrix set holds zooms 0 to this one
 };
 
 // One layer over the whole Web Mercator world, zooms 0-2 of
@@ -207,13 +208,13 @@ std::string capabilitiesText(const ServiceShape& shape, const std::string& base)
 {
     std::string tileTemplate = shape.tileTemplate;
     if (const size_t at = tileTemplate.find("{base}"); at != std::string::npos) tileTemplate.replace(at, 6, base);
-    const char* scales[] = {"559082264.0287178", "279541132.0143589", "139770566.0071794"};
     std::string limits, matrices;
-    for (int zoom = 0; zoom <= 2; ++zoom) {
+    for (int zoom = 0; zoom <= shape.maxZoom; ++zoom) {
+        const std::string scale = std::to_string(559082264.0287178 / (1 << zoom));
         const std::string z = std::to_string(zoom), last = std::to_string((1 << zoom) - 1), size = std::to_string(1 << zoom);
         limits += "<TileMatrixLimits><TileMatrix>" + z + "</TileMatrix><MinTileRow>0</MinTileRow><MaxTileRow>" + last +
                   "</MaxTileRow><MinTileCol>0</MinTileCol><MaxTileCol>" + last + "</MaxTileCol></TileMatrixLimits>";
-        matrices += "<TileMatrix><ows:Identifier>" + z + "</ows:Identifier><ScaleDenominator>" + scales[zoom] +
+        matrices += "<TileMatrix><ows:Identifier>" + z + "</ows:Identifier><ScaleDenominator>" + scale +
                     "</ScaleDenominator><TopLeftCorner>-20037508.3427892 20037508.3427892</TopLeftCorner>"
                     "<TileWidth>" + shape.tileWidth + "</TileWidth><TileHeight>256</TileHeight><MatrixWidth>" + size +
                     "</MatrixWidth><MatrixHeight>" + size + "</MatrixHeight></TileMatrix>";
@@ -467,6 +468,62 @@ TEST_F(WmtsCopy, TemplateWithAPlaceholderItCannotFillIsRefused)
     EXPECT_EQ(error.code, 6);
     EXPECT_STREQ(errorMessage(&error), "WMTS processing error: could not parse the WMTS resource url.");
     EXPECT_EQ(server.countRequests("/tiles/"), 0);
+}
+
+TEST_F(WmtsCopy, ZoomsTheServiceHasNoMatrixForAreRefusedBeforeAnyDownload)
+{
+    shape.maxZoom = 0;
+    EXPECT_EQ(copy({"-zoom", "11", "11"}), -3);
+    EXPECT_EQ(error.domain, 6);
+    EXPECT_EQ(error.code, 8);
+    EXPECT_STREQ(errorMessage(&error), "The WMTS service has no tiles for zoom 11; it offers zoom 0.");
+    EXPECT_EQ(server.countRequests("/tiles/"), 0);
+    EXPECT_FALSE(fs::exists(out + "/11"));
+}
+
+TEST_F(WmtsCopy, PartlyOfferedZoomRangeCopiesTheZoomsTheServiceHasWithAWarning)
+{
+    // Zooms 1-3 of a service of zooms 0-2.
+    const std::vector<std::string> arguments = {"-o", out, "-wmts", server.base() + "/wmts?SERVICE=WMTS", "-zoom", "1",
+                                                "3", "-wmts_bbox", "-10", "-10", "10", "10"};
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    ASSERT_EQ(parseArguments(job, static_cast<int>(pointers.size()), pointers.data(), &error), 0);
+    ASSERT_EQ(job.prepare(&error), 0) << errorMessage(&error);
+    EXPECT_EQ(error.domain, 6);
+    EXPECT_EQ(error.code, 9);
+    EXPECT_STREQ(errorMessage(&error), "Warning: The WMTS service has no tiles for zoom 3; copying zoom 1-2 only.");
+    EXPECT_EQ(job.plan().minZoom, 1);
+    EXPECT_EQ(job.plan().maxZoom, 2);
+    clearError(&error);
+    ASSERT_EQ(job.run(&error), 0) << errorMessage(&error);
+    EXPECT_EQ(server.countRequests("/tiles/3/"), 0);
+    EXPECT_EQ(server.countRequests("/tiles/1/"), 4);
+    EXPECT_GT(server.countRequests("/tiles/2/"), 0);
+    EXPECT_FALSE(fs::exists(out + "/3"));
+    EXPECT_NE(fileText(out + "/metadata.json").find("\"maxzoom\": \"2\""), std::string::npos)
+        << fileText(out + "/metadata.json");
+}
+
+TEST(WmtsCapabilitiesReading, ZoomsAreTheWholeNumberMatricesOfTheLinkedSet)
+{
+    const std::string document = R"(<Capabilities xmlns="http://www.opengis.net/wmts/1.0" xmlns:ows="http://www.opengis.net/ows/1.1">
+<Contents><Layer><ows:Identifier>a</ows:Identifier>
+<TileMatrixSetLink><TileMatrixSet>second</TileMatrixSet></TileMatrixSetLink>
+<ResourceURL format="image/png" resourceType="tile" template="http://h/{TileMatrix}/{TileRow}/{TileCol}.png"/></Layer>
+<TileMatrixSet><ows:Identifier>first</ows:Identifier>
+<TileMatrix><ows:Identifier>0</ows:Identifier><TileWidth>256</TileWidth><TileHeight>256</TileHeight></TileMatrix></TileMatrixSet>
+<TileMatrixSet><ows:Identifier>second</ows:Identifier>
+<TileMatrix><ows:Identifier>5</ows:Identifier></TileMatrix><TileMatrix><ows:Identifier>3</ows:Identifier></TileMatrix>
+<TileMatrix><ows:Identifier>4</ows:Identifier></TileMatrix><TileMatrix><ows:Identifier>EPSG:3857:9</ows:Identifier></TileMatrix>
+<TileMatrix><ows:Identifier>7</ows:Identifier></TileMatrix></TileMatrixSet>
+</Contents></Capabilities>)";
+    WmtsCapabilities capabilities;
+    ErrorInfo error;
+    ASSERT_EQ(readWmtsCapabilities(document, &capabilities, &error), 0) << errorMessage(&error);
+    EXPECT_EQ(capabilities.zooms, (std::vector<int>{3, 4, 5, 7}));
+    EXPECT_EQ(zoomListText(capabilities.zooms), "3-5, 7");
+    EXPECT_EQ(zoomListText({}), "none");
 }
 
 TEST_F(WmtsCopy, CapabilitiesAnsweredWithAnHttpErrorFailThePreparation)

@@ -1,0 +1,137 @@
+#include "render/loop/resume_check.h"
+
+#include <cpl_json.h>
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "job/base/utilities.h"
+#include "job/tasks/task_file.h"
+#include "job/tiling_job.h"
+#include "render/describe/description_files.h"
+#include "render/describe/tileset_facts.h"
+#include "render/sqlite/store_file_facts.h"
+#include "render/sqlite/store_metadata.h"
+#include "render/store/main_store.h"
+
+namespace {
+
+using Description = std::map<std::string, std::optional<std::string>>;
+
+// What makes two runs one job: their tiles can share one tile set.
+constexpr const char* kStoreKeys[] = {"format", "format_arguments", "profile", "crs", "tile_matrix",
+                                      "scale",  "minzoom",          "maxzoom", "bounds"};
+constexpr const char* kFolderKeys[] = {"format", "scheme", "profile", "crs",    "tile_matrix",
+                                       "scale",  "minzoom", "maxzoom", "bounds", "extent"};
+
+std::string flavourName(int flavour)
+{
+    switch (flavour) {
+    case kTileStoreGeoPackage: return "GeoPackage";
+    case kTileStoreMbtiles: return "MBTiles";
+    default: return "SQLite";
+    }
+}
+
+std::string shown(const std::optional<std::string>& value)
+{
+    return value ? "\"" + *value + "\"" : "none";
+}
+
+// "key is A in the tile set, B in this job", joined with "; ", for every key
+// whose values differ.
+std::string differences(const Description& stored, const Description& wanted, std::span<const char* const> keys)
+{
+    std::string text;
+    for (const char* key : keys) {
+        const auto storedValue = stored.count(key) ? stored.at(key) : std::nullopt;
+        const auto wantedValue = wanted.count(key) ? wanted.at(key) : std::nullopt;
+        if (storedValue == wantedValue) continue;
+        if (!text.empty()) text += "; ";
+        text += std::string(key) + " is " + shown(storedValue) + " in the tile set, " + shown(wantedValue) +
+                " in this job";
+    }
+    return text;
+}
+
+int refuse(ErrorInfo* error, const std::string& output, const std::string& what)
+{
+    setError(error, 10, 20, output, what);
+    return -1;
+}
+
+TilesetFacts factsOf(const TilingJob& job)
+{
+    std::string formatArguments;
+    TileFormatOptions::toArguments(formatArguments, job);
+    return gatherTilesetFacts(job, formatArguments);
+}
+
+// The members of a JSON object: strings as their text, other values as
+// their JSON text; none when the document holds no object.
+std::optional<Description> jsonMembers(const CPLJSONDocument& document)
+{
+    if (document.GetRoot().GetType() != CPLJSONObject::Type::Object) return std::nullopt;
+    Description members;
+    for (const CPLJSONObject& member : document.GetRoot().GetChildren())
+        members[member.GetName()] = member.GetType() == CPLJSONObject::Type::String
+                                        ? member.ToString()
+                                        : member.Format(CPLJSONObject::PrettyFormat::Plain);
+    return members;
+}
+
+int checkFolder(const TilingJob& job, const std::string& output, ErrorInfo* error)
+{
+    const std::string path = joinPath(output, "%s", "metadata.json");
+    if (!fileExists(path)) return 0;
+    std::string wantedText;
+    writeMetadataJson(job, factsOf(job), wantedText);
+    CPLJSONDocument wantedDocument;
+    const std::optional<Description> wanted =
+        wantedDocument.LoadMemory(wantedText) ? jsonMembers(wantedDocument) : std::nullopt;
+    if (!wanted) return 0;  // a name that breaks the JSON text: nothing to compare with
+    CPLJSONDocument storedDocument;
+    const std::optional<Description> stored =
+        storedDocument.Load(path) ? jsonMembers(storedDocument) : std::nullopt;
+    if (!stored) return refuse(error, path, "it holds no JSON object");
+    const std::string differing = differences(*stored, *wanted, kFolderKeys);
+    return differing.empty() ? 0 : refuse(error, output, differing);
+}
+
+int checkStore(const TilingJob& job, const std::string& output, ErrorInfo* error)
+{
+    // Read-write without create: a store a killed run left in the middle of
+    // a transaction is read as of its last commit, as the run will see it.
+    SqliteDatabase database;
+    if (database.open(output, SQLITE_OPEN_READWRITE) != SQLITE_OK) return 0;  // nothing there yet
+    const StoreFileFacts facts = inspectStoreFile(database);
+    if (!facts.isDatabase || !facts.hasTables) return 0;  // the store's own open reports what it is
+    if (!facts.hasOwnLayout) {
+        setError(error, 15, 26, output);
+        return -1;
+    }
+    const int wantedFlavour = tileStoreKindOf(job) & ~kTileStoreVector;
+    if (facts.flavour != wantedFlavour) {
+        return refuse(error, output, "the file is " + flavourName(facts.flavour) + ", this job writes " +
+                                         flavourName(wantedFlavour));
+    }
+    Description stored;
+    for (const auto& [name, value] : storedMetadataRows(database)) stored[name] = value;
+    if (stored.empty()) return 0;  // stopped before its description was written: no tile yet
+    const int storeKind = job.storeKind() == kStoreGeopackage ? kStoreGeopackage : kStoreMbtiles;
+    Description wanted;
+    for (const auto& [name, value] : metadataRows(storeMetadataOf(job, factsOf(job), storeKind)))
+        wanted[name] = value;
+    const std::string differing = differences(stored, wanted, kStoreKeys);
+    return differing.empty() ? 0 : refuse(error, output, differing);
+}
+
+}  // namespace
+
+int checkResumableOutput(const TilingJob& job, const std::string& output, ErrorInfo* error)
+{
+    return job.storeKind() == kStoreFolder ? checkFolder(job, output, error) : checkStore(job, output, error);
+}

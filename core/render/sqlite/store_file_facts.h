@@ -1,0 +1,33 @@
+#pragma once
+// What an existing tile-store file holds, read without changing it: whether
+// it is an SQLite database at all, whether it has the layout this system
+// writes, and which flavour its content says it is, whatever its name.
+
+#include <map>
+#include <string>
+
+#include "render/sqlite/sqlite_handle.h"
+
+struct StoreFileFacts {
+    bool isDatabase = false;    // SQLite read its schema
+    bool hasTables = false;     // at least one table
+    bool hasOwnLayout = false;  // the images, map and metadata tables of this system's stores
+    // kTileStoreGeoPackage for the GeoPackage application id or a
+    // gpkg_contents table, kTileStoreMbtiles for the MBTiles application id
+    // or another program's tiles table, kTileStorePlain for any other
+    // database with tables; 0 for no database or one without tables.
+    int flavour = 0;
+};
+
+StoreFileFacts inspectStoreFile(SqliteDatabase& database);
+// Opens the file read-only; a missing file is no database.
+StoreFileFacts inspectStoreFile(const std::string& path);
+
+// The flavour to open a tile set with: its content's (GeoPackage, else
+// MBTiles), or, when the content tells nothing (a missing, empty or
+// unreadable file), its name's: a ".gpkg" suffix in any case gives a
+// GeoPackage, any other an MBTiles file.
+int tileStoreKindForPath(const std::string& path);
+
+// The metadata table of the file as name -> value; empty when it has none.
+std::map<std::string, std::string> storedMetadataRows(SqliteDatabase& database);

@@ -1,0 +1,19 @@
+#pragma once
+// Base of the services that a web page reaches through a web channel.
+
+#include <QObject>
+#include <QString>
+
+class QQmlWebChannel;
+
+class JSInjectable : public QObject {
+    Q_OBJECT
+
+public:
+    explicit JSInjectable(QObject* parent = nullptr);
+
+public slots:
+    // Registers this object in the channel under `id`; warns and does nothing
+    // when the object given is no web channel.
+    void injectToWebChannel(const QString& id, QObject* qQmlWebChannel);
+};

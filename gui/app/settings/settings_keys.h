@@ -1,0 +1,67 @@
+#pragma once
+// Keys of the per-user settings store, shared by every service that reads the
+// settings.
+
+#include <QString>
+#include <QStringList>
+
+namespace SettingsKeys {
+
+inline const QString resampling = QStringLiteral("resampling");
+inline const QString resamplingOverviews = QStringLiteral("resamplingOverviews");
+inline const QString tilingScheme = QStringLiteral("tilingScheme");
+inline const QString sparseOutput = QStringLiteral("sparseOutput");
+inline const QString ecwRamUsage = QStringLiteral("ecwRamUsage");
+inline const QString jpegAllowLarge = QStringLiteral("jpegAllowLarge");
+inline const QString proxySystem = QStringLiteral("proxySystem");
+inline const QString offerGeoreferences = QStringLiteral("offerGeoreferences");
+inline const QString mbtilesCompatibility = QStringLiteral("MBTilesCompatibility");
+inline const QString srsSaveEpsg = QStringLiteral("SrsSaveEpsg");
+inline const QString googleMapsApiKey = QStringLiteral("googleMapsApiKey");
+
+inline const QString watermarkUse = QStringLiteral("watermark/use");
+inline const QString watermarkPath = QStringLiteral("watermark/path");
+inline const QString watermarkText = QStringLiteral("watermark/text");
+inline const QString watermarkFontSize = QStringLiteral("watermark/fontSize");
+inline const QString watermarkFontFamily = QStringLiteral("watermark/fontFamily");
+inline const QString watermarkOpacity = QStringLiteral("watermark/opacity");
+
+inline const QString systemTemp = QStringLiteral("paths/systemTemp");
+inline const QString tempPath = QStringLiteral("paths/tempPath");
+inline const QString customAdd = QStringLiteral("paths/customAdd");
+inline const QString addPath = QStringLiteral("paths/addPath");
+inline const QString customView = QStringLiteral("paths/customView");
+inline const QString viewPath = QStringLiteral("paths/viewPath");
+inline const QString customRender = QStringLiteral("paths/customRender");
+inline const QString renderPath = QStringLiteral("paths/renderPath");
+inline const QString customProjects = QStringLiteral("paths/customProjects");
+inline const QString projectsPath = QStringLiteral("paths/projectsPath");
+inline const QString saveSelectedPaths = QStringLiteral("paths/saveSelectedPaths");
+inline const QString rememberSelectedPaths = QStringLiteral("paths/rememberSelectedPaths");
+inline const QString lastSupportPath = QStringLiteral("paths/lastSupportPath");
+
+inline const QString betaTester = QStringLiteral("betatester");
+inline const QString isLicenseAccepted = QStringLiteral("isLicenseAccepted");
+inline const QString termsAccepted = QStringLiteral("termsAccepted");
+inline const QString cloudTemplateContent = QStringLiteral("cloudtemplate/content");
+inline const QString cloudTemplateFilename = QStringLiteral("cloudtemplate/filename");
+inline const QString cloudToken = QStringLiteral("velmoraCloud/Token");
+inline const QString basemapLinks = QStringLiteral("basemaps/links");
+inline const QString basemapSelected = QStringLiteral("basemaps/selected");
+inline const QString analyticsClientId = QStringLiteral("AnalyticsCID_v2");
+
+inline const QString v12_0_Restored = QStringLiteral("v12_0_Restored");
+inline const QString v11_3_Restored = QStringLiteral("v11_3_Restored");
+inline const QString v11_2_Restored = QStringLiteral("v11_2_Restored");
+inline const QString doraviktechRestored = QStringLiteral("doraviktechRestored");
+inline const QString oldDataRecovered = QStringLiteral("oldDataRecovered");
+
+inline const QString updaterSkippedVersion = QStringLiteral("FVLatestSkippedVersion");
+
+// Settings that tasks take over from the program.
+inline const QStringList applicationLevel = {ecwRamUsage, jpegAllowLarge, googleMapsApiKey,
+                                             systemTemp, tempPath};
+inline const QStringList watermark = {watermarkUse,      watermarkPath,       watermarkText,
+                                      watermarkFontSize, watermarkFontFamily, watermarkOpacity};
+
+}  // namespace SettingsKeys

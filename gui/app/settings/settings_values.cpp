@@ -1,0 +1,111 @@
+// Setters of the settings edited in the global settings window: each records
+// its change, stores the value and signals it; the store is written on save.
+
+#include "app/settings/settings_keys.h"
+#include "app/settings/settings_service.h"
+#include "tasks/task.h"
+#include "tasks/tasks_service.h"
+#include "tasks/tiler_service.h"
+
+namespace keys = SettingsKeys;
+
+void SettingsService::setResampling(int value)
+{
+    setRecorded(keys::resampling, resampling_, value, &SettingsService::resamplingChanged);
+}
+
+void SettingsService::setResamplingOverviews(int value)
+{
+    setRecorded(keys::resamplingOverviews, resamplingOverviews_, value,
+                &SettingsService::resamplingOverviewsChanged);
+}
+
+void SettingsService::setTilingScheme(int value)
+{
+    setRecorded(keys::tilingScheme, tilingScheme_, value, &SettingsService::tilingSchemeChanged);
+}
+
+void SettingsService::setSparseOutput(int value)
+{
+    setRecorded(keys::sparseOutput, sparseOutput_, value, &SettingsService::sparseOutputChanged);
+}
+
+void SettingsService::setEcwRamUsage(int value)
+{
+    setRecorded(keys::ecwRamUsage, ecwRamUsage_, value, &SettingsService::ecwRamUsageChanged);
+}
+
+void SettingsService::setJpegAllowLarge(bool value)
+{
+    setRecorded(keys::jpegAllowLarge, jpegAllowLarge_, value,
+                &SettingsService::jpegAllowLargeChanged);
+}
+
+void SettingsService::setUseSystemProxy(bool value)
+{
+    setRecorded(keys::proxySystem, useSystemProxy_, value, &SettingsService::useSystemProxyChanged);
+}
+
+void SettingsService::setOfferGeoreferences(bool value)
+{
+    setRecorded(keys::offerGeoreferences, offerGeoreferences_, value,
+                &SettingsService::offerGeoreferencesChanged);
+}
+
+void SettingsService::setMBTilesCompatibility(bool value)
+{
+    setRecorded(keys::mbtilesCompatibility, mbtilesCompatibility_, value,
+                &SettingsService::MBTilesCompatibilityChanged);
+}
+
+void SettingsService::setSrsSaveEpsg(bool value)
+{
+    setRecorded(keys::srsSaveEpsg, srsSaveEpsg_, value, &SettingsService::srsSaveEpsgChanged);
+}
+
+void SettingsService::setGoogleMapsAPIKey(const QString& value)
+{
+    setRecorded(keys::googleMapsApiKey, googleMapsApiKey_, value,
+                &SettingsService::googleMapsAPIKeyChanged);
+}
+
+void SettingsService::setUseWatermark(int type)
+{
+    setRecorded(keys::watermarkUse, useWatermark_, type, &SettingsService::useWatermarkChanged);
+}
+
+void SettingsService::setWatermarkPath(const QString& path)
+{
+    setRecorded(keys::watermarkPath, watermarkPath_, path, &SettingsService::watermarkPathChanged);
+}
+
+void SettingsService::setWatermarkText(const QString& text)
+{
+    setRecorded(keys::watermarkText, watermarkText_, text, &SettingsService::watermarkTextChanged);
+}
+
+void SettingsService::setWatermarkFontSize(int size)
+{
+    setRecorded(keys::watermarkFontSize, watermarkFontSize_, size,
+                &SettingsService::watermarkFontSizeChanged);
+}
+
+void SettingsService::setWatermarkFontFamily(const QString& family)
+{
+    setRecorded(keys::watermarkFontFamily, watermarkFontFamily_, family,
+                &SettingsService::watermarkFontFamilyChanged);
+}
+
+// With no watermark in use the opacity stays as it is; the tasks forget
+// theirs.
+void SettingsService::setWatermarkOpacity(int opacity)
+{
+    if (useWatermark_ == NoWatermark) {
+        if (!tasksService_) return;
+        for (Task* task : tasksService_->tasks(TasksService::QueuedNotStarted | TasksService::BeingEdited))
+            task->tiler()->unsetWatermarkOpacity();
+        return;
+    }
+    setRecorded(keys::watermarkOpacity, watermarkOpacity_, opacity,
+                &SettingsService::watermarkOpacityChanged);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A tile set shown in the map preview. For now its identifier and file name,
+// which name its working folder and VRT file.
+
+#include <QObject>
+#include <QString>
+
+class ViewerSource : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString uid READ uid WRITE setUid NOTIFY uidChanged)
+    Q_PROPERTY(QString filename READ filename WRITE setFilename NOTIFY filenameChanged)
+
+public:
+    explicit ViewerSource(QObject* parent = nullptr);
+
+    QString uid() const;
+    QString filename() const;
+    void setUid(const QString& uid);
+    void setFilename(const QString& filename);
+
+signals:
+    void uidChanged(const QString& uid);
+    void filenameChanged(const QString& filename);
+
+private:
+    QString uid_;
+    QString filename_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// A task's output settings over its tiling job. For now only the operations
+// the settings service calls, each neutral; the real output settings derive
+// from here and tests derive recording fakes.
+
+#include <QObject>
+
+class TilerService : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TilerService(QObject* parent = nullptr);
+
+    // Copies the changed application-level settings (read from the settings
+    // service's pending record) into the task's job.
+    virtual void applyAppSettings();
+    // Copies every application-level setting into the task's job.
+    virtual void loadAppSettings();
+    // Marks the job's application-level options as not set.
+    virtual void settingsUnsetAppLevel();
+    virtual void setResampling(int code);
+    virtual void setMBTilesCompatibility(bool flag);
+    virtual void unsetOverviewsResampling();
+    virtual void unsetTilingScheme();
+    virtual void unsetSparseOutput();
+    virtual void unsetSrsSaveEpsg();
+    virtual void unsetWatermarkOpacity();
+};

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include "app/utils/sql_utils.h"
+#include "support/fixtures.h"
+#include "support/program_run.h"
+
+namespace {
+
+QString writeDatabase(const std::string& path, const char* statements)
+{
+    sqlite3* database = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database, statements, nullptr, nullptr, nullptr), SQLITE_OK) << statements;
+    sqlite3_close(database);
+    return QString::fromStdString(path);
+}
+
+const char* const kGeoPackageCore =
+    "CREATE TABLE gpkg_spatial_ref_sys(srs_id INTEGER);"
+    "CREATE TABLE gpkg_tile_matrix_set(table_name TEXT);"
+    "CREATE TABLE gpkg_tile_matrix(table_name TEXT);"
+    "CREATE TABLE gpkg_contents(table_name TEXT, data_type TEXT);";
+
+class SqlProbes : public testing::Test {
+protected:
+    fixtures::TempFolder folder;
+};
+
+#ifdef VELMORA_ENGINE_PATH
+TEST_F(SqlProbes, TilerOutputsAreRecognised)
+{
+    const std::string input = fixtures::writeRaster(folder.file("in.tif"), 64, 64, 3);
+    for (const char* name : {"out.mbtiles", "out.gpkg"}) {
+        const auto result = fixtures::runProgram(VELMORA_ENGINE_PATH,
+                                                 {"-zoom", "0", "1", "-o", folder.file(name), input});
+        ASSERT_EQ(result.status, 0) << result.errors;
+    }
+    EXPECT_TRUE(SqlUtils::isMBTiles(QString::fromStdString(folder.file("out.mbtiles"))));
+    EXPECT_FALSE(SqlUtils::isGeoPackage(QString::fromStdString(folder.file("out.mbtiles"))));
+    EXPECT_TRUE(SqlUtils::isGeoPackage(QString::fromStdString(folder.file("out.gpkg"))));
+}
+#endif
+
+TEST_F(SqlProbes, TablesViewsAndContentTypes)
+{
+    const QString tilesView = writeDatabase(folder.file("view.mbtiles"),
+        "CREATE TABLE metadata(name TEXT, value TEXT); CREATE TABLE map(z INTEGER);"
+        "CREATE VIEW tiles AS SELECT z AS zoom_level FROM map;");
+    const QString noMetadata = writeDatabase(folder.file("nometa.mbtiles"), "CREATE TABLE tiles(z INTEGER);");
+    const QString features = writeDatabase(folder.file("features.gpkg"),
+        (std::string(kGeoPackageCore) + "INSERT INTO gpkg_contents VALUES('roads', 'features');").c_str());
+    const QString vectorTiles = writeDatabase(folder.file("vt.gpkg"),
+        (std::string(kGeoPackageCore) + "INSERT INTO gpkg_contents VALUES('roads', 'vector-tiles');").c_str());
+    const QString partial = writeDatabase(folder.file("partial.gpkg"),
+        "CREATE TABLE gpkg_contents(table_name TEXT, data_type TEXT);"
+        "INSERT INTO gpkg_contents VALUES('t', 'tiles');");
+
+    EXPECT_TRUE(SqlUtils::isMBTiles(tilesView));
+    EXPECT_FALSE(SqlUtils::isMBTiles(noMetadata));
+    EXPECT_FALSE(SqlUtils::isGeoPackage(features));
+    EXPECT_TRUE(SqlUtils::isGeoPackage(vectorTiles));
+    EXPECT_FALSE(SqlUtils::isGeoPackage(partial));
+}
+
+TEST_F(SqlProbes, ProbesOnlyRead)
+{
+    const QString missing = QString::fromStdString(folder.file("missing.mbtiles"));
+    EXPECT_FALSE(SqlUtils::isMBTiles(missing));
+    EXPECT_FALSE(SqlUtils::isGeoPackage(missing));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    const QString text = QString::fromStdString(fixtures::writePointGeoJson(folder.file("p.geojson")));
+    const qint64 size = QFileInfo(text).size();
+    EXPECT_FALSE(SqlUtils::isMBTiles(text));
+    EXPECT_EQ(QFileInfo(text).size(), size);
+}
+
+TEST_F(SqlProbes, ProbesRunOnEightThreadsAtOnce)
+{
+    const QString mbtiles = writeDatabase(folder.file("a.mbtiles"),
+        "CREATE TABLE metadata(name TEXT); CREATE TABLE tiles(z INTEGER);");
+    const QString gpkg = writeDatabase(folder.file("a.gpkg"),
+        (std::string(kGeoPackageCore) + "INSERT INTO gpkg_contents VALUES('t', 'tiles');").c_str());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                if (!SqlUtils::isMBTiles(mbtiles) || SqlUtils::isMBTiles(gpkg) ||
+                    !SqlUtils::isGeoPackage(gpkg) || SqlUtils::isGeoPackage(mbtiles))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "app/identity/app_identity.h"
+#include "job/tiling_job.h"
+#include "support/gui_environment.h"
+#include "support/message_capture.h"
+
+int main(int argc, char** argv)
+{
+    // Headless unless the caller chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each test gets its own XDG folders; this one serves the start-up.
+    char runtime[] = "/tmp/velmora-gui-tests-XXXXXX";
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && mkdtemp(runtime))
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(identity::organisationName);
+    QApplication::setApplicationName(identity::productName);
+    ErrorInfo error;
+    if (initGdalEnvironment(&error) != 0) return 1;
+    guitest::installMessageCapture();
+    guitest::installPerTestEnvironment();
+    const int result = RUN_ALL_TESTS();
+    rmdir(runtime);
+    return result;
+}
