@@ -36,6 +36,18 @@ void swapError(ErrorInfo* first, ErrorInfo* second)
     std::swap(*first, *second);
 }
 
+void keepWarning(ErrorInfo* record, ErrorInfo* warning)
+{
+    if (!record || !hasError(warning)) return;
+    if (!hasError(record)) {
+        swapError(record, warning);
+        return;
+    }
+    const std::string both = *record->message + "\n\n" + *warning->message;
+    setError(record, 1, 0, both);
+    clearError(warning);
+}
+
 std::string formatTextV(const char* format, va_list args)
 {
     va_list measure;
