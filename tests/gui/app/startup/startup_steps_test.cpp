@@ -3,6 +3,8 @@
 #include <clocale>
 #include <string>
 
+#include <QFile>
+#include <QImage>
 #include <QLocale>
 
 #include "app/identity/namespace.h"
@@ -50,6 +52,14 @@ TEST(StartupSteps, NumbersStayCUnderAGermanLocale)
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     EXPECT_STREQ(std::localeconv()->decimal_point, ".");
     std::setlocale(LC_ALL, before.c_str());
+}
+
+TEST(StartupSteps, TheResourcesHoldTheIconAndTheFonts)
+{
+    EXPECT_EQ(QImage(QStringLiteral(":/Platform/Icons/velmora.ico")).size(), QSize(32, 32));
+    for (const startup::FontRow& row : startup::resourceFontRows()) {
+        for (const QString& file : row.files) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    }
 }
 
 TEST(StartupSteps, OpenSansIsNotAddedWhenInstalled)
