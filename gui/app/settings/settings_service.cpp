@@ -59,6 +59,7 @@ SettingsService::~SettingsService() = default;
 void SettingsService::initialize()
 {
     analyticsService_ = ServiceManager::instance()->get<AnalyticsService>();
+    loadConfiguredWatermark();
 }
 
 void SettingsService::readKeys()

@@ -9,7 +9,9 @@
 // at once. Main thread only.
 
 #include <functional>
+#include <memory>
 
+#include <QImage>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +22,7 @@
 
 #include "app/settings/credentials/credential_scrambler.h"
 #include "app/settings/settings_store.h"
+#include "job/watermark_image.h"
 
 class AnalyticsService;
 class ErrorService;
@@ -46,6 +49,10 @@ class SettingsService : public QObject {
     Q_PROPERTY(int watermarkFontSize READ watermarkFontSize WRITE setWatermarkFontSize NOTIFY watermarkFontSizeChanged)
     Q_PROPERTY(QString watermarkFontFamily READ watermarkFontFamily WRITE setWatermarkFontFamily NOTIFY watermarkFontFamilyChanged)
     Q_PROPERTY(int watermarkOpacity READ watermarkOpacity WRITE setWatermarkOpacity NOTIFY watermarkOpacityChanged)
+    Q_PROPERTY(int watermarkWidth READ watermarkWidth NOTIFY watermarkWidthChanged)
+    Q_PROPERTY(int watermarkHeight READ watermarkHeight NOTIFY watermarkHeightChanged)
+    Q_PROPERTY(bool validWatermarkText READ validWatermarkText WRITE setValidWatermarkText NOTIFY validWatermarkTextChanged)
+    Q_PROPERTY(QString wmError READ wmError WRITE setWmError NOTIFY wmErrorChanged)
     Q_PROPERTY(bool useSystemTemp READ useSystemTemp WRITE setUseSystemTemp NOTIFY useSystemTempChanged)
     Q_PROPERTY(QString tempPath READ tempPath NOTIFY tempPathChanged)
     Q_PROPERTY(bool useCustomAdd READ useCustomAdd WRITE setUseCustomAdd NOTIFY useCustomAddChanged)
@@ -112,6 +119,22 @@ public:
     int watermarkFontSize() const { return watermarkFontSize_; }
     QString watermarkFontFamily() const { return watermarkFontFamily_; }
     int watermarkOpacity() const { return watermarkOpacity_; }
+    int watermarkWidth() const { return watermarkWidth_; }
+    int watermarkHeight() const { return watermarkHeight_; }
+    bool validWatermarkText() const { return validWatermarkText_; }
+    QString wmError() const { return wmError_; }
+    // The watermark image most recently built, shared with the tasks' jobs;
+    // null when none was built.
+    std::shared_ptr<const ::WatermarkImage> watermarkImage() const { return watermarkImage_; }
+    // "data:image/png;base64," and the text image as PNG (the prefix alone
+    // without a text image).
+    Q_INVOKABLE QString watermarkTextImgBuffer() const;
+    // Builds the watermark image from an image file; errors go to wmError.
+    bool setWatermarkImage(const QString& path, bool quiet = false);
+    // Renders the text (white, black outline, transparent background) and
+    // builds the watermark image from it.
+    bool setWatermarkTextImage(const QString& text, int fontSize, const QString& fontFamily,
+                               bool quiet = false);
     bool useSystemTemp() const { return useSystemTemp_; }
     // The working folder for temporary data of tasks, native separators.
     QString tempPath() const;
@@ -203,11 +226,14 @@ public slots:
     void setSrsSaveEpsg(bool value);
     void setGoogleMapsAPIKey(const QString& value);
     void setUseWatermark(int type);
-    void setWatermarkPath(const QString& path);
-    void setWatermarkText(const QString& text);
+    bool setWatermarkPath(const QString& path, bool quiet = false);
+    void changeWatermarkPath();
+    bool setWatermarkText(const QString& text, bool quiet = false);
     void setWatermarkFontSize(int size);
     void setWatermarkFontFamily(const QString& family);
     void setWatermarkOpacity(int opacity);
+    void setValidWatermarkText(bool valid);
+    void setWmError(const QString& error);
 
     void setUseSystemTemp(bool flag);
     void setTempPath(const QString& folder);
@@ -287,6 +313,11 @@ signals:
     void watermarkFontSizeChanged(int watermarkFontSize);
     void watermarkFontFamilyChanged(const QString& watermarkFontFamily);
     void watermarkOpacityChanged(int watermarkOpacity);
+    void watermarkWidthChanged(int watermarkWidth);
+    void watermarkHeightChanged(int watermarkHeight);
+    void watermarkTextImageChanged(const QImage& image);
+    void validWatermarkTextChanged(bool validWatermarkText);
+    void wmErrorChanged(const QString& wmError);
     void useSystemTempChanged(bool useSystemTemp);
     void tempPathChanged(const QString& tempPath);
     void useCustomAddChanged(bool useCustomAdd);
@@ -413,6 +444,11 @@ private:
     QList<Task*> tasksToUpdate();
     void restoreEarlier(const QString& key, const QVariant& earlier);
     void resetWatermarkValues();
+    // Loads the configured watermark at start-up; switches it off in memory
+    // when it cannot be built.
+    void loadConfiguredWatermark();
+    void switchWatermarkOff();
+    void makeCurrent(std::shared_ptr<const ::WatermarkImage> image);
     void removeTaskDefaults();
 
     SettingsStore store_;
@@ -440,6 +476,12 @@ private:
     int watermarkFontSize_ = 11;
     QString watermarkFontFamily_;
     int watermarkOpacity_ = 100;
+    std::shared_ptr<const ::WatermarkImage> watermarkImage_;
+    int watermarkWidth_ = 0;
+    int watermarkHeight_ = 0;
+    QImage watermarkTextImage_;
+    bool validWatermarkText_ = false;
+    QString wmError_;
     bool useSystemTemp_ = true;
     QString tempPath_;
     QString systemTempFolder_;

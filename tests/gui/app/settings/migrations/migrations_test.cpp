@@ -50,7 +50,6 @@ TEST_F(Migrations, TheWatermarkFlagBecomesItsNumber)
         store().setValue("watermark/use", stored);
         startSettings();
         EXPECT_EQ(store().value("watermark/use").toInt(), expected);
-        EXPECT_EQ(settings->useWatermark(), expected);
     }
 }
 
