@@ -109,6 +109,18 @@ TEST_F(Migrations, ABackupInTheWayLeavesTheCurrentDatabaseWithAWarning)
     EXPECT_EQ(guitest::takeWarnings(current + ".bckp"), 1);
 }
 
+TEST_F(Migrations, AFailedCopyPutsTheCurrentDatabaseBack)
+{
+    const QString current = SettingsService::autosaveDatabasePath();
+    const QString earlier = earlierDatabase("Velmora Desktop");
+    writeFile(current, "current");
+    ASSERT_TRUE(QDir().mkpath(earlier));  // a folder: it exists, and copying it fails
+    startSettings();
+    EXPECT_EQ(readFile(current), QByteArray("current"));
+    EXPECT_FALSE(QFileInfo::exists(current + ".bckp"));
+    EXPECT_EQ(guitest::takeWarnings(earlier + " could not be copied to " + current), 1);
+}
+
 TEST_F(Migrations, NoLeavesTheCurrentDatabase)
 {
     const QString current = SettingsService::autosaveDatabasePath();
