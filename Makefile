@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run clean
+.PHONY: deps configure build test run run-gui clean
 
 deps:
 	bash scripts/install-deps
@@ -27,6 +27,11 @@ run: build
 	@echo "Tile set:      $(abspath $(SAMPLE_DIR)/tiles)"
 	@echo "Metadata:      $(abspath $(SAMPLE_DIR)/tiles)/metadata.json"
 	@echo "Sample input:  $(abspath $(SAMPLE_DIR)/world.tif)"
+
+# Opens the graphical program on the sample map; without a display it saves
+# a picture of the window as $(SAMPLE_DIR)/gui.png instead.
+run-gui: run
+	@bash scripts/run-gui $(BUILD_DIR)/gui/velmora-engine-gui $(SAMPLE_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

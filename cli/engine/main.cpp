@@ -77,7 +77,9 @@ int main(int argc, char** argv)
     job->setProgressCallback([&progress](int stage, double done, double total) {
         progress.printTilerProgress(stage, done, total);
     });
+    progress.expectMachineLines(asksForProgressLines(count - 1, processed + 1));
     int result = parseArguments(*job, count - 1, processed + 1, &error);
+    progress.expectMachineLines(false);  // from here on the parsed flag decides
     if (result == 0) {
         result = job->prepare(&error);
         printPendingError(&error);
@@ -87,7 +89,7 @@ int main(int argc, char** argv)
     printPendingError(&error);
     clearError(&error);
     if (job->runFlags().report) {
-        std::printf("\n\nReport (send by email to %s):", VELMORA_SUPPORT_EMAIL);
+        std::printf("\n\nReport (send by email to %s):\n", VELMORA_SUPPORT_EMAIL);
         printProblemReport(*job);
     }
     TilingJob::destroy(job);

@@ -58,14 +58,14 @@ void printProblemReport(const TilingJob& job, FILE* out)
     std::fprintf(out, "Total num of arguments: %d\n", job.runFlags().argumentCount);
     std::string output;
     if (job.outputPath(&output) == 0) std::fprintf(out, "Output directory: %s\n", output.c_str());
-    std::fputs("\nGlobal arguments:", out);
+    std::fputs("\nGlobal arguments:\n", out);
     printArguments(job, true, out);
     std::fputs("\n\n", out);
     for (int i = 0; i < job.inputCount(); ++i) {
         const std::optional<std::string> report = printRasterInfo(*job.input(i));
         std::fprintf(out, "%d. file:\n%s\n", i + 1, report ? report->c_str() : "");
     }
-    std::fputs("\n\nCommand line arguments:", out);
+    std::fputs("\n\nCommand line arguments:\n", out);
     printArguments(job, false, out);
     std::fflush(out);
 }

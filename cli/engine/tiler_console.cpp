@@ -1,6 +1,7 @@
 #include "engine/tiler_console.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "job/base/utilities.h"
@@ -95,6 +96,14 @@ unsigned long wholeCount(double count)
 
 }  // namespace
 
+bool asksForProgressLines(int count, const char* const* arguments)
+{
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(arguments[i], "-progress") == 0) return true;
+    }
+    return false;
+}
+
 void printTilerUsage(FILE* out)
 {
     for (const char* line : kUsageLines) std::fprintf(out, "%s\n", line);
@@ -111,7 +120,7 @@ TilerProgressPrinter::TilerProgressPrinter(const TilingJob& job, FILE* out) : jo
 
 void TilerProgressPrinter::printTilerProgress(int stage, double done, double total)
 {
-    const bool machineLines = job_->runFlags().progress != 0;
+    const bool machineLines = machineLinesExpected_ || job_->runFlags().progress != 0;
     if (!machineLines && previousStage_ != stage) {
         std::fputc('\n', out_);
         std::fflush(out_);

@@ -9,6 +9,9 @@
 
 class TilingJob;
 
+// Whether the arguments hold "-progress", looked for before they are parsed.
+bool asksForProgressLines(int count, const char* const* arguments);
+
 // The usage text, line by line.
 void printTilerUsage(FILE* out = stdout);
 
@@ -20,10 +23,15 @@ void printPendingError(ErrorInfo* error, FILE* out = stderr);
 // spinner position, so printers of different jobs never disturb each other.
 //
 // The job's progress flag ("-progress") is read at each call: the printer is
-// installed as the progress callback before parsing sets the flag.
+// installed as the progress callback before parsing sets the flag. The
+// parser reports progress before it reaches "-progress", so the program
+// looks for the option first and tells the printer (expectMachineLines).
 class TilerProgressPrinter {
 public:
     explicit TilerProgressPrinter(const TilingJob& job, FILE* out = stdout);
+
+    // Machine lines even while the job's flag is not set yet.
+    void expectMachineLines(bool expected) { machineLinesExpected_ = expected; }
 
     // With the progress flag: one tab-separated line per call, for machines.
     // Without: the stage line rewritten in place after a carriage return, and
@@ -38,6 +46,7 @@ private:
 
     const TilingJob* job_;
     FILE* out_;
+    bool machineLinesExpected_ = false;
     std::optional<int> previousStage_;
     unsigned spinnerPosition_ = 0;
 };

@@ -40,32 +40,27 @@ int formatId(std::string_view word, bool transparent)
     return -1;
 }
 
-// What an integer option does when no integer follows or its setter refuses
-// the value: stop parsing, or keep going with the message left as a warning.
-// A jpeg quality without an integer is silently ignored.
-enum class OnBadValue { Stop, Warn, Ignore };
-
+// The encoder quality options: each reads one integer that its setter checks.
 struct QualityOption {
     JobOption id;
     const char* alias;  // a second word, or null
-    OnBadValue missing;
-    OnBadValue refused;
 };
 
 constexpr std::array<QualityOption, 6> kQualityOptions = {{
-    {JobOption::JpegQuality, "-jpg_quality", OnBadValue::Ignore, OnBadValue::Stop},
-    {JobOption::QuantQuality, nullptr, OnBadValue::Stop, OnBadValue::Stop},
-    {JobOption::QuantSpeed, nullptr, OnBadValue::Warn, OnBadValue::Warn},
-    {JobOption::WebpQuality, nullptr, OnBadValue::Warn, OnBadValue::Warn},
-    {JobOption::WebpMethod, nullptr, OnBadValue::Warn, OnBadValue::Warn},
-    {JobOption::WebpAlphaQuality, nullptr, OnBadValue::Warn, OnBadValue::Warn},
+    {JobOption::JpegQuality, "-jpg_quality"},
+    {JobOption::QuantQuality, nullptr},
+    {JobOption::QuantSpeed, nullptr},
+    {JobOption::WebpQuality, nullptr},
+    {JobOption::WebpMethod, nullptr},
+    {JobOption::WebpAlphaQuality, nullptr},
 }};
 
-int badValue(OnBadValue handling, const char* word, ErrorInfo* error)
+// Every format option refuses a missing or bad value the same way: the
+// option's "Invalid" message, and parsing stops.
+int invalidValue(const char* word, ErrorInfo* error)
 {
-    if (handling == OnBadValue::Ignore) return 1;
     setError(error, 2, 0, word);
-    return handling == OnBadValue::Stop ? -1 : 1;
+    return -1;
 }
 
 int parseQualityOption(ArgumentCursor& cursor, TilingJob& job, const QualityOption& option,
@@ -73,8 +68,7 @@ int parseQualityOption(ArgumentCursor& cursor, TilingJob& job, const QualityOpti
 {
     const char* word = jobOptionInfo(option.id).word;
     int value = 0;
-    if (!cursor.nextInt(&value)) return badValue(option.missing, word, error);
-    if (job.setIntOption(option.id, value) != 0) return badValue(option.refused, word, error);
+    if (!cursor.nextInt(&value) || job.setIntOption(option.id, value) != 0) return invalidValue(word, error);
     return 1;
 }
 
@@ -89,10 +83,7 @@ int parseTileFormat(ArgumentCursor& cursor, TilingJob& job, ErrorInfo* error)
         cursor.nextString(&transparentWord);
         const int opaque = formatId(opaqueWord, false);
         const int transparent = formatId(transparentWord, true);
-        if (opaque < 0 || transparent < 0) {
-            setError(error, 2, 0, "-f");
-            return -1;
-        }
+        if (opaque < 0 || transparent < 0) return invalidValue("-f", error);
         job.setTileFormat({kind, opaque, transparent});
         return 1;
     }
@@ -107,8 +98,7 @@ int parseTileFormat(ArgumentCursor& cursor, TilingJob& job, ErrorInfo* error)
             return 1;
         }
     }
-    setError(error, 2, 0, "-f");
-    return -1;
+    return invalidValue("-f", error);
 }
 
 int parseWebpPreset(ArgumentCursor& cursor, TilingJob& job, ErrorInfo* error)
@@ -119,8 +109,7 @@ int parseWebpPreset(ArgumentCursor& cursor, TilingJob& job, ErrorInfo* error)
             return 1;
         }
     }
-    setError(error, 2, 0, "-webp_preset");
-    return 1;
+    return invalidValue("-webp_preset", error);
 }
 
 int parseBackground(ArgumentCursor& cursor, TilingJob& job, ErrorInfo* error)
@@ -128,8 +117,7 @@ int parseBackground(ArgumentCursor& cursor, TilingJob& job, ErrorInfo* error)
     RgbColor color;
     if (!cursor.nextInt(&color.r) || !cursor.nextInt(&color.g) || !cursor.nextInt(&color.b) ||
         job.setBackgroundColor(color) != 0) {
-        setError(error, 2, 0, "-bg");
-        return -1;
+        return invalidValue("-bg", error);
     }
     return 1;
 }

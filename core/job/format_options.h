@@ -29,8 +29,6 @@ std::string tileFormatName(const TileFormatSelection& format);
 std::string webpPresetWord(int preset);
 
 // Looks at the next argument: 0 when it is not a format option (nothing
-// consumed), 1 when one was consumed, -1 on an error that stops parsing.
-// "-quant_speed", "-webp_quality", "-webp_method", "-webp_alpha_quality" and
-// "-webp_preset" return 1 after a bad value, with the message left in
-// `error` and the option's previous value kept.
+// consumed), 1 when one was consumed, -1 with (2, 0) "Invalid -word." when
+// the option's value is missing or refused; the previous value is kept.
 int parseFormatOptions(ArgumentCursor& cursor, TilingJob& job, ErrorInfo* error);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -252,6 +253,8 @@ Input* TilingJob::addInput(const std::string& path, ErrorInfo* error)
     input->setIndex(inputCount());
     inputs_.push_back(std::move(input));
     slot(JobOption::InputList).marker.set();
+    // A raster that opened may still have a word for the user (a VRT file).
+    if (newKind == 1 && hasError(&rasterError)) swapError(error, &rasterError);
     return inputs_.back().get();
 }
 
@@ -462,7 +465,7 @@ void TilingJob::setCutline(std::unique_ptr<Cutline> cutline)
 
 int TilingJob::setCutlineBlending(double distance)
 {
-    if (!(distance > 0.0)) return -1;
+    if (!(distance > 0.0) || !std::isfinite(distance)) return -1;
     storeValue(JobOption::CutlineBlending, distance);
     return 0;
 }

@@ -498,6 +498,10 @@ private:
     // A fresh plan and tile grid with the job's tile size, centring and naming.
     void startPlan();
     int prepareInputs();
+    // 0, or -1 with "Invalid -tiling_resolution." (or "-tiling_bbox") when
+    // the prepared grid has no finite level-0 resolution or too many tiles
+    // across at the zoom.
+    int refuseUnaddressableGrid(int zoom);
     int computeInputZoomRanges();
     int planZoomLevels();
     void applyClusterJob();

@@ -1,13 +1,22 @@
 #include "support/analytics_service.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
 
 AnalyticsService::AnalyticsService(QObject* parent) : QObject(parent) {}
 
-void AnalyticsService::sendCustomEvent(const QString&, const QVariantMap&, const QString&) {}
+void AnalyticsService::sendCustomEvent(const QString& eventName, const QVariantMap& params,
+                                       const QString& taskId)
+{
+    qInfo().nospace() << "stand-in AnalyticsService::sendCustomEvent(" << eventName << ", "
+                      << params << ", " << taskId << ")";
+}
 
-void AnalyticsService::sendScreen(const QString&, const QString&) {}
+void AnalyticsService::sendScreen(const QString& label, const QString& taskId)
+{
+    qInfo().nospace() << "stand-in AnalyticsService::sendScreen(" << label << ", " << taskId << ")";
+}
 
 QString AnalyticsService::screenResolution() const
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Usage analytics. For now the operations the shell calls, each neutral: no
-// event leaves the machine.
+// Usage analytics. For now a stand-in: it logs each call and no event
+// leaves the machine.
 
 #include <QObject>
 #include <QString>
@@ -12,9 +12,9 @@ class AnalyticsService : public QObject {
 public:
     explicit AnalyticsService(QObject* parent = nullptr);
 
-    virtual void sendCustomEvent(const QString& eventName, const QVariantMap& params,
+    Q_INVOKABLE virtual void sendCustomEvent(const QString& eventName, const QVariantMap& params,
                                  const QString& taskId);
-    virtual void sendScreen(const QString& label, const QString& taskId = QString());
+    Q_INVOKABLE virtual void sendScreen(const QString& label, const QString& taskId = QString());
     // "<width>x<height>" of the primary screen.
-    virtual QString screenResolution() const;
+    Q_INVOKABLE virtual QString screenResolution() const;
 };

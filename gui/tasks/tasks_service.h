@@ -1,14 +1,15 @@
 #pragma once
-// The task queue. For now the operations the shell calls, each neutral: no
-// task, nothing pending, nothing to stop.
+// The task queue. For now a stand-in: newTask makes the task being edited;
+// nothing is queued, pending or running.
 
 #include <QList>
 #include <QObject>
 
-class Task;
+#include "tasks/task.h"
 
 class TasksService : public QObject {
     Q_OBJECT
+    Q_PROPERTY(Task* active READ active NOTIFY activeChanged)
 
 public:
     // Flag bits of tasks().
@@ -25,5 +26,13 @@ public:
     // At least one queued task has not started.
     virtual bool hasPendingTasks() const;
     // Asks the task being processed, if any, to stop.
-    virtual void cancelProcessing(bool appQuit = false);
+    Q_INVOKABLE virtual void cancelProcessing(bool appQuit = false);
+    // Makes a new task (workflow None) the task being edited.
+    Q_INVOKABLE virtual void newTask();
+
+signals:
+    void activeChanged();
+
+private:
+    Task* active_ = nullptr;
 };

@@ -1,14 +1,31 @@
 #include "tasks/tiler_service.h"
 
+#include <QDebug>
+
+namespace {
+
+void logCall(const char* operation) { qInfo().nospace() << "stand-in TilerService::" << operation; }
+
+}  // namespace
+
 TilerService::TilerService(QObject* parent) : QObject(parent) {}
 
-void TilerService::applyAppSettings() {}
-void TilerService::loadAppSettings() {}
-void TilerService::settingsUnsetAppLevel() {}
-void TilerService::setResampling(int) {}
-void TilerService::setMBTilesCompatibility(bool) {}
-void TilerService::unsetOverviewsResampling() {}
-void TilerService::unsetTilingScheme() {}
-void TilerService::unsetSparseOutput() {}
-void TilerService::unsetSrsSaveEpsg() {}
-void TilerService::unsetWatermarkOpacity() {}
+void TilerService::applyAppSettings() { logCall("applyAppSettings()"); }
+void TilerService::loadAppSettings() { logCall("loadAppSettings()"); }
+void TilerService::settingsUnsetAppLevel() { logCall("settingsUnsetAppLevel()"); }
+
+void TilerService::setResampling(int code)
+{
+    qInfo().nospace() << "stand-in TilerService::setResampling(" << code << ")";
+}
+
+void TilerService::setMBTilesCompatibility(bool flag)
+{
+    qInfo().nospace() << "stand-in TilerService::setMBTilesCompatibility(" << flag << ")";
+}
+
+void TilerService::unsetOverviewsResampling() { logCall("unsetOverviewsResampling()"); }
+void TilerService::unsetTilingScheme() { logCall("unsetTilingScheme()"); }
+void TilerService::unsetSparseOutput() { logCall("unsetSparseOutput()"); }
+void TilerService::unsetSrsSaveEpsg() { logCall("unsetSrsSaveEpsg()"); }
+void TilerService::unsetWatermarkOpacity() { logCall("unsetWatermarkOpacity()"); }

@@ -59,12 +59,28 @@ TEST(EngineProgram, ReportPrintsAndRendersNothing)
     fixtures::TempFolder folder;
     const std::string input = fixtures::writeRaster(folder.file("world.tif"), 256, 128, 3);
     const std::string output = folder.file("tiles");
-    const fixtures::ProgramResult result = runProgram(kEngine, {"-report", "-o", output, input});
+    const fixtures::ProgramResult result = runProgram(kEngine, {"-report", "-name", "x", "-o", output, input});
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_NE(result.output.find("Report (send by email to "), std::string::npos);
     EXPECT_NE(result.output.find("1. file:\nDriver: GTiff/GeoTIFF"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("Command line arguments:"), std::string::npos);
+    // Every heading stands on its own line, what it introduces below it.
+    for (const std::string& heading :
+         {std::string("):\n\nTitle: \nEmail: \n"), std::string("\nGlobal arguments:\n-name \"x\"\n\n\n"),
+          "\nCommand line arguments:\n-name \"x\"\n\"" + input + "\"\n"}) {
+        EXPECT_NE(result.output.find(heading), std::string::npos) << heading << "\n" << result.output;
+    }
+    EXPECT_NE(result.output.find("Report (send by email to "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST(EngineProgram, ProgressOptionGivesMachineLinesFromTheFirstRecord)
+{
+    fixtures::TempFolder folder;
+    const std::string input = fixtures::writeRaster(folder.file("world.tif"), 256, 128, 3);
+    const fixtures::ProgramResult result =
+        runProgram(kEngine, {"-name", "x", "-progress", "-o", folder.file("tiles"), input});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output.rfind("Opening\t  0 %\t0\t", 0), 0u) << result.output;
+    EXPECT_EQ(result.output.find('\r'), std::string::npos) << result.output;
 }
 
 TEST(EngineProgram, RendersAFolderPyramid)

@@ -119,6 +119,28 @@ TEST_F(TilerProgress, FlagSetAfterInstallingTakesEffect)
     EXPECT_EQ(out.text(), "Opening\t 50 %\t1\t2\n");
 }
 
+TEST_F(TilerProgress, MachineLinesExpectedBeforeTheFlagIsParsed)
+{
+    TilerProgressPrinter printer(job, out.file());
+    printer.expectMachineLines(true);
+    printer.printTilerProgress(kStageOpening, 0, 2);
+    printer.expectMachineLines(false);
+    printer.printTilerProgress(kStageOpening, 1, 2);
+    EXPECT_EQ(out.text(), "Opening\t  0 %\t0\t2\n\n\rOpening           50 % | ");
+
+    const char* const withFlag[] = {"-name", "x", "-progress", "-o", "out"};
+    const char* const withoutFlag[] = {"-name", "x", "-o", "out"};
+    EXPECT_TRUE(asksForProgressLines(5, withFlag));
+    EXPECT_FALSE(asksForProgressLines(4, withoutFlag));
+}
+
+TEST_F(TilerProgress, NegativeCountsShowAsZeroPercent)
+{
+    TilerProgressPrinter printer(job, out.file());
+    printer.printTilerProgress(kStageRendering, -1, 85);
+    EXPECT_EQ(out.text(), "\n\rRendering          0 % | ");
+}
+
 TEST_F(TilerProgress, NoTotalYetCountsAsZeroPercent)
 {
     job.runFlags().progress = 1;

@@ -1,11 +1,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 #include "app/identity/app_identity.h"
+#include "app/startup/main_application.h"
 #include "job/tiling_job.h"
 #include "support/gui_environment.h"
 #include "support/message_capture.h"
@@ -19,9 +18,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && mkdtemp(runtime))
         qputenv("XDG_RUNTIME_DIR", runtime);
     testing::InitGoogleTest(&argc, argv);
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(identity::organisationName);
-    QApplication::setApplicationName(identity::productName);
+    MainApplication application(argc, argv);
+    MainApplication::setOrganizationName(identity::organisationName);
+    MainApplication::setApplicationName(identity::productName);
     ErrorInfo error;
     if (initGdalEnvironment(&error) != 0) return 1;
     guitest::installMessageCapture();

@@ -50,14 +50,19 @@ TEST(FormatOptions, ParseOneOptionAtATime)
         {{"-f", "hybrid", "jpg"}, -1, 3, 0, "Invalid -f.", unset(JobOption::TileFormat)},
         {{"-f", "JPEG"}, -1, 2, 0, "Invalid -f.", unset(JobOption::TileFormat)},
         {{"-f"}, -1, 1, 0, "Invalid -f.", unset(JobOption::TileFormat)},
-        {{"-jpeg_quality", "abc"}, 1, 1, -1, "", unset(JobOption::JpegQuality)},
+        {{"-jpeg_quality", "abc"}, -1, 1, 0, "Invalid -jpeg_quality.", unset(JobOption::JpegQuality)},
+        {{"-jpeg_quality", "1000"}, -1, 2, 0, "Invalid -jpeg_quality.", unset(JobOption::JpegQuality)},
         {{"-jpg_quality", "80"}, 1, 2, -1, "", [](const TilingJob& job) { EXPECT_EQ(job.jpegQuality(), 80); }},
         {{"-jpeg_quality", "5"}, -1, 2, 0, "Invalid -jpeg_quality.", unset(JobOption::JpegQuality)},
         {{"-quant_quality", "0"}, -1, 2, 0, "Invalid -quant_quality.", unset(JobOption::QuantQuality)},
         {{"-quant_quality", "x"}, -1, 1, 0, "Invalid -quant_quality.", unset(JobOption::QuantQuality)},
-        {{"-quant_speed", "20"}, 1, 2, 0, "Invalid -quant_speed.", unset(JobOption::QuantSpeed)},
-        {{"-webp_quality", "x"}, 1, 1, 0, "Invalid -webp_quality.", unset(JobOption::WebpQuality)},
-        {{"-webp_method", "7"}, 1, 2, 0, "Invalid -webp_method.", unset(JobOption::WebpMethod)},
+        {{"-quant_speed", "20"}, -1, 2, 0, "Invalid -quant_speed.", unset(JobOption::QuantSpeed)},
+        {{"-quant_speed"}, -1, 1, 0, "Invalid -quant_speed.", unset(JobOption::QuantSpeed)},
+        {{"-webp_quality", "x"}, -1, 1, 0, "Invalid -webp_quality.", unset(JobOption::WebpQuality)},
+        {{"-webp_quality", "500"}, -1, 2, 0, "Invalid -webp_quality.", unset(JobOption::WebpQuality)},
+        {{"-webp_method", "7"}, -1, 2, 0, "Invalid -webp_method.", unset(JobOption::WebpMethod)},
+        {{"-webp_alpha_quality", "-1"}, -1, 2, 0, "Invalid -webp_alpha_quality.",
+         unset(JobOption::WebpAlphaQuality)},
         {{"-webp_alpha_quality", "90"}, 1, 2, -1, "",
          [](const TilingJob& job) { EXPECT_EQ(job.webpAlphaQuality(), 90); }},
         {{"-webp_lossless"}, 1, 1, -1, "", [](const TilingJob& job) { EXPECT_EQ(job.webpLossless(), 1); }},
@@ -68,7 +73,7 @@ TEST(FormatOptions, ParseOneOptionAtATime)
              EXPECT_EQ(job.getWebpPreset(&preset), 0);
              EXPECT_EQ(preset, 2);
          }},
-        {{"-webp_preset", "a.tif"}, 1, 1, 0, "Invalid -webp_preset.", unset(JobOption::WebpPreset)},
+        {{"-webp_preset", "a.tif"}, -1, 1, 0, "Invalid -webp_preset.", unset(JobOption::WebpPreset)},
         {{"-bg", "255", "255"}, -1, 3, 0, "Invalid -bg.", unset(JobOption::BackgroundColor)},
         {{"-bg", "1", "2", "256"}, -1, 4, 0, "Invalid -bg.", unset(JobOption::BackgroundColor)},
         {{"-bg", "1", "2", "3"}, 1, 4, -1, "",
@@ -101,7 +106,7 @@ TEST(FormatOptions, RefusedValueKeepsThePreviousOne)
     const std::vector<std::string> arguments{"-webp_quality", "101"};
     ArgumentCursor cursor(arguments);
     ErrorInfo error;
-    EXPECT_EQ(parseFormatOptions(cursor, job, &error), 1);
+    EXPECT_EQ(parseFormatOptions(cursor, job, &error), -1);
     EXPECT_EQ(job.webpQuality(), 40);
 }
 

@@ -53,6 +53,18 @@ void appendErrorDetail(ErrorInfo* record, const std::string& path, const std::st
     message += line;
 }
 
+void keepWarning(ErrorInfo* record, ErrorInfo* warning)
+{
+    if (!record || !hasError(warning)) return;
+    if (!hasError(record)) {
+        swapError(record, warning);
+        return;
+    }
+    const std::string both = *record->message + "\n\n" + *warning->message;
+    setError(record, 1, 0, both);
+    clearError(warning);
+}
+
 std::string formatTextV(const char* format, va_list args)
 {
     va_list measure;

@@ -24,6 +24,10 @@ void clearError(ErrorInfo* record);
 const char* errorMessage(const ErrorInfo* record);
 bool hasError(const ErrorInfo* record);
 void swapError(ErrorInfo* first, ErrorInfo* second);
+// Moves the warning into the record, after any warning it already holds
+// (then a blank line apart, as (1, 0)), so that neither is lost. The warning
+// record is empty afterwards.
+void keepWarning(ErrorInfo* record, ErrorInfo* warning);
 
 // The catalogue's format for (domain, code). Domain defaults and the final
 // text come back already formatted with the two numbers (and with any '%'

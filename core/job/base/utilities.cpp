@@ -162,9 +162,8 @@ int truncatedPercent(double done, double total)
 {
     const double percent = done * 100.0 / total;
     if (!std::isfinite(percent)) return 0;
-    constexpr double lowest = std::numeric_limits<int>::min();
     constexpr double highest = std::numeric_limits<int>::max();
-    return static_cast<int>(std::fmax(lowest, std::fmin(highest, percent)));
+    return static_cast<int>(std::fmax(0.0, std::fmin(highest, percent)));
 }
 
 // ---- Files --------------------------------------------------------------

@@ -69,7 +69,7 @@ bool nearlyEqual(double a, double b);
 double log4(double x);
 
 // done x 100 / total, truncated; 0 when the fraction has no finite value
-// (no total yet), held within the range of int.
+// (no total yet) or is negative, at most the largest int.
 int truncatedPercent(double done, double total);
 
 // ---- Files --------------------------------------------------------------

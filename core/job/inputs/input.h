@@ -60,6 +60,10 @@ public:
     // coordinate system, its antimeridian flag and its cutline in raster
     // space. 0, or -1 with the error filled; warnings leave the result 0.
     int setUpWarping(ErrorInfo* error);
+    // After setUpWarping: when the input's alpha meets a nodata colour that is
+    // not its own, (4, 18) naming it, or its path added to the list the
+    // record already holds. Preparation keeps one such list for all inputs.
+    void warnAboutAlphaWithNodata(ErrorInfo* error) const;
     // Rendering: the input warped onto its tile-aligned base grid as four
     // 8-bit bands (red, green, blue, alpha), or null with the error filled.
     GDALDatasetUniquePtr createWarpedDataset(ErrorInfo* error) const;
@@ -260,7 +264,6 @@ private:
     bool gridCentreFallsInside(void* transformer) const;
     void clampPolarExtent(const Georeference& placement, const std::string& source, Bounds* extent) const;
     int prepareCutline(ErrorInfo* error);
-    void warnAboutAlphaWithNodata(ErrorInfo* error) const;
 
     TilingJob* job_ = nullptr;
     std::string path_;

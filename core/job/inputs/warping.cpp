@@ -256,9 +256,7 @@ int Input::setUpWarping(ErrorInfo* error)
     prepared_.suggestedHeight = suggested.height;
     prepared_.extent = suggested.extent;
 
-    if (prepareCutline(error) != 0) return -1;
-    warnAboutAlphaWithNodata(error);
-    return 0;
+    return prepareCutline(error);
 }
 
 bool Input::spansWholeGrid(const Bounds& extent)

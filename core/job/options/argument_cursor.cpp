@@ -27,6 +27,7 @@ bool parseWholeDouble(const char* text, double* out)
     const double value = std::strtod(text, &end);
     if (*end != '\0') return false;
     if (errno == ERANGE && std::fabs(value) == HUGE_VAL) return false;  // overflow; underflow is accepted
+    if (!std::isfinite(value)) return false;  // "inf" and "nan" are no option values
     *out = value;
     return true;
 }

@@ -32,8 +32,8 @@ public:
     // leading blanks and a sign are allowed, an empty argument reads as 0.
     int nextInt(int* out);
 
-    // A floating-point number made of the whole argument without overflow;
-    // an empty argument reads as 0.
+    // A finite floating-point number made of the whole argument without
+    // overflow ("inf" and "nan" are refused); an empty argument reads as 0.
     int nextDouble(double* out);
 
     // "z/x/y": exactly three integers (read as nextInt reads them) between

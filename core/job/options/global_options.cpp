@@ -1,7 +1,9 @@
 // Global options: every option allowed before the first input path.
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "job/cutlines/cutline_loader.h"
@@ -209,7 +211,7 @@ int parseOrder(GlobalParse& p)
         printToConsole("\nWarning: Order 3 is not supported. Reverted to order 2.\n");
         order = 2;
     }
-    if (order >= 0 && order <= 2) p.job.setTransformOrder(order);
+    if (p.job.setTransformOrder(order) != 0) return invalid(p, "-order");
     return 1;
 }
 
@@ -359,7 +361,8 @@ const std::vector<GlobalOption>& globalOptions()
         {"-cutline_proj", nullptr, parseProjectedCutline},
         {"-cutline_blending", nullptr, [](GlobalParse& p) {
              double distance = 0;
-             if (!p.cursor.nextDouble(&distance)) return missing(p, "-cutline_blending");
+             if (p.cursor.atEnd()) return missing(p, "-cutline_blending");
+             if (!p.cursor.nextDouble(&distance)) return invalid(p, "-cutline_blending");
              if (p.job.setCutlineBlending(distance) != 0) return invalid(p, "-cutline_blending");
              return 1;
          }},
@@ -428,9 +431,27 @@ void printCombinationWarnings(const GlobalParse& p)
     if (job.explicitBackgroundColor(nullptr) == 0 && job.tileFormat().kind == TileFormatSelection::Transparent) {
         printToConsole("\nWarning: Using explicit background color in combination with transparent format!\n");
     }
+    // The Mercator grid keeps its zoom-0 pixel size: other tile sizes cover
+    // other areas than the web map tiles of the same address.
+    TileSize size;
+    if (job.profile() == kProfileMercator && job.explicitTileSize(&size) == 0 && (size.width != 256 || size.height != 256)) {
+        printToConsole("\nWarning: -tile_size other than 256 256 with the Mercator profile gives tiles that do not "
+                       "fit the web map grid viewers expect. Use -scale 2 (or -mercator@2x) for 512-pixel tiles.\n");
+    }
 }
 
 }  // namespace
+
+int parseJobOptionAfterAnInput(TilingJob& job, ArgumentCursor& cursor, ErrorInfo* error)
+{
+    // Options of the whole job that the usage text lists among an input's.
+    static constexpr std::string_view kWords[] = {"-vector_tile_size", "-vector_compress", "-vector_no_compress",
+                                                  "-overviews_resampling", "-downsampling"};
+    const char* word = cursor.current();
+    if (!word || std::find(std::begin(kWords), std::end(kWords), word) == std::end(kWords)) return 0;
+    GlobalParse p(cursor, job, error);
+    return parseOneGlobalOption(p);
+}
 
 int parseGlobalOptions(TilingJob& job, ArgumentCursor& cursor, ErrorInfo* error)
 {

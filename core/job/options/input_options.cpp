@@ -297,12 +297,13 @@ int parseOrder(InputParse& p)
     int order = 0;
     if (!p.cursor.nextInt(&order)) return missingArgument(p, "-order");
     p.orderGiven = true;
+    if (!isValidGcpTransformKind(order)) return invalidArgument(p, "-order");
     if (!p.input) return 1;
     if (order == 3) {
         printToConsole(formatText("\n%s: Warning: Order 3 is not supported. Reverted to order 2.\n", p.path.c_str()));
         order = 2;
     }
-    if (order >= 0 && order <= 2) p.input->setTransformOrder(order);
+    p.input->setTransformOrder(order);
     return 1;
 }
 
@@ -392,7 +393,7 @@ int parseOneInputOption(InputParse& p)
     for (const InputOption& option : kInputOptions) {
         if (p.cursor.match(option.word) || (option.alias && p.cursor.match(option.alias))) return option.handle(p);
     }
-    return 0;
+    return parseJobOptionAfterAnInput(p.job, p.cursor, p.error);
 }
 
 // ---- end of the input's options ------------------------------------------------------

@@ -43,6 +43,15 @@ void reportMissingOutput(ArgumentCursor rest, ErrorInfo* error)
     setError(error, 2, 3);
 }
 
+// A warning an option left in the record (a refused watermark image in the
+// graphical program, a data scale of Byte data) is shown once and cleared.
+void printPendingWarning(ErrorInfo* error)
+{
+    if (!hasError(error)) return;
+    printToConsole(formatText("\n%s\n", errorMessage(error)));
+    clearError(error);
+}
+
 bool isMissingFile(const ErrorInfo& error)
 {
     return error.domain == 3 && error.code == 0;
@@ -64,12 +73,8 @@ int parseOneInput(TilingJob& job, ArgumentCursor& cursor, InputOptionCounters& c
         job.addInvalidInputPath(path);
         clearError(&opening);
     }
-    if (hasError(&opening)) printToConsole(formatText("\n%s\n", errorMessage(&opening)));
-    if (hasError(error)) {
-        // A warning left by an earlier option, such as a refused encoder quality.
-        printToConsole(formatText("\n%s\n", errorMessage(error)));
-        clearError(error);
-    }
+    printPendingWarning(&opening);
+    printPendingWarning(error);  // left by the options of the input before
     if (parseInputOptions(job, input, cursor, counters, error) != 0 && input) {
         job.removeInput(input);
         return -1;
@@ -118,6 +123,7 @@ int parseCommandLine(TilingJob& job, ArgumentCursor& cursor, ErrorInfo* error)
 {
     reportProgress(job, kStageOpening, 0, cursor.count());
     if (parseGlobalOptions(job, cursor, error) != 0) return -1;
+    printPendingWarning(error);
     if (!job.frontEnd() && job.outputPath(nullptr) != 0) {
         reportMissingOutput(cursor, error);
         return -1;

@@ -57,6 +57,11 @@ int parseProfileOptions(ArgumentCursor& cursor, TilingJob& job, DeprecatedPreset
 int parseInputOptions(TilingJob& job, Input* input, ArgumentCursor& cursor,
                       InputOptionCounters& counters, ErrorInfo* error);
 
+// "-vector_tile_size", "-vector_compress", "-vector_no_compress" and
+// "-overviews_resampling" after an input path: options of the whole job,
+// read as the global options read them. 1 consumed, 0 not one of them, -1.
+int parseJobOptionAfterAnInput(TilingJob& job, ArgumentCursor& cursor, ErrorInfo* error);
+
 // "-layer" blocks of a vector input: 0 when the next argument is not
 // "-layer", else the number of sub-options read, 1 when cancelled, -1 on error.
 int parseVectorLayerOptions(ArgumentCursor& cursor, TilingJob& job, Input* input, ErrorInfo* error);

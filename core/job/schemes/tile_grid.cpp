@@ -83,7 +83,8 @@ void tileForPoint(const TileGrid& grid, double x, double y, int zoom, int* colum
 int gridRowCount(const TileGrid& grid, int zoom)
 {
     const double rows = (grid.bounds.maxY - grid.bounds.minY) / tileGroundHeight(grid, zoom);
-    return std::max(1, lastTileUpTo(rows) + 1);
+    const int lastRow = lastTileUpTo(rows);
+    return lastRow == INT_MAX ? INT_MAX : std::max(1, lastRow + 1);  // deep zooms of wide grids saturate
 }
 
 TileRange tileRangeForBounds(const TileGrid& grid, const Bounds& box, int zoom)

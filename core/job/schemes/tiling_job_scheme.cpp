@@ -210,7 +210,8 @@ int TilingJob::setTilingBounds(const Bounds& bounds)
 int TilingJob::setTilingResolution(const TilingResolution& resolution)
 {
     if (resolution.kind == kResolutionGiven &&
-        (resolution.zoom < 0 || resolution.zoom > kMaxZoom || !(resolution.resolution > 0.0))) {
+        (resolution.zoom < 0 || resolution.zoom > kMaxZoom || !(resolution.resolution > 0.0) ||
+         !std::isfinite(resolution.resolution))) {
         return -1;
     }
     storeValue(JobOption::TilingResolution, resolution);

@@ -89,6 +89,9 @@ int readArguments(const std::string& path, std::vector<std::string>* out, ErrorI
         setErrorWithSystemMessage(error, 1, 7, path);
         return -1;
     }
+    // Editors on some systems start a UTF-8 text with a byte-order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(text).starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
     out->clear();
     for (const std::string_view line : splitLines(text)) {
         for (std::string& argument : splitLine(line)) out->push_back(std::move(argument));

@@ -246,7 +246,8 @@ int RenderLoop::waitForChunk()
         if (job_.isCancelled()) return -1;
         pass_.chunkDone.wait_for(lock, std::chrono::milliseconds(1000));
         lock.unlock();
-        job_.reportProgress(kStageRendering, skippedTiles_ + doneCount() - 1, totalTiles_);
+        // One short of the finished count until the end; never below 0.
+        job_.reportProgress(kStageRendering, std::max(0.0, skippedTiles_ + doneCount() - 1), totalTiles_);
         // Rows reach the file at least once a second, also while workers
         // spend long between tiles.
         if (mainStore_) mainStore_->commit(nullptr);

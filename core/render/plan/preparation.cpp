@@ -96,12 +96,22 @@ int TilingJob::prepareInputs()
 
     const double total = static_cast<double>(inputs_.size()) + 1;
     reportProgress(kStageWarping, 0, total);
+    // Each input's own warnings stay messages of their own; the inputs whose
+    // alpha meets a nodata colour form one list after them.
+    ErrorInfo alphaWithNodata;
     for (size_t i = 0; i < inputs_.size(); ++i) {
         if (isCancelled()) return -1;
         reportProgress(kStageWarping, static_cast<double>(i), total);
-        if (inputs_[i]->setUpWarping(&error_) != 0) return -1;
+        ErrorInfo inputWarning;
+        if (inputs_[i]->setUpWarping(&inputWarning) != 0) {
+            swapError(&error_, &inputWarning);
+            return -1;
+        }
+        keepWarning(&error_, &inputWarning);
+        inputs_[i]->warnAboutAlphaWithNodata(&alphaWithNodata);
         if (inputs_[i]->prepared().crossesAntimeridian) grid_.crossesAntimeridian = true;
     }
+    keepWarning(&error_, &alphaWithNodata);
 
     plan_.inputUnion.setEmpty();
     double finestPixel = 0.0;
@@ -114,19 +124,40 @@ int TilingJob::prepareInputs()
     placeGridOrigin(grid_);
     grid_.level0Resolution = computeLevel0Resolution(tilingResolution(), scale(), grid_.bounds, grid_.tileWidth,
                                                      grid_.tileHeight, finestPixel, plan_.inputUnion);
-    if (!(grid_.level0Resolution > 0.0)) {
-        setError(&error_, 9, 1);
-        return -1;
-    }
+    if (refuseUnaddressableGrid(0) != 0) return -1;
 
     if (computeInputZoomRanges() != 0) return -1;
     if (isCancelled()) return -1;
     reportProgress(kStageWarping, total, total);
     const int planned = planZoomLevels();
     if (planned != 0 || isCancelled()) return -1;
+    if (refuseUnaddressableGrid(plan_.maxZoom) != 0) return -1;
     computePdfRenderResolutions();
     describeTileMatrices();
     return 0;
+}
+
+// A grid with more tiles across one zoom than this has no usable tile
+// addresses: it comes from a pixel size or an area out of all proportion.
+constexpr double kMaxTilesAcross = 1 << 30;
+
+int TilingJob::refuseUnaddressableGrid(int zoom)
+{
+    const double level0 = grid_.level0Resolution;
+    const double across = grid_.bounds.width() / (grid_.tileWidth * resolutionAtZoom(zoom));
+    const double down = grid_.bounds.height() / (grid_.tileHeight * resolutionAtZoom(zoom));
+    if (level0 > 0.0 && std::isfinite(level0) && across <= kMaxTilesAcross && down <= kMaxTilesAcross) return 0;
+    // Only the custom grid's own options can make such a grid.
+    const bool customGrid = profile() == kProfileCustom && preset() == kCustomPresetId;
+    TilingResolution given;
+    if (customGrid && explicitTilingResolution(&given) == 0 && given.kind == kResolutionGiven) {
+        setError(&error_, 2, 0, "-tiling_resolution");
+    } else if (customGrid && explicitTilingBounds(nullptr) == 0) {
+        setError(&error_, 2, 0, "-tiling_bbox");
+    } else {
+        setError(&error_, 9, 1);
+    }
+    return -1;
 }
 
 int TilingJob::computeInputZoomRanges()
@@ -225,7 +256,9 @@ int TilingJob::planZoomLevels()
         setError(&error_, 9, 2);
         return -1;
     }
-    setError(&error_, 9, 3, excludedList);
+    ErrorInfo excluded;
+    setError(&excluded, 9, 3, excludedList);
+    keepWarning(&error_, &excluded);
     return 0;
 }
 

@@ -35,11 +35,14 @@ SettingsService::SettingsService(QObject* parent)
       tasksFolder_{keys::customProjects, keys::projectsPath, QStandardPaths::DesktopLocation,
                    QStandardPaths::DesktopLocation, QStringLiteral("settings-paths-project"),
                    &SettingsService::useCustomTasksChanged, &SettingsService::tasksPathChanged,
-                 false, {}, {}}
+                 false, {}, {}},
+      scrambler_(CredentialScrambler::keyFor(CredentialScrambler::passPhrase()))
 {
     ServiceManager* registry = ServiceManager::instance();
     errorService_ = registry->get<ErrorService>();
     tasksService_ = registry->get<TasksService>();
+    readMarkers();
+    runMigrations();
     readKeys();
     runningAutotest_ = QString::fromLocal8Bit(qgetenv("RUNNING_AUTOTEST")) == QLatin1String("yes");
     if (store_.contains(keys::updaterSkippedVersion)) {
@@ -56,6 +59,7 @@ SettingsService::~SettingsService() = default;
 void SettingsService::initialize()
 {
     analyticsService_ = ServiceManager::instance()->get<AnalyticsService>();
+    loadConfiguredWatermark();
 }
 
 void SettingsService::readKeys()
@@ -98,8 +102,15 @@ void SettingsService::readKeys()
     cloudTemplateContent_ = s.value(keys::cloudTemplateContent).toString();
     cloudTemplateFilename_ = s.value(keys::cloudTemplateFilename).toString();
     cloudToken_ = s.value(keys::cloudToken).toString();
+    readCredentials();
     basemapLinks_ = s.value(keys::basemapLinks).toStringList();
 
+    readMarkers();
+}
+
+void SettingsService::readMarkers()
+{
+    const SettingsStore& s = store_;
     markers_.v12_0 = s.value(keys::v12_0_Restored, false).toBool();
     markers_.v11_3 = s.value(keys::v11_3_Restored, false).toBool();
     markers_.v11_2 = s.value(keys::v11_2_Restored, false).toBool();

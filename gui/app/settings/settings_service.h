@@ -8,6 +8,10 @@
 // and reach the store only on save(); all others are written by their setters
 // at once. Main thread only.
 
+#include <functional>
+#include <memory>
+
+#include <QImage>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -16,7 +20,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "app/settings/credentials/credential_scrambler.h"
 #include "app/settings/settings_store.h"
+#include "job/watermark_image.h"
 
 class AnalyticsService;
 class ErrorService;
@@ -43,6 +49,10 @@ class SettingsService : public QObject {
     Q_PROPERTY(int watermarkFontSize READ watermarkFontSize WRITE setWatermarkFontSize NOTIFY watermarkFontSizeChanged)
     Q_PROPERTY(QString watermarkFontFamily READ watermarkFontFamily WRITE setWatermarkFontFamily NOTIFY watermarkFontFamilyChanged)
     Q_PROPERTY(int watermarkOpacity READ watermarkOpacity WRITE setWatermarkOpacity NOTIFY watermarkOpacityChanged)
+    Q_PROPERTY(int watermarkWidth READ watermarkWidth NOTIFY watermarkWidthChanged)
+    Q_PROPERTY(int watermarkHeight READ watermarkHeight NOTIFY watermarkHeightChanged)
+    Q_PROPERTY(bool validWatermarkText READ validWatermarkText WRITE setValidWatermarkText NOTIFY validWatermarkTextChanged)
+    Q_PROPERTY(QString wmError READ wmError WRITE setWmError NOTIFY wmErrorChanged)
     Q_PROPERTY(bool useSystemTemp READ useSystemTemp WRITE setUseSystemTemp NOTIFY useSystemTempChanged)
     Q_PROPERTY(QString tempPath READ tempPath NOTIFY tempPathChanged)
     Q_PROPERTY(bool useCustomAdd READ useCustomAdd WRITE setUseCustomAdd NOTIFY useCustomAddChanged)
@@ -63,6 +73,15 @@ class SettingsService : public QObject {
     Q_PROPERTY(QString cloudTemplateContent READ cloudTemplateContent WRITE setCloudTemplateContent NOTIFY cloudTemplateContentChanged)
     Q_PROPERTY(QString cloudTemplateFilename READ cloudTemplateFilename WRITE setCloudTemplateFilename NOTIFY cloudTemplateFilenameChanged)
     Q_PROPERTY(QString cloudToken READ cloudToken WRITE setCloudToken NOTIFY cloudTokenChanged)
+    Q_PROPERTY(QString amazonAccessKey READ amazonAccessKey WRITE setAmazonAccessKey NOTIFY amazonAccessKeyChanged)
+    Q_PROPERTY(QString amazonSecretKey READ amazonSecretKey WRITE setAmazonSecretKey NOTIFY amazonSecretKeyChanged)
+    Q_PROPERTY(QString amazonBucketName READ amazonBucketName WRITE setAmazonBucketName NOTIFY amazonBucketNameChanged)
+    Q_PROPERTY(QString googleAccessKey READ googleAccessKey WRITE setGoogleAccessKey NOTIFY googleAccessKeyChanged)
+    Q_PROPERTY(QString googleSecretKey READ googleSecretKey WRITE setGoogleSecretKey NOTIFY googleSecretKeyChanged)
+    Q_PROPERTY(QString googleBucketName READ googleBucketName WRITE setGoogleBucketName NOTIFY googleBucketNameChanged)
+    Q_PROPERTY(QString azureAccessKey READ azureAccessKey WRITE setAzureAccessKey NOTIFY azureAccessKeyChanged)
+    Q_PROPERTY(QString azureSecretKey READ azureSecretKey WRITE setAzureSecretKey NOTIFY azureSecretKeyChanged)
+    Q_PROPERTY(QString azureBucketName READ azureBucketName WRITE setAzureBucketName NOTIFY azureBucketNameChanged)
     Q_PROPERTY(QString analyticsClientID READ analyticsClientID NOTIFY analyticsClientIDChanged)
     Q_PROPERTY(bool checkForUpdates READ checkForUpdates CONSTANT)
     Q_PROPERTY(int saved READ saved WRITE setSaved NOTIFY savedChanged)
@@ -70,6 +89,12 @@ class SettingsService : public QObject {
 public:
     enum UseWatermark { NoWatermark = 0, WatermarkImage = 1, WatermarkText = 2 };
     Q_ENUM(UseWatermark)
+
+    // Asks whether autosaved georeferences of an earlier version replace the
+    // current ones (title, text); true for Yes.
+    using MigrationQuestion = std::function<bool(const QString& title, const QString& text)>;
+    // Replaces the question box of the migrations (null: the box again).
+    static void setMigrationQuestion(MigrationQuestion question);
 
     explicit SettingsService(QObject* parent = nullptr);
     ~SettingsService() override;
@@ -94,6 +119,22 @@ public:
     int watermarkFontSize() const { return watermarkFontSize_; }
     QString watermarkFontFamily() const { return watermarkFontFamily_; }
     int watermarkOpacity() const { return watermarkOpacity_; }
+    int watermarkWidth() const { return watermarkWidth_; }
+    int watermarkHeight() const { return watermarkHeight_; }
+    bool validWatermarkText() const { return validWatermarkText_; }
+    QString wmError() const { return wmError_; }
+    // The watermark image most recently built, shared with the tasks' jobs;
+    // null when none was built.
+    std::shared_ptr<const ::WatermarkImage> watermarkImage() const { return watermarkImage_; }
+    // "data:image/png;base64," and the text image as PNG (the prefix alone
+    // without a text image).
+    Q_INVOKABLE QString watermarkTextImgBuffer() const;
+    // Builds the watermark image from an image file; errors go to wmError.
+    bool setWatermarkImage(const QString& path, bool quiet = false);
+    // Renders the text (white, black outline, transparent background) and
+    // builds the watermark image from it.
+    bool setWatermarkTextImage(const QString& text, int fontSize, const QString& fontFamily,
+                               bool quiet = false);
     bool useSystemTemp() const { return useSystemTemp_; }
     // The working folder for temporary data of tasks, native separators.
     QString tempPath() const;
@@ -115,6 +156,22 @@ public:
     QString cloudTemplateContent() const { return cloudTemplateContent_; }
     QString cloudTemplateFilename() const { return cloudTemplateFilename_; }
     QString cloudToken() const { return cloudToken_; }
+    // Cloud storage credentials; the access and secret keys are stored
+    // scrambled and read back in clear.
+    QString amazonAccessKey() const { return scrambler_.descramble(amazonAccessKey_); }
+    QString amazonSecretKey() const { return scrambler_.descramble(amazonSecretKey_); }
+    QString amazonBucketName() const { return amazonBucketName_; }
+    QString amazonRegion() const { return amazonRegion_; }
+    QString amazonHost() const { return amazonHost_; }
+    bool useCustomHost() const { return useCustomHost_; }
+    QString googleAccessKey() const { return scrambler_.descramble(googleAccessKey_); }
+    QString googleSecretKey() const { return scrambler_.descramble(googleSecretKey_); }
+    QString googleBucketName() const { return googleBucketName_; }
+    QString azureAccessKey() const { return scrambler_.descramble(azureAccessKey_); }
+    QString azureSecretKey() const { return scrambler_.descramble(azureSecretKey_); }
+    QString azureBucketName() const { return azureBucketName_; }
+    // The public S3 endpoint behind the default custom host.
+    static QString amazonServiceHost();
     // Generated from the machine identifier and stored on first read.
     QString analyticsClientID();
     bool checkForUpdates() const { return true; }
@@ -153,6 +210,9 @@ public:
 
     QObject* findQmlObject(const QString& name) const;
 
+    // Where the georeferencer keeps its autosave database.
+    static QString autosaveDatabasePath();
+
 public slots:
     void setResampling(int value);
     void setResamplingOverviews(int value);
@@ -166,11 +226,14 @@ public slots:
     void setSrsSaveEpsg(bool value);
     void setGoogleMapsAPIKey(const QString& value);
     void setUseWatermark(int type);
-    void setWatermarkPath(const QString& path);
-    void setWatermarkText(const QString& text);
+    bool setWatermarkPath(const QString& path, bool quiet = false);
+    void changeWatermarkPath();
+    bool setWatermarkText(const QString& text, bool quiet = false);
     void setWatermarkFontSize(int size);
     void setWatermarkFontFamily(const QString& family);
     void setWatermarkOpacity(int opacity);
+    void setValidWatermarkText(bool valid);
+    void setWmError(const QString& error);
 
     void setUseSystemTemp(bool flag);
     void setTempPath(const QString& folder);
@@ -197,6 +260,18 @@ public slots:
     void setCloudTemplateContent(const QString& value);
     void setCloudTemplateFilename(const QString& value);
     void setCloudToken(const QString& value);
+    void setAmazonAccessKey(const QString& clearText);
+    void setAmazonSecretKey(const QString& clearText);
+    void setAmazonBucketName(const QString& value);
+    void setAmazonRegion(const QString& value);
+    void setAmazonHost(const QString& value);
+    void setUseCustomHost(bool value);
+    void setGoogleAccessKey(const QString& clearText);
+    void setGoogleSecretKey(const QString& clearText);
+    void setGoogleBucketName(const QString& value);
+    void setAzureAccessKey(const QString& clearText);
+    void setAzureSecretKey(const QString& clearText);
+    void setAzureBucketName(const QString& value);
     void setV12_0_Restored(bool restored);
     void setV11_3_Restored(bool restored);
     void setV11_2_Restored(bool restored);
@@ -238,6 +313,11 @@ signals:
     void watermarkFontSizeChanged(int watermarkFontSize);
     void watermarkFontFamilyChanged(const QString& watermarkFontFamily);
     void watermarkOpacityChanged(int watermarkOpacity);
+    void watermarkWidthChanged(int watermarkWidth);
+    void watermarkHeightChanged(int watermarkHeight);
+    void watermarkTextImageChanged(const QImage& image);
+    void validWatermarkTextChanged(bool validWatermarkText);
+    void wmErrorChanged(const QString& wmError);
     void useSystemTempChanged(bool useSystemTemp);
     void tempPathChanged(const QString& tempPath);
     void useCustomAddChanged(bool useCustomAdd);
@@ -257,6 +337,18 @@ signals:
     void cloudTemplateContentChanged(const QString& cloudTemplateContent);
     void cloudTemplateFilenameChanged(const QString& cloudTemplateFilename);
     void cloudTokenChanged(const QString& cloudToken);
+    void amazonAccessKeyChanged(const QString& scrambled);
+    void amazonSecretKeyChanged(const QString& scrambled);
+    void amazonBucketNameChanged(const QString& amazonBucketName);
+    void amazonRegionChanged(const QString& amazonRegion);
+    void amazonHostChanged(const QString& amazonHost);
+    void useCustomHostChanged(bool useCustomHost);
+    void googleAccessKeyChanged(const QString& scrambled);
+    void googleSecretKeyChanged(const QString& scrambled);
+    void googleBucketNameChanged(const QString& googleBucketName);
+    void azureAccessKeyChanged(const QString& scrambled);
+    void azureSecretKeyChanged(const QString& scrambled);
+    void azureBucketNameChanged(const QString& azureBucketName);
     void analyticsClientIDChanged(const QString& analyticsClientID);
     void v12_0_RestoredChanged(bool restored);
     void v11_3_RestoredChanged(bool restored);
@@ -290,6 +382,19 @@ private:
     };
 
     void readKeys();
+    void readMarkers();
+    // The one-time migrations of earlier versions, before the keys are read.
+    void runMigrations();
+    // Sets a migration marker in the store (without committing) and signals.
+    void setMarker(const QString& key, bool& marker, void (SettingsService::*changed)(bool));
+    void migrateWatermarkFlag();
+    void copyAbsentKeys(const QString& organisation, const QString& application);
+    void migrateMovedKeys();
+    void recoverEarlierProduct(const QString& application, const QString& question);
+    void readCredentials();
+    // A scrambled key's setter: scramble, write, signal the scrambled text.
+    void setScrambled(const QString& key, QString& member, const QString& clearText,
+                      void (SettingsService::*changed)(const QString&));
     void readFolder(DialogFolder& folder);
 
     // A setter of the save kind: record, store, signal.
@@ -339,6 +444,11 @@ private:
     QList<Task*> tasksToUpdate();
     void restoreEarlier(const QString& key, const QVariant& earlier);
     void resetWatermarkValues();
+    // Loads the configured watermark at start-up; switches it off in memory
+    // when it cannot be built.
+    void loadConfiguredWatermark();
+    void switchWatermarkOff();
+    void makeCurrent(std::shared_ptr<const ::WatermarkImage> image);
     void removeTaskDefaults();
 
     SettingsStore store_;
@@ -366,6 +476,12 @@ private:
     int watermarkFontSize_ = 11;
     QString watermarkFontFamily_;
     int watermarkOpacity_ = 100;
+    std::shared_ptr<const ::WatermarkImage> watermarkImage_;
+    int watermarkWidth_ = 0;
+    int watermarkHeight_ = 0;
+    QImage watermarkTextImage_;
+    bool validWatermarkText_ = false;
+    QString wmError_;
     bool useSystemTemp_ = true;
     QString tempPath_;
     QString systemTempFolder_;
@@ -382,6 +498,19 @@ private:
     QString cloudTemplateContent_;
     QString cloudTemplateFilename_;
     QString cloudToken_;
+    CredentialScrambler scrambler_;
+    QString amazonAccessKey_;  // scrambled, as stored
+    QString amazonSecretKey_;
+    QString amazonBucketName_;
+    QString amazonRegion_;
+    QString amazonHost_;
+    bool useCustomHost_ = false;
+    QString googleAccessKey_;
+    QString googleSecretKey_;
+    QString googleBucketName_;
+    QString azureAccessKey_;
+    QString azureSecretKey_;
+    QString azureBucketName_;
     QStringList basemapLinks_;
     Markers markers_;
     bool runningAutotest_ = false;

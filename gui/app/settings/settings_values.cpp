@@ -69,33 +69,6 @@ void SettingsService::setGoogleMapsAPIKey(const QString& value)
                 &SettingsService::googleMapsAPIKeyChanged);
 }
 
-void SettingsService::setUseWatermark(int type)
-{
-    setRecorded(keys::watermarkUse, useWatermark_, type, &SettingsService::useWatermarkChanged);
-}
-
-void SettingsService::setWatermarkPath(const QString& path)
-{
-    setRecorded(keys::watermarkPath, watermarkPath_, path, &SettingsService::watermarkPathChanged);
-}
-
-void SettingsService::setWatermarkText(const QString& text)
-{
-    setRecorded(keys::watermarkText, watermarkText_, text, &SettingsService::watermarkTextChanged);
-}
-
-void SettingsService::setWatermarkFontSize(int size)
-{
-    setRecorded(keys::watermarkFontSize, watermarkFontSize_, size,
-                &SettingsService::watermarkFontSizeChanged);
-}
-
-void SettingsService::setWatermarkFontFamily(const QString& family)
-{
-    setRecorded(keys::watermarkFontFamily, watermarkFontFamily_, family,
-                &SettingsService::watermarkFontFamilyChanged);
-}
-
 // With no watermark in use the opacity stays as it is; the tasks forget
 // theirs.
 void SettingsService::setWatermarkOpacity(int opacity)

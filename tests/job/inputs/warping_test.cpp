@@ -94,11 +94,31 @@ TEST_F(Warping, AlphaWithNodataWarningListsEveryInput)
     Input* first = add("a.tif", {0, 0, 1, 1}, 8, 8, 4);
     Input* second = add("b.tif", {1, 0, 2, 1}, 8, 8, 4);
     ASSERT_TRUE(first->usesAlpha());
-    ASSERT_EQ(first->setUpWarping(&error), 0);
-    ASSERT_EQ(second->setUpWarping(&error), 0);
+    ASSERT_EQ(job.prepare(&error), 0);
     const std::string message = errorMessage(&error);
-    EXPECT_NE(message.find("a.tif"), std::string::npos);
-    EXPECT_NE(message.find(",\n  " + second->path()), std::string::npos);
+    EXPECT_NE(message.find("List of affected files:\n  " + first->path() + ",\n  " + second->path()),
+              std::string::npos)
+        << message;
+}
+
+TEST_F(Warping, WarningsOfDifferentKindsStayApart)
+{
+    const std::string cutlinePath = folder.file("far.txt");
+    FILE* file = std::fopen(cutlinePath.c_str(), "w");
+    std::fputs("50,50\n51,50\n51,51\n50,51\n", file);
+    std::fclose(file);
+    job.setNodata({1, 2, 3});
+    Input* first = add("a.tif", {0, 0, 1, 1}, 8, 8, 4);
+    Input* second = add("b.tif", {1, 0, 2, 1}, 8, 8, 4);
+    std::unique_ptr<Cutline> cutline;
+    ASSERT_EQ(loadCutline(cutlinePath, second, 1, &cutline, &error), 0);
+    second->setCutline(std::move(cutline));
+    ASSERT_EQ(job.prepare(&error), 0);
+    EXPECT_EQ(std::string(errorMessage(&error)),
+              "There is no overlap between cutline and raster file " + second->path() + ".\n\n" +
+                  "Warning: Color to Alpha (nodata) transparency cannot be set on files, which has already Alpha "
+                  "channel.\nYou can use option -ignore_alpha for these files.\n\nList of affected files:\n  " +
+                  first->path() + ",\n  " + second->path());
 }
 
 TEST_F(Warping, WarpedDatasetOnThePreparedBaseGrid)

@@ -38,7 +38,7 @@ TEST(ArgumentCursor, NextIntAcceptsWholeBase10IntegersOnly)
     }
 }
 
-TEST(ArgumentCursor, NextDoubleAcceptsWholeNumbersWithoutOverflow)
+TEST(ArgumentCursor, NextDoubleAcceptsWholeFiniteNumbersOnly)
 {
     const struct {
         const char* text;
@@ -51,7 +51,7 @@ TEST(ArgumentCursor, NextDoubleAcceptsWholeNumbersWithoutOverflow)
         EXPECT_DOUBLE_EQ(value, c.value) << c.text;
         EXPECT_EQ(one.cursor.index(), 1);
     }
-    for (const char* text : {"1.5x", "1e999", "-1e999", "abc", "1,5", "2 "}) {
+    for (const char* text : {"1.5x", "1e999", "-1e999", "abc", "1,5", "2 ", "inf", "-Infinity", "nan", "NAN(1)"}) {
         OneArgument one(text);
         double value = -99;
         EXPECT_EQ(one.cursor.nextDouble(&value), 0) << '"' << text << '"';

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <gdal_priv.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -24,7 +26,17 @@ private:
 
 using JobCheck = std::function<void(const TilingJob&)>;
 
+// A VRT copy of the raster at `path`.
+std::string writeVrtCopy(const std::string& path, const std::string& vrtPath)
+{
+    GDALDatasetUniquePtr source(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    GDALDatasetUniquePtr copy(GetGDALDriverManager()->GetDriverByName("VRT")->CreateCopy(
+        vrtPath.c_str(), source.get(), FALSE, nullptr, nullptr, nullptr));
+    return vrtPath;
+}
+
 // One command line: "{a}" and "{b}" stand for three-band Byte GeoTIFFs,
+// "{vrt}" for a VRT file over "{a}",
 // "{grey16}" for a one-band UInt16 GeoTIFF, "{nosrs}" for a GeoTIFF without
 // any georeferencing and "{missing}" for a path that does not exist; the
 // same names may appear in the expected message and output.
@@ -76,8 +88,16 @@ const ParseCase kCases[] = {
          EXPECT_EQ(job.transformOrder(&order), 0);
          EXPECT_EQ(order, 2);
      }},
-    {"OrderSevenIsIgnored", {"-o", "out", "-order", "7"}, 0, 0, -1, "", "",
+    {"OrderSevenIsRefused", {"-o", "out", "-order", "7"}, -1, 2, 0, "Invalid -order.", "",
      [](const TilingJob& job) { EXPECT_NE(job.transformOrder(nullptr), 0); }},
+    {"NegativeOrderIsRefused", {"-o", "out", "-order", "-5"}, -1, 2, 0, "Invalid -order."},
+    {"CutlineBlendingInfinite", {"-o", "out", "-cutline_blending", "inf", "{a}"}, -1, 2, 0,
+     "Invalid -cutline_blending."},
+    {"CutlineBlendingWithoutDistance", {"-o", "out", "-cutline_blending"}, -1, 2, 2, "Missing -cutline_blending."},
+    {"TilingResolutionInfinite", {"-o", "out", "-custom", "-tiling_resolution", "3", "inf"}, -1, 2, 0,
+     "Invalid -tiling_resolution."},
+    {"ScaleNotANumber", {"-o", "out", "-scale", "nan"}, -1, 2, 0, "Invalid -scale."},
+    {"WmtsBoxInfinite", {"-o", "out", "-wmts_bbox", "0", "0", "inf", "1"}, -1, 2, 39},
     {"PresetMinusOne", {"-o", "out", "-preset", "-1"}, -1, 2, 23, "Invalid -preset -1, not defined code"},
     {"PresetTen", {"-o", "out", "-preset", "10"}, -1, 2, 23, "Invalid -preset 10, not defined code"},
     {"PresetUnknownName", {"-o", "out", "-preset", "atlantis"}, -1, 2, 24, "Invalid -preset atlantis, not defined"},
@@ -142,10 +162,23 @@ const ParseCase kCases[] = {
          EXPECT_EQ(srs.code, "EPSG:3857");
          EXPECT_NE(srs.wkt.find("PROJCS"), std::string::npos);
      }},
+    {"TileSizeWithTheMercatorProfile", {"-o", "out", "-tile_size", "512", "512"}, 0, 0, -1, "",
+     "\nWarning: -tile_size other than 256 256 with the Mercator profile gives tiles that do not fit the web map "
+     "grid viewers expect. Use -scale 2 (or -mercator@2x) for 512-pixel tiles.\n",
+     [](const TilingJob& job) { EXPECT_EQ(job.tileSize(), (TileSize{512, 512})); }},
+    {"WebTileSizeWithTheMercatorProfile", {"-o", "out", "-tile_size", "256", "256", "-scale", "2"}, 0, 0, -1, "", ""},
+    {"TileSizeWithACustomGrid", {"-o", "out", "-custom", "-tile_size", "512", "512"}, 0, 0, -1, "", ""},
     {"BackgroundWithTransparentFormat", {"-o", "out", "-bg", "1", "2", "3", "-f", "png"}, 0, 0, -1, "",
      "\nWarning: Using explicit background color in combination with transparent format!\n"},
-    {"FormatWarningShownWhenTheInputIsAdded", {"-o", "out", "-webp_preset", "{a}"}, 0, 0, -1, "",
-     "\nInvalid -webp_preset.\n", [](const TilingJob& job) { EXPECT_EQ(job.inputCount(), 1); }},
+    {"RefusedEncoderValueStops", {"-o", "out", "-webp_quality", "500", "{a}"}, -1, 2, 0, "Invalid -webp_quality.",
+     "", [](const TilingJob& job) { EXPECT_EQ(job.inputCount(), 0); }},
+    {"WebpPresetWithoutName", {"-o", "out", "-webp_preset", "{a}"}, -1, 2, 0, "Invalid -webp_preset."},
+    {"VrtInputWarns", {"-o", "out", "{vrt}"}, 0, 0, -1, "",
+     "\nWarning: Do not use VRT, supply the individual files directly to Velmora Engine, if possible.\n\n"
+     "VRT usually degrades the performance of the tiling process.\n",
+     [](const TilingJob& job) { EXPECT_EQ(job.inputCount(), 1); }},
+    {"WarningOfAGlobalOptionWithoutInputs", {"-watermark", "{missing}"}, 0, 0, -1, "",
+     "\n{missing}: Cannot set this file for watermark.\n", nullptr, true},
     {"WatermarkTextOnTheConsole", {"-o", "out", "-watermark_text", "Hello", "{a}"}, 0, 0, -1, "",
      "\nWarning: The console tiler does not draw a text watermark; -watermark_text is kept for task files only. "
      "Use -watermark with an image.\n",
@@ -227,6 +260,9 @@ const ParseCase kCases[] = {
      [](const TilingJob& job) { EXPECT_EQ(job.input(0)->explicitSrs(nullptr), 0); }},
     {"TpsThenOrderOnAnInput", {"-o", "out", "{a}", "-tps", "-order", "1"}, -1, 2, 9,
      "{a}: Cannot use both -tps and -order n"},
+    {"OrderNineOnAnInput", {"-o", "out", "{a}", "-order", "9"}, -1, 2, 1, "{a}: Invalid -order.", "",
+     [](const TilingJob& job) { EXPECT_EQ(job.inputCount(), 0); }},
+    {"InfiniteBboxOnAnInput", {"-o", "out", "{a}", "-bbox", "0", "0", "inf", "1"}, -1, 2, 1, "{a}: Invalid -bbox."},
     {"OrderThreeOnAnInput", {"-o", "out", "{a}", "-order", "3"}, 0, 0, -1, "",
      "\n{a}: Warning: Order 3 is not supported. Reverted to order 2.\n",
      [](const TilingJob& job) {
@@ -238,6 +274,19 @@ const ParseCase kCases[] = {
      "{a}: -layer requires Vector file, not Raster."},
     {"LayerOfAVectorInput", {"-o", "out", "{points}", "-layer", "roads"}, -1, 2, 29,
      "{points}: Layer name roads does not exist."},
+    {"JobOptionsTheUsageListsAmongAnInputs",
+     {"-o", "out", "{a}", "-overviews_resampling", "near", "-vector_tile_size", "1024", "-vector_no_compress"}, 0, 0,
+     -1, "", "",
+     [](const TilingJob& job) {
+         EXPECT_EQ(job.inputCount(), 1);
+         EXPECT_EQ(job.overviewResampling(), 0);
+         EXPECT_EQ(job.vectorTileSize(), 1024);
+         int compress = -1;
+         EXPECT_EQ(job.explicitVectorCompress(&compress), 0);
+         EXPECT_EQ(compress, 0);
+     }},
+    {"JobOptionAfterAnInputWithABadValue", {"-o", "out", "{a}", "-vector_tile_size", "7"}, -1, 2, 0,
+     "Invalid -vector_tile_size."},
     {"ColorVrtAfterAnInputIsConsumed", {"-o", "out", "{a}", "-color_vrt"}, 0, 0, -1, "", "",
      [](const TilingJob& job) {
          EXPECT_EQ(job.inputCount(), 1);
@@ -257,6 +306,7 @@ protected:
             {"{grey16}", fixtures::writeRaster(folder_.file("grey16.tif"), 8, 8, 1, GDT_UInt16, 300)},
             {"{nosrs}", fixtures::writeRaster(folder_.file("nosrs.tif"), 8, 8, 3, GDT_Byte, 128, {})},
             {"{points}", fixtures::writePointGeoJson(folder_.file("points.geojson"))},
+            {"{vrt}", writeVrtCopy(folder_.file("a.tif"), folder_.file("a.vrt"))},
             {"{missing}", folder_.file("missing.tif")},
         };
     }

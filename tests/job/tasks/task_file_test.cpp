@@ -401,18 +401,23 @@ TEST_F(TaskFiles, ReaderAppliesTheFile)
 {
     GraphicalMode graphical;
     const std::string path = folder.file("task.vlp");
-    writeFile(path, "-name \"My map\"\r\n\r\n-zoom 3 12\r-P 2\n\"" + raster("a.tif") + "\"\n-nodata 1 2 3\n");
-    TilingJob job;
-    ErrorInfo error;
-    ASSERT_EQ(readTaskFile(job, path, &error), 0) << errorMessage(&error);
-    std::string name;
-    EXPECT_EQ(job.explicitName(&name), 0);
-    EXPECT_EQ(name, "My map");
-    EXPECT_EQ(job.explicitThreadCount(nullptr), 0);
-    EXPECT_EQ(job.zoomRange(nullptr), 0);
-    ASSERT_EQ(job.inputCount(), 1);
-    EXPECT_EQ(job.input(0)->explicitNodata(nullptr), 0);
-    EXPECT_EQ(job.runFlags().argumentCount, 12);
+    // Some editors start a UTF-8 file with a byte-order mark; it is no part of the first option.
+    for (const std::string start : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(start.empty() ? "plain" : "byte-order mark");
+        writeFile(path, start + "-name \"My map\"\r\n\r\n-zoom 3 12\r-P 2\n\"" + raster("a.tif") +
+                            "\"\n-nodata 1 2 3\n");
+        TilingJob job;
+        ErrorInfo error;
+        ASSERT_EQ(readTaskFile(job, path, &error), 0) << errorMessage(&error);
+        std::string name;
+        EXPECT_EQ(job.explicitName(&name), 0);
+        EXPECT_EQ(name, "My map");
+        EXPECT_EQ(job.explicitThreadCount(nullptr), 0);
+        EXPECT_EQ(job.zoomRange(nullptr), 0);
+        ASSERT_EQ(job.inputCount(), 1);
+        EXPECT_EQ(job.input(0)->explicitNodata(nullptr), 0);
+        EXPECT_EQ(job.runFlags().argumentCount, 12);
+    }
 }
 
 TEST_F(TaskFiles, UnreadableFileLeavesTheJobUntouched)

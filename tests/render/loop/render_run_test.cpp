@@ -99,6 +99,22 @@ TEST_F(RenderRun, SmallInputGetsItsPlannedTiles)
     EXPECT_EQ(job.tilesWritten(), static_cast<uint64_t>(job.plan().tileCount));
 }
 
+TEST_F(RenderRun, RenderingProgressStaysWithinItsTotal)
+{
+    const std::string input = raster("world.tif", 4096, 2048, 3, 90);
+    TilingJob job;
+    std::vector<std::pair<double, double>> reported;
+    job.setProgressCallback([&](int stage, double done, double total) {
+        if (stage == kStageRendering) reported.emplace_back(done, total);
+    });
+    ASSERT_EQ(render({"-P", "1", "-o", out(), input}, &job), 0) << errorMessage(&error);
+    ASSERT_FALSE(reported.empty());
+    for (const auto& [done, total] : reported) {
+        EXPECT_GE(done, 0.0);
+        EXPECT_LE(done, total);
+    }
+}
+
 TEST_F(RenderRun, NamingSchemesPlaceTiles)
 {
     const std::string input = raster("world.tif", 512, 256, 3, 90);

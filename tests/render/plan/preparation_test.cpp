@@ -152,4 +152,37 @@ TEST_F(Preparation, MercatorAtDoubleResolution)
     EXPECT_EQ(job.preparedGrid()->tileWidth, 512);
 }
 
+TEST(PreparationOfCustomGrids, GridsWithoutUsableTileAddressesNameTheirOption)
+{
+    const struct {
+        const char* name;
+        TilingResolution resolution;
+        Bounds bounds;
+        const char* message;
+    } cases[] = {
+        {"resolution far too fine", {kResolutionGiven, 1e-300, 0}, {-180, -90, 180, 90}, "Invalid -tiling_resolution."},
+        {"whole grid in one tile", {kResolutionFromOutput, 0, 0}, {-1e308, -90, 1e308, 90}, "Invalid -tiling_bbox."},
+        {"fine but usable", {kResolutionGiven, 0.001, 0}, {-180, -90, 180, 90}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        TilingJob job;
+        ErrorInfo error;
+        job.setProfile(kProfileCustom);
+        ASSERT_EQ(job.setPreset(kCustomPresetId), 0);
+        job.setTilingSrs(fixtures::wktOfEpsg(4326), "EPSG:4326");
+        ASSERT_EQ(job.setTilingResolution(c.resolution), 0);
+        ASSERT_EQ(job.setTilingBounds(c.bounds), 0);
+        ASSERT_NE(job.addInput(writeRaster(folder.file("a.tif"), 64, 64, 3, GDT_Byte, 90, {0, 0, 1, 1}), &error),
+                  nullptr);
+        if (!c.message) {
+            EXPECT_EQ(job.prepare(&error), 0) << errorMessage(&error);
+            continue;
+        }
+        EXPECT_EQ(job.prepare(&error), -1);
+        EXPECT_STREQ(errorMessage(&error), c.message);
+    }
+}
+
 }  // namespace

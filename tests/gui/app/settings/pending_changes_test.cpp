@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -23,16 +24,31 @@ protected:
         settings->cleanWorkingQueues();
     }
 
+    // A small opaque PNG in the test's home, usable as a watermark image.
+    static QString watermarkImageFile(const QString& name)
+    {
+        QImage image(32, 16, QImage::Format_RGBA8888);
+        image.fill(Qt::red);
+        const QString path = homeFolder("Pictures") + QLatin1Char('/') + name;
+        image.save(path, "PNG");
+        return path;
+    }
+
     QStringList questions;
     ErrorService::UserAnswer answer = ErrorService::No;
 };
 
 TEST_F(PendingChangesTest, ChangingBackLeavesNothingPendingExceptTheWatermarkPath)
 {
+    const QString first = watermarkImageFile(QStringLiteral("first.png"));
+    store().setValue(QStringLiteral("watermark/path"), first);
+    startSettings();
+    settings->windowOpened();
+    settings->cleanWorkingQueues();
     settings->setTilingScheme(2);
     settings->setTilingScheme(0);
-    settings->setWatermarkPath(QStringLiteral("/images/logo.png"));
-    settings->setWatermarkPath(QString());
+    ASSERT_TRUE(settings->setWatermarkPath(watermarkImageFile(QStringLiteral("logo.png"))));
+    ASSERT_TRUE(settings->setWatermarkPath(first));
     EXPECT_EQ(settings->changedKeys(), QStringList({QStringLiteral("watermark/path")}));
     EXPECT_TRUE(settings->watermarkChanged());
     settings->save();
@@ -102,6 +118,7 @@ TEST_F(PendingChangesTest, ApplicationSettingsReachTheEditedTaskAndQueuedOnesOnY
 
 TEST_F(PendingChangesTest, SaveSendsScreensWithoutTheWatermarkTextItself)
 {
+    ASSERT_TRUE(settings->setWatermarkPath(watermarkImageFile(QStringLiteral("logo.png"))));
     settings->setUseWatermark(SettingsService::WatermarkImage);
     settings->setWatermarkOpacity(40);
     settings->setWatermarkText(QStringLiteral("secret words"));
@@ -146,6 +163,7 @@ TEST_F(PendingChangesTest, ResetIsKeptAtTheNextStart)
     settings->setTilingScheme(2);
     settings->setResampling(4);
     settings->setUseSystemProxy(false);
+    ASSERT_TRUE(settings->setWatermarkPath(watermarkImageFile(QStringLiteral("logo.png"))));
     settings->setUseWatermark(SettingsService::WatermarkImage);
     settings->setWatermarkText(QStringLiteral("text"));
     settings->setUseCustomView(true);

@@ -79,7 +79,8 @@ TEST_F(SettingsTest, FailedWritesAreLoggedAndShownOnceAfterTheMainWindowExists)
     SettingsService& s = startSettings();
     EXPECT_FALSE(s.analyticsClientID().isEmpty());
     s.setBetaTester(true);
-    EXPECT_EQ(guitest::takeWarnings(QStringLiteral("Settings could not be written to ") + storeFile()), 2);
+    // The migration markers, the client id and the flag.
+    EXPECT_EQ(guitest::takeWarnings(QStringLiteral("Settings could not be written to ") + storeFile()), 3);
     EXPECT_EQ(shown.count(), 0);
 
     QObject root;

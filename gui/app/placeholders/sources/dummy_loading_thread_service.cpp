@@ -1,0 +1,5 @@
+#include "app/placeholders/sources/dummy_loading_thread_service.h"
+
+DummyLoadingThreadService::DummyLoadingThreadService(QObject* parent) : QObject(parent) {}
+
+void DummyLoadingThreadService::abort(bool) {}

@@ -1,0 +1,10 @@
+#include "app/placeholders/sources/dummy_source_service.h"
+
+#include "app/placeholders/placeholder_roles.h"
+
+DummySourceService::DummySourceService(QObject* parent) : EmptyListModel(parent) {}
+
+QHash<int, QByteArray> DummySourceService::roleNames() const
+{
+    return PlaceholderRoles::sources();
+}

@@ -1,0 +1,74 @@
+#include "app/startup/gui_program.h"
+
+#include <iostream>
+#include <memory>
+
+#include <QMetaObject>
+#include <QQmlApplicationEngine>
+#include <QWebEngineUrlScheme>
+
+#include "app/framework/common_exception.h"
+#include "app/loader/service_loader.h"
+#include "app/startup/file_handover.h"
+#include "app/startup/main_application.h"
+#include "app/startup/quit_signals.h"
+#include "app/startup/startup_steps.h"
+#include "preview/server/gdal_url_scheme.h"
+
+namespace {
+
+// The main window's quit sequence without its question; without a window
+// the event loop simply ends.
+void quitFromSignal(QQmlApplicationEngine& engine)
+{
+    const QList<QObject*> roots = engine.rootObjects();
+    if (roots.isEmpty() || !QMetaObject::invokeMethod(roots.first(), "quitSequence",
+                                                      Q_ARG(QVariant, QStringLiteral("quit")),
+                                                      Q_ARG(QVariant, false)))
+        QCoreApplication::quit();
+}
+
+// Everything from the services to the end of the event loop; the engine
+// goes before the loader, which deletes the services, the last first.
+int runWithServices(MainApplication& application)
+{
+    auto loader = std::make_unique<ServiceLoader>();
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    try {
+        loader->registerServices(engine.get());
+    } catch (const CommonException& error) {
+        std::cerr << error.what() << '\n';
+        engine.reset();
+        loader.reset();
+        return -1;
+    }
+    startup::setUpWebProfile();
+    startup::sendStartEvent();
+    startup::loadUserInterface(*engine);
+    handOverCommandLineFiles(QCoreApplication::arguments());
+    QuitSignals quitSignals([&engine] { quitFromSignal(*engine); });
+    const int result = application.exec();
+    engine.reset();
+    loader.reset();
+    return result;
+}
+
+}  // namespace
+
+int runGuiProgram(int argc, char** argv)
+{
+    startup::setQtEnvironment();
+    startup::initialiseWebEngine();
+    startup::setWebEngineFlags();
+    const std::unique_ptr<QWebEngineUrlScheme> qrcScheme = startup::registerQrcScheme();
+    startup::useCNumbers();
+    registerGdalUrlScheme();
+    MainApplication application(argc, argv);
+    startup::useCNumbers();
+    startup::setApplicationIdentity();
+    const QStringList installedFamilies = QFontDatabase::families();
+    startup::addResourceFonts(installedFamilies);
+    startup::setWindowIcon(application);
+    startup::applyTlsDefaults();
+    return runWithServices(application);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The graphical program from start to exit: the start-up steps, the event
+// loop and the ordered teardown. `main` calls it; so can a test, once per
+// process.
+
+// The process exit code: the event loop's result, or -1 when the services
+// cannot be created or the main QML file yields no root object.
+int runGuiProgram(int argc, char** argv);

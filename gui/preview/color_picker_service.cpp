@@ -1,0 +1,3 @@
+#include "preview/color_picker_service.h"
+
+ColorPickerService::ColorPickerService(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,25 @@
+#pragma once
+// The local HTTP tile server that the preview pages load their tiles from.
+// For now a stand-in: it serves no tile set; "/" answers the (empty) JSON
+// list of its sources, every other path "404 Not Found". It listens only on
+// the loopback address.
+
+#include <QTcpServer>
+
+class QTcpSocket;
+
+class TileServer : public QTcpServer {
+    Q_OBJECT
+
+public:
+    explicit TileServer(QObject* parent = nullptr);
+
+    // The port that the server's page addresses use.
+    void setPort(quint16 port);
+    quint16 port() const { return port_; }
+
+private:
+    void answer(QTcpSocket* socket);
+
+    quint16 port_ = 0;
+};

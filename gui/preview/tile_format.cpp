@@ -1,0 +1,3 @@
+#include "preview/tile_format.h"
+
+TileFormat::TileFormat(QObject* parent) : QObject(parent) {}

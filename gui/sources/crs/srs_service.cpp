@@ -1,0 +1,10 @@
+#include "sources/crs/srs_service.h"
+
+#include "app/messages/error_service.h"
+#include "app/registry/service_manager.h"
+
+SRSService::SRSService(QObject* parent) : QObject(parent)
+{
+    const ServiceManager* registry = ServiceManager::instance();
+    errorService_ = registry->get<ErrorService>();
+}

@@ -1,0 +1,3 @@
+#include "sources/georef/map_service.h"
+
+MapService::MapService(QObject* parent) : JSInjectable(parent) {}

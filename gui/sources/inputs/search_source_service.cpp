@@ -1,0 +1,3 @@
+#include "sources/inputs/search_source_service.h"
+
+SearchSourceService::SearchSourceService(QObject* parent) : QObject(parent) {}

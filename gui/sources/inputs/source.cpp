@@ -1,0 +1,3 @@
+#include "sources/inputs/source.h"
+
+Source::Source(QObject* parent) : QObject(parent) {}

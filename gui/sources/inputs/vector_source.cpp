@@ -1,0 +1,3 @@
+#include "sources/inputs/vector_source.h"
+
+VectorSource::VectorSource(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "tasks/layers/add_layer_attributes_service.h"
+
+AddLayerAttributesService::AddLayerAttributesService(QObject* parent) : QObject(parent) {}

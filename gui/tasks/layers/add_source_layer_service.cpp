@@ -1,0 +1,3 @@
+#include "tasks/layers/add_source_layer_service.h"
+
+AddSourceLayerService::AddSourceLayerService(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "tasks/layers/layer_attributes_service.h"
+
+LayerAttributesService::LayerAttributesService(QObject* parent) : QObject(parent) {}

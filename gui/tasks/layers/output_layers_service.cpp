@@ -1,0 +1,3 @@
+#include "tasks/layers/output_layers_service.h"
+
+OutputLayersService::OutputLayersService(QObject* parent) : QObject(parent) {}

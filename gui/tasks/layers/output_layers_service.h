@@ -1,0 +1,12 @@
+#pragma once
+// The output vector layers of one task.
+// For now a stand-in that logs each call and does nothing else.
+
+#include <QObject>
+
+class OutputLayersService : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OutputLayersService(QObject* parent = nullptr);
+};

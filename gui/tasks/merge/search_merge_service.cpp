@@ -1,0 +1,3 @@
+#include "tasks/merge/search_merge_service.h"
+
+SearchMergeService::SearchMergeService(QObject* parent) : QObject(parent) {}

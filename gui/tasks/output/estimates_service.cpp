@@ -1,0 +1,3 @@
+#include "tasks/output/estimates_service.h"
+
+EstimatesService::EstimatesService(QObject* parent) : QObject(parent) {}

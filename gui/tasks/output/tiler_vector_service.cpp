@@ -1,0 +1,3 @@
+#include "tasks/output/tiler_vector_service.h"
+
+TilerVectorService::TilerVectorService(QObject* parent) : QObject(parent) {}

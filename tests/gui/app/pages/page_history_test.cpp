@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "app/pages/page_history_service.h"
+#include "fakes/recording_tasks.h"
+#include "support/message_capture.h"
+#include "support/registered_services.h"
+
+namespace {
+
+QList<int> emitted(const QSignalSpy& spy)
+{
+    QList<int> pages;
+    for (const QList<QVariant>& call : spy) pages.append(call.at(0).toInt());
+    return pages;
+}
+
+TEST(PageHistory, ForwardAndBackKeepTheFlowAndTheLog)
+{
+    PageHistoryService history;
+    for (int page : {0, 1, 4}) history.insertPage(page);
+    EXPECT_EQ(history.goBack(), 1);
+    EXPECT_EQ(history.stack(), QList<int>({0, 1}));
+    EXPECT_EQ(history.log(), QList<int>({0, 1, 4, 1}));
+    EXPECT_EQ(history.pages(), 2);
+    EXPECT_EQ(history.currentPage(), 1);
+    EXPECT_EQ(history.pageFlowText(), QStringLiteral("Create Tiles Page, Input Page"));
+    EXPECT_EQ(history.pageHistoryText(),
+              QStringLiteral("Create Tiles Page, Input Page, Output Format Page, Input Page"));
+}
+
+TEST(PageHistory, ResetLoadAndStartWithFilesPlaceTheWizard)
+{
+    PageHistoryService history;
+    QSignalSpy changes(&history, &PageHistoryService::changePage);
+    history.insertPage(0);
+    history.insertPage(5);
+    history.resetHistory();
+    EXPECT_EQ(history.stack(), QList<int>({19, 0}));
+    history.resetHistory(false);
+    history.finishLoadTask();
+    EXPECT_EQ(history.stack(), QList<int>({19, 0, 1}));
+    EXPECT_EQ(history.log(), QList<int>({0, 5, 0, 1}));
+    history.startupWithFiles();  // Input Page already on top: nothing
+    EXPECT_EQ(history.stack(), QList<int>({19, 0, 1}));
+    history.insertPage(4);
+    history.startupWithFiles();
+    EXPECT_EQ(history.stack(), QList<int>({0, 1}));
+    EXPECT_EQ(emitted(changes), QList<int>({0, 1, 1}));
+}
+
+TEST(PageHistory, BackWithFewerThanTwoPagesGoesToTheTasksPage)
+{
+    for (const QList<int>& start : {QList<int>{}, QList<int>{0}}) {
+        PageHistoryService history;
+        for (int page : start) history.insertPage(page);
+        EXPECT_EQ(history.goBack(), 19);
+        EXPECT_EQ(history.stack(), QList<int>({19}));
+        EXPECT_EQ(history.log().last(), 19);
+    }
+}
+
+TEST(PageHistory, EmptyStackAndUnknownPagesAreHandled)
+{
+    PageHistoryService history;
+    EXPECT_EQ(history.currentPage(), 0);
+    history.insertPage(21);
+    history.insertPage(-1);
+    EXPECT_EQ(guitest::takeWarnings(QStringLiteral("Page history: no page")), 2);
+    EXPECT_EQ(history.pages(), 0);
+    EXPECT_TRUE(history.log().isEmpty());
+}
+
+class WorkflowTask : public Task {
+public:
+    WorkflowTask(int workflow, QObject* parent) : Task(parent), workflow_(workflow) {}
+    int workflow() const override { return workflow_; }
+
+private:
+    int workflow_;
+};
+
+class OneTaskService : public TasksService {
+public:
+    Task* active() const override { return task; }
+    Task* task = nullptr;
+};
+
+TEST(PageHistory, EditOpensTheInputPageOfTheTasksWorkflow)
+{
+    const struct {
+        int workflow;
+        QList<int> stack;
+    } cases[] = {{Task::None, {}}, {Task::Rendering, {1}}, {Task::Merging, {17}},
+                 {Task::Uploading, {2}}};
+    for (const auto& c : cases) {
+        guitest::RegisteredServices services;
+        auto* tasks = services.add(new OneTaskService);
+        tasks->task = new WorkflowTask(c.workflow, tasks);
+        PageHistoryService history;
+        QSignalSpy changes(&history, &PageHistoryService::changePage);
+        history.insertPage(0);
+        history.edit();
+        EXPECT_EQ(history.stack(), c.stack) << c.workflow;
+        EXPECT_EQ(emitted(changes), c.stack) << c.workflow;
+    }
+    guitest::RegisteredServices services;
+    services.add(new OneTaskService);
+    PageHistoryService history;
+    history.insertPage(0);
+    history.edit();
+    EXPECT_EQ(history.pages(), 0);
+}
+
+}  // namespace
