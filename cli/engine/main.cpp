@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/interrupts.h"
 #include "engine/problem_report.h"
 #include "engine/tiler_console.h"
 #include "job/options/option_parser.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
     }
 
     auto job = TilingJob::create();
+    stopOnInterrupt(*job);
     TilerProgressPrinter progress(*job);
     job->setProgressCallback([&progress](int stage, double done, double total) {
         progress.printTilerProgress(stage, done, total);

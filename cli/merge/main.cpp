@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/interrupts.h"
 #include "engine/tiler_console.h"
 #include "job/format_options.h"
 #include "job/options/argument_cursor.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
     GDALAllRegister();
 
     auto job = TilingJob::create();
+    stopOnInterrupt(*job);
     MergerProgressPrinter progress;
     job->setProgressCallback(
         [&progress](int stage, double done, double total) { progress.printMergerProgress(stage, done, total); });

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/interrupts.h"
 #include "job/tiling_job.h"
 #include "merge/merger_console.h"
 
@@ -32,6 +33,6 @@ void installTestPause(TilingJob& job, MergerProgressPrinter& printer)
     });
     job.setCancelCallback([point] {
         if (point->stage >= point->detail && ++point->counted == point->checks) std::raise(SIGSTOP);
-        return 0;
+        return interruptRequested() ? 1 : 0;  // a test may interrupt it while it stands still
     });
 }

@@ -3,8 +3,9 @@
 // with VELMORA_MERGE_TEST_PAUSE set to "DETAIL:CHECKS", the process stops
 // itself (SIGSTOP) at the CHECKS-th cancel check made once detail number
 // DETAIL is being merged, that is, after every earlier detail is committed
-// and before this one is. A test then kills it. Without the variable
-// nothing is installed.
+// and before this one is. A test then kills or interrupts it (the hook's
+// cancel callback still answers Ctrl-C). Without the variable nothing is
+// installed.
 
 class TilingJob;
 class MergerProgressPrinter;

@@ -209,7 +209,9 @@ Input* TilingJob::addInput(const std::string& path, ErrorInfo* error)
         setError(error, 10, 0);
         return nullptr;
     }
-    if (!fileExists(path, "") && !isOptionSet(JobOption::WmtsUrl)) {
+    // A folder can be one dataset (a folder of Shapefiles): the opens below
+    // decide, and say so when neither can read it.
+    if (!fileExists(path, "") && !isFolder(path) && !isOptionSet(JobOption::WmtsUrl)) {
         setError(error, 3, 0, path);
         return nullptr;
     }

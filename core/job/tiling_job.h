@@ -24,6 +24,7 @@
 #include "job/schemes/tiling_resolution.h"
 #include "job/vector/vector_layer.h"
 #include "job/watermark_image.h"
+#include "render/platform/owned_folder.h"
 
 class OGRSpatialReference;
 
@@ -537,6 +538,7 @@ private:
     int preparedResult_ = -1;
     bool preparing_ = false;
     std::string temporaryFolder_;
+    std::unique_ptr<OwnedFolder> temporaryFolderOwner_;  // marks the folder as this job's
     uint64_t tilesWritten_ = 0;
     uint64_t bytesWritten_ = 0;
     int inputKind_ = 0;

@@ -3,7 +3,11 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/fixtures.h"
@@ -12,7 +16,9 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using fixtures::runProgram;
+using fixtures::StartedProgram;
 
 const std::string kEngine = VELMORA_ENGINE_PATH;
 
@@ -113,6 +119,113 @@ TEST(EngineProgram, ShapefileOfPolygonsBecomesAnMbtilesOfVectorTiles)
     EXPECT_EQ(fields.GetFieldDefn(fields.GetFieldIndex("name"))->GetType(), OFTString);
     EXPECT_EQ(fields.GetFieldDefn(fields.GetFieldIndex("pop"))->GetType(), OFTReal);
     EXPECT_GT(layer->GetFeatureCount(TRUE), 0);
+}
+
+std::string worldRaster(const fixtures::TempFolder& folder, int width, int height)
+{
+    return fixtures::writeRaster(folder.file("world.tif"), width, height, 3, GDT_Byte, 90,
+                                 {-180, -85.0511287798066, 180, 85.0511287798066});
+}
+
+bool isEmptyFolder(const std::string& path)
+{
+    return fs::is_directory(path) && fs::is_empty(path);
+}
+
+TEST(EngineProgram, RefusalsNameTheFileAndTheReason)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 256, 128);
+    const std::string notes = folder.file("notes.txt");
+    const std::string textStore = folder.file("text.mbtiles");
+    for (const std::string& path : {notes, textStore}) std::ofstream(path) << "text";
+    const std::string full = folder.file("full");
+    fs::create_directories(full + "/old");
+    const std::string folderStore = folder.file("folder.gpkg");
+    fs::create_directory(folderStore);
+    const std::string tiles = folder.file("tiles");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-bogus", "-o", tiles, input}, "Invalid parameter '-bogus'\nExpected input file or option"},
+        {{"-o", notes, input}, "Please choose an empty directory for the map tiles.\n'" + notes + "': it is not a folder"},
+        {{"-o", "/dev/null", input}, "Please choose an empty directory for the map tiles.\n'/dev/null': it is not a folder"},
+        {{"-o", full, input}, "Please choose an empty directory for the map tiles.\n'" + full + "': the folder is not empty"},
+        {{"-o", textStore, input},
+         "Please choose an empty MBTiles file for the map tiles.\n'" + textStore + "': the file already exists"},
+        {{"-o", folderStore, input},
+         "Please choose an empty GeoPackage file for the map tiles.\n'" + folderStore + "': it is a folder"},
+        {{"-o", "", input}, "Invalid -o."},
+    };
+    for (const Case& c : cases) {
+        const fixtures::ProgramResult result = runProgram(kEngine, c.arguments);
+        EXPECT_EQ(result.status, 255) << c.message;
+        EXPECT_NE(result.errors.find("\n" + c.message + "\n"), std::string::npos) << result.errors;
+    }
+    EXPECT_FALSE(fs::exists(tiles));
+    EXPECT_TRUE(fs::exists(full + "/old"));
+}
+
+TEST(EngineProgram, InterruptAndTerminationStopThroughTheCancelPath)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 4096, 2048);
+    const std::string work = folder.file("work");
+    fs::create_directory(work);
+    struct Case {
+        int signal;
+        bool keep;
+    };
+    for (const Case& c : {Case{SIGINT, true}, Case{SIGTERM, false}}) {
+        const std::string output = folder.file("out" + std::to_string(c.signal) + ".mbtiles");
+        std::vector<std::string> arguments{"-progress", "-P", "2", "-zoom", "0", "9", "-work_dir", work};
+        if (c.keep) arguments.push_back("-keep_unfinished");
+        arguments.insert(arguments.end(), {"-o", output, input});
+        StartedProgram program(kEngine, arguments);
+        ASSERT_TRUE(program.waitForOutput("Rendering", std::chrono::seconds(120))) << c.signal;
+        program.sendSignal(c.signal);
+        const fixtures::ProgramResult result = program.finish();
+        EXPECT_EQ(result.signal, 0) << c.signal;  // not killed: it ended by itself
+        EXPECT_EQ(result.status, 255) << c.signal << "\n" << result.errors;
+        EXPECT_TRUE(isEmptyFolder(work)) << c.signal;
+        EXPECT_EQ(fs::exists(output), c.keep) << c.signal;
+        if (!c.keep) continue;
+        // Closed as a stopped run closes a kept store: complete enough to open and resume.
+        GDALDatasetUniquePtr store(GDALDataset::Open(output.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+        EXPECT_NE(store, nullptr);
+    }
+}
+
+TEST(EngineProgram, SecondInterruptEndsAtOnce)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 4096, 2048);
+    StartedProgram program(kEngine, {"-progress", "-zoom", "0", "9", "-work_dir", folder.path(), "-o",
+                                    folder.file("tiles"), input});
+    ASSERT_TRUE(program.waitForOutput("Rendering", std::chrono::seconds(120)));
+    program.sendSignal(SIGINT);
+    // Two signals sent at once would arrive as one: the second goes once the
+    // first has been taken (the program no longer catches SIGINT).
+    ASSERT_TRUE(program.waitUntilNotCatching(SIGINT, std::chrono::seconds(10)));
+    program.sendSignal(SIGINT);
+    EXPECT_EQ(program.finish().signal, SIGINT);
+}
+
+TEST(EngineProgram, UnwritableCurrentFolderFallsBackToTheSystemTemporaryFolder)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 512, 256);
+    const std::string system = folder.file("system");
+    fs::create_directory(system);
+    const std::string output = folder.file("tiles");
+    // Nothing can be created in /proc, whoever runs the test.
+    const fixtures::ProgramResult result =
+        runProgram(kEngine, {"-o", output, input}, {"/proc", {{"TMPDIR", system}, {"TEMP", system}}});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(fs::exists(output + "/0/0/0.png"));
+    EXPECT_TRUE(isEmptyFolder(system));
 }
 
 }  // namespace

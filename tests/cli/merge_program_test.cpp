@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -174,6 +175,30 @@ TEST_F(MergeProgram, KilledMidwayLeavesAConsistentBase)
     EXPECT_EQ(metadata.at("generator"), "Velmora Engine " VELMORA_VERSION_TEXT " Merge MBTiles");
     EXPECT_EQ(metadata.at("bounds"),
               formatText("%f,%f,%f,%f", expected.minX, expected.minY, expected.maxX, expected.maxY));
+}
+
+TEST_F(MergeProgram, InterruptMidwayKeepsTheCommittedDetailsOnly)
+{
+    const std::string basePath = base();
+    const std::string first = detail("first.mbtiles", kDetailArea, 5);
+    const std::string second = detail("second.mbtiles", kSecondDetailArea, 6);
+    const std::set<Address> firstTiles = addressesOf(first);
+
+    // Stands still inside the second detail; Ctrl-C, and it goes on to stop.
+    fixtures::StartedProgram merger(kMerger, {"-P", "2", basePath, first, second},
+                                    {{}, {{"VELMORA_MERGE_TEST_PAUSE", "2:12"}}});
+    ASSERT_TRUE(merger.waitUntilStopped(std::chrono::seconds(60)));
+    merger.sendSignal(SIGINT);
+    merger.sendSignal(SIGCONT);
+    const fixtures::ProgramResult result = merger.finish();
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_NE(result.status, 0);
+    EXPECT_FALSE(std::filesystem::exists(basePath + "-journal"));  // the detail's transaction was rolled back
+    expectConsistent(basePath);
+    const std::set<Address> merged = addressesOf(basePath);
+    for (const Address& address : firstTiles) EXPECT_TRUE(merged.contains(address));
+    EXPECT_EQ(sqlite_testing::Inspector(basePath).number("SELECT COUNT(*) FROM map WHERE zoom_level = 6"), 0);
+    EXPECT_EQ(metadataOf(basePath).at("maxzoom"), "5");
 }
 
 }  // namespace

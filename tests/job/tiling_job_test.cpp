@@ -2,11 +2,13 @@
 
 #include <cpl_conv.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "job/tiling_job.h"
 #include "support/fixtures.h"
+#include "support/vector_fixtures.h"
 
 namespace {
 
@@ -46,6 +48,41 @@ TEST_F(TilingJobInputs, UnreadableFileIsNeitherRasterNorVector)
     EXPECT_EQ(error.domain, 3);
     EXPECT_EQ(error.code, 1);
     EXPECT_NE(std::string(errorMessage(&error)).find(path), std::string::npos);
+}
+
+TEST_F(TilingJobInputs, FolderIsAnInputWhenGdalOpensIt)
+{
+    const std::string shapes = folder.file("shapes");
+    std::filesystem::create_directory(shapes);
+    for (const char* name : {"roads", "rivers"}) {
+        fixtures::writeVectorLayers(shapes + "/" + name + ".shp",
+                                    {{name, 4326, wkbLineString, {}, {{"LINESTRING (10 45, 20 50)", {}}}}},
+                                    "ESRI Shapefile");
+    }
+    const std::string empty = folder.file("empty");
+    std::filesystem::create_directory(empty);
+    struct Case {
+        std::string path;
+        bool opens;
+        int domain, code;
+    };
+    const Case cases[] = {
+        {shapes, true, 0, -1},
+        {shapes + "/", true, 0, -1},
+        {empty, false, 3, 1},  // "File can't be opened", not "does not exist"
+        {folder.file("none"), false, 3, 0},
+    };
+    for (const Case& c : cases) {
+        TilingJob local;
+        clearError(&error);
+        Input* input = local.addInput(c.path, &error);
+        EXPECT_EQ(input != nullptr, c.opens) << c.path << ": " << (errorMessage(&error) ? errorMessage(&error) : "");
+        if (input) {
+            EXPECT_TRUE(input->isVector()) << c.path;
+        }
+        EXPECT_EQ(error.domain, c.domain) << c.path;
+        EXPECT_EQ(error.code, c.code) << c.path;
+    }
 }
 
 TEST_F(TilingJobInputs, RasterPixelsProfileTakesOneInput)

@@ -36,6 +36,23 @@ void swapError(ErrorInfo* first, ErrorInfo* second)
     std::swap(*first, *second);
 }
 
+void appendErrorDetail(ErrorInfo* record, const std::string& path, const std::string& reason)
+{
+    if (!hasError(record)) return;
+    std::string& message = *record->message;
+    const auto missing = [&](const std::string& part) {
+        return !part.empty() && message.find(part) == std::string::npos;
+    };
+    const bool addPath = missing(path);
+    const bool addReason = missing(reason);
+    if (!addPath && !addReason) return;
+    std::string line = addPath ? "'" + path + "'" : std::string();
+    if (addPath && addReason) line += ": ";
+    if (addReason) line += reason;
+    message += '\n';
+    message += line;
+}
+
 void keepWarning(ErrorInfo* record, ErrorInfo* warning)
 {
     if (!record || !hasError(warning)) return;

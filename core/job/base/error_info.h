@@ -64,6 +64,12 @@ void setErrorWithSystemMessage(ErrorInfo* record, int domain, int code, const Ar
                                     error_detail::formatArgument(args)...);
 }
 
+// For catalogue texts that name neither the file nor the reason: appends a
+// line "'<path>': <reason>" to the recorded message. A part the message
+// already holds, or an empty one, is left out (no line when both are).
+// Domain and code stay; nothing happens without a recorded error.
+void appendErrorDetail(ErrorInfo* record, const std::string& path, const std::string& reason = {});
+
 // printf-style formatting into a std::string.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatTextV(const char* format, va_list args);

@@ -18,13 +18,13 @@
 
 // ---- File system --------------------------------------------------------
 
-namespace {
-
 bool isFolder(const std::string& path)
 {
     struct stat attributes {};
     return ::stat(path.c_str(), &attributes) == 0 && S_ISDIR(attributes.st_mode);
 }
+
+namespace {
 
 std::string withoutTrailingSlash(std::string path)
 {

@@ -24,6 +24,9 @@ int makeDirectory(const std::string& path);
 // can be opened for reading. Folders do not count as files.
 bool fileExists(const std::string& name, const std::string& folder = {});
 
+// True when the path names an existing folder (a link to one counts).
+bool isFolder(const std::string& path);
+
 // folder, "/" and the printf-formatted name. No second "/" is added when the
 // folder already ends with one.
 std::string joinPath(const std::string& folder, const char* format, ...)

@@ -67,6 +67,10 @@ public:
     // Rendering: the input warped onto its tile-aligned base grid as four
     // 8-bit bands (red, green, blue, alpha), or null with the error filled.
     GDALDatasetUniquePtr createWarpedDataset(ErrorInfo* error) const;
+    // When the base tiles are far coarser than the source, replaces the
+    // source with a view of it at reduced resolution (decimated_source.h);
+    // the factor applied, 1 when it is read as it is.
+    double readReduced(GDALDatasetUniquePtr* source) const;
     // The footprint in WGS 84: 4 corners or 8 points with edge middles.
     int geographicBounds(double xs[4], double ys[4]) const;
     int geographicBoundsAlt(double xs[8], double ys[8]) const;

@@ -12,6 +12,7 @@
 
 #include "job/cutlines/cutline_reprojection.h"
 #include "job/georef/srs_functions.h"
+#include "job/inputs/decimated_source.h"
 #include "job/inputs/input.h"
 #include "job/inputs/pdf_render_options.h"
 #include "job/schemes/tiling_preset.h"
@@ -64,6 +65,20 @@ bool suggestWarpOutput(void* transformer, int width, int height, SuggestedOutput
     }
     out->extent = Bounds{extent[0], extent[1], extent[2], extent[3]};
     return true;
+}
+
+// Why the input could not be placed in the tiling system: numbers that are
+// not finite in its georeferencing (a damaged world file), else GDAL's last
+// message.
+std::string placementFailureReason(const Georeference& placement, int width, int height)
+{
+    GeoTransform transform;
+    const auto finite = [](double value) { return std::isfinite(value); };
+    if (placement.toGeoTransform(width, height, &transform) == 0 &&
+        !std::all_of(transform.begin(), transform.end(), finite)) {
+        return "its georeferencing holds values that are not finite numbers";
+    }
+    return CPLGetLastErrorMsg();
 }
 
 // The longitudes of an image's outline, its edges walked round and the
@@ -202,10 +217,12 @@ int Input::setUpWarping(ErrorInfo* error)
             placement->createPixelTransformer(width_, height_, transformOrder(), source, target);
         if (!transformer) {
             setError(error, 4, 16, path_);
+            appendErrorDetail(error, {}, placementFailureReason(*placement, width_, height_));
             return -1;
         }
         if (!suggestWarpOutput(transformer.get(), width_, height_, &suggested)) {
             setError(error, 4, 17, path_);
+            appendErrorDetail(error, {}, placementFailureReason(*placement, width_, height_));
             return -1;
         }
         if (mercator) clampPolarExtent(*placement, source, &suggested.extent);
@@ -315,6 +332,21 @@ void Input::warnAboutAlphaWithNodata(ErrorInfo* error) const
 
 // --- the warped dataset of a render worker ------------------------------------------------------
 
+double Input::readReduced(GDALDatasetUniquePtr* source) const
+{
+    // The source's pixel size in the tiling system, from the size GDAL
+    // suggested for the prepared input, against the base tiles' pixel size.
+    const double sourcePixel = std::abs(prepared_.suggestedGeoTransform[1]) * width_ / (*source)->GetRasterXSize();
+    const double basePixel = std::abs(prepared_.baseGeoTransform[1]);
+    const double factor =
+        decimationFactor(basePixel / sourcePixel, (*source)->GetRasterXSize(), (*source)->GetRasterYSize());
+    if (factor <= 1.0) return 1.0;
+    GDALDatasetUniquePtr view = decimatedView(*source, factor);
+    if (!view) return 1.0;
+    *source = std::move(view);
+    return factor;
+}
+
 GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
 {
     GDALDatasetUniquePtr source;
@@ -341,6 +373,8 @@ GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
     }
     Georeference scaled = placement->clone();
     if (prepared_.pdfScaleFactor != 1.0) scaled.scale(prepared_.pdfScaleFactor);
+    const double factor = readReduced(&source);
+    if (factor > 1.0) scaled.scale(1.0 / factor);
 
     PixelTransformer transformer =
         scaled.createPixelTransformer(source->GetRasterXSize(), source->GetRasterYSize(), transformOrder(),
@@ -394,10 +428,13 @@ GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
     options->papszWarpOptions = CSLSetNameValue(
         options->papszWarpOptions, "INIT_DEST",
         formatText("%d,%d,%d,0", background.r, background.g, background.b).c_str());
+    std::unique_ptr<OGRGeometry> reducedCutline;
     if (prepared_.pixelCutline && prepared_.pixelCutline->geometry) {
-        options->hCutline = prepared_.pixelCutline->geometry.get();
+        const OGRGeometry& cutline = *prepared_.pixelCutline->geometry;
+        if (factor > 1.0) reducedCutline = geometryInDecimatedPixels(cutline, factor);
+        options->hCutline = reducedCutline ? reducedCutline.get() : prepared_.pixelCutline->geometry.get();
         double blend = 0.0;
-        if (cutlineBlending(&blend) == 0) options->dfCutlineBlendDist = blend;
+        if (cutlineBlending(&blend) == 0) options->dfCutlineBlendDist = blend / factor;
     }
 
     void* approximate = GDALCreateApproxTransformer(GDALGenImgProjTransform, transformer.release(),

@@ -2,6 +2,8 @@
 
 #include "job/options/option_parser.h"
 
+#include <string>
+
 #include "job/inputs/input.h"
 #include "job/job_callbacks.h"
 #include "job/options/console_output.h"
@@ -22,6 +24,23 @@ int checkWmtsSource(TilingJob& job, ArgumentCursor& cursor, ErrorInfo* error)
     }
     reportProgress(job, kStageOpening, cursor.count(), cursor.count());
     return 0;
+}
+
+// Without an output: when "-o" comes later, the global options ended early
+// at an argument that is none of them (an unknown word, or a value its
+// option did not take), and that argument is what to name.
+void reportMissingOutput(ArgumentCursor rest, ErrorInfo* error)
+{
+    const std::string stopper = rest.atEnd() ? std::string() : rest.current();
+    while (!rest.atEnd()) {
+        if (rest.match("-o")) {
+            setError(error, 2, 5, stopper);
+            return;
+        }
+        std::string skipped;
+        rest.nextString(&skipped);
+    }
+    setError(error, 2, 3);
 }
 
 // A warning an option left in the record (a refused watermark image in the
@@ -106,7 +125,7 @@ int parseCommandLine(TilingJob& job, ArgumentCursor& cursor, ErrorInfo* error)
     if (parseGlobalOptions(job, cursor, error) != 0) return -1;
     printPendingWarning(error);
     if (!job.frontEnd() && job.outputPath(nullptr) != 0) {
-        setError(error, 2, 3);
+        reportMissingOutput(cursor, error);
         return -1;
     }
     if (job.wmtsUrl(nullptr) == 0) return checkWmtsSource(job, cursor, error);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "job/base/utilities.h"
@@ -13,6 +14,7 @@
 #include "render/loop/render_loop.h"
 #include "render/loop/render_memory.h"
 #include "render/loop/resume_check.h"
+#include "render/platform/owned_folder.h"
 #include "render/platform/platform.h"
 #include "render/platform/thread_locale.h"
 #include "render/sqlite/tile_store.h"
@@ -20,13 +22,6 @@
 #include "render/store/main_store.h"
 
 namespace {
-
-
-bool isFolder(const std::string& path)
-{
-    struct stat facts;
-    return stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
-}
 
 bool exists(const std::string& path)
 {
@@ -49,14 +44,18 @@ int TilingJob::checkOutputPath(const std::string& path, bool resume, ErrorInfo* 
         if (resume) {
             if (isDirectoryEmpty(path) || fileExists("metadata.json", path)) return 1;
             setError(error, 10, 1);
+            appendErrorDetail(error, path);
             return 0;
         }
-        if (isDirectoryEmpty(path) && !(exists(path) && !isFolder(path))) return 1;
+        const bool notFolder = exists(path) && !isFolder(path);
+        if (isDirectoryEmpty(path) && !notFolder) return 1;
         setError(error, 10, 2);
+        appendErrorDetail(error, path, notFolder ? "it is not a folder" : "the folder is not empty");
         return 0;
     }
     if (resume || !exists(path)) return 1;
     setError(error, 10, kind == kStoreGeopackage ? 3 : 4);
+    appendErrorDetail(error, path, isFolder(path) ? "it is a folder" : "the file already exists");
     return 0;
 }
 
@@ -69,26 +68,51 @@ void TilingJob::deleteOutput()
     else std::remove(output.c_str());
 }
 
+namespace {
+
+constexpr const char* kTemporaryPrefix = "tmp_velmora_";
+
+// A folder of its own for every run, in base: two runs sharing a work folder
+// never touch each other's spill files, and folders of runs that ended
+// without removing theirs (killed, or kept) go first.
+std::unique_ptr<OwnedFolder> createRunFolder(const std::string& base)
+{
+    removeAbandonedFolders(base, kTemporaryPrefix);
+    return OwnedFolder::create(base, kTemporaryPrefix);
+}
+
+}  // namespace
+
 int TilingJob::createTemporaryFolder(ErrorInfo* error)
 {
     removeTemporaryFolder();
-    std::string base = workDirectory();
-    if (base.empty()) base = ".";
-    // A folder of its own for every run: two runs sharing a work folder never
-    // touch each other's spill files.
-    std::string pattern = base + "/tmp_velmora_XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        setErrorWithSystemMessage(error, 1, 12, pattern);
+    const std::string chosen = workDirectory();
+    const std::string base = chosen.empty() ? std::string(".") : chosen;
+    std::unique_ptr<OwnedFolder> folder = createRunFolder(base);
+    const std::string fallback = temporaryFolderFromEnvironment();
+    if (!folder && explicitWorkDirectory(nullptr) != 0 && fallback != base) {
+        // The folder chosen for the user (the current one in a container)
+        // may be read-only; the system's temporary folder serves as well.
+        const int reason = errno;
+        folder = createRunFolder(fallback);
+        if (!folder) errno = reason;
+    }
+    if (!folder) {
+        setErrorWithSystemMessage(error, 1, 12, base + "/" + kTemporaryPrefix + "XXXXXX");
         return -1;
     }
-    temporaryFolder_ = pattern;
+    temporaryFolder_ = folder->path();
+    temporaryFolderOwner_ = std::move(folder);
     return 0;
 }
 
 void TilingJob::removeTemporaryFolder()
 {
-    if (temporaryFolder_.empty()) return;
-    if (!runFlags_.keepUnfinished) removeTree(temporaryFolder_);
+    // Spill files are read only by the run that wrote them: a later run,
+    // resumed or not, starts a folder of its own. So the folder goes even
+    // with "-keep_unfinished", which keeps the output only.
+    if (temporaryFolderOwner_) temporaryFolderOwner_->remove();
+    temporaryFolderOwner_.reset();
     temporaryFolder_.clear();
 }
 
@@ -99,6 +123,10 @@ int TilingJob::run(ErrorInfo* error)
     std::string output;
     if (outputPath(&output) != 0) {
         setError(error, 2, 3);
+        return -1;
+    }
+    if (output.empty()) {  // no folder or file has an empty name
+        setError(error, 2, 0, "-o");
         return -1;
     }
     if (!checkOutputPath(output, runFlags_.resume != 0, error)) return -1;
@@ -116,11 +144,8 @@ int TilingJob::run(ErrorInfo* error)
     if (wmtsUrl(nullptr) == 0) result = copyWmtsTiles(error);
     else if (inputKind() == 2) result = runVector(error);
     else result = renderRaster(error);
-    // A finished run leaves no spill file worth keeping.
-    if (result == 0) {
-        removeTree(temporaryFolder_);
-        temporaryFolder_.clear();
-    }
+    // Whatever the outcome, no spill file is worth keeping.
+    removeTemporaryFolder();
     return result;
 }
 

@@ -93,7 +93,9 @@ public:
     const std::string& skippedIn() const { return skippedIn_; }
 
 private:
+    // Opens and checks one detail; a refusal names the detail's file.
     int openDetail(const std::string& path, std::unique_ptr<TileStore>* detail, TilesetMetadata* record);
+    int openDetailChecked(const std::string& path, std::unique_ptr<TileStore>* detail, TilesetMetadata* record);
     int checkDetail(const TilesetMetadata& detail);
     int countDetailTiles(TileStore& detail);
     int mergeCounted(int stage, TileStore& detail, const TilesetMetadata& detailRecord, int count);
@@ -161,6 +163,14 @@ void MergeSession::stopWorkers()
 }
 
 int MergeSession::openDetail(const std::string& path, std::unique_ptr<TileStore>* detail, TilesetMetadata* record)
+{
+    if (openDetailChecked(path, detail, record) == 0) return 0;
+    appendErrorDetail(error_, path);  // which of the details it was
+    return -1;
+}
+
+int MergeSession::openDetailChecked(const std::string& path, std::unique_ptr<TileStore>* detail,
+                                    TilesetMetadata* record)
 {
     if (sameFile(path, base_.path())) {
         setError(error_, 12, 23, path);

@@ -11,6 +11,15 @@ void StoreConnection::setBusyTimeout(std::chrono::milliseconds timeout)
     if (database_.isOpen()) database_.setBusyTimeout(timeout);
 }
 
+void StoreConnection::nameFailure(ErrorInfo* error) const
+{
+    // The store also refuses files for reasons of its own, after calls that
+    // succeeded: SQLite has nothing to say about those.
+    const int code = database_.errorCode();
+    const bool failed = code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE;
+    appendErrorDetail(error, path_, failed ? database_.errorMessage() : std::string());
+}
+
 int StoreConnection::stepBounded(SqliteStatement& statement)
 {
     int result = SQLITE_BUSY;

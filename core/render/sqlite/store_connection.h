@@ -93,13 +93,20 @@ public:
 
     // Fills the error for a statement that failed with `result`: the busy
     // text naming the file when the lock was never had, else (15, code)
-    // with the arguments given.
+    // with the arguments given, named (nameFailure).
     template <class... Args>
     void reportFailure(ErrorInfo* error, int result, int code, const Args&... args)
     {
-        if (isBusy(result)) reportBusy(error);
-        else setError(error, 15, code, args...);
+        if (isBusy(result)) {
+            reportBusy(error);
+            return;
+        }
+        setError(error, 15, code, args...);
+        nameFailure(error);
     }
+    // Adds the file, and SQLite's reason when the connection's last call
+    // failed, to a recorded error whose text lacks them.
+    void nameFailure(ErrorInfo* error) const;
     // (1, 1): the file and how long it stayed locked.
     void reportBusy(ErrorInfo* error);
 

@@ -67,15 +67,22 @@ int TileStore::open(std::unique_ptr<TileStore>* out, const std::string& path, in
     auto connection = std::make_shared<StoreConnection>(path);
     int flags = SQLITE_OPEN_READONLY;
     if (mode != kTileStoreRead) flags = SQLITE_OPEN_READWRITE | ((mode & kTileStoreCreate) ? SQLITE_OPEN_CREATE : 0);
-    if (connection->database().open(path, flags) != SQLITE_OK) {
+    const int opened = connection->database().open(path, flags);
+    if (opened != SQLITE_OK) {
         setError(error, 15, 0, path);
+        appendErrorDetail(error, path, sqlite3_errstr(opened));
         return -1;
     }
     connection->setBusyTimeout(StoreConnection::kDefaultBusyTimeout);
     std::unique_ptr<TileStore> store(new TileStore(std::move(connection), mode, kind, false));
     std::lock_guard lock(store->shared_->mutex());
-    if ((mode & kTileStoreReuse) && store->refuseForeignStore(error) != 0) return -1;
-    if (store->prepareSchema(error) != 0 || store->prepareStatements(error) != 0) return -1;
+    if (((mode & kTileStoreReuse) && store->refuseForeignStore(error) != 0) || store->prepareSchema(error) != 0 ||
+        store->prepareStatements(error) != 0) {
+        // Most of the texts name neither the file nor SQLite's reason (a file
+        // that is no database, a read-only one).
+        store->shared_->nameFailure(error);
+        return -1;
+    }
     *out = std::move(store);
     return 0;
 }

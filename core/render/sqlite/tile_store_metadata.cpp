@@ -155,7 +155,9 @@ void splitCrs(const std::string& crs, std::string* organization, int* code)
 std::shared_ptr<const TilesetMetadata> TileStore::readMetadata(ErrorInfo* error)
 {
     std::lock_guard lock(shared_->mutex());
-    return loadMetadata(error);
+    std::shared_ptr<const TilesetMetadata> record = loadMetadata(error);
+    if (!record) shared_->nameFailure(error);
+    return record;
 }
 
 std::shared_ptr<TilesetMetadata> TileStore::loadMetadata(ErrorInfo* error)
@@ -206,12 +208,16 @@ int TileStore::tileCount(ErrorInfo* error)
 {
     std::lock_guard lock(shared_->mutex());
     const std::shared_ptr<TilesetMetadata> record = loadMetadata(error);
-    if (!record) return 0;
+    if (!record) {
+        shared_->nameFailure(error);
+        return 0;
+    }
     if (record->tileCount != 0 || !hasMode(kTileStoreRead)) return record->tileCount;
     SqliteStatement count;
     const char* query = shared_->hasMapTable ? "SELECT count(1) AS count FROM map;" : "SELECT count(1) AS count FROM tiles;";
     if (count.prepare(shared_->database().get(), query) != SQLITE_OK) {
         setError(error, 15, 40);
+        shared_->nameFailure(error);
         return 0;
     }
     if (shared_->stepBounded(count) == SQLITE_ROW) record->tileCount = count.columnInt(0);
@@ -230,7 +236,10 @@ int TileStore::writeMetadata(const TilesetMetadata& record, ErrorInfo* error)
             return writeTileMatrices(record, srsId, error);
         },
         24, error);
-    if (result != 0) return -1;
+    if (result != 0) {
+        shared_->nameFailure(error);
+        return -1;
+    }
     if (shared_->metadata.get() != &record) {
         auto kept = std::make_shared<TilesetMetadata>(record);
         kept->basename = shared_->metadata ? shared_->metadata->basename : baseNameOf(shared_->path());

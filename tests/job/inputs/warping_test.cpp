@@ -2,6 +2,7 @@
 
 #include <gdal_priv.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,21 @@ TEST_F(Warping, InputWithoutCoordinateSystemIsRefused)
     EXPECT_EQ(input->setUpWarping(&error), -1);
     EXPECT_EQ(error.domain, 4);
     EXPECT_EQ(error.code, 13);
+}
+
+TEST_F(Warping, WorldFileOfNumbersThatAreNotFiniteIsNamedAsTheReason)
+{
+    const std::string path = writeRaster(folder.file("plain.tif"), 8, 8, 3, GDT_Byte, 1, {});
+    std::ofstream(folder.file("plain.tfw")) << "nan\n0\n0\n-1\n10\n50\n";
+    Input* input = job.addInput(path, &error);
+    ASSERT_NE(input, nullptr) << errorMessage(&error);
+    input->setSrs(fixtures::wktOfEpsg(4326));
+    ASSERT_EQ(input->setUpWarping(&error), -1);
+    EXPECT_EQ(error.domain, 4);
+    const std::string message = errorMessage(&error);
+    EXPECT_EQ(message.rfind(path + ": Can", 0), 0u) << message;
+    EXPECT_NE(message.find("\nits georeferencing holds values that are not finite numbers"), std::string::npos)
+        << message;
 }
 
 TEST_F(Warping, AlphaWithNodataWarningListsEveryInput)

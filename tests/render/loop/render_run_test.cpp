@@ -18,6 +18,7 @@
 
 #include "job/options/option_parser.h"
 #include "job/tiling_job.h"
+#include "render/platform/owned_folder.h"
 #include "support/fixtures.h"
 #include "support/prepared_job.h"
 #include "support/program_run.h"
@@ -383,6 +384,74 @@ TEST_F(RenderRun, MbtilesAndGeopackageOutputsOpenWithGdal)
                   CE_None);
         EXPECT_EQ(value, 90) << c.output;
     }
+}
+
+TEST_F(RenderRun, RunsLeaveNoTemporaryFolderAndRemoveAbandonedOnes)
+{
+    const std::string input = raster("world.tif", 4096, 2048, 3, 90);
+    const std::string work = folder.file("work");
+    fs::create_directory(work);
+    std::string abandoned;
+    {
+        auto earlier = OwnedFolder::create(work, "tmp_velmora_");  // a killed run's folder
+        abandoned = earlier->path();
+    }
+    auto living = OwnedFolder::create(work, "tmp_velmora_");  // a run going on beside this one
+    struct Case {
+        const char* label;
+        std::vector<std::string> flags;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"finished", {}, false},
+        {"cancelled, output kept", {"-keep_unfinished"}, true},
+        {"resume refused", {"-resume", "-o", folder.file("plain.txt")}, false},
+    };
+    std::ofstream(folder.file("plain.txt")) << "a file where a folder is needed";
+    for (const Case& c : cases) {
+        TilingJob job;
+        bool cancel = false;
+        job.setProgressCallback([&](int stage, double, double) { cancel = c.cancel && stage == kStageRendering; });
+        job.setCancelCallback([&] { return cancel ? 1 : 0; });
+        std::vector<std::string> arguments{"-work_dir", work, "-zoom", "0", "3", "-o", out(c.label)};
+        arguments.insert(arguments.begin(), c.flags.begin(), c.flags.end());
+        arguments.push_back(input);
+        render(arguments, &job);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(work)) left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{living->path()}) << c.label;
+    }
+    EXPECT_FALSE(fs::exists(abandoned));
+}
+
+TEST_F(RenderRun, HugeRasterAtLowZoomsIsReadAtReducedResolution)
+{
+    // 10^6 x 10^6 pixels over the world: a small raster stretched by a VRT,
+    // nothing to store, but a read at full resolution needs gigabytes.
+    const std::string small = raster("small.tif", 100, 100, 3, 90);
+    const std::string huge = folder.file("huge.vrt");
+    std::ofstream vrt(huge);
+    vrt << "<VRTDataset rasterXSize=\"1000000\" rasterYSize=\"1000000\">\n"
+        << "<SRS>EPSG:4326</SRS>\n<GeoTransform>-180, 0.00036, 0, 85.0511287798066, 0, -0.0001701022575596132"
+        << "</GeoTransform>\n";
+    for (int band = 1; band <= 3; ++band) {
+        vrt << "<VRTRasterBand dataType=\"Byte\" band=\"" << band << "\"><SimpleSource>"
+            << "<SourceFilename relativeToVRT=\"0\">" << small << "</SourceFilename><SourceBand>" << band
+            << "</SourceBand><SrcRect xOff=\"0\" yOff=\"0\" xSize=\"100\" ySize=\"100\"/>"
+            << "<DstRect xOff=\"0\" yOff=\"0\" xSize=\"1000000\" ySize=\"1000000\"/></SimpleSource>"
+            << "</VRTRasterBand>\n";
+    }
+    vrt << "</VRTDataset>\n";
+    vrt.close();
+    ASSERT_EQ(render({"-zoom", "0", "2", "-f", "png24", "-o", out(), huge}), 0) << errorMessage(&error);
+    EXPECT_EQ(tilesAtZoom(out(), 2), 16);
+    GDALDatasetUniquePtr tile(GDALDataset::Open((out() + "/2/1/1.png").c_str(), GDAL_OF_RASTER));
+    ASSERT_NE(tile, nullptr);
+    std::vector<GByte> pixels(256 * 256);
+    ASSERT_EQ(tile->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 256, 256, pixels.data(), 256, 256, GDT_Byte, 0, 0,
+                                               nullptr),
+              CE_None);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 90), 256 * 256);
 }
 
 // GDAL's GeoPackage validator finds nothing but the column constraints of

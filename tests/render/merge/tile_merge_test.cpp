@@ -274,7 +274,9 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
         EXPECT_EQ(merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(4); }), 1) << c.name;
         EXPECT_EQ(error.domain, 12) << c.name;
         EXPECT_EQ(error.code, c.code) << c.name;
-        EXPECT_STREQ(errorMessage(&error), c.message);
+        // A refused detail is named: the merge may have been given many.
+        const std::string named = c.code == 0 ? "" : "\n'" + detail + "'";
+        EXPECT_EQ(std::string(errorMessage(&error)), c.message + named);
         EXPECT_EQ(metadataOf(base), metadataBefore) << c.name;
         EXPECT_EQ(addressesOf(base), tilesBefore) << c.name;
         EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore) << c.name;

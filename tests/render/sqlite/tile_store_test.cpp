@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -238,6 +239,55 @@ TEST_F(TileStoreTest, OpeningChecksTheFileAgainstTheMode)
     EXPECT_EQ(Inspector(folder.file("done.mbtiles")).names("view"), Names{"tiles"});
 }
 
+TEST_F(TileStoreTest, RefusalsNameTheFileAndSqlitesReason)
+{
+    std::ofstream(folder.file("notes.mbtiles")) << "a text file, not a database";
+    {
+        Inspector other(folder.file("other.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        other.execute("CREATE TABLE images (tile_id TEXT, tile_data BLOB);");
+    }
+    struct OpenCase {
+        std::string path;
+        int mode;
+        int code;
+        const char* text;    // the catalogue's
+        const char* reason;  // SQLite's, when it has one
+    };
+    const OpenCase cases[] = {
+        {folder.file("notes.mbtiles"), kWriteCreate, 2, "Can't execute speed improvement commands.",
+         "file is not a database"},
+        {folder.file("notes.mbtiles"), kTileStoreRead, 2, "Can't execute speed improvement commands.",
+         "file is not a database"},
+        {folder.file("other.db"), kTileStoreWrite, 28, "Write operation requires", nullptr},
+        {folder.file("none/a.mbtiles"), kWriteCreate, 0, "Can't open", "unable to open database file"},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.mode));
+        std::unique_ptr<TileStore> store;
+        ErrorInfo failure;
+        ASSERT_EQ(TileStore::open(&store, c.path, c.mode, kTileStoreMbtiles, &failure), -1);
+        EXPECT_EQ(failure.code, c.code);
+        const std::string message = errorMessage(&failure);
+        EXPECT_NE(message.find(c.text), std::string::npos) << message;
+        EXPECT_NE(message.find(c.path), std::string::npos) << message;
+        if (c.reason) {
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+    }
+
+    // A write the file refuses (read-only) names the file and why.
+    auto store = openStore("readonly.mbtiles", kWriteCreate, kTileStoreMbtiles);
+    ASSERT_EQ(sqlite3_exec(store->connection(), "PRAGMA query_only = 1;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(store->insertTile(tile(0, 0, 0), 1, &error), -1);
+    const std::string message = errorMessage(&error);
+    EXPECT_NE(message.find("Can't insert"), std::string::npos) << message;
+    EXPECT_NE(message.find("'" + folder.file("readonly.mbtiles") + "': attempt to write a readonly database"),
+              std::string::npos)
+        << message;
+    ASSERT_EQ(sqlite3_exec(store->connection(), "PRAGMA query_only = 0;", nullptr, nullptr, nullptr), SQLITE_OK);
+    closeStore(store, false);
+}
+
 // The flavour of a tile set comes from what it holds; only a file that tells
 // nothing (missing, empty) is known by its suffix, in any case.
 TEST_F(TileStoreTest, KindComesFromTheContentNotTheName)
@@ -355,7 +405,8 @@ TEST_F(TileStoreTest, MetadataIsReplacedWholeOrNotAtAll)
     EXPECT_EQ(store->writeMetadata(sampleMetadata("second"), &error), -1);
     EXPECT_EQ(error.domain, 15);
     EXPECT_EQ(error.code, 24);
-    EXPECT_STREQ(errorMessage(&error), "Can't write metadata: 'refused'");
+    EXPECT_EQ(std::string(errorMessage(&error)),
+              "Can't write metadata: 'refused'\n'" + folder.file("atomic.mbtiles") + "'");
     EXPECT_EQ(store->readMetadata(&error)->name, "first");
     closeStore(store, true);
 
