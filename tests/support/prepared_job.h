@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,14 @@ inline std::vector<std::string> filesUnder(const std::string& folder)
         if (entry.is_regular_file()) files.push_back(std::filesystem::relative(entry.path(), folder).string());
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every regular file under the folder, relative to it, with its bytes.
+inline std::map<std::string, std::string> treeOf(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& name : filesUnder(folder)) files[name] = readText(folder + "/" + name);
     return files;
 }
 

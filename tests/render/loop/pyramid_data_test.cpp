@@ -12,12 +12,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "job/tiling_job.h"
 #include "render/sqlite/sqlite_testing.h"
 #include "support/fixtures.h"
+#include "support/prepared_job.h"
 #include "support/warp_reference.h"
 
 namespace {
@@ -32,26 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::RgbaImage;
 using fixtures::TempFolder;
+using render_testing::readText;
+using render_testing::treeOf;
 
 constexpr double kHalfWorld = 20037508.342789244;
 const std::vector<double> kMercatorWorld{-180, -85.0511287798066, 180, 85.0511287798066};
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::map<std::string, std::string> treeOf(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = fileText(entry.path());
-    }
-    return files;
-}
 
 // A north-up GeoTIFF whose pixels come from `value` (column, row, band from 0).
 struct RasterSpec {
@@ -419,7 +403,7 @@ TEST_F(PyramidData, KmlBoxesOfAWorldStayWithinThePoles)
     EXPECT_GE(documents, 2);
     // The zoom-0 tile spans 360 degrees of latitude, the globe only its upper
     // half: the overlay shows those 128 rows of the image in the kept box.
-    const std::string top = fileText(output + "/0/0/0.kml");
+    const std::string top = readText(output + "/0/0/0.kml");
     EXPECT_NE(top.find("<gx:y>128</gx:y>\n<gx:w>256</gx:w>\n<gx:h>128</gx:h>"), std::string::npos) << top;
     EXPECT_NE(top.find("<north>90.00000000000000</north>"), std::string::npos) << top;
     EXPECT_NE(top.find("<south>-90.00000000000000</south>"), std::string::npos) << top;

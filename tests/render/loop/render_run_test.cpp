@@ -27,26 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::TempFolder;
+using render_testing::readText;
+using render_testing::treeOf;
 
 const std::vector<double> kWorld{-180, -85.0511287798066, 180, 85.0511287798066};
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Every file below the folder, relative to it, with its bytes.
-std::map<std::string, std::string> treeOf(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = fileText(entry.path());
-    }
-    return files;
-}
 
 class RenderRun : public testing::Test {
 protected:
@@ -173,8 +157,8 @@ TEST_F(RenderRun, HybridPicksJpegForOpaqueAndPngForTransparentTiles)
     // The west half of the world: tiles at its edge are partly transparent.
     const std::string input = raster("west.tif", 1024, 1024, 3, 90, {-180, -85.0511287798066, -45, 85.0511287798066});
     ASSERT_EQ(render({"-f", "hybrid", "jpg", "png32", "-zoom", "2", "2", "-o", out(), input}), 0) << errorMessage(&error);
-    const std::string opaque = fileText(out() + "/2/0/1");
-    const std::string partial = fileText(out() + "/2/1/1");
+    const std::string opaque = readText(out() + "/2/0/1");
+    const std::string partial = readText(out() + "/2/1/1");
     ASSERT_FALSE(opaque.empty());
     ASSERT_FALSE(partial.empty());
     EXPECT_EQ(opaque.substr(0, 3), "\xFF\xD8\xFF");  // JPEG
@@ -354,9 +338,9 @@ TEST_F(RenderRun, DecimalCommaLocaleStillWritesPoints)
     std::setlocale(LC_ALL, saved.c_str());
     ASSERT_EQ(result, 0) << errorMessage(&error);
     EXPECT_EQ(decimal, ',');  // the run left the process locale as it found it
-    const std::string metadata = fileText(out() + "/metadata.json");
+    const std::string metadata = readText(out() + "/metadata.json");
     EXPECT_NE(metadata.find("\"scale\": \"1.000000\""), std::string::npos) << metadata;
-    EXPECT_EQ(fileText(out() + "/tilemapresource.xml").find("156543,"), std::string::npos);
+    EXPECT_EQ(readText(out() + "/tilemapresource.xml").find("156543,"), std::string::npos);
 }
 
 }  // namespace
@@ -505,7 +489,7 @@ TEST_F(RenderRun, KmlSuperOverlayLinksExistingFiles)
         ASSERT_NE(kml, nullptr) << entry.path();
         CPLDestroyXMLNode(kml);
         // Every href of the document names a file of the tile set.
-        const std::string text = fileText(entry.path());
+        const std::string text = readText(entry.path());
         for (size_t at = text.find("<href>"); at != std::string::npos; at = text.find("<href>", at + 1)) {
             const size_t end = text.find("</href>", at);
             const std::string href = text.substr(at + 6, end - at - 6);
@@ -524,9 +508,9 @@ TEST_F(RenderRun, KmlRootDocumentDoesNotDependOnTheWorkerCount)
         ASSERT_EQ(render({"-P", workers, "-name", "same", "-gearth", "-zoom", "5", "5", "-o", output, input}), 0)
             << errorMessage(&error);
     }
-    const std::string one = fileText(out("one") + "/doc.kml");
+    const std::string one = readText(out("one") + "/doc.kml");
     EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 100 * 20);  // a link has about 20 lines
-    EXPECT_TRUE(one == fileText(out("eight") + "/doc.kml"));
+    EXPECT_TRUE(one == readText(out("eight") + "/doc.kml"));
 }
 
 }  // namespace
