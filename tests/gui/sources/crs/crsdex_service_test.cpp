@@ -195,6 +195,15 @@ TEST_F(CrsdexTest, EmptyTextSendsNothingAndClearedRowsAreFreed)
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(child.isNull());
     EXPECT_FALSE(server.waitForRequests(2, 200));
+
+    // An empty text while a request is in flight: its answer is not shown,
+    // and loading still ends with it.
+    server.enqueue({Kind::Hits, 3, 100});
+    searchFor(QStringLiteral("wgs"));
+    ASSERT_TRUE(server.waitForRequests(2));
+    crsdex->search(QString());
+    EXPECT_FALSE(waitForNote(QStringLiteral("Found 3 valid records"), 400));
+    EXPECT_FALSE(crsdex->loading());
 }
 
 TEST_F(CrsdexTest, EpsgCodesAreAnsweredLocally)
