@@ -8,7 +8,7 @@
 
 #include "cloud/cloud_service.h"
 #include "sources/crs/crsdex_service.h"
-#include "support/crs_search_server.h"
+#include "support/gui/crs_search_server.h"
 #include "support/settings_fixture.h"
 
 namespace guitest {
