@@ -14,6 +14,9 @@
 #include "app/loader/service_rows.h"
 #include "sources/crs/crsdex_fixture.h"
 #include "sources/crs/srs_service.h"
+#include "sources/inputs/source.h"
+#include "support/fixtures.h"
+#include "support/message_capture.h"
 
 namespace {
 
@@ -219,6 +222,22 @@ TEST_F(CoordinateSystemDialogTest, EpsgCodesAreFoundLocallyFirst)
     ASSERT_TRUE(waitForNote(QStringLiteral("Found 0 valid records")));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(server.requests().first().startsWith(QStringLiteral("/coordinates/search/999999.json?")));
+}
+
+TEST_F(CoordinateSystemDialogTest, AChosenHitReachesARealSource)
+{
+    const fixtures::TempFolder folder;
+    Source real;
+    ASSERT_TRUE(real.openFile(QString::fromStdString(fixtures::writeRaster(folder.file("a.tif"), 16, 16, 3)),
+                              true, true));
+    guitest::takeWarnings(QStringLiteral("Service SettingsService not registered"));
+    call("openFor", QVariant::fromValue<QObject*>(&real));
+    server.setDefaultAnswer({Kind::Hits, 3, 0});
+    searchFor("mercator");
+    ASSERT_TRUE(waitForRows(3));
+    QMetaObject::invokeMethod(rows().at(1), "activated");
+    EXPECT_EQ(real.epsg(), QStringLiteral("EPSG:3857"));
+    EXPECT_FALSE(dialog->property("visible").toBool());
 }
 
 }  // namespace
