@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include "app/settings/credentials/credential_scrambler.h"
@@ -213,6 +214,15 @@ public:
     // Where the georeferencer keeps its autosave database.
     static QString autosaveDatabasePath();
 
+    // The outside services' addresses ("services/georeferencer",
+    // "services/crsSearch"), after the address check: empty when not
+    // configured or refused.
+    QUrl georeferencerService() const;
+    QUrl crsSearchService() const;
+    // The georeferencer page's cipher keys (empty when not configured).
+    QString georeferencerPageKey() const { return georeferencerPageKey_; }
+    QString georeferencerPreviousPageKey() const { return georeferencerPreviousPageKey_; }
+
 public slots:
     void setResampling(int value);
     void setResamplingOverviews(int value);
@@ -382,6 +392,7 @@ private:
     };
 
     void readKeys();
+    void readServiceKeys();
     void readMarkers();
     // The one-time migrations of earlier versions, before the keys are read.
     void runMigrations();
@@ -512,6 +523,10 @@ private:
     QString azureSecretKey_;
     QString azureBucketName_;
     QStringList basemapLinks_;
+    QString georeferencerService_;
+    QString crsSearchService_;
+    QString georeferencerPageKey_;
+    QString georeferencerPreviousPageKey_;
     Markers markers_;
     bool runningAutotest_ = false;
 
