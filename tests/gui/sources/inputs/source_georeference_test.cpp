@@ -209,6 +209,13 @@ TEST_F(SourceGeoreference, CutlineOfTwoPolygonsSurvivesThePage)
     ASSERT_EQ(shown.size(), 5);
     source->setCutlinePoints(shown);
     EXPECT_EQ(source->input()->cutline()->geometry->toMultiPolygon()->getNumGeometries(), 2);
+
+    // A file OGR cannot open leaves the core nothing to say: the message names it.
+    messages->shown.clear();
+    source->loadCutlineFile(QString::fromStdString(file("none.shp")));
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_TRUE(messages->shown[0].text.startsWith("Can't load cutline from file")) << messages->shown[0].text.toStdString();
+    EXPECT_EQ(source->input()->cutline()->geometry->toMultiPolygon()->getNumGeometries(), 2);
 }
 
 }  // namespace
