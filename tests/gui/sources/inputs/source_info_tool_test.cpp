@@ -49,6 +49,23 @@ TEST_F(SourceInfoTool, FactsOfAGeoTiff)
     runInfo({"missing.tif"}, folder.path().toStdString(), 1);
 }
 
+// The coordinate-system calls give the WKT they made ("" on refusal) and set
+// it on the input as the page does.
+TEST_F(SourceInfoTool, CoordinateSystemCalls)
+{
+    raster(file("p.tif"), 3, GDT_Byte, {});
+    const QJsonObject info = runInfo(
+        {"--utm", "0", "N", "0", "--wktFromDatabase", "EPSG", "3857", "--utm", "33", "S", "0", "p.tif"},
+        folder.path().toStdString());
+    const QJsonArray results = info["results"].toArray();
+    ASSERT_EQ(results.size(), 3);
+    EXPECT_EQ(results[0].toString(), "");
+    EXPECT_TRUE(results[1].toString().contains("Pseudo-Mercator"));
+    EXPECT_TRUE(results[2].toString().contains("UTM Zone 33S"));
+    EXPECT_EQ(info["epsg"].toString(), "EPSG:32733");
+    EXPECT_EQ(info["messages"].toArray().size(), 1);
+}
+
 TEST_F(SourceInfoTool, PlacedScanRendersThroughItsTaskFile)
 {
     const std::string tif = raster(file("scan.tif"), 3, GDT_Byte, {}, 4326, [](GDALDataset& d) {

@@ -13,11 +13,12 @@
 #include <map>
 
 #include "app/registry/service_manager.h"
-#include "job/inputs/input.h"
 #include "job/tiling_job.h"
 #include "sources/crs/srs_service.h"
 #include "sources/crs/utm_service.h"
 #include "sources/inputs/source.h"
+#include "tasks/task.h"
+#include "tasks/tiler_service.h"
 
 namespace {
 
@@ -83,9 +84,18 @@ QJsonValue utmWkt(Source& source, const QStringList& a)
     return applyWkt(source, made.isEmpty() ? QJsonValue(QString()) : QJsonValue(made.takeFirst().at(0).toString()));
 }
 
+// The task's job, also when the Source keeps its input out of it.
+TilingJob* taskJob(const Source& source)
+{
+    for (QObject* ancestor = source.parent(); ancestor; ancestor = ancestor->parent()) {
+        if (const auto* task = qobject_cast<Task*>(ancestor)) return task->tiler()->job();
+    }
+    return nullptr;
+}
+
 QJsonValue writeTask(Source& source, const QStringList& a)
 {
-    TilingJob* job = source.input() ? source.input()->job() : nullptr;
+    TilingJob* job = taskJob(source);
     if (!job) return false;
     ErrorInfo error;
     return job->writeTaskFile(a[0].toUtf8().constData(), &error) == 0;
