@@ -172,8 +172,8 @@ TEST_F(SourceOpening, StandaloneFailureIsQuietForDeepMBTilesRenders)
     EXPECT_TRUE(messages->shown[0].text.contains("for preview"));
 
     task = std::make_unique<RenderingTask>();
-    jobOf(*task).setStoreKind(2);
-    jobOf(*task).setZoomRange({{ZoomValue::Absolute, 0}, {ZoomValue::Absolute, 23}});
+    task->tiler()->setStoreType(2);
+    task->tiler()->setMaxGlobalZoom(23);
     messages->shown.clear();
     EXPECT_EQ(open(file("out.mbtiles"), true), nullptr);
     EXPECT_TRUE(messages->shown.isEmpty());
