@@ -25,6 +25,20 @@ int TilerService::maxGlobalZoom() const
     return range.max.value;
 }
 
+void TilerService::setStoreType(int type)
+{
+    if (type == storeType()) return;
+    job_->setStoreKind(type);
+    emit storeTypeChanged(type);
+}
+
+void TilerService::setMaxGlobalZoom(int max, bool)
+{
+    if (max == maxGlobalZoom()) return;
+    job_->setZoomRange({{ZoomValue::Absolute, 0}, {ZoomValue::Absolute, max}});
+    emit maxGlobalZoomChanged(max);
+}
+
 void TilerService::updateVectorConversion()
 {
     const bool vector = job_ && job_->inputKind() == 2;

@@ -35,6 +35,12 @@ public:
     // Follows the kind of the job's inputs after one was opened.
     void updateVectorConversion();
 
+public slots:
+    void setStoreType(int type);
+    void setMaxGlobalZoom(int max, bool force = false);
+
+public:
+
     // Copies the changed application-level settings (read from the settings
     // service's pending record) into the task's job.
     virtual void applyAppSettings();

@@ -9,9 +9,16 @@ constexpr int kDescriptionColumn = 4;
 
 BandsModel::BandsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int BandsModel::rowCount(const QModelIndex&) const { return source_ ? source_->bands() : 0; }
+// A table: cells have no children.
+int BandsModel::rowCount(const QModelIndex& parent) const
+{
+    return source_ && !parent.isValid() ? source_->bands() : 0;
+}
 
-int BandsModel::columnCount(const QModelIndex&) const { return source_ ? kRoleColumns + 1 : 0; }
+int BandsModel::columnCount(const QModelIndex& parent) const
+{
+    return source_ && !parent.isValid() ? kRoleColumns + 1 : 0;
+}
 
 bool BandsModel::isCell(const QModelIndex& index) const
 {

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -296,7 +297,11 @@ private:
                      const QString& details = QString());
     // georeference (source_georeference.cpp)
     bool readTypedNumbers(const QString& text, int count, const QString& formatMessage, QList<double>* numbers);
-    bool applyTypedGeoreference(std::unique_ptr<Georeference> georeference);
+    // Reads `count` numbers from the text and sets the georeference `make`
+    // builds of them (0, or -1 when the core refuses them).
+    using TypedGeoreferenceMaker = std::function<int(const QList<double>&, Georeference*)>;
+    bool applyTypedGeoreference(const QString& text, int count, const QString& formatMessage,
+                                const TypedGeoreferenceMaker& make);
     // coordinate system and footprint (source_srs.cpp, source_footprint.cpp)
     bool applySrsText(const std::optional<std::string>& wkt, const QString& text);
     QString previewOutline() const;

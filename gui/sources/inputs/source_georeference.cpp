@@ -169,9 +169,13 @@ bool Source::readTypedNumbers(const QString& text, int count, const QString& for
     return true;
 }
 
-bool Source::applyTypedGeoreference(std::unique_ptr<Georeference> georeference)
+bool Source::applyTypedGeoreference(const QString& text, int count, const QString& formatMessage,
+                                    const TypedGeoreferenceMaker& make)
 {
-    if (!georeference) {
+    QList<double> numbers;
+    if (!readTypedNumbers(text, count, formatMessage, &numbers)) return false;
+    auto georeference = std::make_unique<Georeference>();
+    if (make(numbers, georeference.get()) != 0) {
         showMessage(ErrorService::MessageError, QStringLiteral("Wrong georeference input"));
         return false;
     }
@@ -182,48 +186,36 @@ bool Source::applyTypedGeoreference(std::unique_ptr<Georeference> georeference)
 
 bool Source::setBoundingBox(const QString& boundingBox)
 {
-    QList<double> n;
-    if (!readTypedNumbers(boundingBox, 4,
-                          QStringLiteral("The <b>Bounding Box</b> has a wrong string format! Bounding box needs "
-                                         "4 numbers, separated with spaces, tabs or commas."),
-                          &n)) {
-        return false;
-    }
-    auto georeference = std::make_unique<Georeference>();
-    Georeference::fromBounds(Bounds{n[0], n[1], n[2], n[3]}, georeference.get());
-    return applyTypedGeoreference(std::move(georeference));
+    return applyTypedGeoreference(
+        boundingBox, 4,
+        QStringLiteral("The <b>Bounding Box</b> has a wrong string format! Bounding box needs 4 numbers, "
+                       "separated with spaces, tabs or commas."),
+        [](const QList<double>& n, Georeference* out) {
+            Georeference::fromBounds(Bounds{n[0], n[1], n[2], n[3]}, out);
+            return 0;
+        });
 }
 
 bool Source::setCorners(const QString& corners)
 {
-    QList<double> n;
-    if (!readTypedNumbers(corners, 6,
-                          QStringLiteral("The <b>Corners</b> has a wrong string format! Corners need 6 numbers - "
-                                         "3 pairs of positions, separated with spaces."),
-                          &n)) {
-        return false;
-    }
-    auto georeference = std::make_unique<Georeference>();
-    if (Georeference::fromCorners({n[0], n[1], n[2], n[3], n[4], n[5]}, width(), height(), georeference.get()) != 0) {
-        georeference.reset();
-    }
-    return applyTypedGeoreference(std::move(georeference));
+    return applyTypedGeoreference(
+        corners, 6,
+        QStringLiteral("The <b>Corners</b> has a wrong string format! Corners need 6 numbers - 3 pairs of "
+                       "positions, separated with spaces."),
+        [this](const QList<double>& n, Georeference* out) {
+            return Georeference::fromCorners({n[0], n[1], n[2], n[3], n[4], n[5]}, width(), height(), out);
+        });
 }
 
 bool Source::setGeotransformation(const QString& geotransform)
 {
-    QList<double> n;
-    if (!readTypedNumbers(geotransform, 6,
-                          QStringLiteral("The <b>Affine GeoTransformation</b> has a wrong string format! "
-                                         "GeoTransformation needs 6 numbers, separated with spaces."),
-                          &n)) {
-        return false;
-    }
-    auto georeference = std::make_unique<Georeference>();
-    if (Georeference::fromGeoTransform({n[0], n[1], n[2], n[3], n[4], n[5]}, georeference.get()) != 0) {
-        georeference.reset();
-    }
-    return applyTypedGeoreference(std::move(georeference));
+    return applyTypedGeoreference(
+        geotransform, 6,
+        QStringLiteral("The <b>Affine GeoTransformation</b> has a wrong string format! GeoTransformation needs 6 "
+                       "numbers, separated with spaces."),
+        [](const QList<double>& n, Georeference* out) {
+            return Georeference::fromGeoTransform({n[0], n[1], n[2], n[3], n[4], n[5]}, out);
+        });
 }
 
 // --- sidecar files ---------------------------------------------------------------------

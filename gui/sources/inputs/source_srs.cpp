@@ -59,6 +59,7 @@ void Source::updateSrs()
         wkt_.clear();
         proj4_.clear();
         setEpsg(display);
+        getWktDetails();  // no signal for a cleared text; the details must not stay behind
     } else {
         wkt_ = QString::fromStdString(wkt);
         proj4_ = QString::fromStdString(srsToProj4(wkt).value_or(std::string()));
