@@ -4,6 +4,7 @@
 // call, doing nothing else.
 
 #include <QObject>
+#include <QString>
 
 class Namespace;
 class SettingsService;
@@ -14,6 +15,12 @@ class CloudService : public QObject {
 
 public:
     explicit CloudService(QObject* parent = nullptr);
+
+    // The signed-in account's hosting key; empty while none was received.
+    QString hostingKey() const { return QString(); }
+
+signals:
+    void hostingKeyChanged(const QString& hostingKey);
 
 private:
     Namespace* namespace_ = nullptr;
