@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include "app/settings/credentials/credential_scrambler.h"
@@ -212,6 +213,12 @@ public:
 
     // Where the georeferencer keeps its autosave database.
     static QString autosaveDatabasePath();
+
+    // The georeferencer page's address (after the service address check)
+    // and its cipher keys; empty when not configured.
+    QUrl georeferencerService() const { return QUrl(); }
+    QString georeferencerPageKey() const { return QString(); }
+    QString georeferencerPreviousPageKey() const { return QString(); }
 
 public slots:
     void setResampling(int value);
