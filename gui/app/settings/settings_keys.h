@@ -19,6 +19,12 @@ inline const QString mbtilesCompatibility = QStringLiteral("MBTilesCompatibility
 inline const QString srsSaveEpsg = QStringLiteral("SrsSaveEpsg");
 inline const QString googleMapsApiKey = QStringLiteral("googleMapsApiKey");
 
+// Outside services and the georeferencer page's cipher keys.
+inline const QString georeferencerService = QStringLiteral("services/georeferencer");
+inline const QString crsSearchService = QStringLiteral("services/crsSearch");
+inline const QString georeferencerPageKey = QStringLiteral("georeferencer/pageKey");
+inline const QString georeferencerPreviousPageKey = QStringLiteral("georeferencer/previousPageKey");
+
 inline const QString watermarkUse = QStringLiteral("watermark/use");
 inline const QString watermarkPath = QStringLiteral("watermark/path");
 inline const QString watermarkText = QStringLiteral("watermark/text");

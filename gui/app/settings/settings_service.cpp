@@ -11,9 +11,11 @@
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_defaults.h"
 #include "app/settings/settings_keys.h"
+#include "app/settings/service_defaults.h"
 #include "app/utils/temp_folders.h"
 #include "job/base/utilities.h"
 #include "support/analytics_service.h"
+#include "support/service_address.h"
 #include "tasks/tasks_service.h"
 
 namespace keys = SettingsKeys;
@@ -104,8 +106,32 @@ void SettingsService::readKeys()
     cloudToken_ = s.value(keys::cloudToken).toString();
     readCredentials();
     basemapLinks_ = s.value(keys::basemapLinks).toStringList();
+    readServiceKeys();
 
     readMarkers();
+}
+
+void SettingsService::readServiceKeys()
+{
+    const SettingsStore& s = store_;
+    georeferencerService_ =
+        s.value(keys::georeferencerService, QStringLiteral(VELMORA_GEOREFERENCER_SERVICE)).toString();
+    crsSearchService_ = s.value(keys::crsSearchService, QStringLiteral(VELMORA_CRS_SEARCH_SERVICE)).toString();
+    georeferencerPageKey_ =
+        s.value(keys::georeferencerPageKey, QStringLiteral(VELMORA_GEOREFERENCER_PAGE_KEY)).toString();
+    georeferencerPreviousPageKey_ =
+        s.value(keys::georeferencerPreviousPageKey, QStringLiteral(VELMORA_GEOREFERENCER_PREVIOUS_PAGE_KEY))
+            .toString();
+}
+
+QUrl SettingsService::georeferencerService() const
+{
+    return ServiceAddress::checked(keys::georeferencerService, georeferencerService_);
+}
+
+QUrl SettingsService::crsSearchService() const
+{
+    return ServiceAddress::checked(keys::crsSearchService, crsSearchService_);
 }
 
 void SettingsService::readMarkers()

@@ -214,11 +214,14 @@ public:
     // Where the georeferencer keeps its autosave database.
     static QString autosaveDatabasePath();
 
-    // The georeferencer page's address (after the service address check)
-    // and its cipher keys; empty when not configured.
-    QUrl georeferencerService() const { return QUrl(); }
-    QString georeferencerPageKey() const { return QString(); }
-    QString georeferencerPreviousPageKey() const { return QString(); }
+    // The outside services' addresses ("services/georeferencer",
+    // "services/crsSearch"), after the address check: empty when not
+    // configured or refused.
+    QUrl georeferencerService() const;
+    QUrl crsSearchService() const;
+    // The georeferencer page's cipher keys (empty when not configured).
+    QString georeferencerPageKey() const { return georeferencerPageKey_; }
+    QString georeferencerPreviousPageKey() const { return georeferencerPreviousPageKey_; }
 
 public slots:
     void setResampling(int value);
@@ -389,6 +392,7 @@ private:
     };
 
     void readKeys();
+    void readServiceKeys();
     void readMarkers();
     // The one-time migrations of earlier versions, before the keys are read.
     void runMigrations();
@@ -519,6 +523,10 @@ private:
     QString azureSecretKey_;
     QString azureBucketName_;
     QStringList basemapLinks_;
+    QString georeferencerService_;
+    QString crsSearchService_;
+    QString georeferencerPageKey_;
+    QString georeferencerPreviousPageKey_;
     Markers markers_;
     bool runningAutotest_ = false;
 
