@@ -2,12 +2,16 @@
 
 #include <set>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QWebChannel>
 
 #include "fakes/link_catcher.h"
+#include "sources/georef/autosave_database.h"
 #include "sources/georef/georeferencer_fixture.h"
 #include "sources/georef/georeferencer_page_bridge.h"
+#include "support/gui_environment.h"
 #include "support/message_capture.h"
 
 namespace {
@@ -82,6 +86,33 @@ TEST_F(GeoreferencerBridgeTest, ThePageSeesOnlyTheNarrowBridge)
     ASSERT_EQ(forwarded.size(), 1);
     EXPECT_TRUE(georeferencer->parseAfterSave());
     EXPECT_FALSE(georeferencer->closeAfterSave());
+}
+
+TEST_F(GeoreferencerBridgeTest, OpensItsDatabaseInTheDataFolder)
+{
+    start();
+    const QString path = SettingsService::autosaveDatabasePath();
+    EXPECT_TRUE(path.startsWith(guitest::testHome())) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/.gr_autosave.db")));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(QSqlDatabase::database(QLatin1String(AutosaveDatabase::connectionName))
+                    .tables()
+                    .contains(QStringLiteral("gr4_autosave")));
+}
+
+TEST_F(GeoreferencerBridgeTest, OnlyTheConfiguredOriginIsThePage)
+{
+    start(testPageKey, testPreviousPageKey, QStringLiteral("https://geo.example.org"));
+    const std::pair<const char*, bool> cases[] = {
+        {"https://geo.example.org/engine/assign-visually/v4/georeference", true},
+        {"https://geo.example.org:443/other", true},
+        {"https://geo.example.org:8443/engine/assign-visually/v4/georeference", false},
+        {"http://geo.example.org/engine/assign-visually/v4/georeference", false},
+        {"https://other.example.org/engine/assign-visually/v4/georeference", false},
+        {"about:blank", false},
+    };
+    for (const auto& [address, isPage] : cases)
+        EXPECT_EQ(georeferencer->isServiceAddress(QUrl(QString::fromLatin1(address))), isPage) << address;
 }
 
 struct LinkCase {
