@@ -121,6 +121,8 @@ struct LinkCase {
     const char* link;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << '"' << c.origin << (c.beta ? "\" beta" : "\""); }
+
 class GeoreferencerLinkTest : public guitest::GeoreferencerFixture,
                               public testing::WithParamInterface<LinkCase> {};
 
