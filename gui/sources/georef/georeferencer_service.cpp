@@ -222,8 +222,10 @@ QString GeoreferencerService::getServiceLink() const
     // The setting's address has passed the service address check.
     const QUrl origin = settingsService_ ? settingsService_->georeferencerService() : QUrl();
     if (origin.isEmpty()) return QString();
-    QString base = origin.toString();
-    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    // The setting names the page's origin only; the paths are the page's.
+    const QString base = origin.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                         QUrl::RemoveFragment)
+                             .toString();
     const bool beta = settingsService_ && settingsService_->betaTester();
     return base + (beta ? betaPagePath : pagePath);
 }

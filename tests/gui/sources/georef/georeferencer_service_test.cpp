@@ -141,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LinkCase{"https://geo.example.org", false, "https://geo.example.org/engine/assign-visually/v4/georeference"},
         LinkCase{"https://geo.example.org/", true, "https://geo.example.org/engine/assign-visually/v4beta/georeference"},
+        LinkCase{"https://geo.example.org/app/?x=1#y", false,
+                 "https://geo.example.org/engine/assign-visually/v4/georeference"},
         LinkCase{"http://127.0.0.1:8080", false, "http://127.0.0.1:8080/engine/assign-visually/v4/georeference"},
         LinkCase{"http://localhost:9", false, "http://localhost:9/engine/assign-visually/v4/georeference"},
         LinkCase{"http://192.168.1.5", false, ""}, LinkCase{"file:///tmp/page", false, ""},
