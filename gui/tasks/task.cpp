@@ -20,6 +20,25 @@ Task::Task(QObject* parent)
 {
 }
 
+Task::~Task()
+{
+    delete sources_;
+    delete search_;
+    delete merger_;
+    delete searchMerge_;
+    delete loading_;
+    delete estimates_;
+    delete zoom_;
+    delete mapService_;
+    delete outputLayers_;
+    delete addSourceLayer_;
+    delete addLayerAttributes_;
+    delete metadata_;
+    delete outputCoordinates_;
+    delete tilerVector_;
+    delete tiler_;
+}
+
 int Task::workflow() const { return None; }
 
 TilerService* Task::tiler() const { return tiler_; }
@@ -27,3 +46,9 @@ TilerService* Task::tiler() const { return tiler_; }
 SourceService* Task::sources() const { return sources_; }
 
 LoadingThreadService* Task::loading() const { return loading_; }
+
+OutputLayersService* Task::outputLayers() const { return outputLayers_; }
+
+AddSourceLayerService* Task::addSourceLayer() const { return addSourceLayer_; }
+
+AddLayerAttributesService* Task::addLayerAttributes() const { return addLayerAttributes_; }

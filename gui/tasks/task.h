@@ -44,6 +44,9 @@ public:
     Q_ENUM(Workflow)
 
     explicit Task(QObject* parent = nullptr);
+    // Deletes the services inputs first and the output settings, which own
+    // the tiling job the inputs point into, last.
+    ~Task() override;
 
     virtual int workflow() const;
     // The task's output settings; never null.
@@ -52,6 +55,10 @@ public:
     virtual SourceService* sources() const;
     // The loader of the task's inputs; never null.
     virtual LoadingThreadService* loading() const;
+    // The task's vector layer models; never null.
+    virtual OutputLayersService* outputLayers() const;
+    virtual AddSourceLayerService* addSourceLayer() const;
+    virtual AddLayerAttributesService* addLayerAttributes() const;
 
 private:
     OutputCoordinatesService* outputCoordinates_;

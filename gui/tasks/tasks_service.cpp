@@ -8,6 +8,8 @@ TasksService::TasksService(QObject* parent) : QObject(parent) {}
 
 void TasksService::initServices() { qInfo() << "stand-in TasksService::initServices()"; }
 
+Task* TasksService::running() const { return nullptr; }
+
 Task* TasksService::active() const { return active_; }
 
 QList<Task*> TasksService::tasks(int flags) const

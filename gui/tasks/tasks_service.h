@@ -21,6 +21,8 @@ public:
     virtual void initServices();
     // The task being edited, or null.
     virtual Task* active() const;
+    // The task being processed, or null.
+    virtual Task* running() const;
     // The tasks selected by the flag bits of TaskSelection.
     virtual QList<Task*> tasks(int flags) const;
     // At least one queued task has not started.

@@ -8,6 +8,7 @@
 
 #include "sources/inputs/source.h"
 #include <QHash>
+#include <QPointer>
 
 
 
@@ -37,7 +38,7 @@ signals:
     void sourceChanged(Source* source);
 
 private:
-    bool isBandCell(const QModelIndex& index) const;
+    bool isCell(const QModelIndex& index) const;
 
-    Source* source_ = nullptr;
+    QPointer<Source> source_;  // not owned
 };

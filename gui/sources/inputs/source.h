@@ -32,7 +32,6 @@ class Input;
 class SettingsService;
 class Task;
 class TilerService;
-struct ErrorInfo;
 
 Q_DECLARE_OPAQUE_POINTER(Input*)
 
@@ -283,30 +282,36 @@ private slots:
 
 private:
     void setMaxZoomNotQuiet(int maxZoom) { setMaxZoom(maxZoom, false); }
-    void writeZoomRange();
-    void refreshImageStamp();
-    void readOpenedState();
-    void readCutlineState();
-    Input* openInput(const QString& path, bool standalone, bool quiet, ErrorInfo* error);
+    // opening (source.cpp)
     Input* openStandalone(const QString& path, bool quiet);
     bool quietForOutputTileSet() const;
+    void readOpenedState();
     void makeVectorSource(bool standalone, bool useRunningTask);
-    bool applyTypedGeoreference(const Georeference& georeference);
-    bool readTypedNumbers(const QString& text, int count, const QString& formatMessage, QList<double>* numbers);
-    bool applySrsText(const std::optional<std::string>& wkt, const QString& text);
-    void showError(const QString& message);
-    void showWarning(const QString& message);
     QString computeUid() const;
-    QString bandSummary(bool embedded) const;
-    bool cutlineFound();
+    void refreshImageStamp();
+    void writeZoomRange();
     Task* task() const;
     TilerService* tiler() const;
+    void showMessage(int type, const QString& message, const QString& title = QString(),
+                     const QString& details = QString());
+    // georeference (source_georeference.cpp)
+    bool readTypedNumbers(const QString& text, int count, const QString& formatMessage, QList<double>* numbers);
+    bool applyTypedGeoreference(std::unique_ptr<Georeference> georeference);
+    // coordinate system and footprint (source_srs.cpp, source_footprint.cpp)
+    bool applySrsText(const std::optional<std::string>& wkt, const QString& text);
+    QString previewOutline() const;
+    // bands and transparency (source_bands.cpp)
+    QString bandSummary(bool embedded) const;
+    void rebuildBandsDescription();
+    void readIgnoreAlpha();
+    void readCutlineState();
 
     SettingsService* settings_ = nullptr;
     ErrorService* errors_ = nullptr;
     ViewerSource* viewerSource_ = nullptr;
     Input* input_ = nullptr;
     std::unique_ptr<Input> ownedInput_;  // a standalone input
+    bool cutlineShownPartially_ = false;  // the page shows part of the cutline
     bool applyCutline_ = false;
     bool correctGeoreference_ = false;
     bool correctSRS_ = false;

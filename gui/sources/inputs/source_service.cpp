@@ -8,3 +8,5 @@ void SourceService::parseAndStart(const QList<QUrl>& urls, bool appStart)
 {
     qInfo().nospace() << "stand-in SourceService::parseAndStart(" << urls << ", " << appStart << ")";
 }
+
+bool SourceService::loadingSrcGeoData() const { return false; }

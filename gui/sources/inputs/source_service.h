@@ -12,4 +12,9 @@ class SourceService : public QObject {
 public:
     explicit SourceService(QObject* parent = nullptr);
     Q_INVOKABLE virtual void parseAndStart(const QList<QUrl>& urls, bool appStart);
+    // Whether the inputs' coordinate systems are being read for display.
+    virtual bool loadingSrcGeoData() const;
+
+signals:
+    void coordinatesToDisplayChanged();
 };

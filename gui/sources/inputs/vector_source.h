@@ -10,6 +10,7 @@ class AddLayerAttributesService;
 class AddSourceLayerService;
 class OutputLayersService;
 class Source;
+class Task;
 class VectorInput;
 
 class VectorSource : public QObject {
@@ -49,6 +50,8 @@ signals:
     void maxZoomChanged();
 
 private:
+    void useTask(const Task* task);
+
     Source* source_ = nullptr;
     VectorInput* vectorInput_ = nullptr;
     OutputLayersService* outputLayers_ = nullptr;

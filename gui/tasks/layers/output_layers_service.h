@@ -4,9 +4,14 @@
 
 #include <QObject>
 
+class VectorLayer;
+
 class OutputLayersService : public QObject {
     Q_OBJECT
 
 public:
     explicit OutputLayersService(QObject* parent = nullptr);
+
+    // Takes a source layer out of every output layer that reads it.
+    virtual void removeSourceLayer(VectorLayer* layer);
 };
