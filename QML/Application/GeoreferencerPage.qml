@@ -123,6 +123,11 @@ Item {
                         georeferencer.openExternalLink(address)
                 }
 
+                // The outside page's console goes to the debug log, not the warnings.
+                onJavaScriptConsoleMessage: function (level, message, lineNumber, sourceID) {
+                    console.debug("georeferencer page:", message)
+                }
+
                 onNewWindowRequested: function (request) {
                     georeferencer.openExternalLink(request.requestedUrl.toString())
                 }
