@@ -187,8 +187,9 @@ void CrsdexService::loadMoreResults()
 void CrsdexService::receivedResults(QNetworkReply* reply)
 {
     reply->deleteLater();
-    if (searchText_.isEmpty() || reply != reply_) return;
+    if (reply != reply_) return;
     finishReply();
+    if (searchText_.isEmpty()) return;
     if (reply->error() != QNetworkReply::NoError) {
         qCWarning(crsdexLog).noquote() << QStringLiteral("Crsdex request to %1 failed: %2 (HTTP %3)")
                                               .arg(loggedAddress(reply->url()), errorName(reply->error()))

@@ -44,7 +44,7 @@ SRSService::SRSService(QObject* parent) : QObject(parent)
 QString SRSService::wktFromSource(Source* source) const
 {
     if (!source) return {};
-    return prettyWktFromWkt(source->property("wkt").toString());
+    return prettyWktFromWkt(source->wkt());
 }
 
 QString SRSService::wktFromDatabase(SRSService::Database database, const QString& code)

@@ -185,7 +185,7 @@ public:
     // Sets a coordinate-system definition that came from outside the user's
     // typing (georeferencer page, autosave, search answers): a definition
     // only, never a file or the network. Otherwise as setWKT.
-    bool setWKTDefinition(const QString& text);
+    Q_INVOKABLE bool setWKTDefinition(const QString& text);
     // Geographic box of the raster's corners; fills `webMercator` with the
     // Web Mercator box (null when the corners cannot be projected).
     QRectF previewBounds(QRectF* webMercator) const;

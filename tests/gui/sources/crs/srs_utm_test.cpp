@@ -8,6 +8,9 @@
 #include "sources/crs/srs_service.h"
 #include "sources/crs/utm_service.h"
 #include "sources/crs/shown_messages.h"
+#include "sources/inputs/source.h"
+#include "support/fixtures.h"
+#include "support/message_capture.h"
 #include "support/registered_services.h"
 
 namespace {
@@ -166,6 +169,21 @@ TEST_F(CrsDefinitionsTest, UtmDefaultsAndEmptyZone)
     EXPECT_EQ(made.count(), 1);
     EXPECT_EQ(shown.texts,
               QStringList{QStringLiteral("Empty Zone field is not allowed! Insert the correct UTM Zone number.")});
+}
+
+TEST_F(CrsDefinitionsTest, SourceSystemsComeBackAsPrettyWkt)
+{
+    EXPECT_TRUE(srs.wktFromSource(nullptr).isEmpty());
+    const fixtures::TempFolder folder;
+    const std::string raster = fixtures::writeRaster(folder.file("a.tif"), 16, 16, 3);
+    Source source;
+    ASSERT_TRUE(source.openFile(QString::fromStdString(raster), true, true));
+    // A standalone source without the settings service is enough here.
+    guitest::takeWarnings(QStringLiteral("Service SettingsService not registered"));
+    const QString wkt = srs.wktFromSource(&source);
+    EXPECT_EQ(readBack(wkt).name, "WGS 84");
+    EXPECT_TRUE(wkt.contains(QLatin1String("\n    ")));
+    EXPECT_TRUE(shown.texts.isEmpty());
 }
 
 }  // namespace

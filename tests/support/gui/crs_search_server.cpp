@@ -1,4 +1,4 @@
-#include "support/crs_search_server.h"
+#include "support/gui/crs_search_server.h"
 
 #include <cpl_conv.h>
 #include <ogr_spatialref.h>
