@@ -81,13 +81,7 @@ void GeoreferencerService::vl_init()
         qWarning() << "Georeferencer: no page key is configured (georeferencer/pageKey); the page gets no data";
         return;
     }
-    const georefpage::Customer customer{
-        QString::fromStdString(operatingSystemName()),
-        namespace_ ? QStringLiteral("%1-%2-%3").arg(namespace_->applicationVersion(), namespace_->buildIter(),
-                                                    namespace_->buildNum())
-                   : QString(),
-        hostingKeyForPage()};
-    const QJsonObject data = georefpage::initObject(*source_, customer);
+    const QJsonObject data = georefpage::initObject(*source_, customer());
     enableSave_ = false;
     emit enableSaveChanged(false);
     const QByteArray plain = QJsonDocument(data).toJson(QJsonDocument::Compact);
@@ -231,6 +225,15 @@ QString GeoreferencerService::getServiceLink() const
 }
 
 void GeoreferencerService::setPageAddress(const QUrl& address) { pageAddress_ = address; }
+
+georefpage::Customer GeoreferencerService::customer() const
+{
+    const QString version =
+        namespace_ ? QStringLiteral("%1-%2-%3").arg(namespace_->applicationVersion(), namespace_->buildIter(),
+                                                    namespace_->buildNum())
+                   : QString();
+    return {QString::fromStdString(operatingSystemName()), version, hostingKeyForPage()};
+}
 
 bool GeoreferencerService::isServiceAddress(const QUrl& address) const
 {

@@ -19,6 +19,7 @@
 #include "app/framework/js_injectable.h"
 #include "sources/georef/autosave_database.h"
 #include "sources/georef/georeferencer_page_bridge.h"
+#include "sources/georef/page_data.h"
 #include "sources/inputs/source.h"
 
 class Namespace;
@@ -113,6 +114,7 @@ private:
     void stopAutosave();
     ImageIdentity imageIdentity(const Source& source) const;
     QString hostingKeyForPage() const;
+    georefpage::Customer customer() const;
     QString pageKey() const;
     QString previousPageKey() const;
     bool writeFlag(bool& field, bool value);
