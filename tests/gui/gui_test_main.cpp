@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
 #include "app/identity/app_identity.h"
 #include "app/startup/main_application.h"
 #include "job/tiling_job.h"
@@ -18,6 +20,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && mkdtemp(runtime))
         qputenv("XDG_RUNTIME_DIR", runtime);
     testing::InitGoogleTest(&argc, argv);
+    // The web-view tests (on a display) need the web engine set up before
+    // the application object.
+    if (!qEnvironmentVariableIsEmpty("VELMORA_WEB_VIEW_TEST")) QtWebEngineQuick::initialize();
     MainApplication application(argc, argv);
     MainApplication::setOrganizationName(identity::organisationName);
     MainApplication::setApplicationName(identity::productName);

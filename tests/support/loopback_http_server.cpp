@@ -24,8 +24,12 @@ std::string contentType(const std::string& path)
         {".html", "text/html; charset=utf-8"}, {".js", "text/javascript"}, {".css", "text/css"},
         {".png", "image/png"}, {".jpg", "image/jpeg"}, {".webp", "image/webp"},
         {".json", "application/json"}, {".pbf", "application/x-protobuf"}};
+    // A last segment without an extension is a page (web services name
+    // their pages so).
     const size_t dot = path.rfind('.');
-    const auto type = dot == std::string::npos ? kTypes.end() : kTypes.find(path.substr(dot));
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "text/html; charset=utf-8";
+    const auto type = kTypes.find(path.substr(dot));
     return type == kTypes.end() ? "application/octet-stream" : type->second;
 }
 

@@ -12,5 +12,5 @@ void JSInjectable::injectToWebChannel(const QString& id, QObject* qQmlWebChannel
         qWarning() << "Could not inject" << this << "to" << static_cast<QObject*>(nullptr);
         return;
     }
-    channel->registerObject(id, this);
+    if (QObject* published = webChannelObject()) channel->registerObject(id, published);
 }

@@ -16,4 +16,9 @@ public slots:
     // Registers this object in the channel under `id`; warns and does nothing
     // when the object given is no web channel.
     void injectToWebChannel(const QString& id, QObject* qQmlWebChannel);
+
+protected:
+    // The object that the channel publishes; a service may hand its page a
+    // narrower object than itself.
+    virtual QObject* webChannelObject() { return this; }
 };
