@@ -29,3 +29,9 @@ void TilerService::unsetTilingScheme() { logCall("unsetTilingScheme()"); }
 void TilerService::unsetSparseOutput() { logCall("unsetSparseOutput()"); }
 void TilerService::unsetSrsSaveEpsg() { logCall("unsetSrsSaveEpsg()"); }
 void TilerService::unsetWatermarkOpacity() { logCall("unsetWatermarkOpacity()"); }
+
+void TilerService::setVisibilityOrder(int, int) { logCall("setVisibilityOrder()"); }
+void TilerService::unsetExplicitProfile() { logCall("unsetExplicitProfile()"); }
+void TilerService::unsetExplicitStoreType() { logCall("unsetExplicitStoreType()"); }
+void TilerService::unsetGlobalZoom() { logCall("unsetGlobalZoom()"); }
+void TilerService::setOutputDestination(const QString&) { logCall("setOutputDestination()"); }

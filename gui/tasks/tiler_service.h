@@ -3,7 +3,9 @@
 // the settings service calls, each neutral; the real output settings derive
 // from here and tests derive recording fakes.
 
+#include <QList>
 #include <QObject>
+#include <QString>
 
 class TilerService : public QObject {
     Q_OBJECT
@@ -25,4 +27,16 @@ public:
     virtual void unsetSparseOutput();
     virtual void unsetSrsSaveEpsg();
     virtual void unsetWatermarkOpacity();
+    // The job's input indexes in drawing order.
+    virtual QList<int> drawingOrder() const { return {}; }
+    virtual void setVisibilityOrder(int visibilityIndex, int inputIndex);
+    virtual void unsetExplicitProfile();
+    virtual void unsetExplicitStoreType();
+    virtual void unsetGlobalZoom();
+    // Whether the task turns vector input into vector tiles.
+    virtual bool vectorConversion() const { return false; }
+    virtual void setOutputDestination(const QString& folder);
+
+signals:
+    void modelChanged();
 };
