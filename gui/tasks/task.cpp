@@ -27,3 +27,5 @@ TilerService* Task::tiler() const { return tiler_; }
 SourceService* Task::sources() const { return sources_; }
 
 LoadingThreadService* Task::loading() const { return loading_; }
+
+void Task::setWorkflow(int) {}

@@ -46,6 +46,7 @@ public:
     explicit Task(QObject* parent = nullptr);
 
     virtual int workflow() const;
+    virtual void setWorkflow(int workflow);
     // The task's output settings; never null.
     virtual TilerService* tiler() const;
     // The task's inputs; never null.
