@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include "job/tiling_job.h"
+
 namespace {
 
 void logCall(const char* operation) { qInfo().nospace() << "stand-in TilerService::" << operation; }
@@ -35,3 +37,11 @@ void TilerService::unsetExplicitProfile() { logCall("unsetExplicitProfile()"); }
 void TilerService::unsetExplicitStoreType() { logCall("unsetExplicitStoreType()"); }
 void TilerService::unsetGlobalZoom() { logCall("unsetGlobalZoom()"); }
 void TilerService::setOutputDestination(const QString&) { logCall("setOutputDestination()"); }
+TilingJob* TilerService::tiler() const { return nullptr; }
+// The stand-in keeps no job.
+void TilerService::setTiler(TilingJob* tiler) { delete tiler; }
+void TilerService::init(bool) { logCall("init()"); }
+void TilerService::resetFinalize() { logCall("resetFinalize()"); }
+void TilerService::listInvalidPaths() { logCall("listInvalidPaths()"); }
+void TilerService::setTaskLoaded(bool) {}
+void TilerService::setSavedChangeCount(qint64) {}

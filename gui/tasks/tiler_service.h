@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+class TilingJob;
+
 class TilerService : public QObject {
     Q_OBJECT
 
@@ -37,6 +39,19 @@ public:
     virtual bool vectorConversion() const { return false; }
     virtual void setOutputDestination(const QString& folder);
 
+
+    // The task's tiling job; setTiler takes ownership of a job read from a
+    // task file, in place of the current one.
+    virtual TilingJob* tiler() const;
+    virtual void setTiler(TilingJob* tiler);
+    virtual void init(bool resetting);
+    virtual void resetFinalize();
+    virtual void listInvalidPaths();
+    virtual void setTaskLoaded(bool loaded);
+    virtual void setSavedChangeCount(qint64 count);
+
 signals:
     void modelChanged();
+    void projectChanged();
+    void taskLoaded();
 };

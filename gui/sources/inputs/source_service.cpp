@@ -8,3 +8,8 @@ void SourceService::parseAndStart(const QList<QUrl>& urls, bool appStart)
 {
     qInfo().nospace() << "stand-in SourceService::parseAndStart(" << urls << ", " << appStart << ")";
 }
+
+bool SourceService::insertInputSource(const QString&, bool, Input*)
+{
+    return false;
+}

@@ -3,8 +3,13 @@
 // For now a stand-in that logs each call and does nothing else.
 
 #include <QList>
-#include <QUrl>
 #include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+class Input;
+class Source;
 
 class SourceService : public QObject {
     Q_OBJECT
@@ -12,4 +17,29 @@ class SourceService : public QObject {
 public:
     explicit SourceService(QObject* parent = nullptr);
     Q_INVOKABLE virtual void parseAndStart(const QList<QUrl>& urls, bool appStart);
+
+    int rows() const { return 0; }
+    Source* firstSelected() const { return nullptr; }
+    QVariant data(Source*, int) const { return {}; }
+    QList<Source*> sources() const { return {}; }
+    bool insertInputSource(const QString& filename, bool quietMode, Input* input);
+    void removeSelectedInputs() {}
+    void removeAllInputs(bool) {}
+    void rollBackInputs(int) {}
+    Q_INVOKABLE bool isSelected(const QString&) const { return false; }
+    Q_INVOKABLE Source* getSourceByUid(const QString&) const { return nullptr; }
+    QString detailsSrs(Source*) const { return {}; }
+    QString detailsGeolocation(Source*) const { return {}; }
+    QString detailsContent(Source*) const { return {}; }
+
+signals:
+    void firstSelectedChanged(Source* firstSelected, bool selectAll = false);
+
+public slots:
+    void setSelected(Source*, int, bool, bool) {}
+    void clearSelection(bool) {}
+    void refreshFirstSelected() {}
+    void setHovered(Source*) {}
+    void onRowsInserted() {}
+    void onRowsRemoved() {}
 };
