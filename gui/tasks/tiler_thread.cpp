@@ -1,0 +1,3 @@
+#include "tasks/tiler_thread.h"
+
+TilerThread::TilerThread(TilingJob* job) : job_(job) {}
