@@ -1,10 +1,22 @@
 #include "sources/inputs/source_service.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
 SourceService::SourceService(QObject* parent) : QObject(parent) {}
 
 void SourceService::parseAndStart(const QList<QUrl>& urls, bool appStart)
 {
     qInfo().nospace() << "stand-in SourceService::parseAndStart(" << urls << ", " << appStart << ")";
+}
+
+QString SourceService::uniqueFilePath(const QString& dir, const QString& name, const QString& extension,
+                                      int number) const
+{
+    const QString base = number == 0 ? name : name.arg(number);
+    const QString path = QStringLiteral("%1%2%3.%4").arg(dir, QDir::separator(), base, extension);
+    if (!QFileInfo::exists(path)) return QFileInfo(path).absoluteFilePath();
+    if (number == 0) return uniqueFilePath(dir, QStringLiteral("%1(%2)").arg(name, QStringLiteral("%1")), extension, 1);
+    return uniqueFilePath(dir, name, extension, number + 1);
 }

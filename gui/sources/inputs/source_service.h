@@ -3,6 +3,7 @@
 // For now a stand-in that logs each call and does nothing else.
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 #include <QObject>
 
@@ -12,4 +13,9 @@ class SourceService : public QObject {
 public:
     explicit SourceService(QObject* parent = nullptr);
     Q_INVOKABLE virtual void parseAndStart(const QList<QUrl>& urls, bool appStart);
+
+    // The absolute path dir/name.extension, or the first of name(1),
+    // name(2), ... that names no existing file.
+    QString uniqueFilePath(const QString& dir, const QString& name, const QString& extension,
+                           int number = 0) const;
 };
