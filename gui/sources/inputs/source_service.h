@@ -3,8 +3,13 @@
 // For now a stand-in that logs each call and does nothing else.
 
 #include <QList>
-#include <QUrl>
+#include <QModelIndex>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class Source;
 
 class SourceService : public QObject {
     Q_OBJECT
@@ -12,4 +17,13 @@ class SourceService : public QObject {
 public:
     explicit SourceService(QObject* parent = nullptr);
     Q_INVOKABLE virtual void parseAndStart(const QList<QUrl>& urls, bool appStart);
+
+    virtual int rowCount(const QModelIndex& parent = QModelIndex()) const;
+    Source* outputFile() const;
+    QString totalHumanFilesize() const;
+    QString formatHumanFilesize(qint64 bytes) const;
+    int totalSizeMB() const;
+    QStringList inputFormats() const;
+    void insertOutputSource(const QString& path, bool upload);
+    Q_INVOKABLE QString outputDir() const;
 };
