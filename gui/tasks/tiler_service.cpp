@@ -805,7 +805,7 @@ bool TilerService::srsSaveEpsg() const { return job_->srsEpsg() != 0; }
 
 // ---- drawing order ------------------------------------------------------------------------------
 
-QList<int> TilerService::drawingOrder()
+QList<int> TilerService::drawingOrder() const
 {
     QList<int> order;
     ErrorInfo error;

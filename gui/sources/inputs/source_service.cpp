@@ -20,3 +20,17 @@ QString SourceService::uniqueFilePath(const QString& dir, const QString& name, c
     if (number == 0) return uniqueFilePath(dir, QStringLiteral("%1(%2)").arg(name, QStringLiteral("%1")), extension, 1);
     return uniqueFilePath(dir, name, extension, number + 1);
 }
+
+int SourceService::rowCount(const QModelIndex&) const { return 0; }
+Source* SourceService::outputFile() const { return nullptr; }
+QString SourceService::totalHumanFilesize() const { return QString(); }
+QString SourceService::formatHumanFilesize(qint64) const { return QString(); }
+int SourceService::totalSizeMB() const { return 0; }
+QStringList SourceService::inputFormats() const { return {}; }
+
+void SourceService::insertOutputSource(const QString& path, bool upload)
+{
+    qInfo().nospace() << "stand-in SourceService::insertOutputSource(" << path << ", " << upload << ")";
+}
+
+QString SourceService::outputDir() const { return QString(); }

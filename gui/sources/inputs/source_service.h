@@ -3,9 +3,13 @@
 // For now a stand-in that logs each call and does nothing else.
 
 #include <QList>
-#include <QString>
-#include <QUrl>
+#include <QModelIndex>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class Source;
 
 class SourceService : public QObject {
     Q_OBJECT
@@ -18,4 +22,12 @@ public:
     // name(2), ... that names no existing file.
     QString uniqueFilePath(const QString& dir, const QString& name, const QString& extension,
                            int number = 0) const;
+    virtual int rowCount(const QModelIndex& parent = QModelIndex()) const;
+    Source* outputFile() const;
+    QString totalHumanFilesize() const;
+    QString formatHumanFilesize(qint64 bytes) const;
+    int totalSizeMB() const;
+    QStringList inputFormats() const;
+    void insertOutputSource(const QString& path, bool upload);
+    Q_INVOKABLE QString outputDir() const;
 };
