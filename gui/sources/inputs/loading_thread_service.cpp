@@ -8,3 +8,8 @@ void LoadingThreadService::abort(bool quitApp)
 {
     qInfo().nospace() << "stand-in LoadingThreadService::abort(" << quitApp << ")";
 }
+
+void LoadingThreadService::startLoading() { qInfo() << "stand-in LoadingThreadService::startLoading()"; }
+void LoadingThreadService::loadTaskFile() { qInfo() << "stand-in LoadingThreadService::loadTaskFile()"; }
+void LoadingThreadService::setAction(int) {}
+void LoadingThreadService::setProjectPath(const QString&) {}

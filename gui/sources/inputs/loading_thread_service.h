@@ -3,6 +3,7 @@
 // For now a stand-in that logs each call and does nothing else.
 
 #include <QObject>
+#include <QString>
 
 class LoadingThreadService : public QObject {
     Q_OBJECT
@@ -10,4 +11,12 @@ class LoadingThreadService : public QObject {
 public:
     explicit LoadingThreadService(QObject* parent = nullptr);
     Q_INVOKABLE virtual void abort(bool quitApp = false);
+
+    void startLoading();
+    // Reads the task file of projectPath into the task on the calling thread.
+    void loadTaskFile();
+
+public slots:
+    void setAction(int action);
+    void setProjectPath(const QString& path);
 };
