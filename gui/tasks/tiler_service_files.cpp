@@ -7,6 +7,8 @@ void TilerService::listInvalidPaths() {}
 void TilerService::saveTask() {}
 bool TilerService::saveTaskAsk() { return true; }
 bool TilerService::loadTask(const QString&) { return false; }
+void TilerService::setTaskLoaded(bool) {}
+void TilerService::setSavedChangeCount(qint64) {}
 void TilerService::reset() {}
 void TilerService::resetFinalize() {}
 void TilerService::settingsUnsetAppLevel() {}
