@@ -165,8 +165,3 @@ void LoadingThreadService::finish()
     if (action == RemoveSelected || action == RemoveAll) list.onRowsRemoved();
     if (!pending_.isEmpty()) startRun(pending_.takeFirst());
 }
-
-void LoadingThreadService::startLoading() { qInfo() << "stand-in LoadingThreadService::startLoading()"; }
-void LoadingThreadService::loadTaskFile() { qInfo() << "stand-in LoadingThreadService::loadTaskFile()"; }
-void LoadingThreadService::setAction(int) {}
-void LoadingThreadService::setProjectPath(const QString&) {}

@@ -20,12 +20,6 @@
 namespace {
 
 template <class T>
-T* taskService(Task* task, const char* property)
-{
-    return task ? qobject_cast<T*>(task->property(property).value<QObject*>()) : nullptr;
-}
-
-template <class T>
 T* globalService()
 {
     ServiceManager* registry = ServiceManager::instance();
@@ -58,7 +52,7 @@ public:
     int workflow() override { return task_ ? task_->workflow() : 0; }
     void setWorkflow(int workflow) override
     {
-        if (task_) task_->setWorkflow(workflow);
+        if (task_) task_->setWorkflow(static_cast<Task::Workflow>(workflow));
     }
     TilingJob* job() override { return tiler() ? tiler()->tiler() : nullptr; }
     void adoptJob(std::unique_ptr<TilingJob> job) override
@@ -72,7 +66,7 @@ public:
     {
         call(tiler(), [](TilerService* t) {
             t->init(false);
-            t->loadAppSettings();
+            t->loadAppSettings(true);
             emit t->projectChanged();
             if (TilingJob* job = t->tiler()) t->setSavedChangeCount(job->changeCountSum());
             t->setTaskLoaded(true);
@@ -81,8 +75,7 @@ public:
     }
     void loadOutputLayer(VectorLayer* layer) override
     {
-        call(taskService<OutputLayersService>(task_, "outputLayers"),
-             [layer](OutputLayersService* o) { o->loadOutputLayer(layer); });
+        call(task_ ? task_->outputLayers() : nullptr, [layer](OutputLayersService* o) { o->loadOutputLayer(layer); });
     }
 
     int mergeRows() override { return merger() ? merger()->rows() : 0; }
@@ -137,7 +130,7 @@ private:
     }
     SourceService* sources() const { return task_ ? task_->sources() : nullptr; }
     TilerService* tiler() const { return task_ ? task_->tiler() : nullptr; }
-    MergeTilesService* merger() const { return taskService<MergeTilesService>(task_, "merger"); }
+    MergeTilesService* merger() const { return task_ ? task_->merger() : nullptr; }
 
     QPointer<Task> task_;
 };
