@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sources/inputs/loading_thread_service.h"
+#include "tasks/task.h"
 #include "support/fixtures.h"
 #include "fakes/recording_loading_peers.h"
 
@@ -304,6 +305,26 @@ TEST_F(Loading, ATaskFileGivenAtStartUpLoadsTheTask)
     EXPECT_EQ(loader->action(), 2);
     EXPECT_EQ(peers.rows, QStringList{map});
     EXPECT_TRUE(peers.log.contains(QStringLiteral("finishLoadTask")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManyFiles, DeletingTheTaskMidRunJoinsItsLoaderFirst)
+{
+    auto task = std::make_unique<Task>();
+    LoadingThreadService* taskLoader = task->loading();
+    taskLoader->setPeers(std::make_unique<fakes::RecordingLoadingPeers>(&peers));
+    peers.afterInsert = [&task](int rows) {
+        if (rows == 10) QTimer::singleShot(0, [&task] { task.reset(); });
+    };
+    taskLoader->setAction(0);
+    taskLoader->setUrlList(urls(files(300)));
+    taskLoader->startLoading();
+    ASSERT_TRUE(QTest::qWaitFor([&task] { return !task; }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(peers.rows.size(), 10);
 }
 
 }  // namespace
