@@ -16,11 +16,13 @@ class CloudService : public QObject {
 public:
     explicit CloudService(QObject* parent = nullptr);
 
-    // The signed-in account's hosting key; empty while none was received.
-    QString hostingKey() const { return QString(); }
+    // The signed-in account's hosting key; empty while none was received
+    // (always, in this version: nobody signs in).
+    virtual QString hostingKey() const { return QString(); }
+    virtual bool isSignedIn() const { return false; }
 
 signals:
-    void hostingKeyChanged(const QString& hostingKey);
+    void hostingKeyChanged(QString hostingKey);
 
 private:
     Namespace* namespace_ = nullptr;

@@ -18,6 +18,10 @@ public:
     QString filename() const;
     void setUid(const QString& uid);
     void setFilename(const QString& filename);
+    // Whether the raster needs overviews before it previews smoothly.
+    virtual bool needsOverview() const { return false; }
+    virtual bool isGeoPackage() const { return false; }
+    virtual bool isMBTiles() const { return false; }
 
     // The colour of pixel (x, y) of the opened dataset; white when it cannot
     // be read.
@@ -28,6 +32,7 @@ public:
     virtual void closeDataset();
 
 signals:
+    void needsOverviewChanged(bool needsOverview);
     void uidChanged(const QString& uid);
     void filenameChanged(const QString& filename);
 

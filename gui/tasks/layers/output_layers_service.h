@@ -14,4 +14,7 @@ public:
 
     // Takes a source layer out of every output layer that reads it.
     virtual void removeSourceLayer(VectorLayer* layer);
+
+    // Shows one output vector layer of a job read from a task file.
+    virtual void loadOutputLayer(VectorLayer* layer);
 };
