@@ -26,7 +26,6 @@ class Namespace;
 class CloudService;
 class ErrorService;
 class SettingsService;
-class Source;
 
 class GeoreferencerService : public JSInjectable {
     Q_OBJECT
@@ -110,11 +109,6 @@ public slots:
 
 protected:
     QObject* webChannelObject() override;
-
-    // The row of the source's saved georeference, -1 without one.
-    Q_INVOKABLE int getAutosaveIndex(Source*) { return -1; }
-    Q_INVOKABLE void setSource(Source*) {}
-    Q_INVOKABLE void loadAutosave(int) {}
 
 private:
     void stopAutosave();
