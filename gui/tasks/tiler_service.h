@@ -371,6 +371,8 @@ private:
     void readOutput();
     void copyRetinaFromJob();
     void dropJobWatermark();
+    void copyEcwAndJpegSettings();
+    bool prepareForOutput();
     QString chooseOutputPath();
     bool createOutputFolder(QString* path);
     QString proposedBaseName() const;
@@ -380,7 +382,8 @@ private:
                     void (TilingJob::*unset)());
     void message(int type, const QString& text, const QString& title = QString()) const;
 
-    // Looked up at first use, so a task made before the services warns of nothing.
+    // Looked up at each use until found; a task without them (tests of other
+    // parts) copies no settings and shows nothing.
     ErrorService* errorService() const;
     SettingsService* settingsService() const;
 
