@@ -117,7 +117,7 @@ void TilerService::resetFinalize()
 void TilerService::listInvalidPaths()
 {
     std::vector<std::string> paths;
-    if (job_->invalidInputPaths(&paths) != 0 || paths.empty()) return;
+    if (job_->invalidInputPaths(&paths) != 1) return;
     QStringList lines;
     for (const std::string& path : paths) lines.append(QString::fromStdString(path));
     if (ErrorService* errors = errorService()) {
