@@ -170,6 +170,7 @@ void TasksService::initServices()
     renderService_ = registry->get<RenderService>();
     cloudPushService_ = registry->get<CloudPushService>();
     errorService_ = registry->get<ErrorService>();
+    georeferencerService_ = registry->get<GeoreferencerService>();
     if (renderService_) {
         connect(this, &TasksService::runningChanged, renderService_, &RenderService::setTask);
         connect(renderService_, &RenderService::renderingFinished, this, &TasksService::onProcessingFinished);
@@ -208,7 +209,7 @@ bool TasksService::newTask(bool notify)
 void TasksService::setActive(Task* task)
 {
     if (task == active_) return;
-    GeoreferencerService* georeferencer = ServiceManager::instance()->get<GeoreferencerService>();
+    GeoreferencerService* georeferencer = georeferencerService_;
     if (active_ && georeferencer) disconnect(active_->sources(), nullptr, georeferencer, nullptr);
     active_ = task;
     if (task && georeferencer) {
