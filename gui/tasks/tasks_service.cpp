@@ -54,6 +54,13 @@ QString canonicalOutput(const QString& path)
 
 bool defaultOpener(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
+// Calls a slot without arguments the object may not offer yet.
+void invokeIfOffered(QObject* object, const char* method)
+{
+    if (object->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
+        QMetaObject::invokeMethod(object, method, Qt::DirectConnection);
+}
+
 }  // namespace
 
 TasksService::TasksService(QObject* parent) : QAbstractListModel(parent), urlOpener_(defaultOpener) {}
@@ -248,10 +255,7 @@ void TasksService::enqueueActiveTask()
 void TasksService::removeTask(Task* task)
 {
     if (!task) return;
-    if (task == running_) {
-        qWarning().noquote() << "The running task is not removed:" << displayText(task).toString();
-        return;
-    }
+    if (task == running_) return;
     const int row = rowOf(task);
     if (row >= 0) {
         if (task == lastStarted_) lastStarted_ = row + 1 < tasks_.size() ? tasks_.at(row + 1) : nullptr;
@@ -355,11 +359,11 @@ void TasksService::openOutputFolder()
     QString folder;
     switch (options_->workflow()) {
     case Task::Rendering: folder = options_->tiler()->outputDestination(); break;
-    case Task::Merging: {
-        QMetaObject::invokeMethod(options_->merger(), "outputDestination", Qt::DirectConnection,
-                                  Q_RETURN_ARG(QString, folder));
+    case Task::Merging:
+        if (options_->merger()->metaObject()->indexOfMethod("outputDestination()") >= 0)
+            QMetaObject::invokeMethod(options_->merger(), "outputDestination", Qt::DirectConnection,
+                                      Q_RETURN_ARG(QString, folder));
         break;
-    }
     case Task::Uploading: folder = options_->sources()->outputDir(); break;
     default: break;
     }
@@ -498,7 +502,7 @@ bool TasksService::startProcessing(Task* task)
     if (task->workflow() == Task::Rendering) {
         if (renderService_) renderService_->startRender();
     } else {
-        QMetaObject::invokeMethod(task->merger(), "startMerge", Qt::DirectConnection);
+        invokeIfOffered(task->merger(), "startMerge");
     }
     return true;
 }
@@ -562,7 +566,7 @@ void TasksService::cancelProcessing(bool appQuit)
         if (running_->workflow() == Task::Rendering) {
             if (renderService_) renderService_->stopRender();
         } else if (running_->workflow() == Task::Merging) {
-            QMetaObject::invokeMethod(running_->merger(), "stopMerge", Qt::DirectConnection);
+            invokeIfOffered(running_->merger(), "stopMerge");
         }
         break;
     case Task::StateUploading:
