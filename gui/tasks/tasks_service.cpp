@@ -336,7 +336,7 @@ void TasksService::editOptionsTask()
     for (int older = row + 1; row >= 0 && older < tasks_.size(); ++older) place.olderTasks.append(tasks_.at(older));
     place.id = task->id();
     place.wasRendering = task->tiler()->wasRendering();
-    task->tiler()->loadAppSettings();
+    task->tiler()->loadAppSettings(false);
     setActive(task);
     task->setEdited(true);
     task->renewId();

@@ -26,4 +26,8 @@ public:
     QStringList inputFormats() const;
     void insertOutputSource(const QString& path, bool upload);
     Q_INVOKABLE QString outputDir() const;
+    // The absolute path dir/name.extension, or the first of name(1),
+    // name(2), ... that names no existing file.
+    QString uniqueFilePath(const QString& dir, const QString& name, const QString& extension,
+                           int number = 0) const;
 };

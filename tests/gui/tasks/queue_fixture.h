@@ -54,9 +54,11 @@ protected:
         std::vector<const char*> pointers;
         for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
         ErrorInfo error;
-        EXPECT_EQ(task->tiler()->tiler()->parseArguments(static_cast<int>(pointers.size()), pointers.data(), &error),
+        EXPECT_EQ(task->tiler()->job()->parseArguments(static_cast<int>(pointers.size()), pointers.data(), &error),
                   0)
             << (error.message ? *error.message : std::string());
+        task->tiler()->init();
+        task->tiler()->reInit();
         if (queue) tasks->enqueueActiveTask();
         return task;
     }

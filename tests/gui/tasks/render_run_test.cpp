@@ -98,7 +98,7 @@ TEST_F(RenderRun, RendersIntoMbtilesAndFolderWithReport)
         EXPECT_TRUE(report.contains(QStringLiteral("- output format: %1").arg(c.format))) << report.toStdString();
         EXPECT_TRUE(report.contains("- output tile format (compression): JPEG"));
         EXPECT_TRUE(report.contains("- global zoom levels: 5 - 7"));
-        EXPECT_TRUE(report.contains(QStringLiteral("- output file name: %1").arg(c.output)));
+        EXPECT_TRUE(report.contains(QStringLiteral("- output file name: %1").arg(c.output))) << report.toStdString();
         EXPECT_TRUE(report.contains("Processing status<br>- processing successful<br>- started: "));
         EXPECT_TRUE(report.contains(QString::fromStdString(input())));
         if (std::string(c.output).ends_with(".mbtiles")) {
@@ -176,8 +176,8 @@ TEST_F(RenderRun, RenderAlongsideEditsOfAnotherTaskWritesTheSameTiles)
     const std::string inputB = fixtures::writeRaster(folder.file("b.tif"), 300, 200, 3, GDT_Byte, 200, {14.2, 49.2, 14.8, 49.8});
     Task* b = addRender({"-f", "png", "-zoom", "6", "8", "-o", folder.file("b.mbtiles"), inputB}, false);
     ErrorInfo error;
-    EXPECT_EQ(b->tiler()->tiler()->prepare(&error), 0);
-    EXPECT_EQ(b->tiler()->tiler()->writeTaskFile(folder.file("b.vlp").c_str(), &error), 0);
+    EXPECT_EQ(b->tiler()->job()->prepare(&error), 0);
+    EXPECT_EQ(b->tiler()->job()->writeTaskFile(folder.file("b.vlp").c_str(), &error), 0);
     EXPECT_EQ(a->status(), Task::StateProcessing) << "B's work overlapped A's render";
     ASSERT_TRUE(turnUntil([a] { return a->status() == Task::StateFinished; }));
     EXPECT_EQ(mbtilesTiles(folder.file("a.mbtiles")), mbtilesTiles(folder.file("alone.mbtiles")));
@@ -292,7 +292,7 @@ TEST_F(RenderRun, ErrorsAreCollectedOnceAndTheFirstStopsTheRender)
 {
     Task* task = addTask(Task::Rendering, false);
     render->setTask(task);
-    TilerThread* thread = task->tiler()->tilerThread();
+    TilerThread* thread = task->tiler()->thread();
     analytics->screens.clear();
     for (const char* message : {"disk full", "disk full", "", "second"})
         QMetaObject::invokeMethod(render, "onError", Q_ARG(QString, QString::fromLatin1(message)));

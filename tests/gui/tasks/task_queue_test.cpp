@@ -217,13 +217,13 @@ TEST_F(TaskQueue, OpenOutputFolderUsesALocalFileUrlOrSaysItIsGone)
     const std::string output = folder.file("a b#1/out.mbtiles");
     std::filesystem::create_directories(folder.file("a b#1"));
     Task* task = addTask(Task::Rendering);
-    task->tiler()->tiler()->setOutputPath(output);
+    task->tiler()->setOutput(QString::fromStdString(output));
     tasks->setOptions(task);
     tasks->openOutputFolder();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), QUrl::fromLocalFile(QString::fromStdString(folder.file("a b#1"))));
 
-    task->tiler()->tiler()->setOutputPath(folder.file("gone<i>/out.mbtiles"));
+    task->tiler()->setOutput(QString::fromStdString(folder.file("gone<i>/out.mbtiles")));
     tasks->openOutputFolder();
     turn();
     EXPECT_EQ(opened.size(), 1);
@@ -245,7 +245,7 @@ TEST_F(TaskQueue, ThreadsWaitWhileATaskRuns)
     apply("done");
     tasks->setThreads(before - 1);
     EXPECT_EQ(tasks->threads(), before - 1);
-    EXPECT_EQ(named("A")->tiler()->tiler()->threadCount(), before - 1);
+    EXPECT_EQ(named("A")->tiler()->job()->threadCount(), before - 1);
 }
 
 }  // namespace
