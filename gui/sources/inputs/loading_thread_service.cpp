@@ -8,3 +8,8 @@ void LoadingThreadService::abort(bool quitApp)
 {
     qInfo().nospace() << "stand-in LoadingThreadService::abort(" << quitApp << ")";
 }
+
+void LoadingThreadService::startLoading() { qInfo() << "stand-in LoadingThreadService::startLoading()"; }
+void LoadingThreadService::setAction(int) {}
+void LoadingThreadService::setUrlList(const QList<QUrl>&) {}
+void LoadingThreadService::setAppStart(bool) {}
