@@ -32,6 +32,19 @@ ApplicationWindow {
     property QtObject metadata: hasSelectedTask ? tasks.active.metadata : dummyMetadataService
 
     property bool quitting: false
+    // The page shown, by its number in the page history (0 Create Tiles,
+    // 1 the Input Page).
+    property int currentPage: 0
+
+    function showPage(page) {
+        pageHistory.insertPage(page)
+        currentPage = page
+    }
+
+    Connections {
+        target: pageHistory
+        function onChangePage(page) { window.currentPage = page }
+    }
 
     // The quit sequence of the menu, the window's closing and the quit
     // signals. The question about running tasks comes with the task queue.
@@ -107,6 +120,7 @@ ApplicationWindow {
         objectName: "createTilesPage"
         anchors.fill: parent
         color: "#f4f6f8"
+        visible: window.currentPage === 0
 
         ColumnLayout {
             anchors.centerIn: parent
@@ -123,12 +137,24 @@ ApplicationWindow {
                 font.pixelSize: 16
                 color: "#457b9d"
             }
+            Button {
+                objectName: "createTilesButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("CREATE TILES")
+                enabled: window.hasSelectedTask
+                onClicked: window.showPage(1)
+            }
         }
 
         Component.onCompleted: {
             tasks.newTask()
             pageHistory.insertPage(0)
         }
+    }
+
+    InputPage {
+        anchors.fill: parent
+        visible: window.currentPage === 1
     }
 
     // One message at a time from the error service; the answer ends its wait.
@@ -152,6 +178,7 @@ ApplicationWindow {
             }
             Label {
                 id: detailsText
+                objectName: "messageDetails"
                 Layout.maximumWidth: window.width * 0.6
                 wrapMode: Text.Wrap
                 visible: text.length > 0
@@ -160,10 +187,12 @@ ApplicationWindow {
         }
         footer: DialogButtonBox {
             Button {
+                objectName: "messageYesButton"
                 text: messageDialog.yesText
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
+                objectName: "messageNoButton"
                 text: messageDialog.noText
                 visible: messageDialog.messageType === ErrorService.MessageQuestion
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole

@@ -17,8 +17,13 @@ public:
     QString filename() const;
     void setUid(const QString& uid);
     void setFilename(const QString& filename);
+    // Whether the raster needs overviews before it previews smoothly.
+    virtual bool needsOverview() const { return false; }
+    virtual bool isGeoPackage() const { return false; }
+    virtual bool isMBTiles() const { return false; }
 
 signals:
+    void needsOverviewChanged(bool needsOverview);
     void uidChanged(const QString& uid);
     void filenameChanged(const QString& filename);
 

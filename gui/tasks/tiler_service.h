@@ -153,6 +153,9 @@ public:
     TilingJob* job() const { return job_.get(); }
     TilingJob* tiler() const { return job_.get(); }
     TilerThread* tilerThread() const { return thread_; }
+    // The render thread under the name the render run uses; it hides
+    // QObject::thread(), which callers here name in full.
+    TilerThread* thread() const { return thread_; }
 
     int profile() const { return profile_; }
     int tilingPreset() const { return tilingPreset_; }

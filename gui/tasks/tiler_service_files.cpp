@@ -89,7 +89,7 @@ bool TilerService::loadTask(const QString& path)
     LoadingThreadService* loading = task_->loading();
     loading->setAction(kActionLoadTask);
     loading->setProjectPath(file);
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == QObject::thread())
         loading->startLoading();
     else
         loading->loadTaskFile();

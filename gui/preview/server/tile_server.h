@@ -7,6 +7,8 @@
 #include <QTcpServer>
 
 class QTcpSocket;
+class Source;
+class ViewerSource;
 
 class TileServer : public QTcpServer {
     Q_OBJECT
@@ -17,6 +19,9 @@ public:
     // The port that the server's page addresses use.
     void setPort(quint16 port);
     quint16 port() const { return port_; }
+
+    // The preview object of an input, or null when none can be made.
+    virtual ViewerSource* addSource(Source* source, const QString& uid);
 
 private:
     void answer(QTcpSocket* socket);

@@ -9,12 +9,18 @@ class Namespace;
 class CloudService;
 class ErrorService;
 class SettingsService;
+class Source;
 
 class GeoreferencerService : public JSInjectable {
     Q_OBJECT
 
 public:
     explicit GeoreferencerService(QObject* parent = nullptr);
+
+    // The row of the source's saved georeference, -1 without one.
+    Q_INVOKABLE int getAutosaveIndex(Source*) { return -1; }
+    Q_INVOKABLE void setSource(Source*) {}
+    Q_INVOKABLE void loadAutosave(int) {}
 
 private:
     Namespace* namespace_ = nullptr;

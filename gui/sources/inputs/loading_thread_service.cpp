@@ -10,6 +10,8 @@ void LoadingThreadService::abort(bool quitApp)
 }
 
 void LoadingThreadService::startLoading() { qInfo() << "stand-in LoadingThreadService::startLoading()"; }
-void LoadingThreadService::loadTaskFile() { qInfo() << "stand-in LoadingThreadService::loadTaskFile()"; }
 void LoadingThreadService::setAction(int) {}
+void LoadingThreadService::setUrlList(const QList<QUrl>&) {}
+void LoadingThreadService::setAppStart(bool) {}
+void LoadingThreadService::loadTaskFile() { qInfo() << "stand-in LoadingThreadService::loadTaskFile()"; }
 void LoadingThreadService::setProjectPath(const QString&) {}

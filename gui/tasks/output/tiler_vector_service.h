@@ -9,4 +9,6 @@ class TilerVectorService : public QObject {
 
 public:
     explicit TilerVectorService(QObject* parent = nullptr);
+
+    void resetVectorLayers() {}
 };
