@@ -33,7 +33,7 @@ ApplicationWindow {
 
     property bool quitting: false
     // The page shown, by its number in the page history (0 Create Tiles,
-    // 1 the Input Page).
+    // 1 the Input Page, 2 Output Format, 3 Output Settings, 4 Tasks).
     property int currentPage: 0
 
     function showPage(page) {
@@ -68,6 +68,24 @@ ApplicationWindow {
     menuBar: MenuBar {
         Menu {
             title: qsTr("&File")
+            Action {
+                id: openTaskAction
+                objectName: "openTaskAction"
+                text: qsTr("&Open task...")
+                enabled: window.hasSelectedTask && !loading.isLoading
+                onTriggered: {
+                    if (window.tiler.loadTask(""))
+                        window.showPage(1)
+                }
+            }
+            Action {
+                id: saveTaskAction
+                objectName: "saveTaskAction"
+                text: qsTr("Sa&ve task...")
+                enabled: window.hasSelectedTask && !loading.isLoading
+                onTriggered: window.tiler.saveTask()
+            }
+            MenuSeparator {}
             Action { id: settingsAction; text: qsTr("&Settings"); enabled: !loading.isLoading }
             Action { id: cloudAccountAction; text: qsTr("Cloud &account"); enabled: !loading.isLoading }
             Action { id: tilesInCloudAction; text: qsTr("&Tiles in cloud"); enabled: false }
@@ -138,6 +156,16 @@ ApplicationWindow {
                 color: "#457b9d"
             }
             Button {
+                objectName: "openTaskButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("OPEN SAVED TASK")
+                enabled: window.hasSelectedTask && !loading.isLoading
+                onClicked: {
+                    if (window.tiler.loadTask(""))
+                        window.showPage(1)
+                }
+            }
+            Button {
                 objectName: "createTilesButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("CREATE TILES")
@@ -155,6 +183,32 @@ ApplicationWindow {
     InputPage {
         anchors.fill: parent
         visible: window.currentPage === 1
+    }
+
+    // On from the Input Page to the output pages.
+    Button {
+        objectName: "inputNextButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        visible: window.currentPage === 1
+        text: qsTr("NEXT")
+        onClicked: window.showPage(2)
+    }
+
+    OutputFormatPage {
+        anchors.fill: parent
+        visible: window.currentPage === 2
+        onBack: window.showPage(1)
+        onNext: window.showPage(3)
+    }
+
+    // Going on from here checks and chooses the output, then shows the Tasks page.
+    OutputSettingsPage {
+        anchors.fill: parent
+        visible: window.currentPage === 3
+        onBack: window.showPage(2)
+        onNext: window.showPage(4)
     }
 
     // One message at a time from the error service; the answer ends its wait.
