@@ -90,7 +90,7 @@ bool TilerService::prepareForOutput()
     errors->showCoreError(QString(), ErrorService::ContextNone);
     if (!outsideZoom) return true;
     const ErrorService::UserAnswer answer =
-        errors->raiseQuestion(tr("%1\n\nDo you want to continue rendering without these maps?").arg(warning),
+        errors->raiseQuestion(tr("%1\n\nDo you want to continue rendering without these maps?").arg(plainToRichText(warning)),
                               tr("Outside zoom"), ErrorService::MessageQuestion);
     return answer != ErrorService::No;
 }
