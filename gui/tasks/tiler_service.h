@@ -221,6 +221,13 @@ public:
 
     Q_INVOKABLE void listInvalidPaths();
 
+    // The task-loaded mark and the change count a task file was loaded with,
+    // kept for the task-file load of the task's loader.
+    void setTaskLoaded(bool loaded) { taskLoaded_ = loaded; }
+    bool isTaskLoaded() const { return taskLoaded_; }
+    void setSavedChangeCount(qint64 count) { savedChangeCount_ = count; }
+    qint64 savedChangeCount() const { return savedChangeCount_; }
+
 signals:
     void tilerChanged(TilingJob* tiler);
     void retinaChanged(bool retina);
@@ -427,4 +434,6 @@ private:
     bool garmin_ = false;
     bool clampToSeaFloor_ = false;
     bool resetting_ = false;
+    bool taskLoaded_ = false;
+    qint64 savedChangeCount_ = -1;
 };
