@@ -151,7 +151,7 @@ public:
 
     // The task's job (never null while the service lives) and render thread.
     TilingJob* job() const { return job_.get(); }
-    TilingJob* tiler() const { return job_.get(); }
+    virtual TilingJob* tiler() const { return job_.get(); }
     TilerThread* tilerThread() const { return thread_; }
     // The render thread under the name the render run uses; it hides
     // QObject::thread(), which callers here name in full.
@@ -219,13 +219,13 @@ public:
     QString tilingSrsWkt() const;
     TilingResolution tilingResolution() const;
 
-    Q_INVOKABLE void listInvalidPaths();
+    Q_INVOKABLE virtual void listInvalidPaths();
 
     // The task-loaded mark and the change count a task file was loaded with,
     // kept for the task-file load of the task's loader.
-    void setTaskLoaded(bool loaded) { taskLoaded_ = loaded; }
+    virtual void setTaskLoaded(bool loaded) { taskLoaded_ = loaded; }
     bool isTaskLoaded() const { return taskLoaded_; }
-    void setSavedChangeCount(qint64 count) { savedChangeCount_ = count; }
+    virtual void setSavedChangeCount(qint64 count) { savedChangeCount_ = count; }
     qint64 savedChangeCount() const { return savedChangeCount_; }
 
 signals:
@@ -284,7 +284,7 @@ public slots:
     void checkUseGlobalZoom();
     // Takes the job (a task file is read into a fresh one) and frees the
     // old one; refused while the task renders.
-    void setTiler(TilingJob* job);
+    virtual void setTiler(TilingJob* job);
     void setRetina(bool on);
     void setRetinaScale(double scale);
     bool validateRetinaScale(double scale) const;
@@ -345,7 +345,7 @@ public slots:
     bool saveTaskAsk();
     bool loadTask(const QString& path = QString());
     void reset();
-    void resetFinalize();
+    virtual void resetFinalize();
     virtual void settingsUnsetAppLevel();
     void setCustomWatermarkText(std::shared_ptr<const WatermarkImage> record);
     void setCustomWatermarkImage(std::shared_ptr<const WatermarkImage> record);
