@@ -32,6 +32,19 @@ ApplicationWindow {
     property QtObject metadata: hasSelectedTask ? tasks.active.metadata : dummyMetadataService
 
     property bool quitting: false
+    // The page shown, by its number in the page history (0 Create Tiles,
+    // 1 the Input Page, 2 Output Format, 3 Output Settings, 4 Tasks).
+    property int currentPage: 0
+
+    function showPage(page) {
+        pageHistory.insertPage(page)
+        currentPage = page
+    }
+
+    Connections {
+        target: pageHistory
+        function onChangePage(page) { window.currentPage = page }
+    }
 
     // The quit sequence of the menu, the window's closing and the quit
     // signals. The question about running tasks comes with the task queue.
@@ -55,6 +68,24 @@ ApplicationWindow {
     menuBar: MenuBar {
         Menu {
             title: qsTr("&File")
+            Action {
+                id: openTaskAction
+                objectName: "openTaskAction"
+                text: qsTr("&Open task...")
+                enabled: window.hasSelectedTask && !loading.isLoading
+                onTriggered: {
+                    if (window.tiler.loadTask(""))
+                        window.showPage(1)
+                }
+            }
+            Action {
+                id: saveTaskAction
+                objectName: "saveTaskAction"
+                text: qsTr("Sa&ve task...")
+                enabled: window.hasSelectedTask && !loading.isLoading
+                onTriggered: window.tiler.saveTask()
+            }
+            MenuSeparator {}
             Action { id: settingsAction; text: qsTr("&Settings"); enabled: !loading.isLoading }
             Action { id: cloudAccountAction; text: qsTr("Cloud &account"); enabled: !loading.isLoading }
             Action { id: tilesInCloudAction; text: qsTr("&Tiles in cloud"); enabled: false }
@@ -107,6 +138,7 @@ ApplicationWindow {
         objectName: "createTilesPage"
         anchors.fill: parent
         color: "#f4f6f8"
+        visible: window.currentPage === 0
 
         ColumnLayout {
             anchors.centerIn: parent
@@ -123,12 +155,60 @@ ApplicationWindow {
                 font.pixelSize: 16
                 color: "#457b9d"
             }
+            Button {
+                objectName: "openTaskButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("OPEN SAVED TASK")
+                enabled: window.hasSelectedTask && !loading.isLoading
+                onClicked: {
+                    if (window.tiler.loadTask(""))
+                        window.showPage(1)
+                }
+            }
+            Button {
+                objectName: "createTilesButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("CREATE TILES")
+                enabled: window.hasSelectedTask
+                onClicked: window.showPage(1)
+            }
         }
 
         Component.onCompleted: {
             tasks.newTask()
             pageHistory.insertPage(0)
         }
+    }
+
+    InputPage {
+        anchors.fill: parent
+        visible: window.currentPage === 1
+    }
+
+    // On from the Input Page to the output pages.
+    Button {
+        objectName: "inputNextButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        visible: window.currentPage === 1
+        text: qsTr("NEXT")
+        onClicked: window.showPage(2)
+    }
+
+    OutputFormatPage {
+        anchors.fill: parent
+        visible: window.currentPage === 2
+        onBack: window.showPage(1)
+        onNext: window.showPage(3)
+    }
+
+    // Going on from here checks and chooses the output, then shows the Tasks page.
+    OutputSettingsPage {
+        anchors.fill: parent
+        visible: window.currentPage === 3
+        onBack: window.showPage(2)
+        onNext: window.showPage(4)
     }
 
     // One message at a time from the error service; the answer ends its wait.
@@ -152,6 +232,7 @@ ApplicationWindow {
             }
             Label {
                 id: detailsText
+                objectName: "messageDetails"
                 Layout.maximumWidth: window.width * 0.6
                 wrapMode: Text.Wrap
                 visible: text.length > 0
@@ -160,10 +241,12 @@ ApplicationWindow {
         }
         footer: DialogButtonBox {
             Button {
+                objectName: "messageYesButton"
                 text: messageDialog.yesText
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
+                objectName: "messageNoButton"
                 text: messageDialog.noText
                 visible: messageDialog.messageType === ErrorService.MessageQuestion
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole

@@ -44,7 +44,7 @@ void RenderService::setTask(Task* task)
     if (thread_) disconnect(thread_, nullptr, this, nullptr);
     task_ = task;
     tilerService_ = task ? task->tiler() : nullptr;
-    thread_ = tilerService_ ? tilerService_->tilerThread() : nullptr;
+    thread_ = tilerService_ ? tilerService_->thread() : nullptr;
     if (!thread_) return;
     connect(thread_, &TilerThread::progress, this, &RenderService::renderTick, Qt::QueuedConnection);
     connect(thread_, &TilerThread::error, this, &RenderService::onError, Qt::QueuedConnection);
@@ -58,10 +58,11 @@ void RenderService::startRender()
     rendering_ = false;
     setTimeElapsed(QStringLiteral("00:00:00"));
     setTimeRemaining(QString());
-    if (!thread_ || !tilerService_ || !tilerService_->tiler()) return;
-    TilingJob* job = tilerService_->tiler();
+    if (!thread_ || !tilerService_ || !tilerService_->job()) return;
+    TilingJob* job = tilerService_->job();
     // The job the task holds now: a task file loaded since may have brought a new one.
     thread_->setJob(job);
+    thread_->resetCancel();
     job->setHostingKey(std::string());
     const CloudService* cloud = ServiceManager::instance()->get<CloudService>();
     if (cloud && cloud->isSignedIn()) job->setHostingKey(cloud->hostingKey().toStdString());
@@ -207,13 +208,13 @@ bool RenderService::hasRenderStats() const
 double RenderService::renderedSizeMB(bool running) const
 {
     const Task* task = taskForStats(running);
-    const TilingJob* job = task ? task->tiler()->tiler() : nullptr;
+    const TilingJob* job = task ? task->tiler()->job() : nullptr;
     return job ? static_cast<double>(job->bytesWritten()) / 1024.0 / 1024.0 : 0.0;
 }
 
 quint64 RenderService::renderedTiles(bool running) const
 {
     const Task* task = taskForStats(running);
-    const TilingJob* job = task ? task->tiler()->tiler() : nullptr;
+    const TilingJob* job = task ? task->tiler()->job() : nullptr;
     return job ? job->tilesWritten() : 0;
 }

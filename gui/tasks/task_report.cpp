@@ -75,7 +75,7 @@ int TaskReport::inputCount() const
     switch (task_.workflow()) {
     case Task::Rendering: {
         // The list shows the job's inputs, one row each.
-        const TilingJob* job = task_.tiler()->tiler();
+        const TilingJob* job = task_.tiler()->job();
         return job ? job->inputCount() : 0;
     }
     case Task::Merging: return propertyOr<int>(task_.merger(), "rows", 0);
@@ -149,7 +149,7 @@ QStringList TaskReport::inputPaths() const
     case Task::Rendering: {
         // The job keeps its inputs oldest first; the list shows the newest first.
         QStringList paths;
-        const TilingJob* job = task_.tiler()->tiler();
+        const TilingJob* job = task_.tiler()->job();
         for (int index = job ? job->inputCount() - 1 : -1; index >= 0; --index)
             paths.append(QFileInfo(QString::fromStdString(job->input(index)->path())).absoluteFilePath());
         return paths;
@@ -248,7 +248,7 @@ QVariantMap TaskReport::analyticsParams() const
 void TaskReport::addRenderParams(QVariantMap& params) const
 {
     const TilerService* tiler = task_.tiler();
-    const TilingJob* job = tiler->tiler();
+    const TilingJob* job = tiler->job();
     const bool vector = tiler->vectorConversion();
     params[QStringLiteral("georeferencing")] = vector ? false : task_.georeferencerUsed();
     std::string naming;
@@ -310,7 +310,7 @@ QVariantMap TaskReport::analyticsMetrics() const
 
 void TaskReport::addRenderMetrics(QVariantMap& metrics) const
 {
-    const TilingJob* job = task_.tiler()->tiler();
+    const TilingJob* job = task_.tiler()->job();
     if (task_.tiler()->vectorConversion()) {
         QObject* layers = task_.outputLayers();
         int attributes = 0;

@@ -54,6 +54,13 @@ QString canonicalOutput(const QString& path)
 
 bool defaultOpener(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
+// Calls a slot without arguments the object may not offer yet.
+void invokeIfOffered(QObject* object, const char* method)
+{
+    if (object->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
+        QMetaObject::invokeMethod(object, method, Qt::DirectConnection);
+}
+
 }  // namespace
 
 TasksService::TasksService(QObject* parent) : QAbstractListModel(parent), urlOpener_(defaultOpener) {}
@@ -172,6 +179,7 @@ void TasksService::initServices()
     renderService_ = registry->get<RenderService>();
     cloudPushService_ = registry->get<CloudPushService>();
     errorService_ = registry->get<ErrorService>();
+    georeferencerService_ = registry->get<GeoreferencerService>();
     if (renderService_) {
         connect(this, &TasksService::runningChanged, renderService_, &RenderService::setTask);
         connect(renderService_, &RenderService::renderingFinished, this, &TasksService::onProcessingFinished);
@@ -210,7 +218,7 @@ bool TasksService::newTask(bool notify)
 void TasksService::setActive(Task* task)
 {
     if (task == active_) return;
-    GeoreferencerService* georeferencer = ServiceManager::instance()->get<GeoreferencerService>();
+    GeoreferencerService* georeferencer = georeferencerService_;
     if (active_ && georeferencer) disconnect(active_->sources(), nullptr, georeferencer, nullptr);
     active_ = task;
     if (task && georeferencer) {
@@ -249,10 +257,7 @@ void TasksService::enqueueActiveTask()
 void TasksService::removeTask(Task* task)
 {
     if (!task) return;
-    if (task == running_) {
-        qWarning().noquote() << "The running task is not removed:" << displayText(task).toString();
-        return;
-    }
+    if (task == running_) return;
     const int row = rowOf(task);
     if (row >= 0) {
         if (task == lastStarted_) lastStarted_ = row + 1 < tasks_.size() ? tasks_.at(row + 1) : nullptr;
@@ -333,7 +338,7 @@ void TasksService::editOptionsTask()
     for (int older = row + 1; row >= 0 && older < tasks_.size(); ++older) place.olderTasks.append(tasks_.at(older));
     place.id = task->id();
     place.wasRendering = task->tiler()->wasRendering();
-    task->tiler()->loadAppSettings();
+    task->tiler()->loadAppSettings(false);
     setActive(task);
     task->setEdited(true);
     task->renewId();
@@ -356,11 +361,11 @@ void TasksService::openOutputFolder()
     QString folder;
     switch (options_->workflow()) {
     case Task::Rendering: folder = options_->tiler()->outputDestination(); break;
-    case Task::Merging: {
-        QMetaObject::invokeMethod(options_->merger(), "outputDestination", Qt::DirectConnection,
-                                  Q_RETURN_ARG(QString, folder));
+    case Task::Merging:
+        if (options_->merger()->metaObject()->indexOfMethod("outputDestination()") >= 0)
+            QMetaObject::invokeMethod(options_->merger(), "outputDestination", Qt::DirectConnection,
+                                      Q_RETURN_ARG(QString, folder));
         break;
-    }
     case Task::Uploading: folder = options_->sources()->outputDir(); break;
     default: break;
     }
@@ -499,7 +504,7 @@ bool TasksService::startProcessing(Task* task)
     if (task->workflow() == Task::Rendering) {
         if (renderService_) renderService_->startRender();
     } else {
-        QMetaObject::invokeMethod(task->merger(), "startMerge", Qt::DirectConnection);
+        invokeIfOffered(task->merger(), "startMerge");
     }
     return true;
 }
@@ -563,7 +568,7 @@ void TasksService::cancelProcessing(bool appQuit)
         if (running_->workflow() == Task::Rendering) {
             if (renderService_) renderService_->stopRender();
         } else if (running_->workflow() == Task::Merging) {
-            QMetaObject::invokeMethod(running_->merger(), "stopMerge", Qt::DirectConnection);
+            invokeIfOffered(running_->merger(), "stopMerge");
         }
         break;
     case Task::StateUploading:

@@ -16,6 +16,7 @@
 class RenderService;
 class CloudPushService;
 class ErrorService;
+class GeoreferencerService;
 
 class TasksService : public QAbstractListModel {
     Q_OBJECT
@@ -162,6 +163,7 @@ private:
     RenderService* renderService_ = nullptr;
     CloudPushService* cloudPushService_ = nullptr;
     ErrorService* errorService_ = nullptr;
+    GeoreferencerService* georeferencerService_ = nullptr;
     UrlOpener urlOpener_;
     QList<QMetaObject::Connection> runningConnections_;
 

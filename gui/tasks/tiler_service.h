@@ -151,8 +151,11 @@ public:
 
     // The task's job (never null while the service lives) and render thread.
     TilingJob* job() const { return job_.get(); }
-    TilingJob* tiler() const { return job_.get(); }
+    virtual TilingJob* tiler() const { return job_.get(); }
     TilerThread* tilerThread() const { return thread_; }
+    // The render thread under the name the render run uses; it hides
+    // QObject::thread(), which callers here name in full.
+    TilerThread* thread() const { return thread_; }
 
     int profile() const { return profile_; }
     int tilingPreset() const { return tilingPreset_; }
@@ -216,7 +219,14 @@ public:
     QString tilingSrsWkt() const;
     TilingResolution tilingResolution() const;
 
-    Q_INVOKABLE void listInvalidPaths();
+    Q_INVOKABLE virtual void listInvalidPaths();
+
+    // The task-loaded mark and the change count a task file was loaded with,
+    // kept for the task-file load of the task's loader.
+    virtual void setTaskLoaded(bool loaded) { taskLoaded_ = loaded; }
+    bool isTaskLoaded() const { return taskLoaded_; }
+    virtual void setSavedChangeCount(qint64 count) { savedChangeCount_ = count; }
+    qint64 savedChangeCount() const { return savedChangeCount_; }
 
 signals:
     void tilerChanged(TilingJob* tiler);
@@ -274,7 +284,7 @@ public slots:
     void checkUseGlobalZoom();
     // Takes the job (a task file is read into a fresh one) and frees the
     // old one; refused while the task renders.
-    void setTiler(TilingJob* job);
+    virtual void setTiler(TilingJob* job);
     void setRetina(bool on);
     void setRetinaScale(double scale);
     bool validateRetinaScale(double scale) const;
@@ -334,12 +344,8 @@ public slots:
     void saveTask();
     bool saveTaskAsk();
     bool loadTask(const QString& path = QString());
-    // The task-loaded mark and the change count a task file was saved or
-    // loaded with, set by the task-file load of the task's loader.
-    void setTaskLoaded(bool loaded);
-    void setSavedChangeCount(qint64 count);
     void reset();
-    void resetFinalize();
+    virtual void resetFinalize();
     virtual void settingsUnsetAppLevel();
     void setCustomWatermarkText(std::shared_ptr<const WatermarkImage> record);
     void setCustomWatermarkImage(std::shared_ptr<const WatermarkImage> record);
@@ -375,6 +381,8 @@ private:
     void readOutput();
     void copyRetinaFromJob();
     void dropJobWatermark();
+    void copyEcwAndJpegSettings();
+    bool prepareForOutput();
     QString chooseOutputPath();
     bool createOutputFolder(QString* path);
     QString proposedBaseName() const;
@@ -384,7 +392,8 @@ private:
                     void (TilingJob::*unset)());
     void message(int type, const QString& text, const QString& title = QString()) const;
 
-    // Looked up at first use, so a task made before the services warns of nothing.
+    // Looked up at each use until found; a task without them (tests of other
+    // parts) copies no settings and shows nothing.
     ErrorService* errorService() const;
     SettingsService* settingsService() const;
 
@@ -425,4 +434,6 @@ private:
     bool garmin_ = false;
     bool clampToSeaFloor_ = false;
     bool resetting_ = false;
+    bool taskLoaded_ = false;
+    qint64 savedChangeCount_ = -1;
 };

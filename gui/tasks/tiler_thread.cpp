@@ -35,7 +35,6 @@ void TilerThread::flushProgress()
 
 void TilerThread::run()
 {
-    cancelled_.store(false);
     lastStage_ = -1;
     pending_ = false;
     lastReport_.invalidate();

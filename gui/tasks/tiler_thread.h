@@ -26,6 +26,9 @@ public:
     TilingJob* job() const { return job_; }
     int result() const { return result_; }
 
+    // Clears the cancel request of the last run; called before start, never
+    // inside run, so that a cancel made right after start is not lost.
+    void resetCancel() { cancelled_.store(false); }
     // From any thread.
     void cancel() { cancelled_.store(true); }
     bool isCancelled() const { return cancelled_.load(); }

@@ -50,7 +50,8 @@ void endRunningTaskOrExit()
 
 // Everything from the services to the end of the event loop; the engine
 // goes before the loader, which deletes the services, the last first.
-int runWithServices(MainApplication& application)
+int runWithServices(MainApplication& application,
+                    const std::function<void(QQmlApplicationEngine&)>& started)
 {
     auto loader = std::make_unique<ServiceLoader>();
     auto engine = std::make_unique<QQmlApplicationEngine>();
@@ -66,6 +67,7 @@ int runWithServices(MainApplication& application)
     startup::sendStartEvent();
     startup::loadUserInterface(*engine);
     handOverCommandLineFiles(QCoreApplication::arguments());
+    if (started) started(*engine);
     QuitSignals quitSignals([&engine] { quitFromSignal(*engine); });
     const int result = application.exec();
     endRunningTaskOrExit();
@@ -76,7 +78,9 @@ int runWithServices(MainApplication& application)
 
 }  // namespace
 
-int runGuiProgram(int argc, char** argv)
+int runGuiProgram(int argc, char** argv) { return runGuiProgram(argc, argv, nullptr); }
+
+int runGuiProgram(int argc, char** argv, const std::function<void(QQmlApplicationEngine&)>& started)
 {
     startup::setQtEnvironment();
     startup::initialiseWebEngine();
@@ -91,5 +95,5 @@ int runGuiProgram(int argc, char** argv)
     startup::addResourceFonts(installedFamilies);
     startup::setWindowIcon(application);
     startup::applyTlsDefaults();
-    return runWithServices(application);
+    return runWithServices(application, started);
 }

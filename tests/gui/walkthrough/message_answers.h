@@ -1,0 +1,31 @@
+#pragma once
+// Prints each message and question of the main window's message dialog as
+// it is shown ("message: TITLE: TEXT[ details: DETAILS]", line breaks as
+// " / ") and answers it through the dialog's buttons: YES (or OK), or NO
+// for questions when told so.
+
+#include <QObject>
+#include <QString>
+
+class PageDriver;
+
+class MessageAnswers : public QObject {
+    Q_OBJECT
+
+public:
+    MessageAnswers(PageDriver& pages, bool answerNo);
+    int shown() const { return shown_; }
+    // True while the dialog is open.
+    bool open() const;
+
+    // The text as the dialog shows it on one line.
+    static QString oneLine(const QString& text, bool rich);
+
+private slots:
+    void onOpened();
+
+private:
+    PageDriver& pages_;
+    bool answerNo_;
+    int shown_ = 0;
+};

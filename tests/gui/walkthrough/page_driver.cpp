@@ -1,0 +1,129 @@
+#include "walkthrough/page_driver.h"
+
+#include <iostream>
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMimeData>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtTest/QTest>
+
+PageDriver::PageDriver(QQmlApplicationEngine& engine)
+{
+    if (!engine.rootObjects().isEmpty()) window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
+}
+
+QObject* PageDriver::windowObject(const char* property) const
+{
+    return window_ ? window_->property(property).value<QObject*>() : nullptr;
+}
+
+QObject* PageDriver::find(const QString& objectName) const
+{
+    return window_ ? window_->findChild<QObject*>(objectName) : nullptr;
+}
+
+QObject* PageDriver::object(const QString& objectName) const
+{
+    QObject* found = find(objectName);
+    if (!found) std::cerr << "walkthrough: no control named " << objectName.toStdString() << '\n';
+    return found;
+}
+
+QQuickItem* PageDriver::item(const QString& objectName) const
+{
+    return qobject_cast<QQuickItem*>(object(objectName));
+}
+
+bool PageDriver::click(QQuickItem* item)
+{
+    if (!item || !item->isVisible() || !item->isEnabled()) {
+        if (item) std::cerr << "walkthrough: " << item->objectName().toStdString() << " cannot be clicked\n";
+        return false;
+    }
+    const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, middle.toPoint());
+    return true;
+}
+
+bool PageDriver::type(const QString& objectName, const QString& text, bool enter)
+{
+    if (!click(objectName)) return false;
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(window_, &press);
+        QCoreApplication::sendEvent(window_, &release);
+    }
+    if (enter) QTest::keyClick(window_, Qt::Key_Return);
+    return true;
+}
+
+bool PageDriver::drop(const QString& objectName, const QList<QUrl>& urls)
+{
+    QQuickItem* area = item(objectName);
+    if (!area) return false;
+    const QPointF at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_, &move);
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_, &dropped);
+    return true;
+}
+
+void PageDriver::closeWindow()
+{
+    windowClosed_ = true;
+    if (window_) window_->close();
+}
+
+bool PageDriver::waitFor(const std::function<bool()>& test, int timeoutMs)
+{
+    if (test()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (test()) loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(20);
+    loop.exec();
+    return test();
+}
+
+void PageDriver::settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QStringList PageDriver::rowLines(QAbstractItemModel* model)
+{
+    QStringList lines;
+    if (!model) return lines;
+    const QHash<int, QByteArray> names = model->roleNames();
+    const int selectedRole = names.key("selected", -1);
+    const int detailsRole = names.key("details", -1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex at = model->index(row, 0);
+        lines << QStringLiteral("%1 %2 | %3")
+                     .arg(at.data(selectedRole).toBool() ? QStringLiteral("*") : QStringLiteral("-"),
+                          at.data(Qt::DisplayRole).toString(), at.data(detailsRole).toString());
+    }
+    return lines;
+}
+
+SignalCounter::SignalCounter(QObject* sender, const char* signal) : QObject(sender)
+{
+    if (sender) connect(sender, signal, this, SLOT(hit()));
+}
