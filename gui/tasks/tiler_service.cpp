@@ -57,13 +57,13 @@ TilerService::~TilerService()
 
 ErrorService* TilerService::errorService() const
 {
-    if (!errorService_) errorService_ = ServiceManager::instance()->get<ErrorService>();
+    if (!errorService_) errorService_ = ServiceManager::instance()->find<ErrorService>();
     return errorService_;
 }
 
 SettingsService* TilerService::settingsService() const
 {
-    if (!settingsService_) settingsService_ = ServiceManager::instance()->get<SettingsService>();
+    if (!settingsService_) settingsService_ = ServiceManager::instance()->find<SettingsService>();
     return settingsService_;
 }
 
@@ -805,7 +805,7 @@ bool TilerService::srsSaveEpsg() const { return job_->srsEpsg() != 0; }
 
 // ---- drawing order ------------------------------------------------------------------------------
 
-QList<int> TilerService::drawingOrder()
+QList<int> TilerService::drawingOrder() const
 {
     QList<int> order;
     ErrorInfo error;

@@ -25,7 +25,7 @@ class TilerThread;
 
 class TilerService : public QObject {
     Q_OBJECT
-    Q_PROPERTY(TilingJob* tiler READ job)
+    Q_PROPERTY(TilingJob* tiler READ tiler)
     Q_PROPERTY(int profile READ profile WRITE setProfile NOTIFY profileChanged)
     Q_PROPERTY(int tilingPreset READ tilingPreset WRITE setTilingPreset NOTIFY tilingPresetChanged)
     Q_PROPERTY(int storeType READ storeType WRITE setStoreType NOTIFY storeTypeChanged)
@@ -151,7 +151,8 @@ public:
 
     // The task's job (never null while the service lives) and render thread.
     TilingJob* job() const { return job_.get(); }
-    TilerThread* thread() const { return thread_; }
+    TilingJob* tiler() const { return job_.get(); }
+    TilerThread* tilerThread() const { return thread_; }
 
     int profile() const { return profile_; }
     int tilingPreset() const { return tilingPreset_; }
@@ -187,12 +188,12 @@ public:
     int maxTileSize() const { return 4096; }
     int maxTileZoom() const { return 27; }
     int minTileZoom() const { return 0; }
-    bool vectorConversion() const { return vectorConversion_; }
+    virtual bool vectorConversion() const { return vectorConversion_; }
     bool garmin() const { return garmin_; }
     bool clampToSeaFloor() const { return clampToSeaFloor_; }
 
     // Plain methods for the other services of the task.
-    QList<int> drawingOrder();
+    virtual QList<int> drawingOrder() const;
     void updateVectorConversion();
     void unsetThreads();
     QString formatCompressionName() const;
@@ -204,7 +205,7 @@ public:
 
     // Task files and application settings.
     void loadAppDefaults();
-    virtual void loadAppSettings(bool force);
+    virtual void loadAppSettings(bool force = false);
     virtual void applyAppSettings();
 
     // Tiling grid, read back by the output coordinate system page.
@@ -268,7 +269,7 @@ signals:
     void srsSaveEpsgChanged(bool srsSaveEpsg);
 
 public slots:
-    void init(bool objectCreate = false);
+    virtual void init(bool objectCreate = false);
     void reInit();
     void checkUseGlobalZoom();
     // Takes the job (a task file is read into a fresh one) and frees the
@@ -278,12 +279,12 @@ public slots:
     void setRetinaScale(double scale);
     bool validateRetinaScale(double scale) const;
     void setProfile(int profile);
-    void unsetExplicitProfile();
+    virtual void unsetExplicitProfile();
     void setGarmin(bool on);
     void setClampToSeaFloor(bool on);
     void setTilingPreset(int preset);
     void setStoreType(int type);
-    void unsetExplicitStoreType();
+    virtual void unsetExplicitStoreType();
     void setTileFormat(int type);
     void setFormatOverlay(bool overlay);
     void setFormatCompression(int compression);
@@ -300,7 +301,7 @@ public slots:
     void setAttribution(const QString& text);
     void setMinGlobalZoom(int min, bool force = false);
     void setMaxGlobalZoom(int max, bool force = false);
-    void unsetGlobalZoom();
+    virtual void unsetGlobalZoom();
     void setMinZoomLimit(int limit);
     void setMaxZoomLimit(int limit);
     void setPublishType(int type);
@@ -309,7 +310,7 @@ public slots:
     void setWorkingDir(const QString& path);
     void setGoogleMapsAPIKey(const QString& key);
     void setThreads(int threads);
-    void setVisibilityOrder(int index, int order);
+    virtual void setVisibilityOrder(int index, int order);
     virtual void setResampling(int code);
     void setOverviewsResampling(int code);
     void setTilingScheme(int scheme);
@@ -345,7 +346,7 @@ public slots:
     // Output location and tiling grid.
     bool setOutputFile();
     void setOutput(const QString& path);
-    void setOutputDestination(const QString& destination);
+    virtual void setOutputDestination(const QString& destination);
     void setOutputIndex(const QString& index);
     bool setTileSize(const QSize& size);
     void unsetExplicitTileSize();
@@ -370,6 +371,8 @@ private:
     void readOutput();
     void copyRetinaFromJob();
     void dropJobWatermark();
+    void copyEcwAndJpegSettings();
+    bool prepareForOutput();
     QString chooseOutputPath();
     bool createOutputFolder(QString* path);
     QString proposedBaseName() const;
@@ -379,7 +382,8 @@ private:
                     void (TilingJob::*unset)());
     void message(int type, const QString& text, const QString& title = QString()) const;
 
-    // Looked up at first use, so a task made before the services warns of nothing.
+    // Looked up at each use until found; a task without them (tests of other
+    // parts) copies no settings and shows nothing.
     ErrorService* errorService() const;
     SettingsService* settingsService() const;
 

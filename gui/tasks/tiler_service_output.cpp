@@ -1,24 +1,251 @@
+// Where a task's tiles go (output path, destination folder, index page) and
+// the tiling grid the output coordinate system page writes.
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/framework/file_chooser.h"
+#include "app/framework/rich_text.h"
+#include "app/messages/error_service.h"
+#include "app/settings/settings_service.h"
+#include "job/georef/srs_functions.h"
+#include "sources/inputs/source_service.h"
+#include "tasks/task.h"
 #include "tasks/tiler_service.h"
 
-bool TilerService::setOutputFile() { return false; }
-void TilerService::setOutput(const QString&) {}
-void TilerService::setOutputDestination(const QString&) {}
-void TilerService::setOutputIndex(const QString&) {}
-bool TilerService::setTileSize(const QSize&) { return false; }
-void TilerService::unsetExplicitTileSize() {}
-bool TilerService::setTilingBox(const QString&) { return false; }
-void TilerService::unsetExplicitTilingBox() {}
-bool TilerService::setTilingResolution(int, int, const QString&) { return false; }
-void TilerService::unsetExplicitTilingResolution() {}
-void TilerService::setTilingCentered(bool) {}
-void TilerService::unsetExplicitTilingCentered() {}
-bool TilerService::setTilingWktEpsg(const QString&) { return false; }
-void TilerService::unsetExplicitTilingWkt() {}
-QString TilerService::tilingBoxText() const { return {}; }
-bool TilerService::tilingCentered() const { return false; }
-QString TilerService::tilingSrsCode() const { return {}; }
-QString TilerService::tilingSrsWkt() const { return {}; }
-TilingResolution TilerService::tilingResolution() const { return {}; }
-QString TilerService::chooseOutputPath() { return {}; }
-bool TilerService::createOutputFolder(QString*) { return false; }
-QString TilerService::proposedBaseName() const { return {}; }
+namespace {
+
+// The core's warning that maps with zooms outside the preset's zoom group are left out.
+constexpr int kOutsideZoomDomain = 9;
+constexpr int kOutsideZoomCode = 3;
+
+struct SaveDialog {
+    const char* caption;
+    const char* filter;
+    const char* extension;
+};
+
+QString jobText(int (TilingJob::*getter)(std::string*) const, const TilingJob& job)
+{
+    std::string text;
+    if ((job.*getter)(&text) != 0 || text.empty()) return QStringLiteral("N/A");
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+// ---- output location -------------------------------------------------------------------
+
+void TilerService::setOutput(const QString& path)
+{
+    if (path == output_) return;
+    output_ = path;
+    if (path.isEmpty()) {
+        job_->unsetOutputPath();
+        setOutputDestination(QString());
+    } else {
+        job_->setOutputPath(path.toStdString());
+        if (storeType_ == StoreFolder) {
+            const QString page =
+                profile_ == ProfileGearth ? QStringLiteral("doc.kml") : QStringLiteral("openlayers.html");
+            QString index = QStringLiteral("%2/%3").arg(path, page);
+            if (vectorConversion_) index += QStringLiteral("?skipalert=");
+            setOutputIndex(index);
+            setOutputDestination(QFileInfo(path + QLatin1Char('/')).absolutePath());
+        } else {
+            const QFileInfo info(path);
+            const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+            setOutputDestination(QDir::toNativeSeparators(folder));
+        }
+    }
+    emit outputChanged(path);
+}
+
+void TilerService::setOutputDestination(const QString& destination)
+{
+    if (destination == outputDestination_) return;
+    outputDestination_ = destination;
+    emit outputDestinationChanged(destination);
+}
+
+void TilerService::setOutputIndex(const QString& index)
+{
+    if (index == outputIndex_) return;
+    outputIndex_ = index;
+    emit outputIndexChanged(index);
+}
+
+bool TilerService::prepareForOutput()
+{
+    ErrorService* errors = errorService();
+    if (!errors || !jobIsFree()) return false;
+    ErrorInfo* error = errors->coreError(false);
+    if (job_->prepare(error) != 0) {
+        if (errors->showCoreError(QString(), ErrorService::ContextNone) == ErrorService::NoError)
+            message(ErrorService::MessageError, tr("Failed to prepare files for rendering."));
+        return false;
+    }
+    const bool outsideZoom = error->domain == kOutsideZoomDomain && error->code == kOutsideZoomCode;
+    const QString warning = QString::fromStdString(error->message.value_or(std::string()));
+    errors->showCoreError(QString(), ErrorService::ContextNone);
+    if (!outsideZoom) return true;
+    const ErrorService::UserAnswer answer =
+        errors->raiseQuestion(tr("%1\n\nDo you want to continue rendering without these maps?").arg(warning),
+                              tr("Outside zoom"), ErrorService::MessageQuestion);
+    return answer != ErrorService::No;
+}
+
+QString TilerService::chooseOutputPath()
+{
+    SettingsService* settings = settingsService();
+    const QString start = settings ? settings->renderPath() : QString();
+    // Every file store gets a file dialog, whatever the profile; only a
+    // folder store asks for a folder.
+    SaveDialog dialog{};
+    switch (storeType_) {
+    case StoreMBTiles:
+    case StoreMBTilesCloud:
+    case StoreMBTilesMobile: dialog = {QT_TR_NOOP("Save MBTiles file"), QT_TR_NOOP("MBTiles (*.mbtiles)"), "mbtiles"}; break;
+    case StoreGeopackage: dialog = {QT_TR_NOOP("Save GeoPackage file"), QT_TR_NOOP("GeoPackage (*.gpkg)"), "gpkg"}; break;
+    case StoreSqlite: dialog = {QT_TR_NOOP("Save SQLite file"), QT_TR_NOOP("SQLite (*.sqlite)"), "sqlite"}; break;
+    default: return FileChooser::chooseFolder(tr("Select output directory"), start);
+    }
+    QString base = name_;
+    if (base.isEmpty() && job_->inputCount() > 0)
+        base = QFileInfo(QString::fromStdString(job_->input(0)->path())).completeBaseName();
+    FileRequest request;
+    request.mode = FileRequest::Mode::SaveFile;
+    request.caption = tr(dialog.caption);
+    request.nameFilter = tr(dialog.filter);
+    const QString extension = QLatin1String(dialog.extension);
+    request.startFolder = task_ ? task_->sources()->uniqueFilePath(start, base, extension) : start;
+    const QStringList chosen = FileChooser::current().chooseModal(request);
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return QString();
+    QString path = chosen.first();
+    if (QFileInfo(path).suffix() != extension) path += QLatin1Char('.') + extension;
+    return path;
+}
+
+bool TilerService::createOutputFolder(QString* path)
+{
+    const QFileInfo info(*path);
+    const QString folder = info.absoluteFilePath();
+    if (!info.exists() && !QDir(info.absolutePath()).mkdir(info.fileName())) {
+        message(ErrorService::MessageError,
+                tr("Directory '%1' cannot be created. Access denied!").arg(plainToRichText(folder)));
+        return false;
+    }
+    *path = folder;
+    return true;
+}
+
+bool TilerService::setOutputFile()
+{
+    if (!prepareForOutput()) return false;
+    QString path = chooseOutputPath();
+    if (path.isEmpty()) return false;
+    ErrorService* errors = errorService();
+    if (job_->checkOutputPath(path.toStdString(), true, errors->coreError(false)) != 1) {
+        errors->showCoreError(QString(), ErrorService::ContextNone);
+        return false;
+    }
+    if (storeType_ == StoreFolder) {
+        if (!createOutputFolder(&path)) return false;
+    } else {
+        path = QFileInfo(path).absoluteFilePath();
+    }
+    setOutput(path);
+    if (SettingsService* settings = settingsService()) settings->setLastRenderPath(outputDestination_);
+    return true;
+}
+
+// ---- tiling grid ------------------------------------------------------------------------------
+
+bool TilerService::setTileSize(const QSize& size) { return job_->setTileSize(size.width(), size.height()) == 0; }
+void TilerService::unsetExplicitTileSize() { job_->unsetTileSize(); }
+void TilerService::unsetExplicitTilingBox() { job_->unsetTilingBounds(); }
+void TilerService::unsetExplicitTilingResolution() { job_->unsetTilingResolution(); }
+void TilerService::setTilingCentered(bool centered) { job_->setTilingCentered(centered ? 1 : 0); }
+void TilerService::unsetExplicitTilingCentered() { job_->unsetTilingCentered(); }
+void TilerService::unsetExplicitTilingWkt() { job_->unsetTilingSrs(); }
+
+bool TilerService::setTilingBox(const QString& text)
+{
+    QString normalised = text;
+    normalised.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    normalised.replace(QStringLiteral(", "), QStringLiteral(" "));
+    normalised.replace(QStringLiteral(". "), QStringLiteral(" "));
+    normalised.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QStringList parts = normalised.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 4) {
+        message(ErrorService::MessageError,
+                tr("The <b>Bounding Box</b> has a wrong string format! Bounding box needs 4 numbers, separated "
+                   "with spaces."));
+        return false;
+    }
+    double values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toDouble(&ok);
+        if (!ok) {
+            message(ErrorService::MessageError,
+                    tr("Wrong georeference number %1! Needs a correct double number.").arg(plainToRichText(parts[i])));
+            return false;
+        }
+    }
+    return job_->setTilingBounds(Bounds{values[0], values[1], values[2], values[3]}) == 0;
+}
+
+bool TilerService::setTilingResolution(int type, int zoom, const QString& value)
+{
+    TilingResolution record;
+    if (type == kResolutionGiven) {
+        bool ok = false;
+        const double resolution = value.toDouble(&ok);
+        if (!ok || !(resolution > 0.0)) {
+            message(ErrorService::MessageError, tr("Tiling resolution has to be double number above 0.0!"));
+            return false;
+        }
+        record = TilingResolution{kResolutionGiven, resolution, zoom};
+    } else if (type == kResolutionFromOutput || type == kResolutionFromInput) {
+        record.kind = type;
+    }
+    return job_->setTilingResolution(record) == 0;
+}
+
+bool TilerService::setTilingWktEpsg(const QString& wkt)
+{
+    const std::optional<std::string> definition = webMercatorSrsText(wkt.toStdString());
+    if (!definition) {
+        message(ErrorService::MessageError,
+                tr("Can't load coordinate system from input string!<br><br>%1").arg(plainToRichText(wkt)));
+        return false;
+    }
+    std::string code;
+    const int found = identifyEpsgCode(*definition, &code);
+    if (found < 0)
+        code = "N/A";
+    else if (found == 0)
+        code = "CUSTOM";
+    job_->setTilingSrs(*definition, code);
+    return true;
+}
+
+QString TilerService::tilingBoxText() const
+{
+    Bounds bounds;
+    if (job_->tilingBounds(&bounds) != 0) return QString();
+    QStringList numbers;
+    for (double value : {bounds.minX, bounds.minY, bounds.maxX, bounds.maxY}) {
+        QString text = QString::number(value, 'f', 9);
+        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+        numbers.append(text);
+    }
+    return numbers.join(QLatin1Char(' '));
+}
+
+bool TilerService::tilingCentered() const { return job_->tilingCentered() != 0; }
+QString TilerService::tilingSrsCode() const { return jobText(&TilingJob::tilingSrsCode, *job_); }
+QString TilerService::tilingSrsWkt() const { return jobText(&TilingJob::tilingSrsWkt, *job_); }
+TilingResolution TilerService::tilingResolution() const { return job_->tilingResolution(); }

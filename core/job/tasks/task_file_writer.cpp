@@ -12,6 +12,7 @@
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "job/vector/vector_input.h"
+#include "render/platform/thread_locale.h"
 
 namespace {
 
@@ -373,14 +374,18 @@ int writeToStandardOutput(const std::string& text, ErrorInfo* error)
 
 namespace TaskFile {
 
+// Numbers are printed under the C locale of the calling thread only: the
+// process locale and other threads (other jobs) are left alone.
 int globalText(const TilingJob& job, std::string* out, ErrorInfo* error)
 {
+    const ThreadCLocale numericLocale;
     out->clear();
     return writeGlobalPart(*out, job, error);
 }
 
 int toText(const TilingJob& job, std::string* out, ErrorInfo* error)
 {
+    const ThreadCLocale numericLocale;
     std::string& text = *out;
     text.clear();
     if (writeGlobalPart(text, job, error) != 0) return -1;

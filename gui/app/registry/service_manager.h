@@ -24,10 +24,18 @@ public:
     template <class T>
     T* get() const
     {
+        if (T* match = find<T>()) return match;
+        warnNotRegistered(T::staticMetaObject.className());
+        return nullptr;
+    }
+
+    // As get(), for callers that do without the service: null, no warning.
+    template <class T>
+    T* find() const
+    {
         for (QObject* service : services_) {
             if (T* match = qobject_cast<T*>(service)) return match;
         }
-        warnNotRegistered(T::staticMetaObject.className());
         return nullptr;
     }
 

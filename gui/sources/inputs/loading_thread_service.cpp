@@ -13,3 +13,5 @@ void LoadingThreadService::startLoading() { qInfo() << "stand-in LoadingThreadSe
 void LoadingThreadService::setAction(int) {}
 void LoadingThreadService::setUrlList(const QList<QUrl>&) {}
 void LoadingThreadService::setAppStart(bool) {}
+void LoadingThreadService::loadTaskFile() { qInfo() << "stand-in LoadingThreadService::loadTaskFile()"; }
+void LoadingThreadService::setProjectPath(const QString&) {}

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 class LoadingThreadService : public QObject {
@@ -18,6 +19,8 @@ public:
     bool isLoading() const { return false; }
     bool isCancelling() const { return false; }
     void startLoading();
+    // Reads the task file of projectPath into the task on the calling thread.
+    void loadTaskFile();
 
 signals:
     void isLoadingChanged(bool isLoading, bool fullModal = false);
@@ -27,4 +30,5 @@ public slots:
     void setAction(int action);
     void setUrlList(const QList<QUrl>& urlList);
     void setAppStart(bool appStart);
+    void setProjectPath(const QString& path);
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -367,6 +368,21 @@ TEST_F(TaskFiles, WriterEdgeCases)
         EXPECT_EQ(TaskFile::toText(job, &text, &error), -1);
         EXPECT_STREQ(errorMessage(&error), "Cannot print projected cutline from input 0.");
     }
+}
+
+// The graphical program runs under the user's locale; a writer on any
+// thread prints decimal points without touching the process locale.
+TEST_F(TaskFiles, WriterPrintsDecimalPointsUnderADecimalCommaLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    TilingJob job;
+    ASSERT_EQ(job.setScale(1.5), 0);
+    const std::string path = folder.file("scaled.vlp");
+    EXPECT_EQ(writeTaskFile(job, path.c_str(), nullptr), 0);
+    EXPECT_EQ(fileText(path), "-scale 1.500000\n");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "de_DE.UTF-8");
+    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST_F(TaskFiles, TransformOrders)
