@@ -56,6 +56,10 @@ Task::Task(QObject* parent)
 // tiling job that the inputs point into.
 Task::~Task()
 {
+    // The loading and search threads work for the services below: both end
+    // before any service goes.
+    loading_->stop();
+    search_->stop();
     delete sources_;
     delete search_;
     delete merger_;

@@ -334,6 +334,10 @@ public slots:
     void saveTask();
     bool saveTaskAsk();
     bool loadTask(const QString& path = QString());
+    // The task-loaded mark and the change count a task file was saved or
+    // loaded with, set by the task-file load of the task's loader.
+    void setTaskLoaded(bool loaded);
+    void setSavedChangeCount(qint64 count);
     void reset();
     void resetFinalize();
     virtual void settingsUnsetAppLevel();

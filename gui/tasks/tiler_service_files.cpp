@@ -233,3 +233,7 @@ void TilerService::unsetCustomWatermark()
 
 void TilerService::setWatermarkOpacity(int percent) { job_->setWatermarkOpacity(percent); }
 void TilerService::unsetWatermarkOpacity() { job_->unsetWatermarkOpacity(); }
+
+// Marks the loading thread sets once a task file is read.
+void TilerService::setTaskLoaded(bool) {}
+void TilerService::setSavedChangeCount(qint64) {}

@@ -50,5 +50,3 @@ void TileServer::answer(QTcpSocket* socket)
     socket->write(path == "/" ? jsonReply(uids) : notFoundReply());
     socket->disconnectFromHost();
 }
-
-ViewerSource* TileServer::addSource(Source*, const QString&) { return nullptr; }

@@ -20,6 +20,7 @@ public:
 
     bool openFile(const QString& path, bool standalone, bool quiet, Input* input, bool useRunningTask = false);
     QString filename() const { return {}; }
+    QString filedir() const { return {}; }
     QString uid() const { return {}; }
     QFileInfo fileInfo() const { return {}; }
     qint64 fileSize() const { return 0; }

@@ -107,11 +107,11 @@ bool openSavedTask(PageDriver& pages, ListedChooser& chooser, const QString& fil
     Task* task = tasks->active();
     if (!task) return false;
     chooser.answers = {file};
-    SignalCounter loaded(task->tiler(), SIGNAL(projectChanged()));
+    QObject* loading = task->loading();
+    SignalCounter loadingChanges(loading, SIGNAL(isLoadingChanged(bool, bool)));
     tasks->loadTask();
-    QObject* loading = pages.windowObject("loading");
-    return pages.waitFor([&] { return loaded.count() > 0 && !loading->property("isLoading").toBool(); },
-                         stepTimeoutMs);
+    return pages.waitFor(
+        [&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); }, stepTimeoutMs);
 }
 
 // One file along the wizard: open it, pass the pages, queue it.

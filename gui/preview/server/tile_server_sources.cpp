@@ -1,0 +1,61 @@
+// The preview objects the tile server makes and keeps by uid.
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+#include <gdal_priv.h>
+
+#include "preview/gdal_source.h"
+#include "preview/server/tile_server.h"
+#include "preview/tile_set_sources.h"
+#include "sources/inputs/source.h"
+
+namespace {
+
+// Whether GDAL reads the file as raster data with the driver named (any
+// driver when `driver` is null).
+bool opensAsRaster(const QString& path, const char* driver)
+{
+    const char* const drivers[] = {driver, nullptr};
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                                                   driver ? drivers : nullptr));
+    return dataset && dataset->GetRasterCount() > 0;
+}
+
+ViewerSource* makePreview(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("mbtiles")) return opensAsRaster(path, "MBTiles") ? new MBTilesSource : nullptr;
+    if (suffix == QLatin1String("gpkg")) return opensAsRaster(path, "GPKG") ? new GeopackageSource : nullptr;
+    return opensAsRaster(path, nullptr) ? new GDALSource : nullptr;
+}
+
+}  // namespace
+
+ViewerSource* TileServer::addSource(Source* source, const QString& path)
+{
+    const QString file =
+        !path.isEmpty() || !source ? path : QDir(source->filedir()).filePath(source->filename());
+    ViewerSource* preview = file.isEmpty() ? nullptr : makePreview(file);
+    if (!preview) {
+        qInfo("Can't open source");
+        return nullptr;
+    }
+    const QString uid = source && !source->uid().isEmpty()
+                            ? source->uid()
+                            : QString::fromLatin1(
+                                  QCryptographicHash::hash(file.toUtf8(), QCryptographicHash::Md5).toHex());
+    preview->setUid(uid);
+    preview->setFilename(QFileInfo(file).fileName());
+    removeSource(uid);
+    registry_.insert(uid, preview);
+    return preview;
+}
+
+void TileServer::removeSource(const QString& uid)
+{
+    ViewerSource* previous = registry_.take(uid);
+    if (previous) previous->deleteLater();
+}

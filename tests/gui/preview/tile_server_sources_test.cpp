@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTest>
+
+#include <gdal_priv.h>
+
+#include <fstream>
+
+#include "preview/gdal_source.h"
+#include "preview/server/tile_server.h"
+#include "support/fixtures.h"
+
+namespace {
+
+// A one-tile MBTiles file that GDAL writes from a small Web Mercator raster.
+std::string writeMBTiles(const fixtures::TempFolder& folder)
+{
+    const std::string raster =
+        fixtures::writeRaster(folder.file("web.tif"), 256, 256, 3, GDT_Byte, 128, {-20, -20, 20, 20});
+    GDALDatasetUniquePtr source(GDALDataset::Open(raster.c_str(), GDAL_OF_RASTER));
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("MBTiles");
+    const std::string path = folder.file("tiles.mbtiles");
+    GDALDatasetUniquePtr copy(driver->CreateCopy(path.c_str(), source.get(), false, nullptr, nullptr, nullptr));
+    return copy ? path : std::string();
+}
+
+TEST(TileServerSources, PreviewsByKindAndNoneForBrokenFiles)
+{
+    fixtures::TempFolder folder;
+    const std::string mbtiles = writeMBTiles(folder);
+    ASSERT_FALSE(mbtiles.empty());
+    std::ofstream(folder.file("broken.mbtiles")) << "not a database";
+    std::ofstream(folder.file("broken.gpkg")) << "not a database";
+    std::ofstream(folder.file("notes.txt")) << "text";
+    const struct {
+        std::string path;
+        bool made;
+        bool isMBTiles;
+        bool isRaster;
+    } cases[] = {
+        {fixtures::writeRaster(folder.file("a.tif"), 4, 4, 3), true, false, true},
+        {mbtiles, true, true, false},
+        {folder.file("broken.mbtiles"), false, false, false},
+        {folder.file("broken.gpkg"), false, false, false},
+        {folder.file("notes.txt"), false, false, false},
+        {"", false, false, false},
+    };
+    TileServer server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ViewerSource* preview = server.addSource(nullptr, QString::fromStdString(c.path));
+        ASSERT_EQ(preview != nullptr, c.made);
+        if (!preview) continue;
+        EXPECT_EQ(preview->isMBTiles(), c.isMBTiles);
+        EXPECT_EQ(qobject_cast<GDALSource*>(preview) != nullptr, c.isRaster);
+        EXPECT_FALSE(preview->uid().isEmpty());
+        server.removeSource(preview->uid());
+    }
+}
+
+TEST(TileServerSources, RemovingReleasesThePreviewOnce)
+{
+    fixtures::TempFolder folder;
+    TileServer server;
+    QPointer<ViewerSource> preview =
+        server.addSource(nullptr, QString::fromStdString(fixtures::writeRaster(folder.file("a.tif"), 4, 4, 3)));
+    ASSERT_TRUE(preview);
+    server.removeSource(QStringLiteral("no such uid"));
+    server.removeSource(preview->uid());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000));
+}
+
+}  // namespace
