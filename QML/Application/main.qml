@@ -47,8 +47,12 @@ ApplicationWindow {
     }
 
     // The quit sequence of the menu, the window's closing and the quit
-    // signals. The question about running tasks comes with the task queue.
+    // signals: while a task runs the user is asked first.
     function quitSequence(screen, ask) {
+        if (ask && tasks.running !== null
+                && error.raiseQuestion(qsTr("You have unfinished task(s) in the queue.<br/>Do you want to quit anyway?"),
+                                       qsTr("Warning")) !== ErrorService.Yes)
+            return
         quitting = true
         analytics.sendScreen(screen, "")
         tasks.cancelProcessing(true)
@@ -208,7 +212,18 @@ ApplicationWindow {
         anchors.fill: parent
         visible: window.currentPage === 3
         onBack: window.showPage(2)
-        onNext: window.showPage(4)
+        onNext: window.queueActiveTask()
+    }
+
+    TasksPage {
+        anchors.fill: parent
+        visible: window.currentPage === 19
+    }
+
+    // The wizard's last step: the task being edited joins the queue.
+    function queueActiveTask() {
+        tasks.enqueueActiveTask()
+        showPage(19)
     }
 
     // One message at a time from the error service; the answer ends its wait.

@@ -44,7 +44,7 @@ void RenderService::setTask(Task* task)
     if (thread_) disconnect(thread_, nullptr, this, nullptr);
     task_ = task;
     tilerService_ = task ? task->tiler() : nullptr;
-    thread_ = tilerService_ ? tilerService_->thread() : nullptr;
+    thread_ = tilerService_ ? tilerService_->tilerThread() : nullptr;
     if (!thread_) return;
     connect(thread_, &TilerThread::progress, this, &RenderService::renderTick, Qt::QueuedConnection);
     connect(thread_, &TilerThread::error, this, &RenderService::onError, Qt::QueuedConnection);

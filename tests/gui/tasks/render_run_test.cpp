@@ -292,7 +292,7 @@ TEST_F(RenderRun, ErrorsAreCollectedOnceAndTheFirstStopsTheRender)
 {
     Task* task = addTask(Task::Rendering, false);
     render->setTask(task);
-    TilerThread* thread = task->tiler()->thread();
+    TilerThread* thread = task->tiler()->tilerThread();
     analytics->screens.clear();
     for (const char* message : {"disk full", "disk full", "", "second"})
         QMetaObject::invokeMethod(render, "onError", Q_ARG(QString, QString::fromLatin1(message)));

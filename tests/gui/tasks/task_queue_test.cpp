@@ -214,8 +214,8 @@ TEST_F(TaskQueue, OpenOutputFolderUsesALocalFileUrlOrSaysItIsGone)
         opened.append(url);
         return true;
     });
-    const std::string output = folder.file("a b#1/out.mbtiles");
-    std::filesystem::create_directories(folder.file("a b#1"));
+    const std::string output = folder.file("a b#1");
+    std::filesystem::create_directories(output);
     Task* task = addTask(Task::Rendering);
     task->tiler()->setStoreType(TilerService::StoreMBTiles);  // a file output: its folder opens
     task->tiler()->setOutput(QString::fromStdString(output));
@@ -224,7 +224,7 @@ TEST_F(TaskQueue, OpenOutputFolderUsesALocalFileUrlOrSaysItIsGone)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), QUrl::fromLocalFile(QString::fromStdString(folder.file("a b#1"))));
 
-    task->tiler()->setOutput(QString::fromStdString(folder.file("gone<i>/out.mbtiles")));
+    task->tiler()->setOutput(QString::fromStdString(folder.file("gone<i>")));
     tasks->openOutputFolder();
     turn();
     EXPECT_EQ(opened.size(), 1);

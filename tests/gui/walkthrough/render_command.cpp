@@ -1,0 +1,210 @@
+// render TASK.vlp... [--cancel|--quit] [--screenshot PNG]: queues each saved
+// task through the pages (start page, open saved task, the wizard's pages,
+// Tasks page), prints "status: NAME: STATUS" whenever a task row appears or
+// changes status and, at the end, "report: NAME: LINE" for every report
+// line of each listed task.
+//
+// save TASK.vlp COPY.vlp: opens a saved task and saves it with the
+// program's save command.
+
+#include <iostream>
+
+#include <QAbstractItemModel>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include "app/framework/file_chooser.h"
+#include "app/registry/service_manager.h"
+#include "tasks/task.h"
+#include "tasks/tasks_service.h"
+#include "tasks/tiler_service.h"
+#include "walkthrough/command_table.h"
+#include "walkthrough/message_answers.h"
+#include "walkthrough/page_driver.h"
+
+namespace {
+
+constexpr int stepTimeoutMs = 60000;
+constexpr int renderTimeoutMs = 1800000;
+
+// Answers every file dialog with the next path of its list.
+class ListedChooser : public FileChooser {
+public:
+    QStringList answers;
+    QStringList chooseModal(const FileRequest&) override
+    {
+        return answers.isEmpty() ? QStringList() : QStringList{answers.takeFirst()};
+    }
+    void chooseAsync(const FileRequest& request, QObject*, Answer answer) override { answer(chooseModal(request)); }
+};
+
+struct RenderOptions {
+    QStringList files;
+    bool cancel = false;
+    bool quit = false;
+    QString screenshot;
+};
+
+bool parse(const QStringList& arguments, RenderOptions& options)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--cancel")) options.cancel = true;
+        else if (argument == QLatin1String("--quit")) options.quit = true;
+        else if (argument == QLatin1String("--screenshot") && i + 1 < arguments.size()) options.screenshot = arguments.at(++i);
+        else if (argument.startsWith(QLatin1String("--"))) return false;
+        else options.files << QFileInfo(argument).absoluteFilePath();
+    }
+    return !options.files.isEmpty() && !(options.cancel && options.quit);
+}
+
+TasksService* queue(PageDriver&) { return ServiceManager::instance()->get<TasksService>(); }
+
+void printStatus(TasksService* tasks, int row)
+{
+    const QModelIndex index = tasks->index(row);
+    std::cout << "status: " << index.data(Qt::DisplayRole).toString().toStdString() << ": "
+              << index.data(TasksService::StatusRole).toString().toStdString() << '\n';
+    std::cout.flush();
+}
+
+// Prints each row as it appears and each change of its status.
+void followStatuses(TasksService* tasks, QObject* context)
+{
+    QObject::connect(tasks, &QAbstractItemModel::rowsInserted, context,
+                     [tasks](const QModelIndex&, int first, int last) {
+                         for (int row = first; row <= last; ++row) printStatus(tasks, row);
+                     });
+    QObject::connect(tasks, &QAbstractItemModel::dataChanged, context,
+                     [tasks](const QModelIndex& topLeft, const QModelIndex&, const QList<int>& roles) {
+                         if (roles.contains(TasksService::StatusRole)) printStatus(tasks, topLeft.row());
+                     });
+}
+
+void printReports(TasksService* tasks)
+{
+    for (int row = tasks->rowCount() - 1; row >= 0; --row) {
+        Task* task = tasks->taskList().at(row);
+        const QString name = tasks->index(row).data(Qt::DisplayRole).toString();
+        for (const QString& line : task->reportText().split(QStringLiteral("<br>")))
+            std::cout << "report: " << name.toStdString() << ": " << line.toStdString() << '\n';
+    }
+    std::cout.flush();
+}
+
+bool isUnfinished(int status)
+{
+    return status == Task::StateReady || status == Task::StateProcessing || status == Task::StateUploading ||
+           status == Task::StateCloudProcessing;
+}
+
+// Opens the saved task in the task being edited and waits for its load.
+bool openSavedTask(PageDriver& pages, ListedChooser& chooser, const QString& file)
+{
+    TasksService* tasks = queue(pages);
+    Task* task = tasks->active();
+    if (!task) return false;
+    chooser.answers = {file};
+    QObject* loading = task->loading();
+    SignalCounter loadingChanges(loading, SIGNAL(isLoadingChanged(bool, bool)));
+    tasks->loadTask();
+    return pages.waitFor(
+        [&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); }, stepTimeoutMs);
+}
+
+// One file along the wizard: open it, pass the pages, queue it.
+bool queueFile(PageDriver& pages, ListedChooser& chooser, const QString& file)
+{
+    TasksService* tasks = queue(pages);
+    if (!tasks->active()) {
+        if (!pages.click(QStringLiteral("addNewTaskButton"))) return false;
+        if (!tasks->active()) return true;  // refused: its message is printed
+    }
+    if (!openSavedTask(pages, chooser, file)) return false;
+    // The output dialog of the settings pages answers with the task's own output.
+    chooser.answers = {tasks->active()->tiler()->output()};
+    QMetaObject::invokeMethod(pages.window(), "queueActiveTask");
+    return pages.waitFor([&] { auto* page = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("tasksPage")));
+                               return page && page->isVisible(); }, stepTimeoutMs);
+}
+
+bool waitUntilDone(PageDriver& pages)
+{
+    TasksService* tasks = queue(pages);
+    return pages.waitFor([&] {
+        if (pages.windowClosed() || pages.quitting()) return true;
+        if (tasks->running()) return false;
+        for (Task* task : tasks->taskList())
+            if (isUnfinished(task->status())) return false;
+        return true;
+    }, renderTimeoutMs);
+}
+
+int runRender(PageDriver& pages, const QStringList& arguments)
+{
+    RenderOptions options;
+    if (!parse(arguments, options)) {
+        std::cerr << CommandTable::usage().toStdString() << '\n';
+        return 2;
+    }
+    ListedChooser chooser;
+    FileChooser::install(&chooser);
+    MessageAnswers messages(pages, false);
+    TasksService* tasks = queue(pages);
+    followStatuses(tasks, &pages);
+    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return 1;
+    for (const QString& file : options.files) {
+        if (!queueFile(pages, chooser, file)) {
+            std::cerr << "walkthrough: " << file.toStdString() << " was not queued\n";
+            FileChooser::install(nullptr);
+            return 1;
+        }
+    }
+    if (!options.screenshot.isEmpty()) pages.window()->grabWindow().save(options.screenshot);
+    if (options.cancel || options.quit) {
+        Task* first = tasks->taskList().isEmpty() ? nullptr : tasks->taskList().last();
+        pages.waitFor([&] { return !first || first->status() != Task::StateReady; }, stepTimeoutMs);
+        if (first && first->status() == Task::StateProcessing) {
+            if (options.cancel) {
+                tasks->setOptions(first);
+                pages.click(QStringLiteral("cancelTaskButton"));
+            } else {
+                pages.closeWindow();
+            }
+        }
+    }
+    const bool ended = waitUntilDone(pages);
+    pages.settle(100);  // past the turn in which a next task would start
+    if (!pages.windowClosed() && !pages.quitting()) printReports(tasks);
+    FileChooser::install(nullptr);
+    return ended ? 0 : 1;
+}
+
+int runSave(PageDriver& pages, const QStringList& arguments)
+{
+    if (arguments.size() != 2) {
+        std::cerr << CommandTable::usage().toStdString() << '\n';
+        return 2;
+    }
+    ListedChooser chooser;
+    FileChooser::install(&chooser);
+    MessageAnswers messages(pages, false);
+    const bool opened = pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs) &&
+                        openSavedTask(pages, chooser, QFileInfo(arguments.at(0)).absoluteFilePath());
+    bool saved = false;
+    if (opened) {
+        chooser.answers = {QFileInfo(arguments.at(1)).absoluteFilePath()};
+        saved = queue(pages)->active()->tiler()->saveTaskAsk();
+        pages.settle(100);
+    }
+    FileChooser::install(nullptr);
+    return saved ? 0 : 1;
+}
+
+const CommandRegistration render({QStringLiteral("render"),
+                                  QStringLiteral("TASK.vlp... [--cancel|--quit] [--screenshot PNG]"), runRender});
+const CommandRegistration save({QStringLiteral("save"), QStringLiteral("TASK.vlp COPY.vlp"), runSave});
+
+}  // namespace
