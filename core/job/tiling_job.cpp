@@ -159,6 +159,15 @@ void TilingJob::reset(bool keepApplicationOptions)
     recordedChangeCount_ = -1;
 }
 
+void TilingJob::copyApplicationOptions(const TilingJob& from)
+{
+    for (const JobOptionInfo& info : jobOptionTable()) {
+        if (info.applicationLevel) slot(info.id) = from.slot(info.id);
+    }
+    hostingKey_ = from.hostingKey_;
+    loadingInterrupt_ = from.loadingInterrupt_;
+}
+
 int64_t TilingJob::changeCountSum() const
 {
     int64_t sum = retiredChangeCount_;
@@ -205,6 +214,12 @@ int TilingJob::invalidInputPaths(std::vector<std::string>* out) const
 
 Input* TilingJob::addInput(const std::string& path, ErrorInfo* error)
 {
+    std::unique_ptr<Input> input = openInput(path, error);
+    return input ? appendInput(std::move(input)) : nullptr;
+}
+
+std::unique_ptr<Input> TilingJob::openInput(const std::string& path, ErrorInfo* error)
+{
     if (profile() == kProfileRaster && !inputs_.empty()) {
         setError(error, 10, 0);
         return nullptr;
@@ -245,16 +260,21 @@ Input* TilingJob::addInput(const std::string& path, ErrorInfo* error)
         return nullptr;
     }
 
+    // A raster that opened may still have a word for the user (a VRT file).
+    if (!input->isVector() && hasError(&rasterError)) swapError(error, &rasterError);
+    return input;
+}
+
+Input* TilingJob::appendInput(std::unique_ptr<Input> input)
+{
     const int newKind = input->isVector() ? 2 : 1;
-    if (kind != newKind) {
+    if (inputKind() != newKind) {
         inputKind_ = newKind;
         slot(JobOption::InputKind).marker.set();
     }
     input->setIndex(inputCount());
     inputs_.push_back(std::move(input));
     slot(JobOption::InputList).marker.set();
-    // A raster that opened may still have a word for the user (a VRT file).
-    if (newKind == 1 && hasError(&rasterError)) swapError(error, &rasterError);
     return inputs_.back().get();
 }
 

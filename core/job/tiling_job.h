@@ -68,6 +68,9 @@ public:
 
     // Releases inputs and options except the application-level ones.
     void clear();
+    // Takes the application-level options, the hosting key and the loading
+    // interrupt callback of another job (a fresh job that replaces it).
+    void copyApplicationOptions(const TilingJob& from);
     // As clear(), then reads a command line (the arguments after the
     // program's name) into the job. 0, or -1 with the error filled.
     int parseArguments(int count, const char* const* arguments, ErrorInfo* error);
@@ -100,7 +103,16 @@ public:
     int64_t changeCountSum() const;
 
     // --- inputs --------------------------------------------------------------
+    // Opens the path as an input of this job and appends it (openInput, then
+    // appendInput).
     Input* addInput(const std::string& path, ErrorInfo* error);
+    // Opens the path as raster, else (or when the job holds vector inputs) as
+    // vector data, under this job's options, without adding it: nothing of
+    // the job changes.
+    // Null with the error filled on failure; a warning may be left on success.
+    std::unique_ptr<Input> openInput(const std::string& path, ErrorInfo* error);
+    // Appends an input that openInput made and records the job's input kind.
+    Input* appendInput(std::unique_ptr<Input> input);
     void removeInput(Input* input);
     int inputCount() const { return static_cast<int>(inputs_.size()); }
     Input* input(int index) const;

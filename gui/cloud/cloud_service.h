@@ -4,6 +4,7 @@
 // call, doing nothing else.
 
 #include <QObject>
+#include <QString>
 
 class Namespace;
 class SettingsService;
@@ -14,6 +15,14 @@ class CloudService : public QObject {
 
 public:
     explicit CloudService(QObject* parent = nullptr);
+
+    // The signed-in account's hosting key; empty while none was received
+    // (always, in this version: nobody signs in).
+    virtual QString hostingKey() const { return QString(); }
+    virtual bool isSignedIn() const { return false; }
+
+signals:
+    void hostingKeyChanged(QString hostingKey);
 
 private:
     Namespace* namespace_ = nullptr;

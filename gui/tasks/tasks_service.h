@@ -1,38 +1,177 @@
 #pragma once
-// The task queue. For now a stand-in: newTask makes the task being edited;
-// nothing is queued, pending or running.
+// The task queue: owns every task, lists the queued ones newest first (row 0
+// is the task queued last) and runs them one at a time, oldest first, each
+// started on a later turn of the event loop. It knows the task being edited
+// (active), the task the queue page acts on (options) and the one running.
 
+#include <functional>
+
+#include <QAbstractListModel>
 #include <QList>
-#include <QObject>
+#include <QString>
+#include <QUrl>
 
 #include "tasks/task.h"
 
-class TasksService : public QObject {
+class RenderService;
+class CloudPushService;
+class ErrorService;
+
+class TasksService : public QAbstractListModel {
     Q_OBJECT
-    Q_PROPERTY(Task* active READ active NOTIFY activeChanged)
+    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(Task* running READ running WRITE setRunning NOTIFY runningChanged)
+    Q_PROPERTY(Task* active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(Task* options READ options WRITE setOptions NOTIFY optionsChanged)
+    Q_PROPERTY(int threads READ threads WRITE setThreads NOTIFY threadsChanged)
+    Q_PROPERTY(int maxThreads READ maxThreads NOTIFY maxThreadsChanged)
+    Q_PROPERTY(QString queueMessage READ queueMessage WRITE setQueueMessage NOTIFY queueMessageChanged)
 
 public:
-    // Flag bits of tasks().
-    enum TaskSelection { QueuedNotStarted = 2, BeingEdited = 4 };
+    // Flag bits of tasks(). The last two are the older names of the first
+    // two bits the settings service uses.
+    enum TaskSelection {
+        ListedTasks = 1,
+        PendingTasks = 2,
+        ActiveTask = 4,
+        QueuedNotStarted = PendingTasks,
+        BeingEdited = ActiveTask,
+    };
+
+    enum Roles {
+        TypeRole = 256,
+        StatusRole = 257,
+        StatusCodeRole = 258,
+        ProcessingRole = 259,
+        UploadRole = 260,
+        OptionsRole = 261,
+    };
+
+    // Opens a folder in the desktop's file browser; true on success.
+    using UrlOpener = std::function<bool(const QUrl&)>;
 
     explicit TasksService(QObject* parent = nullptr);
+    ~TasksService() override;
+
+    // Model.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int rows() const { return rowCount(); }
+    Task* running() const { return running_; }
+    // The task being edited, or null.
+    virtual Task* active() const;
+    Task* options() const { return options_; }
+    int threads() const { return threads_; }
+    int maxThreads() const;
+    QString queueMessage() const { return queueMessage_; }
+    int runningRow() const { return runningRow_; }
+    Task* lastStarted() const { return lastStarted_; }
+    bool quitting() const { return quitting_; }
+    // The listed tasks, newest first.
+    const QList<Task*>& taskList() const { return tasks_; }
 
     // Set-up after every global service exists.
     virtual void initServices();
-    // The task being edited, or null.
-    virtual Task* active() const;
+    // The admission rule for one more task.
+    bool canEnqueue();
+    // List removal with its bookkeeping; the running task is refused.
+    void removeTask(Task* task);
     // The tasks selected by the flag bits of TaskSelection.
     virtual QList<Task*> tasks(int flags) const;
+    // The task a support report describes.
+    Task* taskForReport() const;
+    // The start of the upload stage of the running task.
+    void startUpload();
+
+    // After the event loop ended on a quit: lets the running worker end,
+    // turning the event loop for at most timeoutMs. False when it did not.
+    bool waitForRunningTask(int timeoutMs);
+
+    // Replaces the desktop's URL handler (tests).
+    void setUrlOpener(UrlOpener opener);
+
+public slots:
+    // Makes a new task (workflow None) the task being edited, if admitted.
+    virtual bool newTask(bool notify = true);
+    void enqueueActiveTask();
+    void setActive(Task* task);
+    void setOptions(Task* task);
+    void removeActiveTask();
+    void removeOptionsTask();
+    void editOptionsTask();
+    void loadTask();
+    QString optionsTaskReport() const;
+    void openOutputFolder();
+    bool hasUploadToCloud(int cloud) const;
     // At least one queued task has not started.
     virtual bool hasPendingTasks() const;
-    // Asks the task being processed, if any, to stop.
-    Q_INVOKABLE virtual void cancelProcessing(bool appQuit = false);
-    // Makes a new task (workflow None) the task being edited.
-    Q_INVOKABLE virtual void newTask();
+    void setThreads(int threads);
+    void setQueueMessage(const QString& queueMessage);
+
+    void setRunning(Task* task);
+    void resume();
+    // Asks the running task to stop; appQuit when the program closes.
+    virtual void cancelProcessing(bool appQuit = false);
+    void onProcessingFinished();
+    void onProcessingFailed();
+    void onUploadingFinished();
+    void onUploadingFailed();
+    void onUploadingCancelled();
+    void setVLUplodProcessing(int progress);
+    void updateRunningProgress();
 
 signals:
-    void activeChanged();
+    void rowsChanged();
+    void runningChanged(Task* running);
+    void activeChanged(Task* active);
+    void optionsChanged(Task* options);
+    void threadsChanged(int threads);
+    void maxThreadsChanged();
+    void queueMessageChanged(QString queueMessage);
+    void taskCreated();
 
 private:
+    int rowOf(const Task* task) const;
+    void emitRowChanged(const Task* task, const QList<int>& roles);
+    void connectRunning(Task* task);
+    void disconnectRunning(Task* task);
+    void scheduleResume();
+    void endTask();
+    bool startProcessing(Task* task);
+    QString otherTaskWithOutput(const Task* task) const;
+    void restoreEdited(Task* task);
+    QVariant displayText(const Task* task) const;
+    QVariant typeText(const Task* task) const;
+    QVariant processingText(const Task* task) const;
+    QVariant uploadText(const Task* task) const;
+
+    QList<Task*> tasks_;
     Task* active_ = nullptr;
+    Task* options_ = nullptr;
+    Task* running_ = nullptr;
+    int runningRow_ = -1;
+    Task* lastStarted_ = nullptr;
+    int threads_ = 0;
+    QString queueMessage_;
+    bool quitting_ = false;
+    // Set by the first application-quit cancel; resume starts nothing after.
+    bool appQuitRequested_ = false;
+    RenderService* renderService_ = nullptr;
+    CloudPushService* cloudPushService_ = nullptr;
+    ErrorService* errorService_ = nullptr;
+    UrlOpener urlOpener_;
+    QList<QMetaObject::Connection> runningConnections_;
+
+    // Where an edited task stood in the list, for a back-out of the edit.
+    struct EditedPlace {
+        Task* task = nullptr;
+        bool started = false;
+        QList<Task*> olderTasks;  // the listed tasks below it, nearest first
+        QString id;
+        bool wasRendering = false;
+    };
+    EditedPlace editedPlace_;
 };

@@ -150,6 +150,46 @@ TEST_F(TilingJobInputs, InputChangesBumpTheChangeSum)
     EXPECT_GT(job.changeCountSum(), one);
 }
 
+TEST_F(TilingJobInputs, OpeningLeavesTheJobAloneUntilTheAppend)
+{
+    const std::string vector = fixtures::writePointGeoJson(folder.file("p.geojson"));
+    const int64_t empty = job.changeCountSum();
+    std::unique_ptr<Input> first = job.openInput(raster("a.tif"), &error);
+    std::unique_ptr<Input> second = job.openInput(vector, &error);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(job.inputCount(), 0);
+    EXPECT_EQ(job.inputKind(), 0);
+    EXPECT_EQ(job.changeCountSum(), empty);
+
+    Input* appended = job.appendInput(std::move(first));
+    EXPECT_EQ(job.inputCount(), 1);
+    EXPECT_EQ(job.input(0), appended);
+    EXPECT_EQ(appended->index(), 0);
+    EXPECT_EQ(job.inputKind(), 1);
+    EXPECT_GT(job.changeCountSum(), empty);
+    // Once the job holds raster data, a vector file is no input for it.
+    EXPECT_EQ(job.openInput(vector, &error), nullptr);
+    EXPECT_EQ(error.domain, 3);
+    EXPECT_EQ(error.code, 2);
+}
+
+TEST(TilingJobCopy, ApplicationOptionsCarryOverToAFreshJob)
+{
+    TilingJob current;
+    current.setJpegAllowLarge(1);
+    current.setName("task only");
+    current.setHostingKey("key");
+    current.setLoadingInterruptCallback([] { return 1; });
+    TilingJob fresh;
+    fresh.copyApplicationOptions(current);
+    EXPECT_EQ(fresh.jpegAllowLarge(), 1);
+    EXPECT_EQ(fresh.explicitName(nullptr), -1);
+    EXPECT_EQ(fresh.hostingKey(), "key");
+    ASSERT_TRUE(fresh.loadingInterruptCallback());
+    EXPECT_EQ(fresh.loadingInterruptCallback()(), 1);
+}
+
 TEST_F(TilingJobInputs, NameFallsBackToTheFirstInput)
 {
     ASSERT_NE(job.addInput(raster("first.tif"), &error), nullptr);

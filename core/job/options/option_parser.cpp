@@ -8,6 +8,7 @@
 #include "job/job_callbacks.h"
 #include "job/options/console_output.h"
 #include "job/tiling_job.h"
+#include "render/platform/thread_locale.h"
 
 namespace {
 
@@ -113,6 +114,9 @@ void printSetOnlyForWarnings(const TilingJob& job, const InputOptionCounters& co
 
 int parseArguments(TilingJob& job, int count, const char* const* arguments, ErrorInfo* error)
 {
+    // Numbers are read with decimal points whatever the caller's locale; the
+    // process locale and other threads are left alone.
+    const ThreadCLocale numericLocale;
     job.clear();
     job.runFlags().argumentCount = count;
     ArgumentCursor cursor(count, arguments);

@@ -6,6 +6,7 @@
 #include "job/options/option_parser.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
+#include "render/platform/thread_locale.h"
 #include "render/platform/platform.h"
 
 namespace {
@@ -103,6 +104,7 @@ int readArguments(const std::string& path, std::vector<std::string>* out, ErrorI
 
 int readTaskFile(TilingJob& job, const std::string& path, ErrorInfo* error)
 {
+    const ThreadCLocale numericLocale;
     std::vector<std::string> arguments;
     if (TaskFile::readArguments(path, &arguments, error) != 0) return -1;
     std::vector<const char*> pointers;

@@ -1,5 +1,7 @@
 #include "app/startup/gui_program.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -9,11 +11,13 @@
 
 #include "app/framework/common_exception.h"
 #include "app/loader/service_loader.h"
+#include "app/registry/service_manager.h"
 #include "app/startup/file_handover.h"
 #include "app/startup/main_application.h"
 #include "app/startup/quit_signals.h"
 #include "app/startup/startup_steps.h"
 #include "preview/server/gdal_url_scheme.h"
+#include "tasks/tasks_service.h"
 
 namespace {
 
@@ -26,6 +30,22 @@ void quitFromSignal(QQmlApplicationEngine& engine)
                                                       Q_ARG(QVariant, QStringLiteral("quit")),
                                                       Q_ARG(QVariant, false)))
         QCoreApplication::quit();
+}
+
+// Longest wait at exit for the running task's worker to end.
+constexpr int kQuitWaitMs = 30000;
+
+// The tasks and their jobs go only once the running worker has ended; one
+// that does not end in time leaves the program at once, without teardown,
+// so that no job is freed under a live thread.
+void endRunningTaskOrExit()
+{
+    TasksService* tasks = ServiceManager::instance()->get<TasksService>();
+    if (!tasks) return;
+    tasks->cancelProcessing(true);
+    if (tasks->waitForRunningTask(kQuitWaitMs)) return;
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 // Everything from the services to the end of the event loop; the engine
@@ -50,6 +70,7 @@ int runWithServices(MainApplication& application,
     if (started) started(*engine);
     QuitSignals quitSignals([&engine] { quitFromSignal(*engine); });
     const int result = application.exec();
+    endRunningTaskOrExit();
     engine.reset();
     loader.reset();
     return result;

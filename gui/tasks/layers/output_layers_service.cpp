@@ -1,3 +1,10 @@
 #include "tasks/layers/output_layers_service.h"
 
+#include <QDebug>
+
 OutputLayersService::OutputLayersService(QObject* parent) : QObject(parent) {}
+
+void OutputLayersService::loadOutputLayer(VectorLayer* layer)
+{
+    qInfo() << "stand-in OutputLayersService::loadOutputLayer(" << static_cast<void*>(layer) << ")";
+}

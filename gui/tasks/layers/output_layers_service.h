@@ -4,9 +4,14 @@
 
 #include <QObject>
 
+class VectorLayer;
+
 class OutputLayersService : public QObject {
     Q_OBJECT
 
 public:
     explicit OutputLayersService(QObject* parent = nullptr);
+
+    // Shows one output vector layer of a job read from a task file.
+    virtual void loadOutputLayer(VectorLayer* layer);
 };

@@ -3,10 +3,20 @@
 // For now a stand-in that logs each call and does nothing else.
 
 #include <QObject>
+#include <QString>
 
 class MergeTilesService : public QObject {
     Q_OBJECT
 
 public:
     explicit MergeTilesService(QObject* parent = nullptr);
+
+    // The least the task's loader uses: the number of tile sets, clearing
+    // the selection, adding one tile set and the end of clearing the list.
+    int rows() const { return 0; }
+    virtual bool addTileset(const QString& path, bool quiet);
+
+public slots:
+    virtual void unselectAll(bool notify = true);
+    virtual void removeAllSourcesFinish();
 };

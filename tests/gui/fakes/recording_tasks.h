@@ -18,7 +18,7 @@ public:
         : TilerService(parent), name_(name), log_(log) {}
 
     void applyAppSettings() override { record(QStringLiteral("applyAppSettings")); }
-    void loadAppSettings() override { record(QStringLiteral("loadAppSettings")); }
+    void loadAppSettings(bool) override { record(QStringLiteral("loadAppSettings")); }
     void settingsUnsetAppLevel() override { record(QStringLiteral("settingsUnsetAppLevel")); }
     void setResampling(int code) override { record(QStringLiteral("setResampling(%1)").arg(code)); }
     void setMBTilesCompatibility(bool flag) override
