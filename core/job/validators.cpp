@@ -28,25 +28,29 @@ bool isValidRgbColor(const RgbColor& color)
     return isValidRgbColor(color.r, color.g, color.b);
 }
 
-bool isValidDataRange(double min, double max, GDALDataType type)
+bool dataTypeRange(GDALDataType type, double* low, double* high)
 {
-    if (!(min <= max)) return false;
-    double low = 0.0;
-    double high = 0.0;
     switch (type) {
-    case GDT_Byte: low = 0; high = 255; break;
-    case GDT_UInt16: low = 0; high = 65535; break;
-    case GDT_Int16: low = -32768; high = 32767; break;
-    case GDT_UInt32: low = 0; high = 4294967295.0; break;
-    case GDT_Int32: low = -2147483648.0; high = 2147483647.0; break;
+    case GDT_Byte: *low = 0; *high = 255; return true;
+    case GDT_UInt16: *low = 0; *high = 65535; return true;
+    case GDT_Int16: *low = -32768; *high = 32767; return true;
+    case GDT_UInt32: *low = 0; *high = 4294967295.0; return true;
+    case GDT_Int32: *low = -2147483648.0; *high = 2147483647.0; return true;
     case GDT_Float32:
     case GDT_Float64:
-        low = -3.4028234663852886e38;
-        high = 3.4028234663852886e38;
-        break;
+        *low = -3.4028234663852886e38;
+        *high = 3.4028234663852886e38;
+        return true;
     default:
-        return false;  // other types never reach here: raster inputs refuse them
+        return false;  // raster inputs refuse other types
     }
+}
+
+bool isValidDataRange(double min, double max, GDALDataType type)
+{
+    double low = 0.0;
+    double high = 0.0;
+    if (!(min <= max) || !dataTypeRange(type, &low, &high)) return false;
     return min >= low && max <= high;
 }
 

@@ -8,6 +8,9 @@
 bool isValidRgbColor(int r, int g, int b);
 bool isValidRgbColor(const RgbColor& color);
 bool isValidDataRange(double min, double max, GDALDataType type);
+// The value range of a raster sample type that a data scale may use; false
+// for types raster inputs refuse.
+bool dataTypeRange(GDALDataType type, double* low, double* high);
 bool isValidGcpTransformKind(int kind);
 bool isValidGroupBase(int base);
 bool isValidGroupIncrement(int increment);

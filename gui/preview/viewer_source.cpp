@@ -1,5 +1,7 @@
 #include "preview/viewer_source.h"
 
+#include <QDebug>
+
 ViewerSource::ViewerSource(QObject* parent) : QObject(parent) {}
 
 QString ViewerSource::uid() const { return uid_; }
@@ -19,3 +21,13 @@ void ViewerSource::setFilename(const QString& filename)
     filename_ = filename;
     emit filenameChanged(filename_);
 }
+
+QColor ViewerSource::getColor(int x, int y)
+{
+    qInfo() << "stand-in ViewerSource::getColor(" << x << y << ")";
+    return QColor(Qt::white);
+}
+
+void ViewerSource::reopen() { qInfo() << "stand-in ViewerSource::reopen()"; }
+
+void ViewerSource::closeDataset() { qInfo() << "stand-in ViewerSource::closeDataset()"; }

@@ -2,6 +2,7 @@
 // A tile set shown in the map preview. For now its identifier and file name,
 // which name its working folder and VRT file.
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -21,6 +22,14 @@ public:
     virtual bool needsOverview() const { return false; }
     virtual bool isGeoPackage() const { return false; }
     virtual bool isMBTiles() const { return false; }
+
+    // The colour of pixel (x, y) of the opened dataset; white when it cannot
+    // be read.
+    virtual QColor getColor(int x, int y);
+    // Closes the dataset and opens it again with the input's current options.
+    virtual void reopen();
+    // Closes the dataset.
+    virtual void closeDataset();
 
 signals:
     void needsOverviewChanged(bool needsOverview);

@@ -552,6 +552,13 @@ int Input::addChannelBand(int band)
     return 0;
 }
 
+int Input::setChannelCount(int count)
+{
+    if (count < 0 || count > 4) return -1;
+    channelCount_ = count;
+    return 0;
+}
+
 void Input::unsetChannelBand(int channel)
 {
     if (validChannel(channel)) channelBands_[static_cast<size_t>(channel)].unset();
@@ -616,6 +623,13 @@ int Input::setBandDataScale(int band, const DataRange& range)
 int Input::addBandDataScale(const DataRange& range)
 {
     if (dataScaleCount_ >= 4 || setBandDataScale(dataScaleCount_, range) != 0) return -1;
+    ++dataScaleCount_;
+    return 0;
+}
+
+int Input::raiseDataScaleCount()
+{
+    if (dataScaleCount_ >= 4) return -1;
     ++dataScaleCount_;
     return 0;
 }

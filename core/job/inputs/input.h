@@ -183,6 +183,9 @@ public:
     void unsetBands();
     int explicitChannelBand(int channel, int* band) const;
     int channelCount() const { return channelCount_; }
+    // How many output channels the band choice covers (the graphical program
+    // sets 3 or 4 after choosing a band). 0, or -1 for a count outside 0..4.
+    int setChannelCount(int count);
     int sourceBandForChannel(int channel) const;
     // The next channel takes the first band whose description contains `text`.
     int addBandByDescription(const std::string& text);
@@ -194,6 +197,10 @@ public:
     int explicitDataScale(int band, DataRange* out) const;
     int dataScale(int band, DataRange* out) const;
     int dataScaleCount() const { return dataScaleCount_; }
+    // Counts one more role with an explicit data scale, as the graphical
+    // program does after setBandDataScale on a role that had none. 0, or -1
+    // when all four are counted already.
+    int raiseDataScaleCount();
     // The range width; factor = 255 / width and offset = -min * factor.
     double dataScaleFactors(int band, double* factor, double* offset) const;
 

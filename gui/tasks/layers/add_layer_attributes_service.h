@@ -4,9 +4,14 @@
 
 #include <QObject>
 
+class VectorLayer;
+
 class AddLayerAttributesService : public QObject {
     Q_OBJECT
 
 public:
     explicit AddLayerAttributesService(QObject* parent = nullptr);
+
+    // Offers the fields of a source layer as attributes to add.
+    virtual void addSourceLayerAttributes(VectorLayer* layer);
 };

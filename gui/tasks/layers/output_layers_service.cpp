@@ -8,3 +8,8 @@ void OutputLayersService::loadOutputLayer(VectorLayer* layer)
 {
     qInfo() << "stand-in OutputLayersService::loadOutputLayer(" << static_cast<void*>(layer) << ")";
 }
+
+void OutputLayersService::removeSourceLayer(VectorLayer* layer)
+{
+    qInfo() << "stand-in OutputLayersService::removeSourceLayer(" << layer << ")";
+}

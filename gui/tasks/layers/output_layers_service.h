@@ -14,4 +14,6 @@ public:
 
     // Shows one output vector layer of a job read from a task file.
     virtual void loadOutputLayer(VectorLayer* layer);
+    // Takes a source layer out of every output layer that reads it.
+    virtual void removeSourceLayer(VectorLayer* layer);
 };

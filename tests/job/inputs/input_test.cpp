@@ -8,6 +8,7 @@
 #include <string>
 
 #include "job/inputs/input.h"
+#include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "support/fixtures.h"
 
@@ -259,6 +260,48 @@ TEST_F(InputFiles, BandChoice)
     EXPECT_EQ(input.addBandByDescription("Gray"), 0);  // "1. band: Gray - ..."
     EXPECT_EQ(input.sourceBandForChannel(kRed), 1);
     EXPECT_EQ(input.addBandByDescription("no such band"), -1);
+}
+
+// The graphical program picks bands per role and then states how many
+// channels the choice covers; the task file keeps exactly that choice.
+TEST_F(InputFiles, ChannelCountWrittenAfterABandChoice)
+{
+    const std::string path = writeTiff(folder.file("three.tif"), 3, GDT_Byte);
+    ASSERT_EQ(input.open(&job, path, &error), 0);
+    ASSERT_EQ(input.setChannelBand(kGreen, 3), 0);
+    EXPECT_EQ(input.channelCount(), 0);
+    EXPECT_EQ(input.setChannelCount(5), -1);
+    EXPECT_EQ(input.setChannelCount(-1), -1);
+    EXPECT_EQ(input.setChannelCount(3), 0);
+    EXPECT_EQ(input.channelCount(), 3);
+    EXPECT_EQ(input.sourceBandForChannel(kGreen), 3);
+    EXPECT_EQ(input.sourceBandForChannel(kAlpha), -1);
+
+    TilingJob written;
+    ASSERT_NE(written.addInput(path, &error), nullptr);
+    ASSERT_EQ(written.input(0)->setChannelBand(kGreen, 3), 0);
+    ASSERT_EQ(written.input(0)->setChannelCount(3), 0);
+    std::string text;
+    ASSERT_EQ(TaskFile::toText(written, &text, &error), 0);
+    EXPECT_NE(text.find("-b 1 -b 3 -b 3"), std::string::npos) << text;
+}
+
+// A scale set on a role without one counts towards the scales the data
+// needs; the count stops at the four roles.
+TEST_F(InputFiles, RaisingTheDataScaleCount)
+{
+    const std::string path = writeTiff(folder.file("f32.tif"), 3, GDT_Float32);
+    ASSERT_EQ(input.open(&job, path, &error), 0);
+    for (int role : {kRed, kGreen, kBlue}) {
+        ASSERT_EQ(input.setBandDataScale(role, {0, 10}), 0);
+        EXPECT_EQ(input.verifyDataScales(&error), -1);
+        ASSERT_EQ(input.raiseDataScaleCount(), 0);
+    }
+    EXPECT_EQ(input.verifyDataScales(&error), 0);
+    EXPECT_EQ(input.raiseDataScaleCount(), 0);
+    EXPECT_EQ(input.dataScaleCount(), 4);
+    EXPECT_EQ(input.raiseDataScaleCount(), -1);
+    EXPECT_EQ(input.dataScaleCount(), 4);
 }
 
 TEST_F(InputFiles, PdfIsRenderedAtFullResolution)
