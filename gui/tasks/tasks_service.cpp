@@ -160,8 +160,6 @@ void TasksService::emitRowChanged(const Task* task, const QList<int>& roles)
 
 // --- services and queries --------------------------------------------------
 
-Task* TasksService::running() const { return nullptr; }
-
 Task* TasksService::active() const { return active_; }
 
 int TasksService::maxThreads() const { return availableThreadCount(); }
