@@ -90,9 +90,9 @@ public:
     EstimatesService* estimates() const { return estimates_; }
     ZoomService* zoom() const { return zoom_; }
     MapService* mapService() const { return mapService_; }
-    OutputLayersService* outputLayers() const { return outputLayers_; }
-    AddSourceLayerService* addSourceLayer() const { return addSourceLayer_; }
-    AddLayerAttributesService* addLayerAttributes() const { return addLayerAttributes_; }
+    virtual OutputLayersService* outputLayers() const { return outputLayers_; }
+    virtual AddSourceLayerService* addSourceLayer() const { return addSourceLayer_; }
+    virtual AddLayerAttributesService* addLayerAttributes() const { return addLayerAttributes_; }
     MetadataService* metadata() const { return metadata_; }
     OutputCoordinatesService* outputCoordinates() const { return outputCoordinates_; }
 
