@@ -1,5 +1,7 @@
 #include "preview/server/tile_server.h"
 
+#include "preview/gdal_source.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,4 +53,5 @@ void TileServer::answer(QTcpSocket* socket)
     socket->disconnectFromHost();
 }
 
-ViewerSource* TileServer::addSource(Source*, const QString&) { return nullptr; }
+// A preview object that serves nothing yet, so that inputs can be listed.
+ViewerSource* TileServer::addSource(Source*, const QString&) { return new GDALSource(); }
