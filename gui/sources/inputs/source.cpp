@@ -49,6 +49,8 @@ Source::Source(QObject* parent) : QObject(parent)
     });
 }
 
+void Source::detachInput() { input_ = nullptr; }
+
 Source::~Source()
 {
     if (input_) {

@@ -190,6 +190,9 @@ public:
     // Geographic box of the raster's corners; fills `webMercator` with the
     // Web Mercator box (null when the corners cannot be projected).
     QRectF previewBounds(QRectF* webMercator) const;
+    // Forgets the job's input record without removing or freeing it: the
+    // job disposes of it (a task file being read).
+    void detachInput();
 
     // --- bands -------------------------------------------------------------------
     QString bandDescription(int index) const;

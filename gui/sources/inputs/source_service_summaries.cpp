@@ -214,7 +214,7 @@ QString SourceService::liveBounds() const
     QRectF united;
     for (Source* source : candidates()) {
         QRectF mercator;
-        source->previewBounds(mercator);
+        source->previewBounds(&mercator);
         if (mercator.isEmpty() && mercator.isNull()) continue;
         united = united.united(mercator);
     }
@@ -226,7 +226,7 @@ QString SourceService::liveSelectedBounds() const
     QRectF united;
     for (Source* source : selected_) {
         QRectF mercator;
-        source->previewBounds(mercator);
+        source->previewBounds(&mercator);
         if (mercator.isEmpty() && mercator.isNull()) continue;
         united = united.united(mercator.isValid() ? mercator : mercator.normalized());
     }
@@ -239,7 +239,7 @@ QPointF SourceService::sourcesCenter() const
     QRectF united;
     for (Source* source : sources_) {
         QRectF mercator;
-        united = united.united(source->previewBounds(mercator).normalized());
+        united = united.united(source->previewBounds(&mercator).normalized());
     }
     united = united.normalized();
     return united.isValid() ? united.center() : QPointF();
