@@ -59,6 +59,6 @@ bool runCrsSearch(PageDriver& pages, const QString& text)
     pages.settle(200);
     std::cout << "crs-note: " << noteText(pages).toStdString() << '\n';
     QObject* tree = pages.object(resultTree);
-    printTree(tree ? tree->property("model").value<QAbstractItemModel*>() : nullptr);
+    printTree(tree ? qobject_cast<QAbstractItemModel*>(tree->property("model").value<QObject*>()) : nullptr);
     return true;
 }

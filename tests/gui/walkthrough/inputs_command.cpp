@@ -79,7 +79,8 @@ bool waitForLoad(PageDriver& pages, MessageAnswers& messages, SignalCounter& loa
 void printRows(PageDriver& pages)
 {
     QObject* list = pages.object(QStringLiteral("inputFileList"));
-    auto* model = list ? list->property("model").value<QAbstractItemModel*>() : nullptr;
+    auto* model = list ? qobject_cast<QAbstractItemModel*>(list->property("model").value<QObject*>()) : nullptr;
+    if (!model) std::cerr << "walkthrough: the file list has no model\n";
     for (const QString& line : PageDriver::rowLines(model)) std::cout << "row: " << line.toStdString() << '\n';
     std::cout.flush();
 }
@@ -112,6 +113,8 @@ int runInputs(PageDriver& pages, const QStringList& arguments)
         std::cerr << "walkthrough: the load did not end\n";
         return 1;
     }
+    std::cerr << "walkthrough: the load ended with " << list->rowCount() << " input(s) after "
+              << loadingChanges.count() << " loading change(s)\n";
     if (pages.quitting() || pages.windowClosed()) return 0;
     if (!options.search.isEmpty() && !search(pages, options.search)) return 1;
     printRows(pages);

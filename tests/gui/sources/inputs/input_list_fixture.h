@@ -50,6 +50,9 @@ protected:
         takeWarnings(QStringLiteral("not registered"));
     }
 
+    // Sources made without the settings service say so; that is expected.
+    void TearDown() override { takeWarnings(QStringLiteral("SettingsService not registered")); }
+
     RegisteredServices services;
     ErrorService* errors = nullptr;
     std::unique_ptr<Task> task;
