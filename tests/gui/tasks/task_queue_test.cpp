@@ -224,7 +224,7 @@ TEST_F(TaskQueue, OpenOutputFolderUsesALocalFileUrlOrSaysItIsGone)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), QUrl::fromLocalFile(QString::fromStdString(folder.file("a b#1"))));
 
-    task->tiler()->setOutput(QString::fromStdString(folder.file("gone<i>")));
+    task->tiler()->setOutput(QString::fromStdString(folder.file("gone<i>/out.mbtiles")));
     tasks->openOutputFolder();
     turn();
     EXPECT_EQ(opened.size(), 1);

@@ -23,7 +23,7 @@
 
 namespace guitest {
 
-struct ShownMessage {
+struct DetailedMessage {
     int type;
     QString title;
     QString text;
@@ -64,7 +64,7 @@ protected:
     QStringList shownTexts() const
     {
         QStringList texts;
-        for (const ShownMessage& message : shown) texts.append(message.text);
+        for (const DetailedMessage& message : shown) texts.append(message.text);
         return texts;
     }
 
@@ -73,7 +73,7 @@ protected:
     SettingsService* settings = nullptr;
     fakes::RecordingFileChooser chooser;
     fixtures::TempFolder folder;
-    QList<ShownMessage> shown;
+    QList<DetailedMessage> shown;
     ErrorService::UserAnswer answer = ErrorService::Yes;
 };
 

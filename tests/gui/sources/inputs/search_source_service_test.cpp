@@ -10,7 +10,12 @@
 
 #include "sources/inputs/search_source_service.h"
 #include "sources/inputs/source.h"
+#include "app/messages/error_service.h"
+#include "fakes/recording_analytics.h"
+#include "fakes/recording_tasks.h"
+#include "app/settings/settings_service.h"
 #include "support/message_capture.h"
+#include "support/registered_services.h"
 
 namespace {
 
@@ -18,6 +23,16 @@ namespace {
 // is selected; unselections are recorded.
 class ScriptedSearch : public SearchSourceService {
 public:
+    // Sources read the settings, report through the error service and look
+    // for their task.
+    ScriptedSearch()
+    {
+        services.add(new fakes::RecordingTasksService);
+        services.add(new fakes::RecordingAnalyticsService);
+        services.add(new ErrorService);
+        services.add(new SettingsService)->initialize();
+    }
+
     struct Input {
         QString uid;
         QStringList texts;
@@ -47,6 +62,7 @@ public:
         return uids;
     }
 
+    guitest::RegisteredServices services;  // outlives the sources
     std::vector<std::unique_ptr<Source>> sources;
     QList<Input> inputs;
     QStringList unselected;
