@@ -4,6 +4,7 @@
 
 #include "sources/inputs/input_list_fixture.h"
 #include "support/gui_environment.h"
+#include "support/message_recorder.h"
 
 namespace {
 
@@ -78,9 +79,9 @@ TEST_F(InputListTest, SummariesOfAnEmptySelection)
 
 // Inputs changed before a refusal stay changed, so the page hears of the
 // change whatever the result.
-// Off until the coordinate-system message of the input list is answered here.
-TEST_F(InputListTest, DISABLED_CoordinateSystemEditsAlwaysNotify)
+TEST_F(InputListTest, CoordinateSystemEditsAlwaysNotify)
 {
+    guitest::MessageRecorder messages(errors);
     QSignalSpy changed(list, &SourceService::coordinatesToDisplayChanged);
     EXPECT_TRUE(list->setWktOnSelected(QStringLiteral("EPSG:4326")));
     EXPECT_TRUE(list->setWktOnAll(QStringLiteral("EPSG:4326")));
@@ -91,6 +92,7 @@ TEST_F(InputListTest, DISABLED_CoordinateSystemEditsAlwaysNotify)
     EXPECT_FALSE(list->setWktOnSelected(QStringLiteral("not a coordinate system")));
     EXPECT_FALSE(list->setWktOnAll(QStringLiteral("not a coordinate system")));
     EXPECT_EQ(changed.size(), 2);
+    EXPECT_EQ(messages.shown.size(), 2);
     guitest::takeWarnings(QString());
 }
 
