@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "sources/inputs/input_list_fixture.h"
+#include "support/fixtures.h"
 #include "support/gui_environment.h"
 #include "support/message_recorder.h"
 
@@ -93,6 +94,23 @@ TEST_F(InputListTest, CoordinateSystemEditsAlwaysNotify)
     EXPECT_FALSE(list->setWktOnAll(QStringLiteral("not a coordinate system")));
     EXPECT_EQ(changed.size(), 2);
     EXPECT_EQ(messages.shown.size(), 2);
+    guitest::takeWarnings(QString());
+}
+
+// File names are the user's text: the message shows them, it does not read
+// them as markup.
+TEST_F(InputListTest, MissingGeoinformationNamesTheFilesEscaped)
+{
+    fixtures::TempFolder folder;
+    SourceService* inputs = task->sources();
+    const std::string path = fixtures::writeRaster(folder.file("<b>scan&1.tif"), 8, 8, 3, GDT_Byte, 128, {});
+    ASSERT_TRUE(inputs->insertInputSource(QString::fromStdString(path), true));
+    guitest::MessageRecorder messages(errors);
+    EXPECT_FALSE(inputs->checkMissingGeoinformation());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown.first().text.contains(QStringLiteral("&lt;b&gt;scan&amp;1.tif")))
+        << messages.shown.first().text.toStdString();
+    EXPECT_FALSE(messages.shown.first().text.contains(QStringLiteral("<b>")));
     guitest::takeWarnings(QString());
 }
 
