@@ -84,6 +84,69 @@ Item {
             }
         }
 
+        // Estimates of the output: size, rendering time and the ground
+        // resolution at the highest zoom, at the latitude of the data.
+        GroupBox {
+            id: estimatesBlock
+            objectName: "estimatesBlock"
+            Layout.fillWidth: true
+            title: qsTr("Estimates")
+
+            property QtObject estimates: window.estimates
+            property string resolutionText: ""
+
+            function sizeText(megabytes) {
+                if (megabytes >= 1000)
+                    return qsTr("%1 GB").arg((megabytes / 1000).toFixed(2))
+                return qsTr("%1 MB").arg(megabytes.toFixed(2))
+            }
+            function timeText(seconds) {
+                if (seconds < 60)
+                    return qsTr("less than a minute")
+                if (seconds < 3600)
+                    return qsTr("about %1 minutes").arg(Math.round(seconds / 60))
+                if (seconds < 86400)
+                    return qsTr("about %1 hours").arg(Math.round(seconds / 3600))
+                return qsTr("about %1 days").arg(Math.round(seconds / 86400))
+            }
+            function metresText(metres) {
+                if (metres < 0.5)
+                    return qsTr("%1 cm/px").arg((metres * 100).toFixed(2))
+                return qsTr("%1 m/px").arg(metres.toFixed(2))
+            }
+
+            onVisibleChanged: if (visible) estimates.initState = false
+            Component.onCompleted: resolutionText = metresText(estimates.resolutionAtMaxZoomLatitude)
+
+            Connections {
+                target: estimatesBlock.estimates
+                function onResolutionAtMaxZoomChanged() {
+                    estimatesBlock.resolutionText =
+                            estimatesBlock.metresText(estimatesBlock.estimates.resolutionAtMaxZoomLatitude)
+                }
+            }
+
+            GridLayout {
+                columns: 2
+                columnSpacing: 16
+                Label { text: qsTr("Size") }
+                Label {
+                    objectName: "estimatedSizeLabel"
+                    text: estimatesBlock.sizeText(estimatesBlock.estimates.estimatedSize)
+                }
+                Label { text: qsTr("Rendering time") }
+                Label {
+                    objectName: "estimatedTimeLabel"
+                    text: estimatesBlock.timeText(estimatesBlock.estimates.estimatedTime)
+                }
+                Label { text: qsTr("Resolution at max zoom") }
+                Label {
+                    objectName: "estimatedResolutionLabel"
+                    text: estimatesBlock.resolutionText
+                }
+            }
+        }
+
         Item { Layout.fillHeight: true }
 
         RowLayout {
