@@ -18,7 +18,7 @@ Item {
     signal done()
 
     onVisibleChanged: {
-        if (!visible)
+        if (!visible || !window.hasSelectedTask)
             return
         const tab = coordinates.preparePage()
         choiceTab = tab
@@ -195,6 +195,8 @@ Item {
                         text: qsTr("DETAILS")
                         onClicked: {
                             coordinates.prepareWktDetails()
+                            detailsDialog.details = [coordinates.wktCode, coordinates.wktName,
+                                                     coordinates.wktDatum, coordinates.wktToWgs84]
                             detailsDialog.open()
                         }
                     }
@@ -286,16 +288,24 @@ Item {
         modal: true
         standardButtons: Dialog.Close
         title: qsTr("Coordinate system")
+        // Code, name, datum and TOWGS84 parameters, read when opened.
+        property var details: ["", "", "", ""]
         GridLayout {
             columns: 2
-            Label { text: qsTr("Code") }
-            Label { text: coordinates.wktCode; textFormat: Text.PlainText }
-            Label { text: qsTr("Name") }
-            Label { text: coordinates.wktName; textFormat: Text.PlainText }
-            Label { text: qsTr("Datum") }
-            Label { text: coordinates.wktDatum; textFormat: Text.PlainText }
-            Label { text: qsTr("To WGS 84") }
-            Label { text: coordinates.wktToWgs84; textFormat: Text.PlainText }
+            Repeater {
+                model: [qsTr("Code"), qsTr("Name"), qsTr("Datum"), qsTr("To WGS 84")]
+                Label { text: modelData; Layout.row: index; Layout.column: 0 }
+            }
+            Repeater {
+                model: detailsDialog.details
+                Label {
+                    objectName: "coordinateSystemDetail" + index
+                    text: modelData
+                    textFormat: Text.PlainText
+                    Layout.row: index
+                    Layout.column: 1
+                }
+            }
         }
     }
 }

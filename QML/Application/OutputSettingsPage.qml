@@ -115,7 +115,14 @@ Item {
                 return qsTr("%1 m/px").arg(metres.toFixed(2))
             }
 
-            onVisibleChanged: if (visible) estimates.initState = false
+            // Shown: the settings page has been seen, and the forecasts
+            // follow the job prepared for the inputs and zooms of now.
+            onVisibleChanged: {
+                if (!visible || !window.hasSelectedTask)
+                    return
+                estimates.initState = false
+                window.tiler.reInit()
+            }
             Component.onCompleted: resolutionText = metresText(estimates.resolutionAtMaxZoomLatitude)
 
             Connections {

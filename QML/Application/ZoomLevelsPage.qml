@@ -16,6 +16,8 @@ Item {
     signal back()
 
     onVisibleChanged: {
+        if (!window.hasSelectedTask)
+            return
         if (visible) {
             sources.prepareVisibilityTable()
             zoom.regenerateTable()
