@@ -25,7 +25,8 @@ public:
     explicit EstimatesService(QObject* parent = nullptr, TilerService* tiler = nullptr,
                               SourceService* sources = nullptr);
 
-    quint64 estimatedTiles() const { return estimatedTiles_; }
+    // Spelled qulonglong so that callers by name find it.
+    Q_INVOKABLE qulonglong estimatedTiles() const { return estimatedTiles_; }
     double estimatedSize() const { return estimatedSize_; }
     double estimatedTime() const { return estimatedTime_; }
     double resolutionAtMaxZoom() const { return resolutionAtMaxZoom_; }

@@ -47,6 +47,8 @@ TEST_F(Estimates, FollowThePreparedJob)
     ASSERT_GT(tiles(), 0.0);
     EXPECT_DOUBLE_EQ(estimates()->estimatedSize(), 12.5 * tiles() / 1024);
     EXPECT_EQ(estimates()->estimatedTiles(), static_cast<quint64>(tiles()));
+    task->setWorkflow(Task::Rendering);
+    EXPECT_EQ(task->analyticsStartMetrics().value("estimate_tiles").toULongLong(), estimates()->estimatedTiles());
     EXPECT_DOUBLE_EQ(estimates()->estimatedTime(),
                      EstimatesService::timeFor(tiles(), 23.43264, 1.0, std::max(1, cpuCount())));
     EXPECT_NEAR(estimates()->resolutionAtMaxZoom(), 2.388657133911758, 1e-9);
@@ -108,7 +110,7 @@ TEST_F(Estimates, TheLatitudeFollowsTheInputs)
     tiler()->reInit();
     EXPECT_DOUBLE_EQ(estimates()->resolutionAtMaxZoom(), resolution);
     EXPECT_NEAR(estimates()->resolutionAtMaxZoomLatitude(), std::cos(30 * 3.14 / 180) * resolution, 1e-9);
-    EXPECT_GE(atResolution.count(), 1);
+    ASSERT_GE(atResolution.count(), 1);
     EXPECT_EQ(atLatitude.count(), atResolution.count());
     EXPECT_EQ(atLatitude.last().at(0).toInt(), static_cast<int>(estimates()->resolutionAtMaxZoomLatitude()));
 }
