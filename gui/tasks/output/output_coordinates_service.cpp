@@ -34,9 +34,13 @@ OutputCoordinatesService::OutputCoordinatesService(QObject* parent, TilerService
     if (!tiler_) {
         if (auto* task = qobject_cast<Task*>(parent)) tiler_ = task->tiler();
     }
-    const ServiceManager* registry = ServiceManager::instance();
-    errors_ = registry->get<ErrorService>();
-    settings_ = registry->get<SettingsService>();
+}
+
+ErrorService* OutputCoordinatesService::errors() const { return ServiceManager::instance()->get<ErrorService>(); }
+
+SettingsService* OutputCoordinatesService::settings() const
+{
+    return ServiceManager::instance()->get<SettingsService>();
 }
 
 // ---- national grids -----------------------------------------------------------------------------
@@ -213,7 +217,7 @@ void OutputCoordinatesService::openDialogSupportiveFiles()
     FileRequest request;
     request.mode = FileRequest::Mode::ExistingFile;
     request.caption = tr("Select coordinate system file");
-    request.startFolder = settings_ ? settings_->lastSupportPath() : QString();
+    request.startFolder = settings() ? settings()->lastSupportPath() : QString();
     request.nameFilter = QStringList{tr("Supported coordinate system files (*.prj *.srs *.txt)"), tr("All files (*.*)")}
                              .join(QStringLiteral(";;"));
     FileChooser::current().chooseAsync(request, this, [this](const QStringList& chosen) {
@@ -223,11 +227,12 @@ void OutputCoordinatesService::openDialogSupportiveFiles()
 
 void OutputCoordinatesService::loadCoordinateFile(const QString& path)
 {
-    if (settings_) settings_->setLastSupportPath(path);
+    if (SettingsService* store = settings()) store->setLastSupportPath(path);
     GeoreferenceFile file;
     file.init();
-    if (loadGeoreferenceFile(&file, path.toUtf8().toStdString()) != 0 && errors_) {
-        errors_->requestShowMessage(ErrorService::MessageError,
+    ErrorService* messages = errors();
+    if (loadGeoreferenceFile(&file, path.toUtf8().toStdString()) != 0 && messages) {
+        messages->requestShowMessage(ErrorService::MessageError,
                                     tr("Can't load georeference from file '%1'").arg(plainToRichText(path)), QString());
     }
     if (file.srsFound) setTilingWkt(QString::fromStdString(file.srsWkt));

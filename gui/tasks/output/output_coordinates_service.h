@@ -135,9 +135,12 @@ private:
     void setIntMember(int value, int& member, void (OutputCoordinatesService::*changed)());
     void setTextMember(const QString& value, QString& member, void (OutputCoordinatesService::*changed)());
 
+    // The global services, looked up when first needed, so that a task made
+    // without them (tests of other services) stays quiet.
+    ErrorService* errors() const;
+    SettingsService* settings() const;
+
     TilerService* tiler_ = nullptr;
-    ErrorService* errors_ = nullptr;
-    SettingsService* settings_ = nullptr;
 
     int selectedProfile_ = 0;
     int selectedTilingPreset_ = 11;
