@@ -178,6 +178,14 @@ TEST_F(ZoomLevels, MovesOnAGroupTab)
     zoom()->moveUp();
     EXPECT_EQ(names(), (QStringList{"a.tif", "c.tif"}));
     EXPECT_EQ(zoom()->selected(), inputs[0]);
+    zoom()->moveUp();  // already the tab's top row
+    EXPECT_EQ(names(), (QStringList{"a.tif", "c.tif"}));
+    select(1);
+    zoom()->moveDown(5);  // already the tab's last row, though b lies below in all zooms
+    EXPECT_EQ(names(), (QStringList{"a.tif", "c.tif"}));
+    select(0);
+    zoom()->moveDown(5);  // limited to the tab's one row below
+    zoom()->moveUp();
     zoom()->setCurrentTab(0);
     EXPECT_EQ(names(), (QStringList{"a.tif", "c.tif", "b.tif"}));
     activate();
