@@ -15,9 +15,9 @@ Item {
     signal back()
     signal next()
 
-    // The global zoom levels come from the job prepared with what the user
-    // chose on the pages before.
-    onVisibleChanged: if (visible) tiler.reInit()
+    // The global zoom levels and the estimates come from the job prepared
+    // with what the user chose on the pages before (the estimates block
+    // prepares it when the page is shown).
 
     ColumnLayout {
         anchors.fill: parent
@@ -85,6 +85,76 @@ Item {
                 elide: Text.ElideMiddle
                 textFormat: Text.PlainText
                 text: tiler.output
+            }
+        }
+
+        // Estimates of the output: size, rendering time and the ground
+        // resolution at the highest zoom, at the latitude of the data.
+        GroupBox {
+            id: estimatesBlock
+            objectName: "estimatesBlock"
+            Layout.fillWidth: true
+            title: qsTr("Estimates")
+
+            property QtObject estimates: window.estimates
+            property string resolutionText: ""
+
+            function sizeText(megabytes) {
+                if (megabytes >= 1000)
+                    return qsTr("%1 GB").arg((megabytes / 1000).toFixed(2))
+                return qsTr("%1 MB").arg(megabytes.toFixed(2))
+            }
+            function timeText(seconds) {
+                if (seconds < 60)
+                    return qsTr("less than a minute")
+                if (seconds < 3600)
+                    return qsTr("about %1 minutes").arg(Math.round(seconds / 60))
+                if (seconds < 86400)
+                    return qsTr("about %1 hours").arg(Math.round(seconds / 3600))
+                return qsTr("about %1 days").arg(Math.round(seconds / 86400))
+            }
+            function metresText(metres) {
+                if (metres < 0.5)
+                    return qsTr("%1 cm/px").arg((metres * 100).toFixed(2))
+                return qsTr("%1 m/px").arg(metres.toFixed(2))
+            }
+
+            // Shown: the settings page has been seen, and the forecasts
+            // follow the job prepared for the inputs and zooms of now.
+            onVisibleChanged: {
+                if (!visible || !window.hasSelectedTask)
+                    return
+                estimates.initState = false
+                window.tiler.reInit()
+            }
+            Component.onCompleted: resolutionText = metresText(estimates.resolutionAtMaxZoomLatitude)
+
+            Connections {
+                target: estimatesBlock.estimates
+                function onResolutionAtMaxZoomChanged() {
+                    estimatesBlock.resolutionText =
+                            estimatesBlock.metresText(estimatesBlock.estimates.resolutionAtMaxZoomLatitude)
+                }
+            }
+
+            GridLayout {
+                columns: 2
+                columnSpacing: 16
+                Label { text: qsTr("Size") }
+                Label {
+                    objectName: "estimatedSizeLabel"
+                    text: estimatesBlock.sizeText(estimatesBlock.estimates.estimatedSize)
+                }
+                Label { text: qsTr("Rendering time") }
+                Label {
+                    objectName: "estimatedTimeLabel"
+                    text: estimatesBlock.timeText(estimatesBlock.estimates.estimatedTime)
+                }
+                Label { text: qsTr("Resolution at max zoom") }
+                Label {
+                    objectName: "estimatedResolutionLabel"
+                    text: estimatesBlock.resolutionText
+                }
             }
         }
 

@@ -207,12 +207,44 @@ ApplicationWindow {
         onNext: window.showPage(3)
     }
 
+    // The output coordinate system, opened from the Output Format page.
+    Button {
+        objectName: "outputCoordinatesButton"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        visible: window.currentPage === 2
+        text: qsTr("OUTPUT COORDINATES")
+        onClicked: window.showPage(5)
+    }
+    OutputCoordinatesPage {
+        anchors.fill: parent
+        visible: window.currentPage === 5
+        onDone: window.currentPage = pageHistory.goBack()
+    }
+
     // Going on from here checks and chooses the output, then shows the Tasks page.
     OutputSettingsPage {
         anchors.fill: parent
         visible: window.currentPage === 3
         onBack: window.showPage(2)
         onNext: window.queueActiveTask()
+    }
+
+    // Zoom levels per input, opened from the Output Settings page.
+    Button {
+        objectName: "zoomLevelsButton"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        visible: window.currentPage === 3
+        text: qsTr("ZOOM LEVELS PER FILE")
+        onClicked: window.showPage(8)
+    }
+    ZoomLevelsPage {
+        anchors.fill: parent
+        visible: window.currentPage === 8
+        onBack: window.currentPage = pageHistory.goBack()
     }
 
     TasksPage {

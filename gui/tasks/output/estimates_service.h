@@ -1,12 +1,71 @@
 #pragma once
-// The size and time estimates of one task.
-// For now a stand-in that logs each call and does nothing else.
+// The rough forecasts of one task's output settings page: tile count, size in
+// megabytes, rendering time in seconds and the ground resolution at the
+// highest zoom (at the equator and at the latitude of the data). They follow
+// the task's prepared job; a vector-conversion task keeps what it had.
+// Interface thread only.
 
 #include <QObject>
+#include <QString>
+
+class SourceService;
+class TilerService;
 
 class EstimatesService : public QObject {
     Q_OBJECT
+    Q_PROPERTY(double estimatedSize READ estimatedSize NOTIFY estimatedSizeChanged)
+    Q_PROPERTY(double estimatedTime READ estimatedTime NOTIFY estimatedTimeChanged)
+    Q_PROPERTY(double resolutionAtMaxZoom READ resolutionAtMaxZoom NOTIFY resolutionAtMaxZoomChanged)
+    Q_PROPERTY(double resolutionAtMaxZoomLatitude READ resolutionAtMaxZoomLatitude NOTIFY
+                   resolutionAtMaxZoomLatitudeChanged)
+    Q_PROPERTY(bool initState READ initState WRITE setInitState NOTIFY initStateChanged)
 
 public:
-    explicit EstimatesService(QObject* parent = nullptr);
+    // Without the two services, those of the Task that is the parent.
+    explicit EstimatesService(QObject* parent = nullptr, TilerService* tiler = nullptr,
+                              SourceService* sources = nullptr);
+
+    // Spelled qulonglong so that callers by name find it.
+    Q_INVOKABLE qulonglong estimatedTiles() const { return estimatedTiles_; }
+    double estimatedSize() const { return estimatedSize_; }
+    double estimatedTime() const { return estimatedTime_; }
+    double resolutionAtMaxZoom() const { return resolutionAtMaxZoom_; }
+    double resolutionAtMaxZoomLatitude() const { return resolutionAtMaxZoomLatitude_; }
+    bool initState() const { return initState_; }
+
+    // Kilobytes per tile and seconds per 1000 tiles of a tile format.
+    static double sizeFactor(int tileFormat);
+    static double timeFactor(int tileFormat);
+    // The weight of an input by the short name of its GDAL driver.
+    static double driverWeight(const QString& driver);
+    // Seconds for `tiles` tiles at a time factor, a mean input weight and a
+    // thread count.
+    static double timeFor(double tiles, double factor, double meanWeight, int threads);
+
+signals:
+    void estimatedSizeChanged(double size);
+    void estimatedTilesChanged(quint64 tiles);
+    void estimatedTimeChanged(double time);
+    void resolutionAtMaxZoomChanged(double resolution);
+    void resolutionAtMaxZoomLatitudeChanged(int resolution);
+    void initStateChanged(bool state);
+
+public slots:
+    void setInitState(bool state);
+
+private:
+    void updateEstimates();
+    double estimateTime() const;
+    double tileCount() const;
+    void updateSize(double tiles);
+    void updateResolution();
+
+    TilerService* tiler_ = nullptr;
+    SourceService* sources_ = nullptr;
+    quint64 estimatedTiles_ = 0;
+    double estimatedSize_ = 0.0;
+    double estimatedTime_ = 0.0;
+    double resolutionAtMaxZoom_ = 0.0;
+    double resolutionAtMaxZoomLatitude_ = 0.0;
+    bool initState_ = true;
 };

@@ -1,0 +1,174 @@
+// The File based zooms page of a render task: the inputs in drawing order
+// (top first), tabs over runs of zoom levels with the same inputs, the
+// selected inputs' min and max zoom and their moves up and down.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora 1.0
+
+Item {
+    id: zoomLevelsPage
+    objectName: "zoomLevelsPage"
+
+    property QtObject zoom: window.zoom
+    property QtObject sources: window.sources
+
+    signal back()
+
+    onVisibleChanged: {
+        if (!window.hasSelectedTask)
+            return
+        if (visible) {
+            sources.prepareVisibilityTable()
+            zoom.regenerateTable()
+            zoom.createZoomGroups()
+        } else {
+            zoom.unselectAll()
+            zoom.currentTab = 0
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 10
+
+        Label { text: qsTr("Zoom levels per file"); font.pixelSize: 22 }
+
+        TabBar {
+            id: tabBar
+            objectName: "zoomTabBar"
+            Layout.fillWidth: true
+            currentIndex: zoom.currentTab
+            Repeater {
+                model: zoom.tabs
+                TabButton {
+                    objectName: "zoomTab" + index
+                    text: modelData
+                    width: implicitWidth
+                    onClicked: {
+                        if (zoom.unselectOnTabChange)
+                            zoom.unselectAll()
+                        zoom.currentTab = index
+                        if (zoom.unselectOnTabChange)
+                            zoom.regenerateTable()
+                    }
+                }
+            }
+            Connections {
+                target: zoom
+                function onCurrentTabChanged() {
+                    if (zoom.currentTab >= 0)
+                        tabBar.currentIndex = zoom.currentTab
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Repeater {
+                model: 4
+                Label {
+                    Layout.preferredWidth: index === 1 ? 300 : 90
+                    text: zoom.headerData(index, Qt.Horizontal)
+                    font.bold: true
+                }
+            }
+        }
+
+        ListView {
+            id: zoomList
+            objectName: "zoomList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: zoom
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: Rectangle {
+                objectName: "zoomRow" + index
+                width: zoomList.width
+                height: 36
+                color: model.selected ? "#dbe9f4" : "white"
+                border.color: "#e9ecef"
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    Label { Layout.preferredWidth: 90; text: model.order }
+                    Label {
+                        Layout.preferredWidth: 300
+                        elide: Text.ElideMiddle
+                        textFormat: Text.PlainText
+                        text: model.filename
+                    }
+                    Label { Layout.preferredWidth: 90; text: model.minzoom }
+                    Label { Layout.preferredWidth: 90; text: model.maxzoom }
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onEntered: model.hovered = true
+                    onClicked: function (mouse) {
+                        if (mouse.modifiers & Qt.ControlModifier)
+                            model.add = !model.selected
+                        else
+                            model.selected = true
+                    }
+                    onPressAndHold: model.presshold = true
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            Button {
+                objectName: "zoomUpButton"
+                text: qsTr("UP")
+                enabled: sources.rows > 1 && zoom.selected !== null && zoom.lowestSelectionIndex > 0
+                onClicked: zoom.moveUp()
+            }
+            Button {
+                objectName: "zoomDownButton"
+                text: qsTr("DOWN")
+                enabled: sources.rows > 1 && zoom.selected !== null
+                         && zoom.highestSelectionIndex < sources.rows - 1
+                onClicked: zoom.moveDown()
+            }
+
+            Label { text: qsTr("Min zoom") }
+            SpinBox {
+                objectName: "zoomMinSpin"
+                enabled: zoom.selected !== null
+                from: 0; to: 27
+                value: zoom.minZoom
+                onValueModified: zoom.minZoom = value
+            }
+            Label { text: qsTr("Max zoom") }
+            SpinBox {
+                objectName: "zoomMaxSpin"
+                enabled: zoom.selected !== null
+                from: 0; to: 27
+                value: zoom.maxZoom
+                onValueModified: zoom.maxZoom = value
+            }
+
+            Item { Layout.fillWidth: true }
+
+            Button {
+                objectName: "zoomLevelsBackButton"
+                text: qsTr("BACK")
+                onClicked: zoomLevelsPage.back()
+            }
+        }
+
+        Connections {
+            target: zoom
+            function onMinZoomChanged() { zoom.updateRows() }
+            function onMaxZoomChanged() { zoom.updateRows() }
+        }
+    }
+}

@@ -1,0 +1,154 @@
+// The forecasts of a task's output settings page: size, time, tiles and the
+// resolution at the highest zoom, following the prepared job.
+
+#include <cmath>
+
+#include <QSignalSpy>
+
+#include "job/tiling_job.h"
+#include "output_fixture.h"
+#include "render/platform/platform.h"
+#include "tasks/output/estimates_service.h"
+#include "tasks/tiler_service.h"
+
+namespace guitest {
+namespace {
+
+class Estimates : public OutputTest {
+protected:
+    Estimates() { tasks->setThreads(std::max(1, cpuCount())); }
+
+    EstimatesService* estimates() { return task->estimates(); }
+    TilerService* tiler() { return task->tiler(); }
+    double tiles() { return tiler()->job()->plan().tileCount; }
+};
+
+TEST(EstimateFactors, FollowTheTables)
+{
+    EXPECT_DOUBLE_EQ(EstimatesService::sizeFactor(TilerService::FormatJPEG) * 10000 / 1024, 122.0703125);
+    EXPECT_DOUBLE_EQ(EstimatesService::sizeFactor(TilerService::FormatPNG8A),
+                     EstimatesService::sizeFactor(TilerService::FormatPNG8));
+    EXPECT_DOUBLE_EQ(EstimatesService::sizeFactor(42), 4.5);
+    EXPECT_DOUBLE_EQ(EstimatesService::timeFactor(42), 55.792);
+    const double weight = EstimatesService::driverWeight("GTiff");
+    EXPECT_NEAR(EstimatesService::timeFor(1000, EstimatesService::timeFactor(TilerService::FormatJPEG), weight, 4),
+                8.26, 0.005);
+    EXPECT_DOUBLE_EQ((EstimatesService::driverWeight("PDF") + EstimatesService::driverWeight("JPEG")) / 2, 1.4565);
+    EXPECT_DOUBLE_EQ(EstimatesService::driverWeight("HFA"), 1.0);
+    EXPECT_DOUBLE_EQ(EstimatesService::driverWeight(""), 1.0);
+}
+
+TEST_F(Estimates, FollowThePreparedJob)
+{
+    tiler()->setTileFormat(TilerService::FormatJPEG);
+    ASSERT_NE(addInput("north.tif", {14.0, 59.5, 15.0, 60.5}), nullptr);
+    tiler()->setMaxGlobalZoom(16);
+    tiler()->reInit();
+    ASSERT_GT(tiles(), 0.0);
+    EXPECT_DOUBLE_EQ(estimates()->estimatedSize(), 12.5 * tiles() / 1024);
+    EXPECT_EQ(estimates()->estimatedTiles(), static_cast<quint64>(tiles()));
+    task->setWorkflow(Task::Rendering);
+    EXPECT_EQ(task->analyticsStartMetrics().value("estimate_tiles").toULongLong(), estimates()->estimatedTiles());
+    EXPECT_DOUBLE_EQ(estimates()->estimatedTime(),
+                     EstimatesService::timeFor(tiles(), 23.43264, 1.0, std::max(1, cpuCount())));
+    EXPECT_NEAR(estimates()->resolutionAtMaxZoom(), 2.388657133911758, 1e-9);
+    EXPECT_NEAR(estimates()->resolutionAtMaxZoomLatitude(), std::cos(60 * 3.14 / 180) * 2.388657133911758, 1e-9);
+    EXPECT_NEAR(estimates()->resolutionAtMaxZoomLatitude(), 1.1954, 1e-4);
+}
+
+TEST_F(Estimates, AFormatChangeMovesOnlySizeAndTime)
+{
+    const struct {
+        int from;
+        int to;
+        int sizeSignals;
+    } cases[] = {{TilerService::FormatJPEG, TilerService::FormatPNG24, 1},
+                 {TilerService::FormatPNG8A, TilerService::FormatPNG8, 0}};
+    ASSERT_NE(addInput("a.tif"), nullptr);
+    for (const auto& c : cases) {
+        tiler()->setTileFormat(c.from);
+        tiler()->reInit();
+        QSignalSpy size(estimates(), &EstimatesService::estimatedSizeChanged);
+        QSignalSpy time(estimates(), &EstimatesService::estimatedTimeChanged);
+        QSignalSpy resolution(estimates(), &EstimatesService::resolutionAtMaxZoomChanged);
+        QSignalSpy tileCount(estimates(), &EstimatesService::estimatedTilesChanged);
+        tiler()->setTileFormat(c.to);
+        EXPECT_EQ(size.count(), c.sizeSignals);
+        EXPECT_EQ(time.count(), 1);
+        EXPECT_EQ(resolution.count(), 0);
+        EXPECT_EQ(tileCount.count(), 0);
+    }
+}
+
+TEST_F(Estimates, RetinaScalesThePerTileSize)
+{
+    ASSERT_NE(addInput("a.tif"), nullptr);
+    tiler()->setTileFormat(TilerService::FormatPNG32);
+    tiler()->reInit();
+    EXPECT_DOUBLE_EQ(estimates()->estimatedSize(), 65.5 * tiles() / 1024);
+    tiler()->setRetinaScale(1.5);
+    tiler()->setRetina(true);
+    tiler()->setTileFormat(TilerService::FormatPNG8A);
+    tiler()->setTileFormat(TilerService::FormatPNG32);
+    EXPECT_DOUBLE_EQ(estimates()->estimatedSize(), 65.5 * std::pow(2.0, 1.5) * tiles() / 1024);
+}
+
+// The latitude value follows the inputs although the resolution at the
+// highest zoom stays: both values are announced.
+TEST_F(Estimates, TheLatitudeFollowsTheInputs)
+{
+    ASSERT_NE(addInput("equator.tif", {14.0, -0.5, 15.0, 0.5}), nullptr);
+    tiler()->setMaxGlobalZoom(10);
+    tiler()->reInit();
+    const double resolution = estimates()->resolutionAtMaxZoom();
+    EXPECT_NEAR(estimates()->resolutionAtMaxZoomLatitude(), resolution, 1e-9);
+    QSignalSpy atResolution(estimates(), &EstimatesService::resolutionAtMaxZoomChanged);
+    QSignalSpy atLatitude(estimates(), &EstimatesService::resolutionAtMaxZoomLatitudeChanged);
+    // The union of both now centres at 30 degrees north.
+    ASSERT_NE(addInput("north.tif", {14.0, 59.5, 15.0, 60.5}), nullptr);
+    tiler()->setMaxGlobalZoom(10);
+    tiler()->reInit();
+    EXPECT_DOUBLE_EQ(estimates()->resolutionAtMaxZoom(), resolution);
+    EXPECT_NEAR(estimates()->resolutionAtMaxZoomLatitude(), std::cos(30 * 3.14 / 180) * resolution, 1e-9);
+    ASSERT_GE(atResolution.count(), 1);
+    EXPECT_EQ(atLatitude.count(), atResolution.count());
+    EXPECT_EQ(atLatitude.last().at(0).toInt(), static_cast<int>(estimates()->resolutionAtMaxZoomLatitude()));
+}
+
+TEST_F(Estimates, NoInputsTakeNoTime)
+{
+    tiler()->reInit();
+    emit task->sources()->rowsChanged(false);
+    EXPECT_EQ(estimates()->estimatedTime(), 0.0);
+    EXPECT_FALSE(std::isnan(estimates()->estimatedTime()));
+}
+
+TEST_F(Estimates, AVectorConversionKeepsThePreviousEstimates)
+{
+    ASSERT_NE(addInput("a.tif"), nullptr);
+    tiler()->reInit();
+    const double size = estimates()->estimatedSize();
+    struct VectorTiler : TilerService {
+        bool vectorConversion() const override { return true; }
+    };
+    VectorTiler vector;
+    EstimatesService frozen(nullptr, &vector, task->sources());
+    emit vector.modelChanged();
+    emit vector.tileFormatChanged(TilerService::FormatPNG32);
+    EXPECT_EQ(frozen.estimatedSize(), 0.0);
+    EXPECT_EQ(estimates()->estimatedSize(), size);
+}
+
+TEST_F(Estimates, InitStateFollowsProjectsAndPages)
+{
+    QSignalSpy changed(estimates(), &EstimatesService::initStateChanged);
+    estimates()->setInitState(false);
+    estimates()->setInitState(false);
+    EXPECT_EQ(changed.count(), 1);
+    emit tiler()->projectChanged();
+    EXPECT_TRUE(estimates()->initState());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+}  // namespace
+}  // namespace guitest

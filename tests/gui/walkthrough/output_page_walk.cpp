@@ -1,0 +1,82 @@
+#include "walkthrough/output_page_walk.h"
+
+#include <iostream>
+
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "app/framework/file_chooser.h"
+#include "walkthrough/command_table.h"
+#include "walkthrough/message_answers.h"
+#include "walkthrough/page_driver.h"
+
+namespace {
+
+// Answers each file dialog with the next path of its list, while installed.
+class PathChooser : public FileChooser {
+public:
+    PathChooser() { FileChooser::install(this); }
+    ~PathChooser() override { FileChooser::install(nullptr); }
+    PathChooser(const PathChooser&) = delete;
+    PathChooser& operator=(const PathChooser&) = delete;
+
+    QStringList answers;
+    QStringList chooseModal(const FileRequest&) override
+    {
+        return answers.isEmpty() ? QStringList() : QStringList{answers.takeFirst()};
+    }
+    void chooseAsync(const FileRequest& request, QObject*, Answer answer) override { answer(chooseModal(request)); }
+};
+
+constexpr int stepTimeoutMs = 60000;
+constexpr int loadTimeoutMs = 300000;
+
+bool pageShown(PageDriver& pages, const QString& name)
+{
+    const bool shown = pages.waitFor([&] {
+        auto* page = qobject_cast<QQuickItem*>(pages.find(name));
+        return page && page->isVisible();
+    }, stepTimeoutMs);
+    if (!shown) std::cerr << "walkthrough: " << name.toStdString() << " was not shown\n";
+    return shown;
+}
+
+bool clickTo(PageDriver& pages, const QString& button, const QString& page)
+{
+    return pages.click(button) && pageShown(pages, page);
+}
+
+bool walkToOutputSettings(PageDriver& pages, PathChooser& chooser, const QString& taskFile)
+{
+    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return false;
+    if (!pages.waitFor([&] { auto* button = pages.item(QStringLiteral("openTaskButton"));
+                             return button && button->isEnabled(); }, stepTimeoutMs))
+        return false;
+    QObject* loading = pages.windowObject("loading");
+    SignalCounter loadingChanges(loading, SIGNAL(isLoadingChanged(bool, bool)));
+    chooser.answers = {QFileInfo(taskFile).absoluteFilePath()};
+    if (!clickTo(pages, QStringLiteral("openTaskButton"), QStringLiteral("inputPage"))) return false;
+    if (!pages.waitFor([&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); },
+                       loadTimeoutMs)) {
+        std::cerr << "walkthrough: the task did not load\n";
+        return false;
+    }
+    pages.settle(100);
+    return clickTo(pages, QStringLiteral("inputNextButton"), QStringLiteral("outputFormatPage")) &&
+           clickTo(pages, QStringLiteral("outputFormatNextButton"), QStringLiteral("outputSettingsPage"));
+}
+
+}  // namespace
+
+int onOutputSettings(PageDriver& pages, const QStringList& arguments, const std::function<int()>& step)
+{
+    if (arguments.size() != 1) {
+        std::cerr << CommandTable::usage().toStdString() << '\n';
+        return 2;
+    }
+    PathChooser chooser;
+    MessageAnswers messages(pages, false);
+    if (!walkToOutputSettings(pages, chooser, arguments.first())) return 1;
+    return step();
+}
