@@ -25,6 +25,11 @@ TEST_F(OutputLayers, TwoInputsWithRoadsFeedOneLayer)
     EXPECT_EQ(row.data(OutputLayersService::DetailsRole).toString(), "a.gpkg\r\nb.gpkg");
     EXPECT_EQ(row.data(OutputLayersService::DescriptionRole).toString(), "4 attributes, 2 sources");
     expectMirror();
+
+    task->setWorkflow(Task::Rendering);
+    const QVariantMap metrics = task->analyticsStartMetrics();
+    EXPECT_EQ(metrics.value("vector_layers").toInt(), 1);
+    EXPECT_EQ(metrics.value("vector_attributes").toInt(), 4);
 }
 
 TEST_F(OutputLayers, EveryStepMirrorsTheJob)
