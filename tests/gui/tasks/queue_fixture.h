@@ -2,6 +2,7 @@
 // The task queue with the services it works with, registered as the loader
 // does, and helpers that give a task a small render job.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "job/tiling_job.h"
 #include "support/fixtures.h"
 #include "support/message_capture.h"
+#include "support/message_recorder.h"
 #include "support/registered_services.h"
 #include "tasks/render_service.h"
 #include "tasks/task.h"
@@ -34,6 +36,9 @@ protected:
         render = services.add(new RenderService);
         cloud = services.add(new fakes::RecordingCloudPushService);
         tasks->initServices();
+        // Messages a finished task queues (its output opened for preview)
+        // are answered as a user would.
+        messages = std::make_unique<MessageRecorder>(errors);
     }
     ~QueueTest() override { takeWarnings(QStringLiteral("not registered")); }
 
@@ -91,6 +96,7 @@ protected:
     fakes::RecordingAnalyticsService* analytics;
     RenderService* render;
     fakes::RecordingCloudPushService* cloud;
+    std::unique_ptr<MessageRecorder> messages;
     fixtures::TempFolder folder;
 };
 

@@ -81,9 +81,7 @@ protected:
     std::vector<std::unique_ptr<QStringList>> owned_;
 };
 
-// Off until the finished render's output preview stops waiting on a message
-// answer nobody gives here (the input list's output insert runs a dialog).
-TEST_F(RenderRun, DISABLED_RendersIntoMbtilesAndFolderWithReport)
+TEST_F(RenderRun, RendersIntoMbtilesAndFolderWithReport)
 {
     struct Case {
         const char* output;
@@ -114,7 +112,7 @@ TEST_F(RenderRun, DISABLED_RendersIntoMbtilesAndFolderWithReport)
     }
 }
 
-TEST_F(RenderRun, DISABLED_CancelEndsCancelledAndTheNextTaskStarts)
+TEST_F(RenderRun, CancelEndsCancelledAndTheNextTaskStarts)
 {
     Task* longTask = addRender(renderArguments(folder.file("long.mbtiles"), 16));
     Task* next = addRender(renderArguments(folder.file("next.mbtiles")));
@@ -144,7 +142,7 @@ TEST_F(RenderRun, UnwritableOutputEndsInErrorWithTheCoreText)
     EXPECT_EQ(lastResult().value("result_status"), "Processing error");
 }
 
-TEST_F(RenderRun, DISABLED_OneOutputForTwoTasksEndsTheSecondBeforeWriting)
+TEST_F(RenderRun, OneOutputForTwoTasksEndsTheSecondBeforeWriting)
 {
     const std::string output = folder.file("shared.mbtiles");
     Task* first = addRender(renderArguments(output));
@@ -167,7 +165,7 @@ TEST_F(RenderRun, DISABLED_OneOutputForTwoTasksEndsTheSecondBeforeWriting)
     ASSERT_TRUE(turnUntil([first] { return first->status() == Task::StateFinished; }));
 }
 
-TEST_F(RenderRun, DISABLED_RenderAlongsideEditsOfAnotherTaskWritesTheSameTiles)
+TEST_F(RenderRun, RenderAlongsideEditsOfAnotherTaskWritesTheSameTiles)
 {
     Task* alone = addRender(renderArguments(folder.file("alone.mbtiles"), 12));
     ASSERT_TRUE(turnUntil([alone] { return alone->status() == Task::StateFinished; }));
@@ -200,7 +198,7 @@ TEST_F(RenderRun, QuitDuringARenderStartsNothingAndEndsTheRunningTask)
     EXPECT_EQ(tasks->running(), nullptr);
 }
 
-TEST_F(RenderRun, DISABLED_UploadStageFollowsTheRenderWithOneResultEvent)
+TEST_F(RenderRun, UploadStageFollowsTheRenderWithOneResultEvent)
 {
     struct Case {
         int cloud;
