@@ -35,7 +35,7 @@ void SourceService::parseAndStart(const QList<QUrl>& urlList, bool appStart)
 {
     LoadingThreadService* loading = task_ ? task_->loading() : nullptr;
     if (!loading) return;
-    qInfo().nospace() << "loading " << urlList.size() << " path(s) into the task";
+    qInfo().nospace() << "loading " << urlList.size() << " path(s) into the task: " << urlList;
     loading->setUrlList(urlList);
     loading->setAppStart(appStart);
     loading->setAction(0);

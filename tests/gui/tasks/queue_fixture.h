@@ -2,7 +2,6 @@
 // The task queue with the services it works with, registered as the loader
 // does, and helpers that give a task a small render job.
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@
 #include "job/tiling_job.h"
 #include "support/fixtures.h"
 #include "support/message_capture.h"
-#include "support/message_recorder.h"
 #include "support/registered_services.h"
 #include "tasks/render_service.h"
 #include "tasks/task.h"
@@ -36,9 +34,6 @@ protected:
         render = services.add(new RenderService);
         cloud = services.add(new fakes::RecordingCloudPushService);
         tasks->initServices();
-        // Messages a finished task queues (its output opened for preview)
-        // are answered as a user would.
-        messages = std::make_unique<MessageRecorder>(errors);
     }
     ~QueueTest() override { takeWarnings(QStringLiteral("not registered")); }
 
@@ -96,7 +91,6 @@ protected:
     fakes::RecordingAnalyticsService* analytics;
     RenderService* render;
     fakes::RecordingCloudPushService* cloud;
-    std::unique_ptr<MessageRecorder> messages;
     fixtures::TempFolder folder;
 };
 

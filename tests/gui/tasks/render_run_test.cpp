@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "support/message_recorder.h"
 #include "tasks/queue_fixture.h"
 #include "tasks/tiler_service.h"
 #include "tasks/tiler_thread.h"
@@ -51,6 +52,10 @@ QList<int> mbtilesZooms(const std::string& path)
 
 class RenderRun : public QueueTest {
 protected:
+    // Messages a finished task queues (its output opened for preview) are
+    // answered as a user would.
+    guitest::MessageRecorder messages{errors};
+
     std::string input()
     {
         if (input_.empty())
