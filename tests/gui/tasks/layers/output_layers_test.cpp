@@ -32,6 +32,16 @@ TEST_F(OutputLayers, TwoInputsWithRoadsFeedOneLayer)
     EXPECT_EQ(metrics.value("vector_attributes").toInt(), 4);
 }
 
+TEST_F(OutputLayers, DetailsNameAtMostTwoInputs)
+{
+    list()->createLayer();
+    EXPECT_EQ(list()->index(0, 0).data(OutputLayersService::DetailsRole).toString(), "No sources");
+    for (const char* file : {"a.gpkg", "b.gpkg", "c.gpkg", "d.gpkg"}) ASSERT_NE(open(geoPackage(file)), nullptr);
+    task->tiler()->reInit();
+    ASSERT_EQ(rows(), (QStringList{"NewLayer0:0", "roads:4"}));
+    EXPECT_EQ(list()->index(1, 0).data(OutputLayersService::DetailsRole).toString(), "a.gpkg\r\nb.gpkg ...");
+}
+
 TEST_F(OutputLayers, EveryStepMirrorsTheJob)
 {
     const std::string a = geoPackage("a.gpkg", {"roads", "rivers"});
