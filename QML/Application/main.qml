@@ -197,7 +197,7 @@ ApplicationWindow {
         anchors.margins: 16
         visible: window.currentPage === 1
         text: qsTr("NEXT")
-        onClicked: window.showPage(2)
+        onClicked: window.showPage(window.tiler.vectorConversion ? 6 : 2)
     }
 
     OutputFormatPage {
@@ -245,6 +245,21 @@ ApplicationWindow {
         anchors.fill: parent
         visible: window.currentPage === 8
         onBack: window.currentPage = pageHistory.goBack()
+    }
+
+    // Vector tasks: the output layers, then the vector settings, then the queue.
+    OutputVectorTilesPage {
+        anchors.fill: parent
+        visible: window.currentPage === 6
+        onBack: window.showPage(1)
+        onNext: window.showPage(9)
+    }
+
+    VectorOutputSettingsPage {
+        anchors.fill: parent
+        visible: window.currentPage === 9
+        onBack: window.showPage(6)
+        onNext: window.queueActiveTask()
     }
 
     TasksPage {

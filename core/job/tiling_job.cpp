@@ -287,9 +287,9 @@ void TilingJob::removeInput(Input* input)
     // Keep the removed input's changes in the sum, so that the sum never
     // drops back to a value an earlier preparation recorded.
     retiredChangeCount_ += (*found)->changeCountSum() + 1;
-    const bool wasVector = (*found)->isVector();
-    inputs_.erase(found);
-    if (wasVector) removeOrphanOutputLayers();
+    const std::vector<const VectorLayer*> fed = outputLayersFedBy(**found);
+    inputs_.erase(found);  // its links go with its source layers
+    removeOutputLayersLeftEmpty(fed);
     for (int i = removedIndex; i < inputCount(); ++i) inputs_[static_cast<size_t>(i)]->setIndex(i);
     rebuildDrawingOrderAfterRemoval(removedIndex);
     if (inputs_.empty()) slot(JobOption::InputKind).marker.unset();

@@ -568,7 +568,10 @@ private:
     RunFlags runFlags_;
 
     // vector jobs
-    void removeOrphanOutputLayers();
+    // The output layers that links from the input's source layers feed.
+    std::vector<const VectorLayer*> outputLayersFedBy(const Input& input) const;
+    // Drops those of `fed` that have no link left; layers never fed stay.
+    void removeOutputLayersLeftEmpty(const std::vector<const VectorLayer*>& fed);
     int64_t outputLayersChangeCount() const;
     std::vector<std::unique_ptr<VectorLayer>> outputLayers_;
     OptionMarker outputLayersMarker_;

@@ -313,15 +313,9 @@ void TaskReport::addRenderMetrics(QVariantMap& metrics) const
     const TilingJob* job = task_.tiler()->job();
     if (task_.tiler()->vectorConversion()) {
         QObject* layers = task_.outputLayers();
-        int attributes = 0;
-        if (const auto* model = qobject_cast<const QAbstractItemModel*>(layers)) {
-            for (int row = 0; row < model->rowCount(); ++row) {
-                const auto* layer = model->index(row, 0).data(Qt::UserRole).value<QObject*>();
-                attributes += propertyOr<int>(layer, "numAttributes", 0);
-            }
-        }
-        metrics[QStringLiteral("vector_layers")] = propertyOr<int>(layers, "rows", 0);
-        metrics[QStringLiteral("vector_attributes")] = attributes;
+        const auto* model = qobject_cast<const QAbstractItemModel*>(layers);
+        metrics[QStringLiteral("vector_layers")] = model ? model->rowCount() : 0;
+        metrics[QStringLiteral("vector_attributes")] = invokeOr<int>(layers, "totalAttributesCount", 0);
         return;
     }
     metrics[QStringLiteral("input_mb")] = task_.sources()->totalSizeMB();

@@ -215,6 +215,10 @@ void TilerService::reInit()
     }
     emit modelChanged();
     checkUseGlobalZoom();
+    if (!task_) return;
+    // The preparation gives unrouted source layers output layers of their own.
+    task_->outputLayers()->loadJobLayers();
+    if (vectorConversion_) task_->tilerVectorService()->refreshCompression();
 }
 
 void TilerService::checkUseGlobalZoom()

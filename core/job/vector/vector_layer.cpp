@@ -170,6 +170,14 @@ int VectorLayer::setFieldSource(int slot, int sourceIndex, int type)
     return 0;
 }
 
+int VectorLayer::setFieldName(int slot, const std::string& name)
+{
+    if (slot < 0 || slot >= fieldCount()) return -1;
+    fields_[static_cast<size_t>(slot)].name = name;
+    touchFields();
+    return 0;
+}
+
 int VectorLayer::copyFieldsFrom(const VectorLayer& from, ErrorInfo* error)
 {
     for (const VectorField& field : from.fields_) {

@@ -103,6 +103,8 @@ public:
     int addField(const std::string& name, int type);
     // Points a slot at another source field. 0, or -1 for a slot out of range.
     int setFieldSource(int slot, int sourceIndex, int type);
+    // Gives a slot another output name. 0, or -1 for a slot out of range.
+    int setFieldName(int slot, const std::string& name);
     // Appends every field of `from` in order. -1 with (5, 4) at the first
     // field that cannot be added; the fields added so far stay.
     int copyFieldsFrom(const VectorLayer& from, ErrorInfo* error);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "job/inputs/input.h"
 #include "job/tiling_job.h"
+#include "job/vector/vector_input.h"
 
 VectorLayer* TilingJob::outputLayer(int index) const
 {
@@ -41,9 +43,24 @@ int TilingJob::removeOutputLayer(int index, ErrorInfo* error)
     return 0;
 }
 
-void TilingJob::removeOrphanOutputLayers()
+std::vector<const VectorLayer*> TilingJob::outputLayersFedBy(const Input& input) const
 {
-    std::erase_if(outputLayers_, [](const auto& layer) { return layer->childCount() == 0; });
+    std::vector<const VectorLayer*> fed;
+    const VectorInput* vector = input.vectorInput();
+    for (int i = 0; vector && i < vector->layerCount(); ++i) {
+        for (const VectorLayer* link : vector->layer(i)->children()) {
+            const VectorLayer* output = link ? link->outputLayer() : nullptr;
+            if (output && std::find(fed.begin(), fed.end(), output) == fed.end()) fed.push_back(output);
+        }
+    }
+    return fed;
+}
+
+void TilingJob::removeOutputLayersLeftEmpty(const std::vector<const VectorLayer*>& fed)
+{
+    std::erase_if(outputLayers_, [&](const auto& layer) {
+        return layer->childCount() == 0 && std::find(fed.begin(), fed.end(), layer.get()) != fed.end();
+    });
 }
 
 int64_t TilingJob::outputLayersChangeCount() const

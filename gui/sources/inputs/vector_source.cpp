@@ -8,19 +8,8 @@
 #include "tasks/layers/add_source_layer_service.h"
 #include "tasks/layers/output_layers_service.h"
 #include "tasks/task.h"
+#include "tasks/task_of.h"
 #include "tasks/tasks_service.h"
-
-namespace {
-
-Task* owningTask(const QObject* object)
-{
-    for (QObject* ancestor = object ? object->parent() : nullptr; ancestor; ancestor = ancestor->parent()) {
-        if (auto* task = qobject_cast<Task*>(ancestor)) return task;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 VectorSource::VectorSource(QObject* parent, bool useRunningTask) : QObject(parent)
 {

@@ -1,20 +1,90 @@
 #pragma once
-// The output vector layers of one task.
-// For now a stand-in that logs each call and does nothing else.
+// The output vector layers of one task, one row per output layer of its
+// job and in the job's order; the selected layer; and which of the three
+// lists of the layers page (layers, source layers, attributes) has the
+// keyboard focus. After every preparation of the job (which gives source
+// layers without links an output layer of their own) the list takes up the
+// job's layers it does not hold yet, so that it never makes a second layer
+// of a name the job has.
+//
+// Interface-thread model; the task is its parent and stays its task.
 
-#include <QObject>
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QString>
 
-class VectorLayer;
+#include "job/vector/vector_layer.h"
+#include "sources/inputs/source.h"
+#include "tasks/layers/output_vector_layer.h"
 
-class OutputLayersService : public QObject {
+class Task;
+class TilingJob;
+
+class OutputLayersService : public QAbstractTableModel {
     Q_OBJECT
+    Q_PROPERTY(OutputVectorLayer* selected READ selected WRITE setSelected NOTIFY selectedChanged)
+    Q_PROPERTY(FocusOn focus READ focus WRITE setFocus NOTIFY focusChanged)
 
 public:
+    enum FocusOn { OutputLayer = 0, SourceLayer = 1, Attribute = 2 };
+    Q_ENUM(FocusOn)
+    enum Roles { DetailsRole = Qt::UserRole, DescriptionRole, SelectedRole };
+
     explicit OutputLayersService(QObject* parent = nullptr);
 
-    // Takes a source layer out of every output layer that reads it.
-    virtual void removeSourceLayer(VectorLayer* layer);
+    OutputVectorLayer* selected() const { return selected_; }
+    FocusOn focus() const { return focus_; }
+    const QList<OutputVectorLayer*>& layers() const { return layers_; }
+    Task* task() const { return task_; }
 
-    // Shows one output vector layer of a job read from a task file.
-    virtual void loadOutputLayer(VectorLayer* layer);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Takes up the job's output layers the list does not hold, and the
+    // links of held layers that are not rows yet, in the job's order.
+    void loadJobLayers();
+
+public slots:
+    void createLayer(VectorLayer* layer, bool createInModel);
+    void createLayer(VectorLayer* layer) { createLayer(layer, true); }
+    void createLayer() { createLayer(nullptr, true); }
+    void removeSelected();
+    void clearAndReset();
+    void addLayerFromInput(Source* input, VectorLayer* sourceLayer);
+    // An entry for an output layer already in the job (a task file's).
+    virtual void loadOutputLayer(VectorLayer* outputLayer);
+    void setSelected(OutputVectorLayer* selected);
+    // Takes a source layer out of every output layer that reads it.
+    virtual void removeSourceLayer(VectorLayer* sourceLayer);
+    void removeOne(OutputVectorLayer* removed);
+    void setFocus(OutputLayersService::FocusOn focus);
+    void selectPrevious();
+    void selectNext();
+    bool isEmpty() const;
+    int totalAttributesCount() const;
+
+signals:
+    void selectedChanged(OutputVectorLayer* selected);
+    void focusChanged(OutputLayersService::FocusOn focus);
+
+private:
+    TilingJob* job() const;
+    OutputVectorLayer* layerFor(const VectorLayer* outputLayer) const;
+    // Appends the layer as the last row and follows its changes.
+    void appendLayer(OutputVectorLayer* layer);
+    void emitRowChanged(OutputVectorLayer* layer, const QList<int>& roles);
+    // Drops every row without touching the job (whose records are gone or
+    // already removed).
+    void forgetLayers();
+    void selectRow(int row);
+
+    Task* task_ = nullptr;
+    QList<OutputVectorLayer*> layers_;
+    QHash<QString, OutputVectorLayer*> names_;
+    OutputVectorLayer* selected_ = nullptr;
+    FocusOn focus_ = OutputLayer;
 };

@@ -1,12 +1,34 @@
 #pragma once
-// The tile-set metadata of one task.
-// For now a stand-in that logs each call and does nothing else.
+// The descriptive values of a task's tile set as a five-row table: name,
+// description and attribution (editable, written through the task's
+// TilerService) and the zoom range (read only).
+//
+// Interface-thread model; the task is its parent and stays its task.
 
-#include <QObject>
+#include <QAbstractTableModel>
 
-class MetadataService : public QObject {
+class TilerService;
+
+class MetadataService : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    enum Roles { ValueRole = Qt::UserRole, EditableRole = Qt::UserRole + 1 };
+
     explicit MetadataService(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Views read every value again.
+    Q_INVOKABLE void resetModel();
+
+private:
+    bool validRow(const QModelIndex& index) const;
+    TilerService* tiler() const;
+
+    QObject* owner_ = nullptr;
 };

@@ -286,23 +286,26 @@ TEST_F(VectorInputs, RemovingAnOutputLayerChecksTheIndex)
     EXPECT_THAT(outputLayerNames(job), ElementsAre("b"));
 }
 
-TEST_F(VectorInputs, RemovingAnInputTakesItsOrphanOutputLayers)
+// Only the layers that lost their last link with the removed input go; a
+// layer that never had a link stays.
+TEST_F(VectorInputs, RemovingAnInputTakesTheOutputLayersItAloneFed)
 {
     Input* first = add(fixtures::writeLayeredGeoPackage(folder.file("first.gpkg")));
     Input* second = add(fixtures::writeLayeredGeoPackage(folder.file("second.gpkg")));
     VectorLayer* shared = job.addOutputLayer("shared", &error);
     VectorLayer* own = job.addOutputLayer("own", &error);
+    job.addOutputLayer("never fed", &error);
     VectorLayer::addTarget(&job, shared, first->vectorInput()->layer(kPlaces), &error);
     VectorLayer* kept = VectorLayer::addTarget(&job, shared, second->vectorInput()->layer(kPlaces), &error);
     VectorLayer::addTarget(&job, own, first->vectorInput()->layer(kAreas), &error);
     const int64_t before = job.changeCount();
 
     job.removeInput(first);
-    EXPECT_THAT(outputLayerNames(job), ElementsAre("shared"));
+    EXPECT_THAT(outputLayerNames(job), ElementsAre("shared", "never fed"));
     EXPECT_THAT(shared->children(), ElementsAre(kept));
     EXPECT_GT(job.changeCount(), before);
     job.removeInput(second);
-    EXPECT_EQ(job.outputLayerCount(), 0);
+    EXPECT_THAT(outputLayerNames(job), ElementsAre("never fed"));
 }
 
 TEST_F(VectorInputs, EditsOfLinksAreSeenByTheJob)

@@ -1,0 +1,111 @@
+// The Vector Output Settings page of a vector task: the store, the vector
+// tile compression and size, and the tile set's metadata table. Going on
+// needs a layer with an attribute, then chooses the output and queues the
+// task. Plain controls bound to the task's services.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora 1.0
+
+Item {
+    id: vectorSettingsPage
+    objectName: "vectorOutputSettingsPage"
+
+    property QtObject tiler: window.tiler
+    property QtObject tilerVector: window.tilerVector
+    property QtObject metadata: window.metadata
+
+    signal back()
+    signal next()
+
+    onVisibleChanged: {
+        if (!visible)
+            return
+        tiler.reInit()
+        metadata.resetModel()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 10
+
+        Label { text: qsTr("Vector output settings"); font.pixelSize: 22 }
+
+        GridLayout {
+            columns: 2
+            columnSpacing: 16
+
+            Label { text: qsTr("Store") }
+            ComboBox {
+                objectName: "vectorStoreTypeCombo"
+                // Rows in store-kind order: 0 SQLite .. 5 GeoPackage.
+                model: [qsTr("SQLite"), qsTr("Folder"), qsTr("MBTiles"), qsTr("MBTiles (cloud)"),
+                        qsTr("MBTiles (mobile)"), qsTr("GeoPackage")]
+                currentIndex: vectorSettingsPage.tiler.storeType
+                onActivated: function (index) { vectorSettingsPage.tiler.storeType = index }
+            }
+
+            Label { text: qsTr("Compression") }
+            ComboBox {
+                objectName: "vectorCompressionCombo"
+                model: [qsTr("No compression"), qsTr("GZIP")]
+                currentIndex: vectorSettingsPage.tilerVector.compression ? 1 : 0
+                onActivated: function (index) { vectorSettingsPage.tilerVector.compression = index === 1 }
+            }
+
+            Label { text: qsTr("Tile size") }
+            SpinBox {
+                objectName: "vectorTileSizeSpin"
+                from: 512; to: 16384; stepSize: 512
+                editable: true
+                value: vectorSettingsPage.tilerVector.tileSize
+                onValueModified: vectorSettingsPage.tilerVector.tileSize = value
+            }
+        }
+
+        Label { text: qsTr("Metadata") }
+        ListView {
+            objectName: "metadataList"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 220
+            clip: true
+            model: vectorSettingsPage.metadata
+            delegate: RowLayout {
+                width: ListView.view.width
+                Label { text: model.display; Layout.preferredWidth: 120 }
+                TextField {
+                    Layout.fillWidth: true
+                    readOnly: !model.editable
+                    text: model.value !== undefined ? model.value : ""
+                    onEditingFinished: if (model.editable) model.value = text
+                }
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Button {
+                objectName: "vectorSettingsBackButton"
+                text: qsTr("BACK")
+                onClicked: vectorSettingsPage.back()
+            }
+            Button {
+                objectName: "vectorSettingsNextButton"
+                text: qsTr("NEXT")
+                onClicked: {
+                    if (window.outputLayers.isEmpty()) {
+                        error.requestShowMessage(ErrorService.MessageWarning,
+                                                 qsTr("Please, create at least 1 output layer with at least 1 attribute."),
+                                                 qsTr("No output layers created"))
+                        return
+                    }
+                    if (vectorSettingsPage.tiler.setOutputFile())
+                        vectorSettingsPage.next()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,50 @@
+// The vector tile options of a task and its metadata table.
+
+#include <QSignalSpy>
+
+#include "tasks/layers/vector_layers_fixture.h"
+#include "tasks/output/metadata_service.h"
+
+namespace guitest {
+namespace {
+
+class VectorSettings : public VectorLayersTest {};
+
+TEST_F(VectorSettings, CompressionFollowsTheJobAfterAPreparation)
+{
+    ASSERT_NE(open(geoPackage("a.gpkg")), nullptr);
+    TilerVectorService* vector = task->tilerVectorService();
+    vector->setCompression(true);
+    QSignalSpy changes(vector, &TilerVectorService::compressionChanged);
+    vector->setCompression(true);
+    EXPECT_EQ(changes.count(), 0);
+
+    task->tiler()->job()->setVectorCompress(0);
+    task->tiler()->reInit();
+    EXPECT_FALSE(vector->compression());
+}
+
+TEST_F(VectorSettings, MetadataRowsWriteTheTextsOnly)
+{
+    MetadataService* metadata = task->metadata();
+    QAbstractItemModelTester tester(metadata, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const QStringList texts{"Name", "Description", "Attribution", "MinZoom", "MaxZoom"};
+    ASSERT_EQ(metadata->rowCount(), texts.size());
+    for (int row = 0; row < texts.size(); ++row) {
+        const QModelIndex index = metadata->index(row, 0);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), texts.at(row));
+        EXPECT_EQ(index.data(MetadataService::EditableRole).toBool(), row < 3) << row;
+    }
+
+    QSignalSpy changed(metadata, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(metadata->setData(metadata->index(0, 0), "Roads of Europe", MetadataService::ValueRole));
+    EXPECT_EQ(task->tiler()->name(), "Roads of Europe");
+    const int maxZoom = task->tiler()->maxGlobalZoom();
+    EXPECT_TRUE(metadata->setData(metadata->index(4, 0), 17, MetadataService::ValueRole));
+    EXPECT_EQ(task->tiler()->maxGlobalZoom(), maxZoom);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(metadata->setData(metadata->index(0, 0), "x", Qt::DisplayRole));
+}
+
+}  // namespace
+}  // namespace guitest

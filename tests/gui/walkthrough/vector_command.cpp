@@ -1,0 +1,134 @@
+// vector TASK.vlp [--save COPY.vlp]: opens the saved task, walks from the
+// Input Page to the Output Vector Tiles Page and prints
+// "layer: NAME | DETAILS | DESCRIPTION" for each output layer (line breaks
+// as ", "), saves the task as COPY when asked, then goes on through the
+// Vector Output Settings Page, queues the task, waits for it to end and
+// prints "status: NAME: STATUS" for it.
+
+#include <iostream>
+
+#include <QAbstractItemModel>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "fakes/recording_file_chooser.h"
+#include "app/registry/service_manager.h"
+#include "tasks/layers/output_layers_service.h"
+#include "tasks/task.h"
+#include "tasks/tasks_service.h"
+#include "tasks/tiler_service.h"
+#include "walkthrough/command_table.h"
+#include "walkthrough/message_answers.h"
+#include "walkthrough/page_driver.h"
+
+namespace {
+
+constexpr int stepTimeoutMs = 60000;
+constexpr int renderTimeoutMs = 1800000;
+
+bool pageShown(PageDriver& pages, const char* objectName)
+{
+    return pages.waitFor([&] {
+        auto* page = qobject_cast<QQuickItem*>(pages.find(QLatin1String(objectName)));
+        return page && page->isVisible();
+    }, stepTimeoutMs);
+}
+
+bool loadTask(PageDriver& pages, fakes::RecordingFileChooser& chooser, TasksService* tasks, const QString& file)
+{
+    Task* task = tasks->active();
+    if (!task) return false;
+    chooser.answers = {QStringList{file}};
+    QObject* loading = task->loading();
+    SignalCounter loadingChanges(loading, SIGNAL(isLoadingChanged(bool, bool)));
+    tasks->loadTask();
+    return pages.waitFor([&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); },
+                         stepTimeoutMs) &&
+           pageShown(pages, "inputPage");
+}
+
+void printLayers(const OutputLayersService* layers)
+{
+    for (int row = 0; row < layers->rowCount(); ++row) {
+        const QModelIndex index = layers->index(row, 0);
+        QString details = index.data(OutputLayersService::DetailsRole).toString();
+        details.replace(QLatin1String("\r\n"), QLatin1String(", "));
+        std::cout << "layer: " << index.data(Qt::DisplayRole).toString().toStdString() << " | "
+                  << details.toStdString() << " | "
+                  << index.data(OutputLayersService::DescriptionRole).toString().toStdString() << '\n';
+    }
+    std::cout.flush();
+}
+
+bool waitUntilDone(PageDriver& pages, TasksService* tasks)
+{
+    return pages.waitFor([&] {
+        if (pages.windowClosed() || pages.quitting()) return true;
+        if (tasks->running()) return false;
+        for (const Task* task : tasks->taskList()) {
+            const int status = task->status();
+            if (status == Task::StateReady || status == Task::StateProcessing) return false;
+        }
+        return true;
+    }, renderTimeoutMs);
+}
+
+int walk(PageDriver& pages, fakes::RecordingFileChooser& chooser, const QString& file, const QString& copy)
+{
+    TasksService* tasks = ServiceManager::instance()->get<TasksService>();
+    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return 1;
+    if (!loadTask(pages, chooser, tasks, file)) return 1;
+    Task* task = tasks->active();
+    if (!pages.click(QStringLiteral("inputNextButton")) || !pageShown(pages, "outputVectorTilesPage")) return 1;
+    pages.settle(100);
+    printLayers(task->outputLayers());
+    if (!copy.isEmpty()) {
+        chooser.answers = {QStringList{copy}};
+        task->tiler()->saveTask();
+        if (!QFileInfo::exists(copy)) return 1;
+    }
+    if (!pages.click(QStringLiteral("outputVectorTilesNextButton")) || !pageShown(pages, "vectorOutputSettingsPage"))
+        return 1;
+    // The output dialog answers with the task's own output.
+    chooser.answers = {QStringList{task->tiler()->output()}};
+    if (!pages.click(QStringLiteral("vectorSettingsNextButton")) || !pageShown(pages, "tasksPage")) return 1;
+    const bool ended = waitUntilDone(pages, tasks);
+    for (int row = 0; row < tasks->rowCount(); ++row) {
+        const QModelIndex index = tasks->index(row);
+        std::cout << "status: " << index.data(Qt::DisplayRole).toString().toStdString() << ": "
+                  << index.data(TasksService::StatusRole).toString().toStdString() << '\n';
+    }
+    return ended ? 0 : 1;
+}
+
+bool parse(const QStringList& arguments, QString& file, QString& copy)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--save") && i + 1 < arguments.size())
+            copy = QFileInfo(arguments.at(++i)).absoluteFilePath();
+        else if (argument.startsWith(QLatin1String("--")) || !file.isEmpty())
+            return false;
+        else
+            file = QFileInfo(argument).absoluteFilePath();
+    }
+    return !file.isEmpty();
+}
+
+int runVector(PageDriver& pages, const QStringList& arguments)
+{
+    QString file;
+    QString copy;
+    if (!parse(arguments, file, copy)) {
+        std::cerr << CommandTable::usage().toStdString() << '\n';
+        return 2;
+    }
+    fakes::RecordingFileChooser chooser;
+    MessageAnswers messages(pages, false);
+    return walk(pages, chooser, file, copy);
+}
+
+const CommandRegistration vector({QStringLiteral("vector"), QStringLiteral("TASK.vlp [--save COPY.vlp]"), runVector});
+
+}  // namespace
