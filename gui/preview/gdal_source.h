@@ -1,6 +1,13 @@
 #pragma once
-// The preview of a raster input over its GDAL dataset.
-// For now a stand-in that keeps the input it previews.
+// The preview of a raster input in its own pixel space: a power-of-two
+// pyramid of 256 x 256 PNG tiles whose deepest level shows the raster at full
+// resolution, read through the input's band choice, colour correction and
+// PDF resolution when an input is attached. Also builds and removes the
+// preview overviews and reads single pixel colours.
+
+#include <QSize>
+
+#include <mutex>
 
 #include "preview/viewer_source.h"
 
@@ -10,10 +17,53 @@ class GDALSource : public ViewerSource {
     Q_OBJECT
 
 public:
-    using ViewerSource::ViewerSource;
+    Q_INVOKABLE explicit GDALSource(QObject* parent = nullptr);
+    GDALSource(QString filepath, qintptr port, StyleLayer* backgroundLayer, QObject* parent = nullptr);
+    ~GDALSource() override;
 
-    void setSource(Source* source) { source_ = source; }
+    void init() override;
+    QByteArray* readTile(int z, int x, int y, int requestNumber) override;
+    int width() const override;
+    int height() const override;
+    int maxZoom() const override;
+    QString mapExtent() const override;
+    QRectF extentRect() const override;
+    QString gridExtent() const override;
+    QString maxResolution() const override;
+    GDALDataset* openDataset() override;
+    void reopen() override;
+    void closeDataset() override;
+
+    Source* source() const { return source_; }
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    QSize rasterSize() const { return rasterSize_; }
+
+signals:
+    void sourceChanged(Source* source);
+    void zoomChanged();
+    // An overview build failed: the file and GDAL's message.
+    void overviewFailed(const QString& path, const QString& message);
+
+public slots:
+    void setSource(Source* source);
+    void calculateZoom();
+    void buildOverviews() override;
+    void cleanOverviews() override;
+    QColor getColor(int x, int y) override;
+
+protected:
+    TileJSON buildTileJSON() override;
+    StyleJSON buildStyleJSON() override;
 
 private:
+    GDALDataset* openForPreview() const;
+    void finishOverviewBuild(bool opened, const QString& message);
+
+    QSize rasterSize_{-1, -1};
     Source* source_ = nullptr;
+    GDALDataset* dataset_ = nullptr;
+    int columns_ = 0;
+    int rows_ = 0;
+    int maxZoom_ = 0;
 };

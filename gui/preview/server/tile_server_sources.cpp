@@ -24,12 +24,14 @@ bool opensAsRaster(const QString& path, const char* driver)
     return dataset && dataset->GetRasterCount() > 0;
 }
 
-ViewerSource* makePreview(const QString& path)
+ViewerSource* makePreview(const QString& path, qintptr port)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("mbtiles")) return opensAsRaster(path, "MBTiles") ? new MBTilesSource : nullptr;
-    if (suffix == QLatin1String("gpkg")) return opensAsRaster(path, "GPKG") ? new GeopackageSource : nullptr;
-    return opensAsRaster(path, nullptr) ? new GDALSource : nullptr;
+    if (suffix == QLatin1String("mbtiles"))
+        return opensAsRaster(path, "MBTiles") ? new MBTilesSource(path, port, nullptr) : nullptr;
+    if (suffix == QLatin1String("gpkg"))
+        return opensAsRaster(path, "GPKG") ? new GeopackageSource(path, port, nullptr) : nullptr;
+    return opensAsRaster(path, nullptr) ? new GDALSource(path, port, nullptr) : nullptr;
 }
 
 }  // namespace
@@ -38,17 +40,12 @@ ViewerSource* TileServer::addSource(Source* source, const QString& path)
 {
     const QString file =
         !path.isEmpty() || !source ? path : QDir(source->filedir()).filePath(source->filename());
-    ViewerSource* preview = file.isEmpty() ? nullptr : makePreview(file);
+    ViewerSource* preview = file.isEmpty() ? nullptr : makePreview(file, port_);
     if (!preview) {
         qInfo("Can't open source");
         return nullptr;
     }
-    const QString uid = source && !source->uid().isEmpty()
-                            ? source->uid()
-                            : QString::fromLatin1(
-                                  QCryptographicHash::hash(file.toUtf8(), QCryptographicHash::Md5).toHex());
-    preview->setUid(uid);
-    preview->setFilename(QFileInfo(file).fileName());
+    const QString uid = preview->uid();
     removeSource(uid);
     registry_.insert(uid, preview);
     return preview;
