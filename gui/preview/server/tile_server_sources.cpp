@@ -7,6 +7,8 @@
 
 #include <gdal_priv.h>
 
+#include "app/framework/common_exception.h"
+#include "app/utils/sql_utils.h"
 #include "preview/gdal_source.h"
 #include "preview/server/tile_server.h"
 #include "preview/tile_set_sources.h"
@@ -26,11 +28,8 @@ bool opensAsRaster(const QString& path, const char* driver)
 
 ViewerSource* makePreview(const QString& path, qintptr port)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("mbtiles"))
-        return opensAsRaster(path, "MBTiles") ? new MBTilesSource(path, port, nullptr) : nullptr;
-    if (suffix == QLatin1String("gpkg"))
-        return opensAsRaster(path, "GPKG") ? new GeopackageSource(path, port, nullptr) : nullptr;
+    if (SqlUtils::isGeoPackage(path)) return new GeopackageSource(path, port, nullptr);
+    if (SqlUtils::isMBTiles(path)) return new MBTilesSource(path, port, nullptr);
     return opensAsRaster(path, nullptr) ? new GDALSource(path, port, nullptr) : nullptr;
 }
 
@@ -45,8 +44,14 @@ ViewerSource* TileServer::addSource(Source* source, const QString& path)
         qInfo("Can't open source");
         return nullptr;
     }
+    try {
+        preview->init();
+    } catch (const CommonException& e) {
+        qWarning().noquote() << e.message();
+        delete preview;
+        return nullptr;
+    }
     const QString uid = preview->uid();
-    removeSource(uid);
     registry_.insert(uid, preview);
     return preview;
 }
