@@ -87,8 +87,8 @@ public:
     virtual bool addTileset(const QString& path, bool quiet);
     ViewerSource* sourceByUid(const QString& uid) const;
     QList<ViewerSource*> sources() const { return inputs_; }
-    qint64 totalSize() const;
-    int totalSizeMB() const;
+    Q_INVOKABLE qint64 totalSize() const;
+    Q_INVOKABLE int totalSizeMB() const;
     QString outputPath() const { return outputPath_; }
     int rowOf(ViewerSource* source) const { return inputs_.indexOf(source); }
     bool isSelected(ViewerSource* source) const { return selection_.contains(source); }

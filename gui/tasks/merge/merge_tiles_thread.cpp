@@ -33,8 +33,10 @@ void MergeTilesThread::run()
     // the start and this point is kept.
     clearError(&error_);
     result_ = -1;
+    lastStage_ = -1;
     if (job_) {
-        job_->setProgressCallback([this](int stage, double done, double total) { emit progress(stage, done, total); });
+        job_->setProgressCallback(
+            [this](int stage, double done, double total) { reportProgress(stage, done, total); });
         job_->setCancelCallback([this] { return stop_ ? 1 : 0; });
     }
     const int outcome = (job_ && !inputPaths_.isEmpty()) ? merge() : 0;
@@ -73,6 +75,17 @@ int MergeTilesThread::merge()
     if (store->createMbtilesCompatibleView(&error_) != 0 || TileStore::close(store, false, &error_) != 0) return -1;
     result_ = 0;
     return 0;
+}
+
+// Every new stage and every stage's end are reported; within a stage at
+// most one report each 50 ms, so a large merge does not flood the
+// interface thread.
+void MergeTilesThread::reportProgress(int stage, double done, double total)
+{
+    if (stage == lastStage_ && done < total && sinceReport_.isValid() && sinceReport_.elapsed() < 50) return;
+    lastStage_ = stage;
+    sinceReport_.start();
+    emit progress(stage, done, total);
 }
 
 void MergeTilesThread::cleanUp()

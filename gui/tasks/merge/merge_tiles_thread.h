@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -41,6 +42,7 @@ protected:
 private:
     int merge();
     void cleanUp();
+    void reportProgress(int stage, double done, double total);
 
     TilingJob* job_ = nullptr;
     ErrorInfo error_;
@@ -48,4 +50,6 @@ private:
     QStringList inputPaths_;
     int result_ = -1;
     std::atomic_bool stop_{false};
+    int lastStage_ = -1;
+    QElapsedTimer sinceReport_;
 };

@@ -101,6 +101,20 @@ TEST_F(MergeTest, StoppingEndsTheMergeAsStopped)
     EXPECT_TRUE(analytics->screens.contains(QStringLiteral("merge-stopped")));
 }
 
+TEST_F(MergeTest, ATaskThatGoesWhileItMergesWaitsForItsWorker)
+{
+    const std::string low = makeTileset("low.mbtiles", 0, 3);
+    const std::string high = makeTileset("high.mbtiles", 2, 5, {10.0, 10.0, 30.0, 30.0});
+    auto task = std::make_unique<Task>();
+    for (const std::string& input : {high, low})
+        ASSERT_TRUE(task->merger()->addTileset(QString::fromStdString(input), true));
+    chooser.answers = {{QString::fromStdString(folder.file("m.mbtiles"))}};
+    ASSERT_TRUE(task->merger()->setOutputFile());
+    task->merger()->startMerge();
+    task.reset();  // the job goes only after the worker has ended
+    turn();
+}
+
 TEST_F(MergeTest, AMergeWithoutInputsFails)
 {
     Task* task = addTask(Task::Merging, false);
