@@ -2,15 +2,18 @@
 // The preview of a raster input in its own pixel space: a power-of-two
 // pyramid of 256 x 256 PNG tiles whose deepest level shows the raster at full
 // resolution, read through the input's band choice, colour correction and
-// PDF resolution when an input is attached. Also builds and removes the
-// preview overviews and reads single pixel colours.
+// PDF resolution (a file without an input gets the same colour rules from an
+// input of its own). Also builds and removes the preview overviews and reads
+// single pixel colours.
 
 #include <QSize>
 
+#include <memory>
 #include <mutex>
 
 #include "preview/viewer_source.h"
 
+class Input;
 class Source;
 
 class GDALSource : public ViewerSource {
@@ -37,13 +40,10 @@ public:
     Source* source() const { return source_; }
     int columns() const { return columns_; }
     int rows() const { return rows_; }
-    QSize rasterSize() const { return rasterSize_; }
 
 signals:
     void sourceChanged(Source* source);
     void zoomChanged();
-    // An overview build failed: the file and GDAL's message.
-    void overviewFailed(const QString& path, const QString& message);
 
 public slots:
     void setSource(Source* source);
@@ -57,8 +57,11 @@ protected:
     StyleJSON buildStyleJSON() override;
 
 private:
-    GDALDataset* openForPreview() const;
-    void finishOverviewBuild(bool opened, const QString& message);
+    // The input whose rules the reads follow: the attached one, else one of
+    // this source's own; null when the file opens as no input.
+    const Input* readingInput();
+    GDALDataset* openForPreview(const Input* input) const;
+    void finishOverviewBuild(bool built, const QString& message);
 
     QSize rasterSize_{-1, -1};
     Source* source_ = nullptr;
@@ -66,4 +69,7 @@ private:
     int columns_ = 0;
     int rows_ = 0;
     int maxZoom_ = 0;
+    bool builtOverviews_ = false;
+    std::once_flag ownInputOnce_;
+    std::unique_ptr<Input> ownInput_;
 };
