@@ -128,22 +128,34 @@ QByteArray* GDALSource::readTile(int z, int x, int y, int requestNumber)
         qWarning().noquote() << prefix + QStringLiteral("Tile outside the preview pyramid of ") + filepath();
         return nullptr;
     }
+    QString failure;
+    const QByteArray png = readLocked(prefix, [&](GDALDataset& dataset, const Input* input) {
+        return renderPreviewTile(dataset, input, request, &failure);
+    });
+    if (png.isEmpty()) return nullptr;
+    return new QByteArray(png);
+}
+
+QByteArray GDALSource::readFittedTile(const QRect& window, int tileSide, QString* failure)
+{
+    return readLocked(QString(), [&](GDALDataset& dataset, const Input* input) {
+        return renderFittedTile(dataset, input, window, tileSide, failure);
+    });
+}
+
+QByteArray GDALSource::readLocked(const QString& prefix, const TileRenderer& render)
+{
     std::unique_lock<std::mutex> lock(gdalSourceReadLock(), std::defer_lock);
     if (!source_ || !source_->isThreadSafe()) lock.lock();
-
     const Input* input = readingInput();
     GDALDatasetUniquePtr dataset(openForPreview(input));
     if (!dataset) {
         qWarning().noquote() << prefix + QStringLiteral("Couldn't open shared dataset ") + filepath();
-        return nullptr;
+        return {};
     }
-    QString failure;
-    QByteArray png = renderPreviewTile(*dataset, input, request, &failure);
-    if (png.isEmpty()) {
-        qWarning().noquote() << prefix + QStringLiteral("couldn't write to buffer: 3 ") + failure;
-        return nullptr;
-    }
-    return new QByteArray(std::move(png));
+    const QByteArray png = render(*dataset, input);
+    if (png.isEmpty()) qWarning().noquote() << prefix + QStringLiteral("couldn't write to buffer: 3");
+    return png;
 }
 
 int GDALSource::width() const { return rasterSize_.width(); }

@@ -6,8 +6,10 @@
 // input of its own). Also builds and removes the preview overviews and reads
 // single pixel colours.
 
+#include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +39,11 @@ public:
     void reopen() override;
     void closeDataset() override;
 
+    // A PNG of the raster window fitted into a square tile on a white margin
+    // (the tile server's pyramid); empty with `failure` set when it cannot
+    // be read. Safe on pool threads, like readTile.
+    QByteArray readFittedTile(const QRect& window, int tileSide, QString* failure);
+
     Source* source() const { return source_; }
     int columns() const { return columns_; }
     int rows() const { return rows_; }
@@ -61,6 +68,10 @@ private:
     // this source's own; null when the file opens as no input.
     const Input* readingInput();
     GDALDataset* openForPreview(const Input* input) const;
+    using TileRenderer = std::function<QByteArray(GDALDataset&, const Input*)>;
+    // Opens the dataset as the input reads and renders one tile from it,
+    // one read at a time unless the input is thread-safe.
+    QByteArray readLocked(const QString& prefix, const TileRenderer& render);
     void finishOverviewBuild(bool built, const QString& message);
 
     QSize rasterSize_{-1, -1};

@@ -16,7 +16,7 @@
 #include "job/color/color_correction.h"
 #include "job/inputs/input.h"
 #include "preview/gdal_source.h"
-#include "preview_rasters.h"
+#include "preview/preview_rasters.h"
 #include "sources/inputs/source.h"
 #include "support/message_capture.h"
 #include "support/message_recorder.h"
