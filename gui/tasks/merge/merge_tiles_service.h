@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class ViewerSource;
+
 class MergeTilesService : public QObject {
     Q_OBJECT
 
@@ -15,6 +17,12 @@ public:
     // the selection, adding one tile set and the end of clearing the list.
     int rows() const { return 0; }
     virtual bool addTileset(const QString& path, bool quiet);
+    // The viewer source of the tile set with that uid; null when none.
+    virtual ViewerSource* sourceByUid(const QString& uid) const
+    {
+        Q_UNUSED(uid);
+        return nullptr;
+    }
 
 public slots:
     virtual void unselectAll(bool notify = true);
