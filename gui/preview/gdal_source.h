@@ -2,15 +2,20 @@
 // The preview of a raster input in its own pixel space: a power-of-two
 // pyramid of 256 x 256 PNG tiles whose deepest level shows the raster at full
 // resolution, read through the input's band choice, colour correction and
-// PDF resolution when an input is attached. Also builds and removes the
-// preview overviews and reads single pixel colours.
+// PDF resolution (a file without an input gets the same colour rules from an
+// input of its own). Also builds and removes the preview overviews and reads
+// single pixel colours.
 
+#include <QRect>
 #include <QSize>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "preview/viewer_source.h"
 
+class Input;
 class Source;
 
 class GDALSource : public ViewerSource {
@@ -34,16 +39,18 @@ public:
     void reopen() override;
     void closeDataset() override;
 
+    // A PNG of the raster window fitted into a square tile on a white margin
+    // (the tile server's pyramid); empty with `failure` set when it cannot
+    // be read. Safe on pool threads, like readTile.
+    QByteArray readFittedTile(const QRect& window, int tileSide, QString* failure);
+
     Source* source() const { return source_; }
     int columns() const { return columns_; }
     int rows() const { return rows_; }
-    QSize rasterSize() const { return rasterSize_; }
 
 signals:
     void sourceChanged(Source* source);
     void zoomChanged();
-    // An overview build failed: the file and GDAL's message.
-    void overviewFailed(const QString& path, const QString& message);
 
 public slots:
     void setSource(Source* source);
@@ -57,8 +64,15 @@ protected:
     StyleJSON buildStyleJSON() override;
 
 private:
-    GDALDataset* openForPreview() const;
-    void finishOverviewBuild(bool opened, const QString& message);
+    // The input whose rules the reads follow: the attached one, else one of
+    // this source's own; null when the file opens as no input.
+    const Input* readingInput();
+    GDALDataset* openForPreview(const Input* input) const;
+    using TileRenderer = std::function<QByteArray(GDALDataset&, const Input*)>;
+    // Opens the dataset as the input reads and renders one tile from it,
+    // one read at a time unless the input is thread-safe.
+    QByteArray readLocked(const QString& prefix, const TileRenderer& render);
+    void finishOverviewBuild(bool built, const QString& message);
 
     QSize rasterSize_{-1, -1};
     Source* source_ = nullptr;
@@ -66,4 +80,7 @@ private:
     int columns_ = 0;
     int rows_ = 0;
     int maxZoom_ = 0;
+    bool builtOverviews_ = false;
+    std::once_flag ownInputOnce_;
+    std::unique_ptr<Input> ownInput_;
 };

@@ -85,7 +85,8 @@ public:
 
     // Adds one file as row 0 (the loader calls it); false when refused.
     virtual bool addTileset(const QString& path, bool quiet);
-    ViewerSource* sourceByUid(const QString& uid) const;
+    // The input or the output preview with that uid; null when none.
+    virtual ViewerSource* sourceByUid(const QString& uid) const;
     QList<ViewerSource*> sources() const { return inputs_; }
     Q_INVOKABLE qint64 totalSize() const;
     Q_INVOKABLE int totalSizeMB() const;
