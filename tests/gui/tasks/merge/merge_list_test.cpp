@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/message_capture.h"
 #include "support/message_recorder.h"
 #include "tasks/merge/merge_fixture.h"
 
@@ -65,6 +66,7 @@ TEST_F(MergeListTest, RefusesWhatItCannotMergeWithTheirMessages)
         EXPECT_TRUE(messages.shown.isEmpty());
         EXPECT_EQ(merger->rows(), 1);
     }
+    takeWarnings(QStringLiteral("Can't open source"));  // the tile server's, for the text file
 }
 
 TEST_F(MergeListTest, NewInputsComeFirstAndJoinTheSelection)
