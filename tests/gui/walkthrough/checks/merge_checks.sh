@@ -12,7 +12,7 @@ gdal_create -q -outsize 64 64 -bands 3 -burn 200 -a_srs EPSG:4326 -a_ullr 10 30 
 "$ENGINE" -zoom 0 3 -o a.mbtiles a.tif > /dev/null
 "$ENGINE" -zoom 2 5 -o b.mbtiles b.tif > /dev/null
 
-walk merge m.mbtiles a.mbtiles b.mbtiles || { cat out.txt err.txt >&2; fail "status $?"; }
+walk merge m.mbtiles a.mbtiles b.mbtiles || { cat out.txt err.txt >&2; fail "the walkthrough failed"; }
 for status in Queued Processing Finished; do expect_line "status: m.mbtiles: $status"; done
 
 tiles() { sqlite3 "$1" "SELECT zoom_level, tile_column, tile_row FROM tiles" | sort -u; }
