@@ -33,7 +33,8 @@ ApplicationWindow {
 
     property bool quitting: false
     // The page shown, by its number in the page history (0 Create Tiles,
-    // 1 the Input Page, 2 Output Format, 3 Output Settings, 4 Tasks).
+    // 1 the Input Page, 2 Output Format, 3 Output Settings, 17 Merge Input,
+    // 18 Merge Settings, 19 Tasks).
     property int currentPage: 0
 
     function showPage(page) {
@@ -176,6 +177,16 @@ ApplicationWindow {
                 enabled: window.hasSelectedTask
                 onClicked: window.showPage(1)
             }
+            Button {
+                objectName: "mergeTilesButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("MERGE TILES")
+                enabled: window.hasSelectedTask
+                onClicked: {
+                    tasks.active.workflow = Task.Merging
+                    window.showPage(17)
+                }
+            }
         }
 
         Component.onCompleted: {
@@ -259,6 +270,20 @@ ApplicationWindow {
         anchors.fill: parent
         visible: window.currentPage === 9
         onBack: window.showPage(6)
+        onNext: window.queueActiveTask()
+    }
+
+    MergeInputPage {
+        anchors.fill: parent
+        visible: window.currentPage === 17
+        onNext: window.showPage(18)
+    }
+
+    // Going on from here chooses the output file, then shows the Tasks page.
+    MergeSettingsPage {
+        anchors.fill: parent
+        visible: window.currentPage === 18
+        onBack: window.showPage(17)
         onNext: window.queueActiveTask()
     }
 

@@ -1,42 +1,182 @@
 #pragma once
-// A tile set shown in the map preview. For now its identifier and file name,
-// which name its working folder and VRT file.
+// The base of every tile set the map preview shows: its identifier, its
+// TileJSON and style documents, the properties a map page sets up its tile
+// grid from, and its tiles by z/x/y.
 
+#include <QByteArray>
 #include <QColor>
 #include <QObject>
+#include <QRectF>
 #include <QString>
+
+#include <memory>
+
+#include "preview/documents/style_json.h"
+#include "preview/documents/tile_json.h"
+
+class GDALDataset;
+class SourceGuard;
 
 class ViewerSource : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString uid READ uid WRITE setUid NOTIFY uidChanged)
-    Q_PROPERTY(QString filename READ filename WRITE setFilename NOTIFY filenameChanged)
+    Q_PROPERTY(QString filepath READ filepath CONSTANT)
+    Q_PROPERTY(QString filename READ filename CONSTANT)
+    Q_PROPERTY(QString uid READ uid CONSTANT)
+    Q_PROPERTY(int width READ width NOTIFY widthChanged)
+    Q_PROPERTY(int height READ height NOTIFY heightChanged)
+    Q_PROPERTY(bool needsOverview READ needsOverview WRITE setNeedsOverview NOTIFY needsOverviewChanged)
+    Q_PROPERTY(bool buildingOverview READ buildingOverview NOTIFY buildingOverviewChanged)
+    Q_PROPERTY(double overviewProgress READ overviewProgress WRITE setOverviewProgress NOTIFY
+                   overviewProgressChanged)
+    Q_PROPERTY(bool isPackage READ isPackage NOTIFY isPackageChanged)
+    Q_PROPERTY(bool isGeoPackage READ isGeoPackage NOTIFY isGeoPackageChanged)
+    Q_PROPERTY(bool isMBTiles READ isMBTiles NOTIFY isMBTilesChanged)
+    Q_PROPERTY(bool isVector READ isVector NOTIFY isVectorChanged)
+    Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+    Q_PROPERTY(QString bounds READ bounds NOTIFY boundsChanged)
+    Q_PROPERTY(int minZoom READ minZoom NOTIFY minZoomChanged)
+    Q_PROPERTY(int maxZoom READ maxZoom NOTIFY maxZoomChanged)
+    Q_PROPERTY(QString ext READ ext NOTIFY extChanged)
+    Q_PROPERTY(QString epsg READ epsg NOTIFY epsgChanged)
+    Q_PROPERTY(QString crsWkt READ crsWkt NOTIFY crsWktChanged)
+    Q_PROPERTY(QString gridExtent READ gridExtent NOTIFY gridExtentChanged)
+    Q_PROPERTY(QString mapExtent READ mapExtent NOTIFY mapExtentChanged)
+    Q_PROPERTY(QString maxResolution READ maxResolution NOTIFY maxResolutionChanged)
+    Q_PROPERTY(QString zeroResolution READ zeroResolution NOTIFY zeroResolutionChanged)
+    Q_PROPERTY(bool isTms READ isTms NOTIFY isTmsChanged)
+    Q_PROPERTY(double scale READ scale NOTIFY scaleChanged)
+    Q_PROPERTY(int tileWidth READ tileWidth NOTIFY tileWidthChanged)
+    Q_PROPERTY(int tileHeight READ tileHeight NOTIFY tileHeightChanged)
+    Q_PROPERTY(QString vectorLayers READ vectorLayers NOTIFY vectorLayersChanged)
+    Q_PROPERTY(QString attribution READ attribution CONSTANT)
 
 public:
-    explicit ViewerSource(QObject* parent = nullptr);
+    Q_INVOKABLE explicit ViewerSource(QObject* parent);
+    Q_INVOKABLE ViewerSource();
+    Q_INVOKABLE ViewerSource(QString filepath, qintptr port, StyleLayer* backgroundLayer, QObject* parent);
+    Q_INVOKABLE ViewerSource(QString filepath, qintptr port, StyleLayer* backgroundLayer);
+    ~ViewerSource() override;
 
-    QString uid() const;
-    QString filename() const;
-    void setUid(const QString& uid);
-    void setFilename(const QString& filename);
-    // Whether the raster needs overviews before it previews smoothly.
-    virtual bool needsOverview() const { return false; }
-    virtual bool isGeoPackage() const { return false; }
-    virtual bool isMBTiles() const { return false; }
-
-    // The colour of pixel (x, y) of the opened dataset; white when it cannot
-    // be read.
-    virtual QColor getColor(int x, int y);
-    // Closes the dataset and opens it again with the input's current options.
+    // Builds and caches the documents, then announces the properties. A
+    // builder's CommonException passes to the caller.
+    virtual void init();
+    // The bytes of tile (z, x, y), owned by the caller: null when the tile
+    // cannot be read, empty when the tile set holds none there. Called on
+    // pool threads, several at once.
+    virtual QByteArray* readTile(int z, int x, int y, int requestNumber);
+    virtual int width() const;
+    virtual int height() const;
+    virtual bool isPackage() const;
+    virtual bool isGeoPackage() const;
+    virtual bool isMBTiles() const;
+    virtual bool isVector() const;
+    virtual int minZoom() const;
+    virtual int maxZoom() const;
+    virtual QString ext() const;
+    virtual QString epsg() const;
+    virtual QString crsWkt() const;
+    virtual QString mapExtent() const;
+    virtual QRectF extentRect() const;
+    virtual QString gridExtent() const;
+    virtual QString maxResolution() const;
+    virtual QString zeroResolution() const;
+    virtual QString vectorLayers() const;
+    virtual GDALDataset* openDataset();
     virtual void reopen();
-    // Closes the dataset.
     virtual void closeDataset();
 
+    QString uid() const { return uid_; }
+    QString filepath() const { return filepath_; }
+    QString filename() const { return filename_; }
+    qintptr port() const { return port_; }
+    TileJSON tileJSON() const { return tileJSON_; }
+    StyleJSON styleJSON() const { return styleJSON_; }
+    QString baseUrl() const { return baseUrl_; }
+    StyleLayer* backgroundLayer() const { return backgroundLayer_; }
+    QString completeBaseName() const;
+    QString name() const;
+    QString attribution() const;
+    QString bounds() const;
+    bool isTms() const;
+    bool needsOverview() const { return needsOverview_; }
+    bool buildingOverview() const { return buildingOverview_; }
+    double overviewProgress() const { return overviewProgress_; }
+    double scale() const { return scale_; }
+    int tileWidth() const { return tileWidth_; }
+    int tileHeight() const { return tileHeight_; }
+
+    void setBuildingOverview(bool buildingOverview);
+    void setScale(double scale);
+    void setTileSize(int width, int height);
+
+    // The guard that pool threads acquire before reading this source.
+    std::shared_ptr<SourceGuard> guard() const { return guard_; }
+    // Refuses new readers and waits for the running ones; a subclass calls
+    // it first in its destructor, an owner before it takes away what the
+    // source reads.
+    void retire();
+
 signals:
+    void initFinished();
+    void widthChanged(int width);
+    void heightChanged(int height);
     void needsOverviewChanged(bool needsOverview);
-    void uidChanged(const QString& uid);
-    void filenameChanged(const QString& filename);
+    void buildingOverviewChanged(bool buildingOverview);
+    void overviewProgressChanged(double overviewProgress);
+    void isPackageChanged(bool isPackage);
+    void isGeoPackageChanged(bool isGeoPackage);
+    void isMBTilesChanged(bool isMBTiles);
+    void isVectorChanged(bool isVector);
+    void nameChanged(QString name);
+    void boundsChanged(QString bounds);
+    void minZoomChanged(int minZoom);
+    void maxZoomChanged(int maxZoom);
+    void extChanged(QString ext);
+    void epsgChanged(QString epsg);
+    void crsWktChanged(QString crsWkt);
+    void gridExtentChanged(QString gridExtent);
+    void mapExtentChanged(QString gridExtent);
+    void maxResolutionChanged(QString maxResolution);
+    void zeroResolutionChanged(QString zeroResolution);
+    void isTmsChanged(bool tms);
+    void scaleChanged(double scale);
+    void tileWidthChanged(int tileWidth);
+    void tileHeightChanged(int tileHeight);
+    void vectorLayersChanged(QString vectorLayers);
+
+public slots:
+    void setNeedsOverview(bool needsOverview);
+    void setOverviewProgress(double overviewProgress);
+    virtual void buildOverviews();
+    virtual void cleanOverviews();
+    virtual QColor getColor(int x, int y);
+
+protected:
+    virtual TileJSON buildTileJSON();
+    virtual StyleJSON buildStyleJSON();
+    // Replaces the cached TileJSON (a source whose document arrives later)
+    // and announces the properties as init does.
+    void setTileJSON(const TileJSON& tileJSON);
+    void announceProperties();
 
 private:
+    TileJSON tileJSON_;
     QString uid_;
+    QString filepath_;
     QString filename_;
+    qintptr port_ = 0;
+    StyleJSON styleJSON_;
+    StyleLayer* backgroundLayer_ = nullptr;
+    QString baseUrl_;
+    bool needsOverview_ = false;
+    bool buildingOverview_ = false;
+    double overviewProgress_ = 0.0;
+    double scale_ = 1.0;
+    int tileWidth_ = 256;
+    int tileHeight_ = 256;
+    std::shared_ptr<SourceGuard> guard_;
 };
+
+// The identifier of an existing file: the SHA-256 of its path's UTF-8 bytes
+// followed by its size in decimal, as 64 lower-case hex digits.
+QString viewerSourceUid(const QString& filepath, qint64 size);

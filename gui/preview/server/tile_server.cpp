@@ -1,52 +1,88 @@
 #include "preview/server/tile_server.h"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QTcpSocket>
+#include <QMutexLocker>
+
+#include "app/utils/temp_folders.h"
+#include "preview/server/server_response_worker.h"
+#include "preview/viewer_source.h"
 
 namespace {
 
-QByteArray notFoundReply()
+StyleLayer whiteBackground()
 {
-    return QByteArrayLiteral("HTTP/1.0 404 Not Found\r\n"
-                             "Content-Type: text/html; charset=\"utf-8\"\r\n"
-                             "Connection: close\r\n"
-                             "\r\n"
-                             "404 Not Found");
-}
-
-QByteArray jsonReply(const QByteArray& body)
-{
-    return QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n")
-           + "Content-Length: " + QByteArray::number(body.size())
-           + "\r\nConnection: close\r\n\r\n" + body;
+    StyleLayer layer;
+    layer.setId(QStringLiteral("background"));
+    layer.setType(QStringLiteral("background"));
+    layer.setPaint({{QStringLiteral("background-color"), QStringLiteral("#ffffff")}});
+    return layer;
 }
 
 }  // namespace
 
-TileServer::TileServer(QObject* parent) : QTcpServer(parent)
+TileServer::TileServer(QObject* parent)
+    : QTcpServer(parent),
+      backgroundLayer_(whiteBackground()),
+      spriteImage_(Utils::readFile(QStringLiteral(":/Assets/Application/Viewer/sprite.png"))),
+      spriteIndex_(Utils::readFile(QStringLiteral(":/Assets/Application/Viewer/sprite.json"))),
+      fontsFolder_(QCoreApplication::applicationDirPath() + QStringLiteral("/Fonts"))
 {
-    connect(this, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = nextPendingConnection()) {
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+    requests_.setMaxThreadCount(16);
+}
+
+TileServer::~TileServer()
+{
+    close();
+    requests_.waitForDone();
+}
+
+void TileServer::setAddress(const QHostAddress& address) { address_ = address; }
+
+void TileServer::setPort(quint16 port) { port_ = port; }
+
+void TileServer::incomingConnection(qintptr socketDescriptor)
+{
+    requests_.start(new ServerResponseWorker(socketDescriptor, this));
+}
+
+SourceUse TileServer::useSource(const QString& uid) const
+{
+    QMutexLocker lock(&mutex_);
+    return SourceUse(sources_.value(uid));
+}
+
+QStringList TileServer::sourceUids() const
+{
+    QMutexLocker lock(&mutex_);
+    QStringList uids;
+    for (auto it = sources_.cbegin(); it != sources_.cend(); ++it)
+        if (!it.value()->retired()) uids.append(it.key());
+    return uids;
+}
+
+void TileServer::renderOnce(const QString& file, const std::function<void()>& render) const
+{
+    {
+        QMutexLocker lock(&renderMutex_);
+        if (rendering_.contains(file)) {
+            while (rendering_.contains(file)) rendered_.wait(&renderMutex_);
+            return;
         }
-    });
+        rendering_.insert(file);
+    }
+    render();
+    QMutexLocker lock(&renderMutex_);
+    rendering_.remove(file);
+    rendered_.wakeAll();
 }
 
-void TileServer::setPort(quint16 port)
-{
-    qInfo().nospace() << "stand-in TileServer::setPort(" << port << ")";
-    port_ = port;
-}
+void TileServer::clearCache() { Utils::removeTempRoot(); }
 
-void TileServer::answer(QTcpSocket* socket)
+void TileServer::forget(const QString& uid, const std::shared_ptr<SourceGuard>& guard)
 {
-    if (!socket->canReadLine()) return;
-    const QList<QByteArray> words = socket->readLine().simplified().split(' ');
-    const QByteArray path = words.size() > 1 ? words.at(1) : QByteArray();
-    const QByteArray uids = QJsonDocument(QJsonArray()).toJson(QJsonDocument::Indented);
-    socket->write(path == "/" ? jsonReply(uids) : notFoundReply());
-    socket->disconnectFromHost();
+    QMutexLocker lock(&mutex_);
+    if (sources_.value(uid) != guard) return;
+    sources_.remove(uid);
+    owned_.remove(uid);
 }

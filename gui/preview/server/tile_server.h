@@ -1,15 +1,31 @@
 #pragma once
-// The local HTTP tile server that the preview pages load their tiles from.
-// For now a stand-in: it serves no tile set; "/" answers the (empty) JSON
-// list of its sources, every other path "404 Not Found". It listens only on
-// the loopback address.
+// The local HTTP tile server: publishes every viewer source of the program
+// (the list of uids, each source's TileJSON and style, its tiles), the map
+// fonts' glyphs and the base style's sprite, on the loopback address only.
+// It also makes the viewer sources of input files and tile sets, choosing
+// the class by the file's kind, and keeps them by uid.
+//
+// Requests are answered on a thread pool of the server's own, so slow
+// clients never hold the global pool that renders preview tiles. Sources are
+// looked up under a lock and held through their guard while a request reads
+// them; a source that is destroyed leaves the map at once.
 
-#include <QHash>
-#include <QPointer>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMap>
+#include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
+#include <QThreadPool>
+#include <QWaitCondition>
 
-class QTcpSocket;
+#include <functional>
+#include <memory>
+
+#include "preview/documents/style_json.h"
+#include "preview/source_guard.h"
+
 class Source;
 class ViewerSource;
 
@@ -18,22 +34,61 @@ class TileServer : public QTcpServer {
 
 public:
     explicit TileServer(QObject* parent = nullptr);
+    ~TileServer() override;
 
-    // The port that the server's page addresses use.
-    void setPort(quint16 port);
     quint16 port() const { return port_; }
+    QHostAddress address() const { return address_; }
 
-    // The preview object of a file (of an input `source` when `path` is
-    // empty): an MBTiles or GeoPackage tile set, or a raster GDAL opens; kept
-    // under its uid until removeSource. Null, with a log line, when the file
-    // is none of these (a broken tile set included).
-    virtual ViewerSource* addSource(Source* source, const QString& path);
-    // Releases the preview kept under the uid; an unknown uid changes nothing.
-    void removeSource(const QString& uid);
+    // The source under a uid, held for the caller's use; empty when none.
+    SourceUse useSource(const QString& uid) const;
+    // The uids of the live sources, in ascending order.
+    QStringList sourceUids() const;
+    QByteArray spriteImage() const { return spriteImage_; }
+    QByteArray spriteIndex() const { return spriteIndex_; }
+    // The folder whose Stack/Range.pbf files the fonts route reads.
+    QString fontsFolder() const { return fontsFolder_; }
+    void setFontsFolder(const QString& folder) { fontsFolder_ = folder; }
+
+    // Runs `render` unless another request renders the same file: then waits
+    // for it. One render per tile file at a time.
+    void renderOnce(const QString& file, const std::function<void()>& render) const;
+
+signals:
+    void sourceInserted(ViewerSource* source);
+    void sourceRemoved(ViewerSource* source);
+
+public slots:
+    void setAddress(const QHostAddress& address);
+    void setPort(quint16 port);
+    // The viewer source of an input (its file) or, without one, of the file
+    // at `inputPath`: a GeoPackage, an MBTiles file or a raster GDAL opens.
+    // Kept under its uid; null with a warning when none fits or its
+    // documents cannot be read.
+    virtual ViewerSource* addSource(Source* source, const QString& inputPath);
+    ViewerSource* addSource(Source* source);
+    // Drops the source kept under the uid and deletes it later; an unknown
+    // uid changes nothing.
+    void removeSource(const QString& sourceUID);
+    // Removes the temporary folder with every rendered tile.
+    void clearCache();
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
 
 private:
-    void answer(QTcpSocket* socket);
+    void forget(const QString& uid, const std::shared_ptr<SourceGuard>& guard);
 
+    mutable QMutex mutex_;
+    QMap<QString, std::shared_ptr<SourceGuard>> sources_;
+    QMap<QString, ViewerSource*> owned_;
+    StyleLayer backgroundLayer_;
+    QByteArray spriteImage_;
+    QByteArray spriteIndex_;
+    QString fontsFolder_;
+    QHostAddress address_ = QHostAddress::LocalHost;
     quint16 port_ = 0;
-    QHash<QString, QPointer<ViewerSource>> registry_;
+    mutable QMutex renderMutex_;
+    mutable QWaitCondition rendered_;
+    mutable QSet<QString> rendering_;
+    QThreadPool requests_;
 };

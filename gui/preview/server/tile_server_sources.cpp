@@ -1,12 +1,12 @@
-// The preview objects the tile server makes and keeps by uid.
+// The viewer sources the tile server makes and keeps by uid.
 
-#include <QCryptographicHash>
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
+#include <QMutexLocker>
+#include <QPointer>
 
-#include <gdal_priv.h>
-
+#include "app/framework/common_exception.h"
+#include "app/utils/gdal_utils.h"
+#include "app/utils/sql_utils.h"
 #include "preview/gdal_source.h"
 #include "preview/server/tile_server.h"
 #include "preview/tile_set_sources.h"
@@ -14,48 +14,55 @@
 
 namespace {
 
-// Whether GDAL reads the file as raster data with the driver named (any
-// driver when `driver` is null).
-bool opensAsRaster(const QString& path, const char* driver)
+ViewerSource* makeViewerSource(const QString& path, qintptr port, StyleLayer* background)
 {
-    const char* const drivers[] = {driver, nullptr};
-    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                                                   driver ? drivers : nullptr));
-    return dataset && dataset->GetRasterCount() > 0;
-}
-
-ViewerSource* makePreview(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("mbtiles")) return opensAsRaster(path, "MBTiles") ? new MBTilesSource : nullptr;
-    if (suffix == QLatin1String("gpkg")) return opensAsRaster(path, "GPKG") ? new GeopackageSource : nullptr;
-    return opensAsRaster(path, nullptr) ? new GDALSource : nullptr;
+    if (path.isEmpty()) return nullptr;
+    if (SqlUtils::isGeoPackage(path)) return new GeopackageSource(path, port, background);
+    if (SqlUtils::isMBTiles(path)) return new MBTilesSource(path, port, background);
+    if (GDALUtils::canOpen(path)) return new GDALSource(path, port, background);
+    return nullptr;
 }
 
 }  // namespace
 
-ViewerSource* TileServer::addSource(Source* source, const QString& path)
+ViewerSource* TileServer::addSource(Source* source, const QString& inputPath)
 {
-    const QString file =
-        !path.isEmpty() || !source ? path : QDir(source->filedir()).filePath(source->filename());
-    ViewerSource* preview = file.isEmpty() ? nullptr : makePreview(file);
-    if (!preview) {
-        qInfo("Can't open source");
+    const QString path = source ? source->fileInfo().absoluteFilePath() : inputPath;
+    ViewerSource* viewer = makeViewerSource(path, port_, &backgroundLayer_);
+    if (!viewer) {
+        qWarning("Can't open source");
         return nullptr;
     }
-    const QString uid = source && !source->uid().isEmpty()
-                            ? source->uid()
-                            : QString::fromLatin1(
-                                  QCryptographicHash::hash(file.toUtf8(), QCryptographicHash::Md5).toHex());
-    preview->setUid(uid);
-    preview->setFilename(QFileInfo(file).fileName());
-    removeSource(uid);
-    registry_.insert(uid, preview);
-    return preview;
+    connect(viewer, &ViewerSource::initFinished, this, [this, inserted = QPointer<ViewerSource>(viewer)] {
+        if (inserted) emit sourceInserted(inserted);
+    });
+    try {
+        viewer->init();
+    } catch (const CommonException& error) {
+        qWarning().noquote() << error.what();
+        delete viewer;
+        return nullptr;
+    }
+    const QString uid = viewer->uid();
+    const std::shared_ptr<SourceGuard> guard = viewer->guard();
+    {
+        QMutexLocker lock(&mutex_);
+        sources_.insert(uid, guard);
+        owned_.insert(uid, viewer);
+    }
+    // Destroyed by its input or by removeSource: no request finds it again.
+    connect(viewer, &QObject::destroyed, this, [this, uid, guard] { forget(uid, guard); }, Qt::DirectConnection);
+    if (source) source->setViewerSource(viewer);
+    return viewer;
 }
 
-void TileServer::removeSource(const QString& uid)
+ViewerSource* TileServer::addSource(Source* source) { return addSource(source, QString()); }
+
+void TileServer::removeSource(const QString& sourceUID)
 {
-    ViewerSource* previous = registry_.take(uid);
-    if (previous) previous->deleteLater();
+    QMutexLocker lock(&mutex_);
+    const std::shared_ptr<SourceGuard> guard = sources_.take(sourceUID);
+    ViewerSource* viewer = owned_.take(sourceUID);
+    lock.unlock();
+    if (guard && viewer && !guard->retired()) viewer->deleteLater();
 }

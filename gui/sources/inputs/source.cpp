@@ -53,12 +53,16 @@ void Source::detachInput() { input_ = nullptr; }
 
 Source::~Source()
 {
+    // The preview stops reading (running reads finish) before the input goes.
+    if (viewerSource_) {
+        viewerSource_->retire();
+        viewerSource_->closeDataset();
+    }
     if (input_) {
         if (input_->job() && input_ != ownedInput_.get()) input_->job()->removeInput(input_);
         input_ = nullptr;
         ownedInput_.reset();
     }
-    if (viewerSource_) viewerSource_->closeDataset();
 }
 
 // --- opening ---------------------------------------------------------------------

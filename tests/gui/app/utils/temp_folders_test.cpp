@@ -29,23 +29,21 @@ TEST(TempFolders, RootIsPrivateToTheUser)
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
 
-TEST(TempFolders, SourceFoldersRefuseNamesThatLeaveTheRoot)
+TEST(TempFolders, SourceFoldersAreNamedByUidAndRefuseAnEmptyOne)
 {
-    ViewerSource source;
-    source.setUid(QStringLiteral("{5b1c}"));
-    source.setFilename(QStringLiteral("world"));
-    EXPECT_EQ(Utils::sourceTempDir(&source), expectedRoot() + QStringLiteral("{5b1c}/"));
-    EXPECT_EQ(Utils::vrtPath(&source), expectedRoot() + QStringLiteral("{5b1c}/vrt/world.vrt"));
+    const QString path = guitest::testHome() + QStringLiteral("/world.tif");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data");
+    file.close();
+    const ViewerSource source(path, 0, nullptr);
+    EXPECT_EQ(Utils::sourceTempDir(&source), expectedRoot() + source.uid() + QStringLiteral("/"));
+    EXPECT_EQ(Utils::vrtPath(&source), expectedRoot() + source.uid() + QStringLiteral("/vrt/world.tif.vrt"));
 
-    for (const char* bad : {"", ".", "..", "a/b", "../../etc"}) {
-        source.setUid(QString::fromLatin1(bad));
-        EXPECT_EQ(Utils::sourceTempDir(&source), QString()) << bad;
-        source.setUid(QStringLiteral("ok"));
-        source.setFilename(QString::fromLatin1(bad));
-        EXPECT_EQ(Utils::vrtPath(&source), QString()) << bad;
-        source.setFilename(QStringLiteral("world"));
-    }
-    EXPECT_EQ(guitest::takeWarnings(QStringLiteral("Refused source")), 10);
+    const ViewerSource unnamed;
+    EXPECT_EQ(Utils::sourceTempDir(&unnamed), QString());
+    EXPECT_EQ(Utils::vrtPath(&unnamed), QString());
+    EXPECT_EQ(guitest::takeWarnings(QStringLiteral("Refused source")), 2);
 }
 
 TEST(TempFolders, RemovingTheRootNeverFollowsLinks)

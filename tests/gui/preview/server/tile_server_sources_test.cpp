@@ -10,6 +10,7 @@
 #include "preview/gdal_source.h"
 #include "preview/server/tile_server.h"
 #include "support/fixtures.h"
+#include "support/message_capture.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ TEST(TileServerSources, PreviewsByKindAndNoneForBrokenFiles)
         EXPECT_FALSE(preview->uid().isEmpty());
         server.removeSource(preview->uid());
     }
+    EXPECT_EQ(guitest::takeWarnings("Can't open source"), 4);
 }
 
 TEST(TileServerSources, RemovingReleasesThePreviewOnce)

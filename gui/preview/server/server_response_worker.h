@@ -1,0 +1,39 @@
+#pragma once
+// Answers one connection of the tile server on the server's request pool:
+// reads the request line (at most 8 KiB, within 5 s, else the connection is
+// closed), routes it and writes one reply with "Connection: close".
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include "preview/worker.h"
+
+class TileServer;
+
+// A reply's body and content type; an empty body is answered 404.
+struct ServerReply {
+    QByteArray body;
+    QString contentType;
+};
+
+class ServerResponseWorker : public Worker {
+    Q_OBJECT
+
+public:
+    ServerResponseWorker(qintptr socketDescriptor, TileServer* server);
+
+    void run() override;
+
+    // The full reply bytes for a body and content type.
+    static QByteArray replyBytes(const ServerReply& reply);
+
+private:
+    qintptr socketDescriptor_;
+    TileServer* server_;
+};
+
+// The reply to one request line; null (no reply, connection closed) for
+// a method other than GET.
+std::optional<ServerReply> answerRequestLine(const QByteArray& line, const TileServer& server);

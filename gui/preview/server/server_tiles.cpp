@@ -1,0 +1,109 @@
+#include "preview/server/server_tiles.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include "app/utils/temp_folders.h"
+#include "app/utils/tile_arithmetic.h"
+#include "preview/gdal_source.h"
+#include "preview/server/tile_server.h"
+#include "preview/tile_set_sources.h"
+
+namespace {
+
+constexpr int serverTileSide = 256;
+
+QString tileContentType(const TileJSON& tileJSON)
+{
+    if (tileJSON.isVector()) return QStringLiteral("application/vnd.mapbox-vector-tile");
+    return QStringLiteral("image/") + tileJSON.format();
+}
+
+bool inLevels(const TileJSON& tileJSON, const TileAddress& address)
+{
+    if (tileJSON.minzoom() < 0 || int(address.z) < tileJSON.minzoom() || int(address.z) > tileJSON.maxzoom()
+        || address.z > 30)
+        return false;
+    const quint64 side = quint64(1) << address.z;
+    return address.x < side && address.y < side;
+}
+
+QByteArray readMBTilesTile(const ViewerSource& source, const TileAddress& address)
+{
+    const QString name = QUuid::createUuid().toString();
+    QByteArray body;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        database.setDatabaseName(source.filepath());
+        if (!database.open()) {
+            qWarning().noquote() << QStringLiteral("Can't open database ") + source.filepath();
+        } else {
+            QSqlQuery query(database);
+            query.prepare(QStringLiteral("SELECT tile_data FROM tiles WHERE zoom_level = :zoom AND "
+                                         "tile_column = :column AND tile_row = :row"));
+            query.bindValue(QStringLiteral(":zoom"), address.z);
+            query.bindValue(QStringLiteral(":column"), address.x);
+            query.bindValue(QStringLiteral(":row"), address.y);
+            if (!query.exec()) qWarning().noquote() << QStringLiteral("SqLite error: ") + query.lastError().text();
+            while (query.next()) body = query.value(0).toByteArray();
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return body;
+}
+
+// Renders the tile into `file` through a temporary name; nothing is written
+// when the read fails.
+void renderTileFile(GDALSource& source, const TileAddress& address, const QString& file)
+{
+    if (QFileInfo::exists(file)) return;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QRect window = Utils::tilePixelRect(QSize(source.width(), source.height()), int(address.z),
+                                              int(address.x), int(address.y), serverTileSide);
+    QString failure;
+    const QByteArray png = source.readFittedTile(window, serverTileSide, &failure);
+    if (png.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("couldn't write to buffer ") + failure;
+        return;
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit())
+        qWarning().noquote() << QStringLiteral("Couldn't write tile ") + file;
+}
+
+QByteArray readGDALTile(GDALSource& source, const TileAddress& address, const TileServer& server)
+{
+    const QString folder = Utils::sourceTempDir(&source);
+    if (folder.isEmpty()) return {};
+    const QString file = folder + QStringLiteral("%1/%2/%3.%4").arg(address.z).arg(address.y).arg(address.x).arg(
+                                      source.tileJSON().format());
+    if (!QFileInfo::exists(file)) server.renderOnce(file, [&] { renderTileFile(source, address, file); });
+    QFile tile(file);
+    if (!tile.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << QStringLiteral("Couldn't read tile ") + file;
+        return {};
+    }
+    return tile.readAll();
+}
+
+}  // namespace
+
+ServerReply tileReply(ViewerSource& source, const TileAddress& address, const TileServer& server)
+{
+    const TileJSON tileJSON = source.tileJSON();
+    if (!inLevels(tileJSON, address)) return {};
+    if (qobject_cast<MBTilesSource*>(&source)) return {readMBTilesTile(source, address), tileContentType(tileJSON)};
+    if (auto* gdal = qobject_cast<GDALSource*>(&source))
+        return {readGDALTile(*gdal, address, server), QStringLiteral("image/") + tileJSON.format()};
+    qWarning("Unkown data source");
+    return {};
+}

@@ -1,0 +1,27 @@
+#pragma once
+// A job for Qt's global thread pool: runs one callable; the pool deletes it
+// afterwards.
+
+#include <QObject>
+#include <QRunnable>
+
+#include <functional>
+#include <utility>
+
+class Worker : public QObject, public QRunnable {
+    Q_OBJECT
+
+public:
+    explicit Worker(std::function<void()> job = {}) : job_(std::move(job)) { setAutoDelete(true); }
+
+    void run() override
+    {
+        if (job_) job_();
+    }
+
+signals:
+    void finished();
+
+private:
+    std::function<void()> job_;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// A raw HTTP client for the tile server tests: sends bytes on a connection
+// of its own thread and collects everything until the server closes it,
+// while the test's thread keeps running its event loop.
+
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+namespace previewtest {
+
+struct Exchange {
+    bool closed = false;  // the server ended the connection within the time
+    std::string reply;
+};
+
+inline Exchange exchangeBlocking(quint16 port, const std::string& request, int timeoutMs)
+{
+    Exchange result;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return result;
+    }
+    timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (!request.empty() && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
+        ::close(fd);
+        return result;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            result.reply.append(buffer, size_t(got));
+            continue;
+        }
+        result.closed = got == 0 || errno == ECONNRESET;
+        break;
+    }
+    ::close(fd);
+    return result;
+}
+
+inline std::future<Exchange> startExchange(quint16 port, const std::string& request, int timeoutMs = 10000)
+{
+    return std::async(std::launch::async, exchangeBlocking, port, request, timeoutMs);
+}
+
+inline Exchange finish(std::future<Exchange>& pending, int timeoutMs = 20000)
+{
+    (void)QTest::qWaitFor([&] { return pending.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+                    timeoutMs);
+    return pending.get();
+}
+
+inline Exchange exchange(quint16 port, const std::string& request)
+{
+    auto pending = startExchange(port, request);
+    return finish(pending);
+}
+
+// The body after the header block.
+inline std::string bodyOf(const std::string& reply)
+{
+    const size_t end = reply.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : reply.substr(end + 4);
+}
+
+}  // namespace previewtest

@@ -1,0 +1,83 @@
+#pragma once
+// The task queue with a tile server, and tile sets that the console tiler
+// makes from small GDAL rasters.
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "fakes/recording_file_chooser.h"
+#include "preview/server/tile_server.h"
+#include "support/program_run.h"
+#include "tasks/merge/merge_tiles_service.h"
+#include "tasks/queue_fixture.h"
+
+namespace guitest {
+
+using TileAddress = std::tuple<int, int, int>;
+
+// The (z, x, y) of every tile of a tile set, read with SQLite.
+inline std::set<TileAddress> storedTiles(const std::string& path)
+{
+    std::set<TileAddress> tiles;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT zoom_level, tile_column, tile_row FROM tiles", -1, &statement, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                tiles.insert({sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1),
+                              sqlite3_column_int(statement, 2)});
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return tiles;
+}
+
+class MergeTest : public QueueTest {
+protected:
+    MergeTest() { tileServer = services.add(new TileServer); }
+
+    // A tile set of the console tiler over a small raster of the area.
+    std::string makeTileset(const std::string& name, int minZoom, int maxZoom,
+                            std::vector<double> bounds = {1.0, 1.0, 39.0, 39.0},
+                            const std::vector<std::string>& options = {})
+    {
+        const std::string raster =
+            fixtures::writeRaster(folder.file(name + ".tif"), 64, 64, 3, GDT_Byte, 90, std::move(bounds));
+        std::vector<std::string> arguments{"-zoom", std::to_string(minZoom), std::to_string(maxZoom)};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"-o", folder.file(name), raster});
+        const fixtures::ProgramResult result = fixtures::runProgram(VELMORA_ENGINE_PATH, arguments);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        return folder.file(name);
+    }
+
+    // A merge task of the tile sets, added one after another, with its output.
+    Task* mergeTask(const std::vector<std::string>& inputs, const std::string& output)
+    {
+        Task* task = addTask(Task::Merging, false);
+        for (const std::string& input : inputs)
+            EXPECT_TRUE(task->merger()->addTileset(QString::fromStdString(input), true)) << input;
+        chooser.answers = {{QString::fromStdString(output)}};
+        EXPECT_TRUE(task->merger()->setOutputFile());
+        return task;
+    }
+
+    bool ended(Task* task)
+    {
+        return turnUntil([task] {
+            const int status = task->status();
+            return status != Task::StateReady && status != Task::StateProcessing;
+        });
+    }
+
+    TileServer* tileServer;
+    fakes::RecordingFileChooser chooser;
+};
+
+}  // namespace guitest

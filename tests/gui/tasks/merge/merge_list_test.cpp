@@ -1,0 +1,161 @@
+// The merge list: which files it takes, its order, selection and hover, and
+// the output file it chooses.
+
+#include <fstream>
+
+#include <QAbstractItemModelTester>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "support/message_capture.h"
+#include "support/message_recorder.h"
+#include "tasks/merge/merge_fixture.h"
+
+#ifdef VELMORA_ENGINE_PATH
+
+namespace guitest {
+namespace {
+
+class MergeListTest : public MergeTest {
+protected:
+    MergeListTest() : task(addTask(Task::Merging, false)), merger(task->merger()), tester(merger) {}
+
+    bool add(const std::string& path, bool quiet = false)
+    {
+        return merger->addTileset(QString::fromStdString(path), quiet);
+    }
+
+    Task* task;
+    MergeTilesService* merger;
+    QAbstractItemModelTester tester;
+    MessageRecorder messages{errors};
+};
+
+TEST_F(MergeListTest, RefusesWhatItCannotMergeWithTheirMessages)
+{
+    const std::string tileset = makeTileset("a.mbtiles", 0, 1);
+    std::ofstream(folder.file("notes.txt")) << "text";
+    const std::string points = fixtures::writePointGeoJson(folder.file("points.geojson"));
+    const fixtures::ProgramResult vector =
+        fixtures::runProgram(VELMORA_ENGINE_PATH, {"-zoom", "0", "2", "-o", folder.file("v.mbtiles"), points});
+    ASSERT_EQ(vector.status, 0) << vector.errors;
+    const struct {
+        std::string path;
+        QString title;
+        QString text;
+    } cases[] = {
+        {folder.file("notes.txt"), "Error processing file",
+         QString("File '%1' could not be loaded.").arg(QString::fromStdString(folder.file("notes.txt")))},
+        {makeTileset("b.gpkg", 0, 1), "Invalid input format",
+         "The GeoPackage format is not supported by merging utility at the moment."},
+        {fixtures::writeRaster(folder.file("c.tif"), 8, 8, 3), "Invalid input format",
+         "Invalid format of input file. Merging utility currently supports only MBTiles files."},
+        {folder.file("v.mbtiles"), "Vector tiles detected", "Merging vector data is not supported at the moment."},
+        {tileset, "File inserted", "File 'a.mbtiles' is already added into the sources."},
+    };
+    ASSERT_TRUE(add(tileset));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(add(c.path));
+        ASSERT_TRUE(turnUntil([&] { return !messages.shown.isEmpty(); }));
+        EXPECT_EQ(messages.shown.first().title, c.title);
+        EXPECT_EQ(messages.takeTexts(), QStringList{c.text});
+        EXPECT_FALSE(add(c.path, true));  // quiet: nothing shown
+        turn();
+        EXPECT_TRUE(messages.shown.isEmpty());
+        EXPECT_EQ(merger->rows(), 1);
+    }
+    takeWarnings(QStringLiteral("Can't open source"));  // the tile server's, for the text file
+}
+
+TEST_F(MergeListTest, NewInputsComeFirstAndJoinTheSelection)
+{
+    const std::string a = makeTileset("a.mbtiles", 0, 2);
+    const std::string b = makeTileset("b.mbtiles", 0, 4, {10.0, 10.0, 30.0, 30.0});
+    ASSERT_TRUE(add(a));
+    ASSERT_TRUE(add(b));
+    ASSERT_EQ(merger->rows(), 2);
+    EXPECT_EQ(merger->getSource(0)->filename(), QStringLiteral("b.mbtiles"));
+    EXPECT_EQ(merger->index(0).data(MergeTilesService::ZoomsRole).toString(), QStringLiteral("zoom 0-4"));
+    EXPECT_EQ(merger->index(1).data(MergeTilesService::FormatRole).toString(), QStringLiteral("PNG"));
+    EXPECT_EQ(merger->index(1).data(MergeTilesService::PathRole).toString(), QString::fromStdString(a));
+    EXPECT_TRUE(merger->index(0).data(MergeTilesService::SelectedRole).toBool());
+    EXPECT_TRUE(merger->index(1).data(MergeTilesService::SelectedRole).toBool());
+    EXPECT_EQ(merger->getSource(2), nullptr);
+    EXPECT_EQ(merger->inputFormats(), QStringLiteral("PNG"));
+    // Both selected: the union of their areas, in Web Mercator metres.
+    EXPECT_TRUE(merger->liveBounds().startsWith(QStringLiteral("[111319.490793"))) << merger->liveBounds().toStdString();
+    // Row 0 already holds the deepest zoom: no question.
+    EXPECT_TRUE(merger->checkCanMerge());
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    // Moving the shallower one first asks; "NO" keeps the user.
+    merger->setData(merger->index(1), true, MergeTilesService::MoveUpRole);
+    EXPECT_EQ(merger->getSource(0)->filename(), QStringLiteral("a.mbtiles"));
+    merger->setData(merger->index(0), true, MergeTilesService::MoveUpRole);
+    merger->setData(merger->index(1), true, MergeTilesService::MoveDownRole);
+    EXPECT_EQ(merger->getSource(0)->filename(), QStringLiteral("a.mbtiles"));
+    QObject::disconnect(errors, &ErrorService::showErrorMessage, nullptr, nullptr);
+    QObject::connect(errors, &ErrorService::showErrorMessage, errors,
+                     [this] { QTimer::singleShot(0, errors, [this] { errors->setAnswer(ErrorService::No); }); });
+    EXPECT_FALSE(merger->checkCanMerge());
+}
+
+TEST_F(MergeListTest, SelectionHoverAndRemoval)
+{
+    const std::string a = makeTileset("a.mbtiles", 0, 1);
+    const std::string b = makeTileset("b.mbtiles", 0, 1, {10.0, 10.0, 30.0, 30.0});
+    const std::string c = makeTileset("c.mbtiles", 0, 1, {5.0, 5.0, 20.0, 20.0});
+    for (const std::string& path : {a, b, c}) ASSERT_TRUE(add(path));
+    ViewerSource* first = merger->getSource(0);
+    ViewerSource* second = merger->getSource(1);
+
+    merger->setData(merger->index(0), true, MergeTilesService::HoveredRole);
+    merger->setData(merger->index(1), false, MergeTilesService::HoveredRole);  // not hovered: no change
+    EXPECT_EQ(merger->hovered(), first);
+
+    merger->setData(merger->index(1), true, MergeTilesService::SelectedRole);  // only this one
+    EXPECT_TRUE(merger->isSelected(second));
+    EXPECT_FALSE(merger->isSelected(first));
+
+    QSignalSpy removed(merger, &MergeTilesService::removedSource);
+    QPointer<ViewerSource> gone = second;
+    const QString goneUid = second->uid();
+    merger->removeSelected();
+    EXPECT_EQ(merger->rows(), 2);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_FALSE(merger->hasSelected());
+    EXPECT_EQ(merger->sourceByUid(goneUid), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+
+    // Everything selected clears the list through the loader.
+    QSignalSpy cleared(merger, &MergeTilesService::removedAllSources);
+    merger->selectAll();
+    merger->removeSelected();
+    ASSERT_TRUE(turnUntil([&] { return cleared.count() == 1; }));
+    EXPECT_EQ(merger->rows(), 0);
+    EXPECT_EQ(removed.count(), 1);
+}
+
+TEST_F(MergeListTest, TheOutputIsAnMBTilesFileThatDoesNotExistYet)
+{
+    ASSERT_TRUE(add(makeTileset("a.mbtiles", 0, 1)));
+    chooser.answers = {{QString::fromStdString(folder.file("out"))}, {}};
+    ASSERT_TRUE(merger->setOutputFile());
+    EXPECT_EQ(merger->outputFilename(), QStringLiteral("out.mbtiles"));
+    EXPECT_FALSE(merger->setOutputFile());  // cancelled
+    EXPECT_EQ(merger->outputFilename(), QStringLiteral("out.mbtiles"));
+
+    std::ofstream(folder.file("taken.mbtiles")) << "";
+    chooser.answers = {{QString::fromStdString(folder.file("taken.mbtiles"))}};
+    EXPECT_FALSE(merger->setOutputFile());
+    EXPECT_EQ(merger->outputFilename(), QStringLiteral("out.mbtiles"));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().title, QStringLiteral("File already exists"));
+}
+
+}  // namespace
+}  // namespace guitest
+
+#endif

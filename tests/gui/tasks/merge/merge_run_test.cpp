@@ -1,0 +1,130 @@
+// Merges through the task queue: the core merges tile sets that the console
+// tiler made, and the results are read back with SQLite.
+
+#include <filesystem>
+
+#include <QSignalSpy>
+
+#include "tasks/merge/merge_fixture.h"
+
+#ifdef VELMORA_ENGINE_PATH
+
+namespace guitest {
+namespace {
+
+std::set<TileAddress> unionOf(const std::set<TileAddress>& a, const std::set<TileAddress>& b)
+{
+    std::set<TileAddress> all = a;
+    all.insert(b.begin(), b.end());
+    return all;
+}
+
+TEST_F(MergeTest, MergesTheUnionOfTheInputsThroughTheQueue)
+{
+    const std::string low = makeTileset("low.mbtiles", 0, 3);
+    const std::string high = makeTileset("high.mbtiles", 2, 5, {10.0, 10.0, 30.0, 30.0});
+    const std::string output = folder.file("m.mbtiles");
+    Task* task = mergeTask({high, low}, output);
+    MergeTilesService* merger = task->merger();
+    QStringList states;
+    QObject::connect(merger, &MergeTilesService::stateMessageChanged, [&](const QString& s) { states << s; });
+    QSignalSpy finished(merger, &MergeTilesService::mergeFinished);
+
+    tasks->enqueueActiveTask();
+    ASSERT_TRUE(ended(task));
+    EXPECT_EQ(task->status(), Task::StateFinished) << merger->stateMessage().toStdString();
+    EXPECT_EQ(tasks->index(0).data(TasksService::StatusRole).toString(), QStringLiteral("Finished"));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(merger->merging());
+    EXPECT_FALSE(merger->mergeAborted());
+    EXPECT_EQ(states, (QStringList{"Merging 1 of 2 ...", "Merging 2 of 2 ..."}));
+    EXPECT_EQ(storedTiles(output), unionOf(storedTiles(low), storedTiles(high)));
+    // The result opens for preview once the worker has ended.
+    ASSERT_NE(merger->outputFile(), nullptr);
+    EXPECT_EQ(merger->outputFile()->filepath(), QString::fromStdString(output));
+    EXPECT_EQ(merger->sourceByUid(merger->outputFile()->uid()), merger->outputFile());
+}
+
+TEST_F(MergeTest, AMergeThatIsNotSparseFinalizesAndStillSucceeds)
+{
+    const std::string low = makeTileset("low.mbtiles", 0, 3);
+    const std::string high = makeTileset("high.mbtiles", 2, 5, {10.0, 10.0, 30.0, 30.0});
+    Task* task = mergeTask({high, low}, folder.file("m.mbtiles"));
+    MergeTilesService* merger = task->merger();
+    merger->setSparse(false);
+    QStringList states;
+    QObject::connect(merger, &MergeTilesService::stateMessageChanged, [&](const QString& s) { states << s; });
+
+    tasks->enqueueActiveTask();
+    ASSERT_TRUE(ended(task));
+    EXPECT_EQ(task->status(), Task::StateFinished) << merger->stateMessage().toStdString();
+    EXPECT_EQ(states.value(states.size() - 1), QStringLiteral("Finalizing..."));
+    EXPECT_FALSE(merger->merging());
+}
+
+TEST_F(MergeTest, InputsWithUpperCaseSuffixesMerge)
+{
+    const std::string made = makeTileset("a.mbtiles", 0, 2);
+    const std::string upper = folder.file("X.MBTILES");
+    std::filesystem::rename(made, upper);
+    const std::string other = makeTileset("b.mbtiles", 1, 3, {10.0, 10.0, 30.0, 30.0});
+    const std::string output = folder.file("m.mbtiles");
+    Task* task = mergeTask({upper, other}, output);
+
+    tasks->enqueueActiveTask();
+    ASSERT_TRUE(ended(task));
+    EXPECT_EQ(task->status(), Task::StateFinished) << task->merger()->stateMessage().toStdString();
+    EXPECT_EQ(storedTiles(output), unionOf(storedTiles(upper), storedTiles(other)));
+}
+
+TEST_F(MergeTest, StoppingEndsTheMergeAsStopped)
+{
+    const std::string low = makeTileset("low.mbtiles", 0, 3);
+    const std::string high = makeTileset("high.mbtiles", 2, 5, {10.0, 10.0, 30.0, 30.0});
+    Task* task = mergeTask({high, low}, folder.file("m.mbtiles"));
+    MergeTilesService* merger = task->merger();
+    QSignalSpy failed(merger, &MergeTilesService::mergeFailed);
+    QSignalSpy finished(merger, &MergeTilesService::mergeFinished);
+
+    // Stopped in the very turn it starts: the stop is not lost.
+    QObject::connect(merger, &MergeTilesService::mergingChanged, merger, [this](bool merging) {
+        if (merging) tasks->cancelProcessing(false);
+    });
+    tasks->enqueueActiveTask();
+    ASSERT_TRUE(ended(task));
+    EXPECT_EQ(task->status(), Task::StateCancelled);
+    EXPECT_EQ(merger->stateMessage(), QStringLiteral("Merging stopped"));
+    EXPECT_TRUE(merger->mergeAborted());
+    EXPECT_FALSE(merger->merging());
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(analytics->screens.contains(QStringLiteral("merge-stopped")));
+}
+
+TEST_F(MergeTest, ATaskThatGoesWhileItMergesWaitsForItsWorker)
+{
+    const std::string low = makeTileset("low.mbtiles", 0, 3);
+    const std::string high = makeTileset("high.mbtiles", 2, 5, {10.0, 10.0, 30.0, 30.0});
+    auto task = std::make_unique<Task>();
+    for (const std::string& input : {high, low})
+        ASSERT_TRUE(task->merger()->addTileset(QString::fromStdString(input), true));
+    chooser.answers = {{QString::fromStdString(folder.file("m.mbtiles"))}};
+    ASSERT_TRUE(task->merger()->setOutputFile());
+    task->merger()->startMerge();
+    task.reset();  // the job goes only after the worker has ended
+    turn();
+}
+
+TEST_F(MergeTest, AMergeWithoutInputsFails)
+{
+    Task* task = addTask(Task::Merging, false);
+    QSignalSpy failed(task->merger(), &MergeTilesService::mergeFailed);
+    task->merger()->startMerge();
+    ASSERT_TRUE(turnUntil([&] { return failed.count() > 0; }));
+    EXPECT_FALSE(task->merger()->merging());
+}
+
+}  // namespace
+}  // namespace guitest
+
+#endif
