@@ -15,6 +15,10 @@ Item {
     signal back()
     signal next()
 
+    // The global zoom levels come from the job prepared with what the user
+    // chose on the pages before.
+    onVisibleChanged: if (visible) tiler.reInit()
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 16

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "support/message_recorder.h"
 #include "tasks/queue_fixture.h"
 #include "tasks/tiler_service.h"
 #include "tasks/tiler_thread.h"
@@ -51,6 +52,10 @@ QList<int> mbtilesZooms(const std::string& path)
 
 class RenderRun : public QueueTest {
 protected:
+    // Messages a finished task queues (its output opened for preview) are
+    // answered as a user would.
+    guitest::MessageRecorder messages{errors};
+
     std::string input()
     {
         if (input_.empty())
@@ -81,9 +86,7 @@ protected:
     std::vector<std::unique_ptr<QStringList>> owned_;
 };
 
-// Off until the finished render's output preview stops waiting on a message
-// answer nobody gives here (the input list's output insert runs a dialog).
-TEST_F(RenderRun, DISABLED_RendersIntoMbtilesAndFolderWithReport)
+TEST_F(RenderRun, RendersIntoMbtilesAndFolderWithReport)
 {
     struct Case {
         const char* output;
@@ -114,7 +117,7 @@ TEST_F(RenderRun, DISABLED_RendersIntoMbtilesAndFolderWithReport)
     }
 }
 
-TEST_F(RenderRun, DISABLED_CancelEndsCancelledAndTheNextTaskStarts)
+TEST_F(RenderRun, CancelEndsCancelledAndTheNextTaskStarts)
 {
     Task* longTask = addRender(renderArguments(folder.file("long.mbtiles"), 16));
     Task* next = addRender(renderArguments(folder.file("next.mbtiles")));
@@ -144,7 +147,7 @@ TEST_F(RenderRun, UnwritableOutputEndsInErrorWithTheCoreText)
     EXPECT_EQ(lastResult().value("result_status"), "Processing error");
 }
 
-TEST_F(RenderRun, DISABLED_OneOutputForTwoTasksEndsTheSecondBeforeWriting)
+TEST_F(RenderRun, OneOutputForTwoTasksEndsTheSecondBeforeWriting)
 {
     const std::string output = folder.file("shared.mbtiles");
     Task* first = addRender(renderArguments(output));
@@ -167,7 +170,7 @@ TEST_F(RenderRun, DISABLED_OneOutputForTwoTasksEndsTheSecondBeforeWriting)
     ASSERT_TRUE(turnUntil([first] { return first->status() == Task::StateFinished; }));
 }
 
-TEST_F(RenderRun, DISABLED_RenderAlongsideEditsOfAnotherTaskWritesTheSameTiles)
+TEST_F(RenderRun, RenderAlongsideEditsOfAnotherTaskWritesTheSameTiles)
 {
     Task* alone = addRender(renderArguments(folder.file("alone.mbtiles"), 12));
     ASSERT_TRUE(turnUntil([alone] { return alone->status() == Task::StateFinished; }));
@@ -200,7 +203,7 @@ TEST_F(RenderRun, QuitDuringARenderStartsNothingAndEndsTheRunningTask)
     EXPECT_EQ(tasks->running(), nullptr);
 }
 
-TEST_F(RenderRun, DISABLED_UploadStageFollowsTheRenderWithOneResultEvent)
+TEST_F(RenderRun, UploadStageFollowsTheRenderWithOneResultEvent)
 {
     struct Case {
         int cloud;

@@ -13,9 +13,9 @@ constexpr int answerTimeoutMs = 60000;
 
 const QString firstRow = QStringLiteral("inputRow0");
 const QString editCoordinates = QStringLiteral("coordinatesEditButton");
+const QString searchTab = QStringLiteral("crsSearchTab");
 const QString searchField = QStringLiteral("crsSearchField");
 const QString noteLabel = QStringLiteral("crsSearchNote");
-const QString resultTree = QStringLiteral("crsSearchTree");
 
 QString noteText(PageDriver& pages)
 {
@@ -48,6 +48,10 @@ void printTree(QAbstractItemModel* model)
 bool runCrsSearch(PageDriver& pages, const QString& text)
 {
     if (!pages.click(firstRow) || !pages.click(editCoordinates)) return false;
+    if (!pages.waitFor([&] { auto* tab = qobject_cast<QQuickItem*>(pages.find(searchTab));
+                             return tab && tab->isVisible(); }, answerTimeoutMs)
+        || !pages.click(searchTab))
+        return false;
     if (!pages.waitFor([&] { auto* field = qobject_cast<QQuickItem*>(pages.find(searchField));
                              return field && field->isVisible(); }, answerTimeoutMs))
         return false;
@@ -58,7 +62,7 @@ bool runCrsSearch(PageDriver& pages, const QString& text)
     }
     pages.settle(200);
     std::cout << "crs-note: " << noteText(pages).toStdString() << '\n';
-    QObject* tree = pages.object(resultTree);
-    printTree(tree ? qobject_cast<QAbstractItemModel*>(tree->property("model").value<QObject*>()) : nullptr);
+    // The dialog's result tree shows the search service's top rows.
+    printTree(qobject_cast<QAbstractItemModel*>(pages.contextObject("crsdex")));
     return true;
 }

@@ -7,12 +7,13 @@
 #include <QEventLoop>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtTest/QTest>
 
-PageDriver::PageDriver(QQmlApplicationEngine& engine)
+PageDriver::PageDriver(QQmlApplicationEngine& engine) : engine_(engine)
 {
     if (!engine.rootObjects().isEmpty()) window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
@@ -23,9 +24,31 @@ QObject* PageDriver::windowObject(const char* property) const
     return window_ ? window_->property(property).value<QObject*>() : nullptr;
 }
 
+QObject* PageDriver::contextObject(const char* name) const
+{
+    return engine_.rootContext()->contextProperty(QString::fromLatin1(name)).value<QObject*>();
+}
+
+namespace {
+
+// Views' delegates and pop-ups' contents hang in the item tree only, not
+// among the window's QObject children.
+QQuickItem* findItem(QQuickItem* root, const QString& objectName)
+{
+    if (!root) return nullptr;
+    if (root->objectName() == objectName) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, objectName)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
 QObject* PageDriver::find(const QString& objectName) const
 {
-    return window_ ? window_->findChild<QObject*>(objectName) : nullptr;
+    if (!window_) return nullptr;
+    if (QObject* found = window_->findChild<QObject*>(objectName)) return found;
+    return findItem(window_->contentItem(), objectName);
 }
 
 QObject* PageDriver::object(const QString& objectName) const

@@ -24,6 +24,8 @@ public:
     QQuickWindow* window() const { return window_; }
     // A property of the main window, such as the per-task service "loading".
     QObject* windowObject(const char* property) const;
+    // A service the program hands to every page, such as "crsdex".
+    QObject* contextObject(const char* name) const;
 
     // The object or item of that name, or null with a line on stderr.
     QObject* object(const QString& objectName) const;
@@ -53,6 +55,7 @@ public:
     bool windowClosed() const { return windowClosed_; }
 
 private:
+    QQmlApplicationEngine& engine_;
     QQuickWindow* window_ = nullptr;
     bool quitting_ = false;
     bool windowClosed_ = false;

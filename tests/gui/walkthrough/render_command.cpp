@@ -104,6 +104,7 @@ bool isUnfinished(int status)
 bool openSavedTask(PageDriver& pages, ListedChooser& chooser, const QString& file)
 {
     TasksService* tasks = queue(pages);
+    if (!tasks->active() && !pages.click(QStringLiteral("addNewTaskButton"))) return false;
     Task* task = tasks->active();
     if (!task) return false;
     chooser.answers = {file};
@@ -125,7 +126,14 @@ bool queueFile(PageDriver& pages, ListedChooser& chooser, const QString& file)
     if (!openSavedTask(pages, chooser, file)) return false;
     // The output dialog of the settings pages answers with the task's own output.
     chooser.answers = {tasks->active()->tiler()->output()};
-    QMetaObject::invokeMethod(pages.window(), "queueActiveTask");
+    QMetaObject::invokeMethod(pages.window(), "showPage", Q_ARG(QVariant, 1));
+    for (const char* next : {"inputNextButton", "outputFormatNextButton", "outputSettingsNextButton"}) {
+        const QString name = QString::fromLatin1(next);
+        if (!pages.waitFor([&] { auto* button = qobject_cast<QQuickItem*>(pages.find(name));
+                                 return button && button->isVisible(); }, stepTimeoutMs)
+            || !pages.click(name))
+            return false;
+    }
     return pages.waitFor([&] { auto* page = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("tasksPage")));
                                return page && page->isVisible(); }, stepTimeoutMs);
 }
@@ -195,9 +203,11 @@ int runSave(PageDriver& pages, const QStringList& arguments)
                         openSavedTask(pages, chooser, QFileInfo(arguments.at(0)).absoluteFilePath());
     bool saved = false;
     if (opened) {
-        chooser.answers = {QFileInfo(arguments.at(1)).absoluteFilePath()};
-        saved = queue(pages)->active()->tiler()->saveTaskAsk();
+        const QString copy = QFileInfo(arguments.at(1)).absoluteFilePath();
+        chooser.answers = {copy};
+        queue(pages)->active()->tiler()->saveTask();
         pages.settle(100);
+        saved = QFileInfo::exists(copy);
     }
     FileChooser::install(nullptr);
     return saved ? 0 : 1;

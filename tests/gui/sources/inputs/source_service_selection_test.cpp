@@ -1,7 +1,10 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QtTest/QTest>
 
 #include "sources/inputs/input_list_fixture.h"
+#include "sources/inputs/search_source_service.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -139,6 +142,32 @@ TEST_F(InputListTest, NextAndPreviousActOnlyOnOneSelectedInput)
     EXPECT_EQ(list->firstSelected(), made[2]);
     list->selectPrevious();  // the first candidate: nothing
     EXPECT_EQ(list->firstSelected(), made[2]);
+}
+
+// The search hides "a": going back from it selects the last input the search
+// shows, not a neighbour of the hidden row.
+TEST_F(InputListTest, PreviousFromAnInputTheSearchHidesSelectsTheLastCandidate)
+{
+    fixtures::TempFolder folder;
+    SourceService* inputs = task->sources();  // the list the task's search reads
+    for (const char* name : {"a.tif", "map.tif", "map.png"}) {
+        const std::string path = fixtures::writeRaster(folder.file(name), 8, 8, 3);
+        ASSERT_TRUE(inputs->insertInputSource(QString::fromStdString(path), true)) << name;
+    }
+    SearchSourceService* search = task->search();
+    search->startSearch(QStringLiteral("map"));
+    ASSERT_TRUE(QTest::qWaitFor([search] { return !search->inProgress(); }, 20000));
+    const QList<Source*> shown = search->results();
+    ASSERT_EQ(shown.size(), 2);
+
+    Source* hidden = nullptr;
+    for (Source* source : inputs->sources())
+        if (!shown.contains(source)) hidden = source;
+    ASSERT_NE(hidden, nullptr);
+    inputs->setSelected(hidden);
+    inputs->selectPrevious();
+    EXPECT_EQ(inputs->firstSelected(), shown.last());
+    guitest::takeWarnings(QString());
 }
 
 TEST_F(InputListTest, HoverMarksOneRowAtATime)

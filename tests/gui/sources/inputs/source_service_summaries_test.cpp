@@ -3,7 +3,9 @@
 #include <QSignalSpy>
 
 #include "sources/inputs/input_list_fixture.h"
+#include "support/fixtures.h"
 #include "support/gui_environment.h"
+#include "support/message_recorder.h"
 
 namespace {
 
@@ -78,9 +80,9 @@ TEST_F(InputListTest, SummariesOfAnEmptySelection)
 
 // Inputs changed before a refusal stay changed, so the page hears of the
 // change whatever the result.
-// Off until the coordinate-system message of the input list is answered here.
-TEST_F(InputListTest, DISABLED_CoordinateSystemEditsAlwaysNotify)
+TEST_F(InputListTest, CoordinateSystemEditsAlwaysNotify)
 {
+    guitest::MessageRecorder messages(errors);
     QSignalSpy changed(list, &SourceService::coordinatesToDisplayChanged);
     EXPECT_TRUE(list->setWktOnSelected(QStringLiteral("EPSG:4326")));
     EXPECT_TRUE(list->setWktOnAll(QStringLiteral("EPSG:4326")));
@@ -91,6 +93,24 @@ TEST_F(InputListTest, DISABLED_CoordinateSystemEditsAlwaysNotify)
     EXPECT_FALSE(list->setWktOnSelected(QStringLiteral("not a coordinate system")));
     EXPECT_FALSE(list->setWktOnAll(QStringLiteral("not a coordinate system")));
     EXPECT_EQ(changed.size(), 2);
+    EXPECT_EQ(messages.shown.size(), 2);
+    guitest::takeWarnings(QString());
+}
+
+// File names are the user's text: the message shows them, it does not read
+// them as markup.
+TEST_F(InputListTest, MissingGeoinformationNamesTheFilesEscaped)
+{
+    fixtures::TempFolder folder;
+    SourceService* inputs = task->sources();
+    const std::string path = fixtures::writeRaster(folder.file("<b>scan&1.tif"), 8, 8, 3, GDT_Byte, 128, {});
+    ASSERT_TRUE(inputs->insertInputSource(QString::fromStdString(path), true));
+    guitest::MessageRecorder messages(errors);
+    EXPECT_FALSE(inputs->checkMissingGeoinformation());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown.first().text.contains(QStringLiteral("&lt;b&gt;scan&amp;1.tif")))
+        << messages.shown.first().text.toStdString();
+    EXPECT_FALSE(messages.shown.first().text.contains(QStringLiteral("<b>")));
     guitest::takeWarnings(QString());
 }
 

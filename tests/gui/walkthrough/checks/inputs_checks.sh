@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The Input Page through the walkthrough tool: a drop of a GeoTIFF, a PNG and
+# a text file; CANCEL during a load of 400 files; the coordinate-system
+# search against a loopback service.
+# Usage: inputs_checks.sh WALKTHROUGH CRS_SEARCH_SERVER CASE
+WALKTHROUGH=$(realpath "$1")
+server_program=$(realpath "$2")
+source "$(dirname "$0")/common.sh"
+
+case "$3" in
+files)
+  gdal_create -q -outsize 256 256 -bands 3 -burn 90 -a_srs EPSG:4326 -a_ullr 14 50 15 49 a.tif
+  gdal_translate -q -of PNG a.tif b.png
+  echo "not an image" > notes.txt
+  walk inputs a.tif b.png notes.txt || fail "status $?"
+  expect_text "message: Warning:"
+  grep "^message: Warning:" out.txt | grep -qF "$work/notes.txt" || fail "the warning does not name notes.txt"
+  expect_line "row: * b.png | EPSG:4326 / Bounds / RGB / 759.00 bytes"
+  expect_line "row: * a.tif | EPSG:4326 / Bounds / RGB / 192.52 KB"
+  ;;
+cancel)
+  gdal_create -q -outsize 64 64 -bands 3 -burn 90 -a_srs EPSG:4326 -a_ullr 14 50 15 49 one.tif
+  mkdir many
+  for i in $(seq 1 400); do cp one.tif "many/f$i.tif"; done
+  walk inputs --cancel-after 20 many/*.tif || fail "status $?"
+  ! grep -q "^row: " out.txt || { cat out.txt >&2; fail "rows left after CANCEL"; }
+  ;;
+crs-search)
+  gdal_create -q -outsize 64 64 -bands 3 -burn 90 -a_srs EPSG:4326 -a_ullr 14 50 15 49 a.tif
+  "$server_program" 120 > server.txt &
+  for _ in $(seq 1 50); do [[ -s server.txt ]] && break; sleep 0.1; done
+  setting services/crsSearch "$(head -n1 server.txt)"
+  walk inputs --crs-search wgs a.tif || fail "status $?"
+  expect_line "crs-note: Found 50 valid records"
+  [[ $(grep -c "^crs-row: [0-9]" out.txt) -eq 10 ]] || { cat out.txt >&2; fail "not 10 rows"; }
+  expect_text "Load more results ..."
+  ;;
+*) fail "unknown case $3" ;;
+esac
+echo "ok: inputs $3"

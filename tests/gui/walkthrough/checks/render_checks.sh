@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Tasks through the walkthrough tool: a task file rendered along the pages
+# with its report, a long render cancelled, the queue's limit on the fourth
+# task file, and a task saved as a copy.
+# Usage: render_checks.sh WALKTHROUGH CASE
+WALKTHROUGH=$(realpath "$1")
+source "$(dirname "$0")/common.sh"
+
+gdal_create -q -outsize 2048 2048 -bands 3 -burn 90 -a_srs EPSG:4326 -a_ullr 14 50 15 49 in.tif
+
+# task FILE ZOOMS OUTPUT: a JPEG task of in.tif.
+task() {
+  printf -- '-f jpeg\n-zoom %s\n-o "%s/%s"\n"%s/in.tif"\n' "$2" "$work" "$3" "$work" > "$1"
+}
+
+case "$2" in
+render)
+  task t.vlp "5 10" out.mbtiles
+  walk render t.vlp || fail "status $?"
+  for status in Queued Processing Finished; do expect_line "status: out.mbtiles: $status"; done
+  expect_line "report: out.mbtiles: - output tile format (compression): JPEG"
+  expect_line "report: out.mbtiles: - global zoom levels: 5 - 10"
+  expect_line "report: out.mbtiles: - output file name: out.mbtiles"
+  zooms=$(sqlite3 out.mbtiles "select group_concat(z) from (select distinct zoom_level z from tiles order by z)")
+  [[ $zooms == "5,6,7,8,9,10" ]] || fail "zoom levels $zooms"
+  ;;
+cancel)
+  task long.vlp "5 16" long.mbtiles
+  walk render --cancel long.vlp || fail "status $?"
+  expect_line "status: long.mbtiles: Cancelled"
+  ;;
+limit)
+  task first.vlp "5 16" first.mbtiles
+  for i in 2 3 4; do task "t$i.vlp" "5 6" "t$i.mbtiles"; done
+  walk render --cancel first.vlp t2.vlp t3.vlp t4.vlp || fail "status $?"
+  expect_line "status: t3.mbtiles: Queued"
+  expect_text "message: Queued tasks limit reached"
+  ! grep -q "^status: t4.mbtiles" out.txt || fail "the fourth task was queued"
+  ;;
+save)
+  task t.vlp "5 10" out.mbtiles
+  walk save t.vlp copy.vlp || fail "status $?"
+  grep -qxF -- "-zoom 5 10" copy.vlp || { cat copy.vlp >&2; fail "no zoom levels in the copy"; }
+  grep -qxF -- "\"$work/in.tif\"" copy.vlp || { cat copy.vlp >&2; fail "no input in the copy"; }
+  ;;
+*) fail "unknown case $2" ;;
+esac
+echo "ok: render $2"
