@@ -209,8 +209,9 @@ TEST_F(TileServerTest, ATileSetThatNoLongerOpensAnswers404)
     const std::unique_ptr<ViewerSource> tiles(server.addSource(nullptr, path));
     ASSERT_TRUE(tiles && tiles->isMBTiles());
     ASSERT_TRUE(QFile::remove(path));
-    const previewtest::Exchange result =
-        previewtest::exchange(port, "GET /sources/" + tiles->uid().toStdString() + "/0/0/0.png HTTP/1.1\r\n");
+    const int z = tiles->tileJSON().minzoom();
+    const previewtest::Exchange result = previewtest::exchange(
+        port, "GET /sources/" + tiles->uid().toStdString() + "/" + std::to_string(z) + "/0/0.png HTTP/1.1\r\n");
     EXPECT_EQ(result.reply, notFound);
     EXPECT_EQ(guitest::takeWarnings("Can't open database"), 1);
 }
