@@ -8,6 +8,7 @@
 #include "app/identity/app_identity.h"
 #include "app/startup/main_application.h"
 #include "job/tiling_job.h"
+#include "preview/server/gdal_url_scheme.h"
 #include "support/gui_environment.h"
 #include "support/message_capture.h"
 
@@ -22,7 +23,10 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     // The web-view tests (on a display) need the web engine set up before
     // the application object.
-    if (!qEnvironmentVariableIsEmpty("VELMORA_WEB_VIEW_TEST")) QtWebEngineQuick::initialize();
+    if (!qEnvironmentVariableIsEmpty("VELMORA_WEB_VIEW_TEST")) {
+        registerGdalUrlScheme();
+        QtWebEngineQuick::initialize();
+    }
     MainApplication application(argc, argv);
     MainApplication::setOrganizationName(identity::organisationName);
     MainApplication::setApplicationName(identity::productName);

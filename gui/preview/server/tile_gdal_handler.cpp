@@ -1,12 +1,191 @@
 #include "preview/server/tile_gdal_handler.h"
 
+#include <QBuffer>
 #include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThreadPool>
 #include <QWebEngineUrlRequestJob>
 
-TileGDALHandler::TileGDALHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+#include "app/registry/service_manager.h"
+#include "app/settings/settings_service.h"
+#include "preview/server/gdal_tile_address.h"
+#include "preview/source_guard.h"
+#include "preview/viewer_source.h"
+#include "preview/worker.h"
+#include "sources/inputs/source.h"
+#include "sources/inputs/source_service.h"
+#include "tasks/merge/merge_tiles_service.h"
+#include "tasks/task.h"
+#include "tasks/tasks_service.h"
+
+// Queues calls to the handler's thread while the handler lives.
+class TileGDALHandler::Poster {
+public:
+    explicit Poster(QObject* target) : target_(target) {}
+
+    template <typename Call>
+    void post(Call call)
+    {
+        QMutexLocker lock(&mutex_);
+        if (target_) QMetaObject::invokeMethod(target_, std::move(call), Qt::QueuedConnection);
+    }
+
+    void stop()
+    {
+        QMutexLocker lock(&mutex_);
+        target_ = nullptr;
+    }
+
+private:
+    QMutex mutex_;
+    QObject* target_;
+};
+
+TileGDALReply::TileGDALReply(QObject* parent) : QObject(parent) {}
+
+TileGDALReply::TileGDALReply(QWebEngineUrlRequestJob* job, const QString& uid, const QString& mimeType,
+                             QObject* parent)
+    : QObject(parent), job_(job), uid_(uid), mimeType_(mimeType)
+{
+    if (job) connect(job, &QObject::destroyed, this, &TileGDALReply::cleanJob);
+}
+
+void TileGDALReply::cleanJob() { job_ = nullptr; }
+
+void TileGDALReply::submitDelete()
+{
+    if (job_) {
+        auto* buffer = new QBuffer(job_);
+        buffer->setData(data_);
+        buffer->open(QIODevice::ReadOnly);
+        job_->reply(mimeType_.toUtf8(), buffer);
+    }
+    deleteLater();
+}
+
+void TileGDALReply::failDelete(int error)
+{
+    if (job_) job_->fail(QWebEngineUrlRequestJob::Error(error));
+    deleteLater();
+}
+
+TileGDALHandler::TileGDALHandler(QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), poster_(std::make_shared<Poster>(this))
+{
+}
+
+TileGDALHandler::~TileGDALHandler()
+{
+    poster_->stop();
+    cache_.clear();
+}
+
+void TileGDALHandler::cleanCache()
+{
+    cache_.clear();
+    requestCounter_ = 0;
+}
+
+void TileGDALHandler::cleanCacheUid(const QString& uid) { cache_.removeUid(uid); }
+
+bool TileGDALHandler::allowsInitiator(const QWebEngineUrlRequestJob& job) const
+{
+    const QUrl initiator = job.initiator();
+    if (initiator.scheme() == QLatin1String("qrc")) return true;
+    const SettingsService* settings = ServiceManager::instance()->get<SettingsService>();
+    const QUrl georeferencer = settings ? settings->georeferencerService() : QUrl();
+    return georeferencer.isValid() && !georeferencer.isEmpty() && initiator.scheme() == georeferencer.scheme()
+           && initiator.host() == georeferencer.host() && initiator.port() == georeferencer.port();
+}
+
+Task* TileGDALHandler::currentTask()
+{
+    const TasksService* tasks = ServiceManager::instance()->get<TasksService>();
+    if (!tasks) return nullptr;
+    return tasks->options() ? tasks->options() : tasks->active();
+}
 
 void TileGDALHandler::requestStarted(QWebEngineUrlRequestJob* job)
 {
-    qInfo().nospace() << "stand-in TileGDALHandler::requestStarted(" << job->requestUrl() << ")";
-    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    const QString path = job->requestUrl().path(QUrl::FullyDecoded);
+    ++requestCounter_;
+    if (!allowsInitiator(*job)) {
+        qWarning().noquote() << QStringLiteral("TileGDALHandler: Request denied for") << job->initiator().toString();
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const std::optional<GdalTileAddress> address = parseGdalTilePath(path);
+    if (!address) {
+        qWarning().noquote() << QStringLiteral("TileGDALHandler: Invalid URL path") << path;
+        job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+        return;
+    }
+    const QString prefix = QStringLiteral("TGH[%1/%2/%3] - ").arg(address->z).arg(address->x).arg(address->y);
+    auto* reply = new TileGDALReply(job, address->uid, gdalTileMimeType(address->extension), this);
+    if (const std::optional<QByteArray> cached = cache_.find(path)) {
+        reply->setData(*cached);
+        reply->submitDelete();
+        return;
+    }
+    Task* task = currentTask();
+    if (!task) {
+        reply->failDelete(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    ViewerSource* source = nullptr;
+    if (Source* input = task->sources() ? task->sources()->getSourceByUid(address->uid) : nullptr) {
+        source = input->viewerSource();
+        if (!source) {
+            qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: ViewerSource not exists") << address->uid;
+            reply->failDelete(QWebEngineUrlRequestJob::UrlInvalid);
+            return;
+        }
+    } else {
+        source = task->merger() ? task->merger()->sourceByUid(address->uid) : nullptr;
+        if (!source) {
+            qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: Source UID not found for")
+                                 << address->uid;
+            reply->failDelete(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+    }
+    cache_.recordUid(address->uid, path);
+    startRead(source, address->z, address->x, address->y, path, address->uid, reply, prefix);
+}
+
+void TileGDALHandler::startRead(ViewerSource* source, int z, int x, int y, const QString& path, const QString& uid,
+                                TileGDALReply* reply, const QString& prefix)
+{
+    auto use = std::make_shared<SourceUse>(source->guard());
+    if (!*use) {
+        reply->failDelete(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    const int counter = requestCounter_;
+    std::shared_ptr<Poster> poster = poster_;
+    TileCache* cache = &cache_;
+    QThreadPool::globalInstance()->start(new Worker([=] {
+        std::unique_ptr<QByteArray> read((*use)->readTile(z, x, y, counter));
+        const bool vector = (*use)->isVector();
+        *use = SourceUse();  // the source may go once its read is done
+        if (!read) {
+            qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: Cannot getTile ") << uid << z << x << y;
+            poster->post([reply] { reply->failDelete(QWebEngineUrlRequestJob::UrlInvalid); });
+            return;
+        }
+        std::optional<QByteArray> bytes = *read;
+        if (vector && read->size() >= 4) bytes = inflateVectorTile(*read);
+        if (!bytes) {
+            qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: Tile too large when inflated ") << uid;
+            poster->post([reply] { reply->failDelete(QWebEngineUrlRequestJob::RequestFailed); });
+            return;
+        }
+        // The handler (and its cache) lives while it can still take posts.
+        poster->post([cache, path, reply, data = *bytes] {
+            cache->insert(path, data);
+            reply->setData(data);
+            reply->submitDelete();
+        });
+    }));
 }

@@ -1,14 +1,74 @@
 #pragma once
-// The handler of the "gdal" web URL scheme, which serves preview tiles to
-// the pages. For now a stand-in that answers every request "not found".
+// The handler of the "gdal" web URL scheme: serves preview tiles of the
+// task's inputs and merge list to the program's pages. Tiles are read with
+// readTile on the global thread pool, gzip vector tiles inflated, recent
+// tiles kept in a cache; answers are given on the handler's thread.
+//
+// Only the program's own pages (initiator "qrc:") and the configured
+// georeferencer origin may read tiles; others are denied.
 
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QWebEngineUrlSchemeHandler>
+
+#include <memory>
+
+#include "preview/server/tile_cache.h"
+
+class QWebEngineUrlRequestJob;
+class Task;
+class ViewerSource;
+
+// One request waiting for its tile; answers the job when it still exists.
+class TileGDALReply : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TileGDALReply(QObject* parent = nullptr);
+    TileGDALReply(QWebEngineUrlRequestJob* job, const QString& uid, const QString& mimeType, QObject* parent);
+
+    void setData(const QByteArray& data) { data_ = data; }
+
+public slots:
+    void cleanJob();
+    // Answers the job with the data (a buffer that goes with the job) and
+    // deletes this reply later.
+    void submitDelete();
+    // Fails the job with `error` when it still exists and deletes this reply
+    // later.
+    void failDelete(int error);
+
+private:
+    QPointer<QWebEngineUrlRequestJob> job_;
+    QString uid_;
+    QString mimeType_;
+    QByteArray data_;
+};
 
 class TileGDALHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 
 public:
     explicit TileGDALHandler(QObject* parent = nullptr);
+    ~TileGDALHandler() override;
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+public slots:
+    void cleanCache();
+    void cleanCacheUid(const QString& uid);
+
+private:
+    class Poster;
+
+    bool allowsInitiator(const QWebEngineUrlRequestJob& job) const;
+    static Task* currentTask();
+    void startRead(ViewerSource* source, int z, int x, int y, const QString& path, const QString& uid,
+                   TileGDALReply* reply, const QString& prefix);
+
+    TileCache cache_;
+    int requestCounter_ = 0;
+    std::shared_ptr<Poster> poster_;
 };

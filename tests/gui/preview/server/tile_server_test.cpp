@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <gdal_priv.h>
+
 #include <vector>
 
 #include "app/loader/service_loader.h"
@@ -192,6 +194,26 @@ TEST_F(TileServerTest, DestroyedSourcesLeaveTheMap)
     server.removeSource(removed->uid());
     EXPECT_EQ(server.sourceUids(), QStringList());
     EXPECT_TRUE(QTest::qWaitFor([&] { return removed.isNull(); }, 5000));
+}
+
+TEST_F(TileServerTest, ATileSetThatNoLongerOpensAnswers404)
+{
+    const std::string raster = folder.filePath("web.tif").toStdString();
+    previewtest::writeRaster(raster, 256, 256, Kind::Gradient);
+    GDALDatasetUniquePtr source(GDALDataset::Open(raster.c_str(), GDAL_OF_RASTER));
+    const QString path = folder.filePath("tiles.mbtiles");
+    GDALDatasetUniquePtr copy(GetGDALDriverManager()->GetDriverByName("MBTiles")->CreateCopy(
+        path.toUtf8().constData(), source.get(), false, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(copy);
+    copy.reset();
+    const std::unique_ptr<ViewerSource> tiles(server.addSource(nullptr, path));
+    ASSERT_TRUE(tiles && tiles->isMBTiles());
+    ASSERT_TRUE(QFile::remove(path));
+    const int z = tiles->tileJSON().minzoom();
+    const previewtest::Exchange result = previewtest::exchange(
+        port, "GET /sources/" + tiles->uid().toStdString() + "/" + std::to_string(z) + "/0/0.png HTTP/1.1\r\n");
+    EXPECT_EQ(result.reply, notFound);
+    EXPECT_EQ(guitest::takeWarnings("Can't open database"), 1);
 }
 
 TEST_F(TileServerTest, IdleConnectionsAreClosed)
