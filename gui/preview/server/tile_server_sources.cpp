@@ -30,7 +30,8 @@ ViewerSource* TileServer::addSource(Source* source, const QString& inputPath)
     const QString path = source ? source->fileInfo().absoluteFilePath() : inputPath;
     ViewerSource* viewer = makeViewerSource(path, port_, &backgroundLayer_);
     if (!viewer) {
-        qWarning("Can't open source");
+        // Every vector input comes here: no raster preview is no fault.
+        qInfo("Can't open source");
         return nullptr;
     }
     connect(viewer, &ViewerSource::initFinished, this, [this, inserted = QPointer<ViewerSource>(viewer)] {

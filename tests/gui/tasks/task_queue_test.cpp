@@ -43,6 +43,8 @@ protected:
 
     Task* named(const QString& name) const { return names.key(name); }
 
+    // The tasks upload an existing tile set through the recording push
+    // service, which never ends on its own: "done" ends the running one.
     // One step: "+X" queue a new task X, "new X" make X without queueing it,
     // "queue", "~" one event-loop turn, "done" the running task succeeds,
     // "-X" remove X, "edit X", "back" leave the edit, "limit" a refused new task.
@@ -52,7 +54,7 @@ protected:
         if (step.startsWith('+') || step.startsWith("new ")) {
             ASSERT_TRUE(tasks->newTask());
             names.insert(tasks->active(), step.startsWith('+') ? step.mid(1) : name);
-            tasks->active()->setWorkflow(Task::Merging);
+            tasks->active()->setWorkflow(Task::Uploading);
             if (step.startsWith('+')) tasks->enqueueActiveTask();
         } else if (step == "queue") {
             tasks->enqueueActiveTask();
@@ -92,27 +94,27 @@ TEST_F(TaskQueue, OperationSequences)
     };
     const Sequence sequences[] = {
         {"removals above and below the running row, limit",
-         {{"+A", "AQ a=A"}, {"~", "AP* a=A"}, {"+B", "BQ AP* a=B"}, {"+C", "CQ BQ AP* a=C"},
-          {"limit", "CQ BQ AP* a=C"}, {"-B", "CQ AP* a=C"}, {"-A", "CQ AP* a=C"}, {"edit A", "CQ AP* a=C"},
-          {"done", "CQ AF^ a=C"}, {"~", "CP* AF a=C"}, {"-A", "CP* a=C"}}},
+         {{"+A", "AQ a=A"}, {"~", "AU* a=A"}, {"+B", "BQ AU* a=B"}, {"+C", "CQ BQ AU* a=C"},
+          {"limit", "CQ BQ AU* a=C"}, {"-B", "CQ AU* a=C"}, {"-A", "CQ AU* a=C"}, {"edit A", "CQ AU* a=C"},
+          {"done", "CQ AF^ a=C"}, {"~", "CU* AF a=C"}, {"-A", "CU* a=C"}}},
         {"edit and queue again",
-         {{"+A", "AQ a=A"}, {"~", "AP* a=A"}, {"done", "AF^ a=A"}, {"~", "AF^ a=A"}, {"+B", "BQ AF^ a=B"},
-          {"~", "BP* AF a=B"}, {"edit A", "BP* a=A~"}, {"queue", "AQ BP* a=A"}, {"done", "AQ BF^ a=A"},
-          {"~", "AP* BF a=A"}}},
+         {{"+A", "AQ a=A"}, {"~", "AU* a=A"}, {"done", "AF^ a=A"}, {"~", "AF^ a=A"}, {"+B", "BQ AF^ a=B"},
+          {"~", "BU* AF a=B"}, {"edit A", "BU* a=A~"}, {"queue", "AQ BU* a=A"}, {"done", "AQ BF^ a=A"},
+          {"~", "AU* BF a=A"}}},
         {"back-out of a pending task after the queue moved on",
-         {{"+A", "AQ a=A"}, {"~", "AP* a=A"}, {"+B", "BQ AP* a=B"}, {"+C", "CQ BQ AP* a=C"},
-          {"edit B", "CQ BQ AP* a=C"}, {"-C", "BQ AP* a=-"}, {"edit B", "AP* a=B~"}, {"done", "AF^ a=B~"},
-          {"~", "AF^ a=B~"}, {"back", "BQ AF^ a=-"}, {"~", "BP* AF a=-"}}},
+         {{"+A", "AQ a=A"}, {"~", "AU* a=A"}, {"+B", "BQ AU* a=B"}, {"+C", "CQ BQ AU* a=C"},
+          {"edit B", "CQ BQ AU* a=C"}, {"-C", "BQ AU* a=-"}, {"edit B", "AU* a=B~"}, {"done", "AF^ a=B~"},
+          {"~", "AF^ a=B~"}, {"back", "BQ AF^ a=-"}, {"~", "BU* AF a=-"}}},
         {"back-out of a started task after the queue moved on",
-         {{"+A", "AQ a=A"}, {"~", "AP* a=A"}, {"done", "AF^ a=A"}, {"+B", "BQ AF^ a=B"}, {"~", "BP* AF a=B"},
-          {"edit A", "BP* a=A~"}, {"done", "BF^ a=A~"}, {"back", "BF^ AF a=-"}, {"~", "BF^ AF a=-"}}},
+         {{"+A", "AQ a=A"}, {"~", "AU* a=A"}, {"done", "AF^ a=A"}, {"+B", "BQ AF^ a=B"}, {"~", "BU* AF a=B"},
+          {"edit A", "BU* a=A~"}, {"done", "BF^ a=A~"}, {"back", "BF^ AF a=-"}, {"~", "BF^ AF a=-"}}},
         {"back-out of the last started task",
-         {{"+A", "AQ a=A"}, {"~", "AP* a=A"}, {"done", "AF^ a=A"}, {"+B", "BQ AF^ a=B"}, {"~", "BP* AF a=B"},
+         {{"+A", "AQ a=A"}, {"~", "AU* a=A"}, {"done", "AF^ a=A"}, {"+B", "BQ AF^ a=B"}, {"~", "BU* AF a=B"},
           {"done", "BF^ AF a=B"}, {"edit B", "AF^ a=B~"}, {"back", "BF^ AF a=-"}, {"~", "BF^ AF a=-"},
-          {"+C", "CQ BF^ AF a=C"}, {"~", "CP* BF AF a=C"}}},
+          {"+C", "CQ BF^ AF a=C"}, {"~", "CU* BF AF a=C"}}},
         {"tasks queued in the gap before resume start oldest first",
-         {{"+A", "AQ a=A"}, {"~", "AP* a=A"}, {"done", "AF^ a=A"}, {"+B", "BQ AF^ a=B"},
-          {"+C", "CQ BQ AF^ a=C"}, {"~", "CQ BP* AF a=C"}, {"done", "CQ BF^ AF a=C"}, {"~", "CP* BF AF a=C"}}},
+         {{"+A", "AQ a=A"}, {"~", "AU* a=A"}, {"done", "AF^ a=A"}, {"+B", "BQ AF^ a=B"},
+          {"+C", "CQ BQ AF^ a=C"}, {"~", "CQ BU* AF a=C"}, {"done", "CQ BF^ AF a=C"}, {"~", "CU* BF AF a=C"}}},
         {"a new task that is left unqueued goes",
          {{"new A", "a=A"}, {"back", "a=-"}, {"~", "a=-"}}},
     };

@@ -58,7 +58,8 @@ TEST(TileServerSources, PreviewsByKindAndNoneForBrokenFiles)
         EXPECT_FALSE(preview->uid().isEmpty());
         server.removeSource(preview->uid());
     }
-    EXPECT_EQ(guitest::takeWarnings("Can't open source"), 4);
+    // Files without a preview are no fault: nothing is warned.
+    EXPECT_EQ(guitest::takeWarnings("Can't open source"), 0);
 }
 
 TEST(TileServerSources, RemovingReleasesThePreviewOnce)
