@@ -2,6 +2,7 @@
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -72,6 +73,16 @@ std::string wktOfEpsg(int epsg)
     std::string wkt = text ? text : "";
     CPLFree(text);
     return wkt;
+}
+
+std::string executeSql(const std::string& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    std::string failure;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        failure = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return failure;
 }
 
 }  // namespace fixtures

@@ -37,6 +37,10 @@ std::string writePointGeoJson(const std::string& path);
 // The WKT GDAL gives for an EPSG code.
 std::string wktOfEpsg(int epsg);
 
+// Runs SQL statements on an SQLite file; SQLite's message when they fail,
+// else empty.
+std::string executeSql(const std::string& path, const char* sql);
+
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
 public:

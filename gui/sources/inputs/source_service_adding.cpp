@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/framework/rich_text.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
@@ -194,7 +195,7 @@ bool SourceService::insertOutputSource(const QString& filename, bool upload)
     if (!source) {
         if (upload && errors())
             errors()->requestShowMessage(ErrorService::MessageWarning,
-                                        tr("File '%1' could not be loaded.").arg(filename),
+                                        tr("File '%1' could not be loaded.").arg(plainToRichText(filename)),
                                         tr("Error processing file"));
         return false;
     }
@@ -206,7 +207,7 @@ bool SourceService::insertOutputSource(const QString& filename, bool upload)
             errors()->requestShowMessage(ErrorService::MessageError,
                                         (mbtiles ? tr("Could not open %1. The MBTiles file is malformed.")
                                                  : tr("Could not open %1. The GeoPackage file is malformed."))
-                                            .arg(info.fileName()));
+                                            .arg(plainToRichText(info.fileName())));
         removeSource(source);
         return false;
     }

@@ -33,10 +33,7 @@ protected:
 
     static void execute(const std::string& path, const char* sql)
     {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
+        EXPECT_EQ(fixtures::executeSql(path, sql), "");
     }
 
     template <class Source>
