@@ -10,9 +10,9 @@
 #include <QVariantMap>
 
 #include "sources/georef/map_service.h"
-#include "sources/inputs/loading_thread_service.h"
-#include "sources/inputs/search_source_service.h"
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/loading/loading_thread_service.h"
+#include "sources/inputs/list/search_source_service.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/layers/add_layer_attributes_service.h"
 #include "tasks/layers/add_source_layer_service.h"
 #include "tasks/layers/output_layers_service.h"

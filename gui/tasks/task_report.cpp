@@ -14,7 +14,7 @@
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "render/store/tile_naming.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 #include "tasks/render_service.h"
 #include "tasks/task.h"
 

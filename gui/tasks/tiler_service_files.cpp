@@ -9,8 +9,8 @@
 #include "app/settings/settings_keys.h"
 #include "app/settings/settings_service.h"
 #include "job/validators.h"
-#include "sources/inputs/loading_thread_service.h"
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/loading/loading_thread_service.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 

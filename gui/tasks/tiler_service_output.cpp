@@ -9,7 +9,7 @@
 #include "app/messages/error_service.h"
 #include "app/settings/settings_service.h"
 #include "job/georef/srs_functions.h"
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "app/registry/service_manager.h"
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/list/source_service.h"
 #include "support/analytics_service.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"

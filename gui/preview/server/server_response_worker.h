@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "preview/worker.h"
+#include "preview/sources/worker.h"
 
 class TileServer;
 

@@ -8,7 +8,7 @@
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "sources/crs/pretty_wkt.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 
 namespace {
 

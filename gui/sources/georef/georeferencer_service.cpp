@@ -14,7 +14,7 @@
 #include "sources/georef/georeferencer_page_bridge.h"
 #include "sources/georef/page_cipher.h"
 #include "sources/georef/page_data.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 
 namespace {
 

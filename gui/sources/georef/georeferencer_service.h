@@ -20,7 +20,7 @@
 #include "sources/georef/autosave_database.h"
 #include "sources/georef/georeferencer_page_bridge.h"
 #include "sources/georef/page_data.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 
 class Namespace;
 class CloudService;

@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include "sources/inputs/search_source_service.h"
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/list/search_source_service.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/task.h"
 
 MapService::MapService(QObject* parent) : JSInjectable(parent)

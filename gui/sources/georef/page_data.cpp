@@ -4,7 +4,7 @@
 #include <QJsonArray>
 #include <QRectF>
 
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 
 namespace georefpage {
 namespace {

@@ -1,6 +1,6 @@
 #include "tasks/layers/add_source_layer_service.h"
 
-#include "sources/inputs/interface_thread.h"
+#include "sources/inputs/loading/interface_thread.h"
 #include "tasks/layers/add_layer_attributes_service.h"
 #include "tasks/layers/output_layers_service.h"
 #include "tasks/task.h"

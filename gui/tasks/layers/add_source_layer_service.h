@@ -11,7 +11,7 @@
 #include <QList>
 
 #include "job/vector/vector_layer.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 
 class Task;
 

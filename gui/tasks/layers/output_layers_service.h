@@ -15,7 +15,7 @@
 #include <QString>
 
 #include "job/vector/vector_layer.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 #include "tasks/layers/output_vector_layer.h"
 
 class Task;

@@ -6,7 +6,7 @@
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "job/vector/vector_input.h"
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/layers/output_layers_service.h"
 #include "tasks/output/tiler_vector_service.h"
 #include "tasks/task.h"

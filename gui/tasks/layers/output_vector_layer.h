@@ -14,7 +14,7 @@
 #include <QString>
 
 #include "job/vector/vector_layer.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 #include "tasks/layers/layer_attributes_service.h"
 
 class ErrorService;

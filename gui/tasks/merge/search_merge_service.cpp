@@ -2,8 +2,8 @@
 
 #include <QMetaObject>
 
-#include "preview/viewer_source.h"
-#include "sources/inputs/source_service.h"
+#include "preview/sources/viewer_source.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/merge/merge_tiles_service.h"
 #include "tasks/task.h"
 

@@ -5,7 +5,7 @@
 #include "app/registry/service_manager.h"
 #include "app/utils/gdal_utils.h"
 #include "job/tiling_job.h"
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 #include "tasks/tiler_service.h"

@@ -12,7 +12,7 @@
 #include "app/settings/settings_service.h"
 #include "job/georef/georeference_file.h"
 #include "job/schemes/tiling_preset.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 

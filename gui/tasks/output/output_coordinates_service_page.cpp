@@ -2,8 +2,8 @@
 
 #include <QSize>
 
-#include "sources/inputs/source.h"
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/source/source.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/output/output_coordinates_service.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"

@@ -1,6 +1,6 @@
 #include "tasks/output/zoom_service.h"
 
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/task.h"
 
 ZoomService::ZoomService(QObject* parent, SourceService* sources) : QAbstractTableModel(parent), sources_(sources)

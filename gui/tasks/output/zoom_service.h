@@ -11,7 +11,7 @@
 #include <QMap>
 #include <QStringList>
 
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 
 class SourceService;
 

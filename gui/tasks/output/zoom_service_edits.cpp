@@ -1,6 +1,6 @@
 // Zoom groups, zoom edits on the selection and moves in the drawing order.
 
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/output/zoom_service.h"
 
 // ---- zoom groups ----------------------------------------------------------------------------------

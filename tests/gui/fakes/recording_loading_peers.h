@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "job/tiling_job.h"
-#include "sources/inputs/loading_peers.h"
+#include "sources/inputs/loading/loading_peers.h"
 
 namespace fakes {
 

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QUrl>
 
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/list/source_service.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 

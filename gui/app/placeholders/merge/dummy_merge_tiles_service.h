@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "app/placeholders/empty_model.h"
-#include "preview/viewer_source.h"
-#include "sources/inputs/source.h"
+#include "preview/sources/viewer_source.h"
+#include "sources/inputs/source/source.h"
 
 class DummyMergeTilesService : public EmptyListModel {
     Q_OBJECT

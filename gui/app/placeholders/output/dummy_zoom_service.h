@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "app/placeholders/empty_model.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 
 class DummyZoomService : public EmptyTableModel {
     Q_OBJECT

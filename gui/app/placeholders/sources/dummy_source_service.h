@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "app/placeholders/empty_model.h"
-#include "preview/remote_source.h"
-#include "sources/inputs/source.h"
+#include "preview/sources/remote_source.h"
+#include "sources/inputs/source/source.h"
 
 class DummySourceService : public EmptyListModel {
     Q_OBJECT

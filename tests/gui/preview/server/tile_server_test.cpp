@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/loader/service_loader.h"
-#include "preview/gdal_source.h"
+#include "preview/sources/gdal_source.h"
 #include "app/utils/temp_folders.h"
 #include "preview/server/tile_server.h"
-#include "preview/preview_rasters.h"
+#include "preview/sources/preview_rasters.h"
 #include "preview/server/raw_http.h"
 #include "support/message_capture.h"
 

@@ -14,7 +14,7 @@
 #include "app/loader/service_rows.h"
 #include "sources/crs/crsdex_fixture.h"
 #include "sources/crs/srs_service.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 #include "support/fixtures.h"
 #include "support/message_capture.h"
 

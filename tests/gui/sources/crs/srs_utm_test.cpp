@@ -8,7 +8,7 @@
 #include "sources/crs/srs_service.h"
 #include "sources/crs/utm_service.h"
 #include "sources/crs/shown_messages.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 #include "support/fixtures.h"
 #include "support/message_capture.h"
 #include "support/registered_services.h"

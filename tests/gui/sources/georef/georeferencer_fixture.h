@@ -21,7 +21,7 @@
 #include "fakes/recording_analytics.h"
 #include "fakes/recording_tasks.h"
 #include "sources/georef/georeferencer_service.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 #include "support/fixtures.h"
 #include "support/registered_services.h"
 

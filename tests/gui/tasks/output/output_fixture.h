@@ -5,8 +5,8 @@
 #include <QAbstractItemModelTester>
 
 #include "preview/server/tile_server.h"
-#include "sources/inputs/source_fixture.h"
-#include "sources/inputs/source_service.h"
+#include "sources/inputs/source/source_fixture.h"
+#include "sources/inputs/list/source_service.h"
 #include "support/message_capture.h"
 
 namespace guitest {

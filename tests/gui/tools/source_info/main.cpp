@@ -23,7 +23,7 @@
 #include "job/tiling_job.h"
 #include "sources/crs/srs_service.h"
 #include "sources/crs/utm_service.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 #include "source_calls.h"
 #include "source_report.h"
 #include "support/message_recorder.h"

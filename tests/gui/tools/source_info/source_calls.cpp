@@ -16,7 +16,7 @@
 #include "job/tiling_job.h"
 #include "sources/crs/srs_service.h"
 #include "sources/crs/utm_service.h"
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 

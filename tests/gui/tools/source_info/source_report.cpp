@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QMetaProperty>
 
-#include "sources/inputs/source.h"
+#include "sources/inputs/source/source.h"
 
 namespace {
 

@@ -1,3 +1,0 @@
-#include "preview/remote_source.h"
-
-RemoteSource::RemoteSource(QObject* parent) : QObject(parent) {}

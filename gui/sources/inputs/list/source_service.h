@@ -1,0 +1,314 @@
+#pragma once
+// The inputs of one task: a list model of Source objects, newest first, with
+// the user's selection, the input under the mouse, the first input, the
+// tile set chosen for upload and the layer order. Interface thread only;
+// the task's loading thread hands its changes over to that thread.
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include "preview/sources/remote_source.h"
+#include "sources/inputs/source/source.h"
+
+class AnalyticsService;
+class Input;
+class ErrorService;
+class SettingsService;
+class Task;
+class TileServer;
+class TilerService;
+class ViewerSource;
+
+class SourceService : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(Source* firstSelected READ firstSelected NOTIFY firstSelectedChanged)
+    Q_PROPERTY(int numSelected READ numSelected NOTIFY numSelectedChanged)
+    Q_PROPERTY(Source* firstSource READ firstSource WRITE setFirstSource NOTIFY firstSourceChanged)
+    Q_PROPERTY(RemoteSource* remoteSource READ remoteSource NOTIFY remoteSourceChanged)
+    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(Source* outputFile READ outputFile WRITE setOutputFile NOTIFY outputFileChanged)
+    Q_PROPERTY(Source* hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
+    Q_PROPERTY(bool loadingSrcGeoData READ loadingSrcGeoData WRITE setLoadingSrcGeoData NOTIFY loadingSrcGeoDataChanged)
+    Q_PROPERTY(QString geolocationToDisplay READ geolocationToDisplay NOTIFY geolocationToDisplayChanged)
+    Q_PROPERTY(QString coordinatesToDisplay READ coordinatesToDisplay NOTIFY coordinatesToDisplayChanged)
+    Q_PROPERTY(QString transparencyToDisplay READ transparencyToDisplay NOTIFY transparencyToDisplayChanged)
+    Q_PROPERTY(QString bandsToDisplay READ bandsToDisplay NOTIFY bandsToDisplayChanged)
+    Q_PROPERTY(QString humanFilesize READ humanFilesize NOTIFY humanFilesizeChanged)
+    Q_PROPERTY(QString selectedPixelSize READ selectedPixelSize NOTIFY selectedPixelSizeChanged)
+    Q_PROPERTY(QString totalFeatures READ totalFeatures NOTIFY totalFeaturesChanged)
+    Q_PROPERTY(QString totalLayers READ totalLayers NOTIFY totalLayersChanged)
+    Q_PROPERTY(QString liveBounds READ liveBounds NOTIFY liveBoundsChanged)
+    Q_PROPERTY(QString liveSelectedBounds READ liveSelectedBounds NOTIFY liveSelectedBoundsChanged)
+    Q_PROPERTY(bool canBuildImage READ canBuildImage NOTIFY canBuildImageChanged)
+    Q_PROPERTY(bool canShowImage READ canShowImage NOTIFY canShowImageChanged)
+    Q_PROPERTY(bool canShowFootprint READ canShowFootprint NOTIFY canShowFootprintChanged)
+    Q_PROPERTY(bool canShowMap READ canShowMap NOTIFY canShowMapChanged)
+    Q_PROPERTY(bool canViewImage READ canViewImage NOTIFY canViewImageChanged)
+
+public:
+    enum FilterType { FilterRaster = 0, FilterVector = 1, FilterPackage = 2, FilterTasks = 3, FilterAll = 4 };
+    Q_ENUM(FilterType)
+
+    enum Roles {
+        SelectedRole = 256,
+        DetailsRole = 257,
+        UidRole = 258,
+        PathRole = 259,
+        AddRole = 260,
+        HoveredRole = 261,
+        NodataRole = 262,
+    };
+
+    explicit SourceService(QObject* parent = nullptr);
+    ~SourceService() override;
+
+    // Model interface.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant data(Source* source, int role) const;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Property reads.
+    Source* firstSelected() const { return firstSelected_; }
+    int numSelected() const { return static_cast<int>(selected_.size()); }
+    Source* firstSource() const { return firstSource_; }
+    RemoteSource* remoteSource() const { return remoteSource_; }
+    int rows() const { return rowCount(); }
+    Source* outputFile() const { return outputFile_; }
+    Source* hovered() const { return hovered_; }
+    bool loadingSrcGeoData() const { return loadingSrcGeoData_; }
+    QString geolocationToDisplay() const;
+    QString coordinatesToDisplay() const;
+    QString transparencyToDisplay() const;
+    QString bandsToDisplay() const;
+    QString humanFilesize() const;
+    QString selectedPixelSize() const;
+    QString totalFeatures() const;
+    QString totalLayers() const;
+    QString liveBounds() const;
+    QString liveSelectedBounds() const;
+    bool canBuildImage() const { return canBuildImage_; }
+    bool canShowImage() const { return canShowImage_; }
+    bool canShowFootprint() const { return canShowFootprint_; }
+    bool canShowMap() const { return canShowMap_; }
+    bool canViewImage() const { return canViewImage_; }
+
+    // Plain member functions for the other services.
+    QList<Source*> sources() const { return sources_; }
+    Task* task() const { return task_; }
+    Source* sourceByVisibilityIndex(int index) const;
+    Source* sourceByVisibilityRow(int row) const;
+    void moveSourceToVisibilityIndex(Source* source, int index);
+    int inputIndexOfRow(int row) const;
+    int maxNatMaxTz() const { return maxNatMaxTz_; }
+    const QList<Source*>& selection() const { return selected_; }
+
+    QString detailsSrs(Source* source) const;
+    QString detailsGeolocation(Source* source) const;
+    QString detailsContent(Source* source) const;
+    static QString formatHumanFilesize(double bytes);
+    QString totalHumanFilesize() const;
+    int totalSizeMB() const;
+    QStringList inputFormats() const;
+    QPointF sourcesCenter() const;
+    static QString uniqueFilePath(const QString& dir, const QString& name, const QString& extension,
+                                  int number = 0);
+
+    // Adds one file, or the core input record the job already holds, as row 0.
+    bool insertInputSource(const QString& filename, bool quietMode, Input* input);
+    Source* makeSource(const QString& filename, bool noTiler = false, bool quietMode = false,
+                       Input* input = nullptr);
+    // Drops a Source that is not a row (the output file, or an input that
+    // failed while being added) and nulls the caller's pointer.
+    void removeSource(Source*& source);
+
+    // The removals of the loading thread's runs, each on the interface
+    // thread: the selected inputs; every input (with detach, the job keeps
+    // and disposes of the inputs' core records); the `count` newest inputs.
+    void removeSelectedInputs();
+    void removeAllInputs(bool detach);
+    void rollBackInputs(int count);
+
+    // How many times the selection was searched for one input; the selection
+    // tests read it to show that selecting all stays linear.
+    qint64 selectionLookups() const { return selectionLookups_; }
+
+    Q_INVOKABLE bool isSelected(const QString& uid) const;
+    Q_INVOKABLE QString outputDir() const;
+    Q_INVOKABLE Source* getSource(int index) const;
+    Q_INVOKABLE Source* getSourceByUid(const QString& uid) const;
+    Q_INVOKABLE Source* getSourceByName(const QString& filename) const;
+    Q_INVOKABLE QString embeddedGeolocationToDisplay() const;
+    Q_INVOKABLE QString embeddedCoordinatesToDisplay() const;
+    Q_INVOKABLE QString embeddedTransparencyToDisplay() const;
+    Q_INVOKABLE QString embeddedBandsToDisplay() const;
+    Q_INVOKABLE bool checkMissingGeoinformation();
+    Q_INVOKABLE bool verifyDataScales() const;
+
+signals:
+    void rowsChanged(bool filesAdded = false);
+    void firstSelectedChanged(Source* firstSelected, bool selectAll = false);
+    void selectionChangeCompleted(Source* firstSelected, bool selectAll);
+    void firstSourceChanged(Source* firstSource);
+    void outputFileChanged(Source* outputFile);
+    void remoteSourceChanged(RemoteSource* remoteSource);
+    void removedSource(Source* source);
+    void removedSourceUid(const QString& uid);
+    void scrollFileList(int index);
+    void hoveredChanged(Source* hovered);
+    void loadingSrcGeoDataChanged(bool loadingSrcGeoData);
+    void openCoordinatesDialog(Source* addedSource);
+    void openGeolocationDialog(Source* addedSource);
+    void geolocationToDisplayChanged();
+    void coordinatesToDisplayChanged();
+    void transparencyToDisplayChanged();
+    void bandsToDisplayChanged();
+    void humanFilesizeChanged();
+    void numSelectedChanged();
+    void selectedPixelSizeChanged();
+    void totalLayersChanged();
+    void totalFeaturesChanged();
+    void liveBoundsChanged();
+    void liveSelectedBoundsChanged();
+    void canBuildImageChanged(bool can);
+    void canShowImageChanged(bool can);
+    void canShowFootprintChanged(bool can);
+    void canShowMapChanged(bool can);
+    void canViewImageChanged(bool can);
+
+public slots:
+    // Selection. Modes: 0 only this input, 1 toggle, 2 add.
+    void setSelected(Source* selected, int mode, bool notify, bool fromMap);
+    void setSelected(Source* selected, int mode, bool notify) { setSelected(selected, mode, notify, false); }
+    void setSelected(Source* selected, int mode) { setSelected(selected, mode, true, false); }
+    void setSelected(Source* selected) { setSelected(selected, 0, true, false); }
+    void clearSelection(bool notify);
+    void clearSelection() { clearSelection(true); }
+    void selectNext();
+    void selectPrevious();
+    void selectAll();
+    void refreshFirstSelected();
+
+    // Pointers.
+    void setFirstSource(Source* firstSource);
+    void setHovered(Source* hovered);
+    void setLoadingSrcGeoData(bool loadingSrcGeoData);
+    void setOutputFile(Source* outputFile);
+    void removeOutputFile();
+    void clearPointers();
+
+    // Removal.
+    void removeSelected();
+    void removeAllSources();
+
+    void prepareVisibilityTable();
+
+    // Adding inputs.
+    bool insertInputSource(const QString& filename, bool quietMode = false)
+    {
+        return insertInputSource(filename, quietMode, nullptr);
+    }
+    bool insertOutputSource(const QString& filename, bool upload = false);
+    virtual void parseAndStart(const QList<QUrl>& urlList, bool appStart = false);
+    void parseAndStartUpload(const QList<QUrl>& urlList);
+    void openAddDialog();
+    void openUploadAddDialog();
+
+    // Edits on the selected inputs.
+    void setEmbeddedGeolocationOnSelected();
+    void setEmbeddedCoordinatesOnSelected();
+    void setEmbeddedTransparencyOnSelected();
+    void setEmbeddedBandsOnSelected();
+    void setIgnoreAlphaOnSelected();
+    bool setWktOnSelected(const QString& srs);
+    bool setWktOnAll(const QString& srs);
+    void setNodataOnSelected(const QColor& color);
+    void setNodataOnAll(const QColor& color);
+
+    // View flags.
+    void checkCanBuildImage();
+    void checkCanShowImage();
+    void checkCanShowFootprint();
+    void checkCanShowMap();
+    void checkCanViewImage();
+
+    // Called again by the loading thread's end so that a batch ends in one
+    // rowsChanged.
+    void onRowsInserted();
+    void onRowsRemoved();
+    void updateMaxNatMaxTz(int maxRemovedNatMaxTz = -1);
+
+    ViewerSource* makeViewerSource(Source* source);
+    QString makeFileFilter(int type = FilterRaster) const;
+
+protected:
+    // Makes an opened Source (not made by makeSource) a row at the top, as
+    // insertInputSource does after its checks; for tests of the list.
+    void insertOpenedSource(Source* source);
+
+private slots:
+    void updateDetails();
+    void updateNoData();
+
+private:
+    void onFirstSelectedChanged(Source* first, bool selectAll);
+    QList<Source*> candidates() const;
+    int rowOf(Source* source) const;
+    bool inSelection(Source* source) const;
+    void emitRowChanged(Source* source, int role);
+    void forgetSource(Source* source);
+    void takeRow(int row, int& maxRemovedNatMaxTz);
+    bool vectorConversion() const;
+    bool loadingBusy() const;
+    QString commonValue(QString (Source::*read)() const) const;
+    QString boundsText(bool selectedOnly) const;
+    void storeFlag(bool& flag, bool value, void (SourceService::*changed)(bool));
+    void offerLargeJpeg(Source* source, bool quietMode);
+    void offerSavedGeoreference(Source* source, bool quietMode);
+    void openGuidedDialogs(Source* source, bool quietMode);
+    void connectInput(Source* source, ViewerSource* preview);
+    void appendRow(Source* source, ViewerSource* preview);
+    bool dropOutputFile(const QString& canonicalPath);
+    bool setWktOn(const QList<Source*>& inputs, const QString& srs);
+    void startRemoval(int action);
+
+    // The global services, looked up when first needed, so that a task
+    // made without them (tests of other services) stays quiet.
+    AnalyticsService* analytics() const;
+    ErrorService* errors() const;
+    SettingsService* settings() const;
+    TileServer* tileServer() const;
+
+    Task* task_ = nullptr;
+    TilerService* tilerService_ = nullptr;
+
+    QList<Source*> sources_;
+    QMap<QString, Source*> byUid_;
+    QMap<QString, Source*> byPath_;
+    QHash<int, int> visibility_;
+    QList<Source*> selected_;
+    QSet<Source*> selectedSet_;
+    Source* hovered_ = nullptr;
+    bool loadingSrcGeoData_ = false;
+    Source* firstSelected_ = nullptr;
+    Source* firstSource_ = nullptr;
+    Source* outputFile_ = nullptr;
+    RemoteSource* remoteSource_ = nullptr;
+    bool canBuildImage_ = false;
+    bool canShowImage_ = false;
+    bool canShowFootprint_ = false;
+    bool canShowMap_ = false;
+    bool canViewImage_ = false;
+    int maxNatMaxTz_ = -1;
+    mutable qint64 selectionLookups_ = 0;
+    mutable QHash<Source*, int> rowTable_;
+    mutable bool rowTableStale_ = true;
+};

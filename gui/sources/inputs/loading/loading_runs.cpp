@@ -1,0 +1,305 @@
+// The runs of the loader, on its own thread. Every change of an
+// interface-thread object goes through onUi, which waits for it.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/messages/error_service.h"
+#include "app/utils/gdal_utils.h"
+#include "app/utils/ogr_utils.h"
+#include "job/tasks/task_file.h"
+#include "job/tiling_job.h"
+#include "sources/inputs/loading/loading_peers.h"
+#include "sources/inputs/loading/loading_thread_service.h"
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("LoadingThreadService", text);
+}
+
+bool holds(const TilingJob& job, const Input* input)
+{
+    for (int i = 0; i < job.inputCount(); ++i) {
+        if (job.input(i) == input) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void LoadingThreadService::run()
+{
+    switch (current_.action) {
+    case AddFiles:
+        addFiles(current_.urlList, false);
+        break;
+    case AddTilesets:
+        addTilesets(current_.urlList, false);
+        break;
+    case ReadTaskFile:
+        onUi([this] { peers().removeAllTilesetsFinish(); });
+        readTaskFile();
+        break;
+    case RemoveSelected:
+        onUi([this] { peers().removeSelectedInputs(); });
+        break;
+    case ClearMergeList:
+        onUi([this] { peers().removeAllTilesetsFinish(); });
+        break;
+    case RemoveAll:
+        onUi([this] { peers().removeAllInputs(false); });
+        break;
+    case Reset:
+        onUi([this] {
+            peers().removeAllTilesetsFinish();
+            peers().removeAllInputs(true);
+            peers().resetFinalize();
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
+{
+    if (urls.isEmpty()) return false;
+    onUi([this] { peers().clearSelection(); });
+    const bool single = !inFolder && urls.size() == 1;
+    const bool multiple = !inFolder && urls.size() > 1;
+    const int initialRows = inFolder ? 0 : inputRows();
+    bool folderMet = false;
+
+    for (const QUrl& url : urls) {
+        if (interrupted()) {
+            if (!quitApp_ && !inFolder) rollBack(initialRows);
+            return false;
+        }
+        const QString path = url.toLocalFile();
+        const QFileInfo info(path);
+        if (!info.exists()) continue;
+        if (info.isDir()) {
+            if (current_.appStart) continue;
+            folderMet = true;
+            const QList<QUrl> entries = walkFolder(path);
+            if (!entries.isEmpty() && !addFiles(entries, true) && interrupted()) {
+                if (!quitApp_ && !inFolder) rollBack(initialRows);
+                return false;
+            }
+            continue;
+        }
+        if (info.suffix() == QLatin1String("vlp")) {
+            if (!single) continue;
+            if (!current_.appStart) {
+                onUi([this] {
+                    peers().showMessage(ErrorService::MessageInfo,
+                                        QStringLiteral("To open a saved task, click the Options button (...) in "
+                                                       "the top-right corner and select \"Open saved task\"."),
+                                        QStringLiteral("Loading a task"), QString());
+                });
+                return false;
+            }
+            int workflow = -1;
+            onUi([&] { workflow = peers().workflow(); });
+            if (workflow != 0) return false;
+            // A task file given at start-up: this run becomes a task-file run.
+            current_.action = ReadTaskFile;
+            current_.projectPath = info.absoluteFilePath();
+            return readTaskFile();
+        }
+        if (GDALUtils::canOpen(path) || OGRUtils::canOpen(path)) {
+            insertFile(path, !single);
+        } else if (!current_.appStart) {
+            if (multiple || inFolder || folderMet) {
+                failures_.append(path);
+            } else {
+                onUi([this, path] {
+                    peers().showMessage(
+                        ErrorService::MessageError,
+                        tr("Could not open %1.\nPlease make sure you're trying to open a supported file format.")
+                            .arg(path),
+                        QString(), QString());
+                });
+            }
+        }
+    }
+
+    onUi([this] { peers().refreshFirstSelected(); });
+    const int added = inputRows() - initialRows;
+    summarize(inFolder, folderMet, multiple, added);
+    reportFailures(added);
+    onUi([this] { peers().setWorkflow(1); });
+    return true;
+}
+
+void LoadingThreadService::summarize(bool inFolder, bool folderMet, bool multiple, int added)
+{
+    if (inFolder || !(multiple || folderMet) || added <= 5) return;
+    summaryTitle_ = tr("%1 files loaded.").arg(added);
+    summaryMessage_ = tr("Loaded multiple files");
+}
+
+void LoadingThreadService::reportFailures(int added)
+{
+    if (current_.appStart || failures_.isEmpty()) return;
+    const QString details = failures_.join(QLatin1Char('\n'));
+    failures_.clear();
+    onUi([this, added, details] {
+        peers().showMessage(added == 0 ? ErrorService::MessageError : ErrorService::MessageWarning,
+                            tr("Please make sure you're trying to open a supported format.\nThe following "
+                               "files could not be opened:"),
+                            QString(), details);
+    });
+}
+
+void LoadingThreadService::insertFile(const QString& path, bool quietMode)
+{
+    TilingJob* job = nullptr;
+    onUi([&] { job = peers().job(); });
+    // The slow open runs here, with a record of its own; the job changes
+    // only on the interface thread, when the input is appended.
+    ErrorInfo opening;
+    initError(&opening);
+    std::unique_ptr<Input> opened = job ? job->openInput(path.toStdString(), &opening) : nullptr;
+    onUi([&] {
+        Input* input = opened ? job->appendInput(std::move(opened)) : nullptr;
+        if (!peers().insertInputSource(path, quietMode, input) && input && holds(*job, input)) {
+            job->removeInput(input);
+        }
+    });
+}
+
+QList<QUrl> LoadingThreadService::walkFolder(const QString& path)
+{
+    QList<QUrl> entries;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    // A link back to a folder already listed would recurse without end.
+    if (canonical.isEmpty() || walked_.contains(canonical)) return entries;
+    walked_.insert(canonical);
+    const QFileInfoList found =
+        QDir(canonical).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : found) {
+        const QString target = entry.canonicalFilePath();
+        if (!target.isEmpty()) entries.append(QUrl::fromLocalFile(target));
+    }
+    return entries;
+}
+
+void LoadingThreadService::rollBack(int initialRows)
+{
+    onUi([this, initialRows] { peers().rollBackInputs(peers().inputRows() - initialRows); });
+}
+
+void LoadingThreadService::addTilesets(const QList<QUrl>& urls, bool inFolder)
+{
+    if (urls.isEmpty()) return;
+    const bool quiet = inFolder || urls.size() > 1;
+    onUi([this] { peers().unselectAllTilesets(); });
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            bool added = false;
+            onUi([&] { added = peers().addTileset(path, quiet); });
+            if (!added) failures_.append(path);
+        } else if (info.isDir()) {
+            addTilesets(walkFolder(path), true);
+        }
+    }
+    if (!failures_.isEmpty() && urls.size() > 1) {
+        const QString details = failures_.join(QLatin1Char('\n'));
+        onUi([this, details] {
+            peers().showMessage(peers().mergeRows() > 0 ? ErrorService::MessageWarning : ErrorService::MessageError,
+                                tr("Please make sure you're trying to open a supported format. The merging "
+                                   "utility currently supports only raster MBTiles tilesets.\nThe following "
+                                   "tilesets could not be opened:"),
+                                QString(), details);
+        });
+    }
+    failures_.clear();
+    onUi([this] { peers().setWorkflow(2); });
+}
+
+bool LoadingThreadService::loadTaskFile()
+{
+    return readTaskFile();
+}
+
+bool LoadingThreadService::readTaskFile()
+{
+    const QString path = current_.projectPath;
+    onUi([this, path] {
+        peers().setTaskLoaded(false);
+        peers().setLastTasksPath(QFileInfo(path).absolutePath());
+        peers().removeAllInputs(true);
+    });
+
+    // The file is read into a fresh job, here; the task's job is untouched
+    // until the output settings take the new one on the interface thread.
+    std::unique_ptr<TilingJob> fresh = TilingJob::create();
+    onUi([&] {
+        if (TilingJob* current = peers().job()) fresh->copyApplicationOptions(*current);
+    });
+    fresh->setLoadingInterruptCallback([this] { return interrupted() ? 1 : 0; });
+    ErrorInfo error;
+    initError(&error);
+    if (::readTaskFile(*fresh, path.toStdString(), &error) != 0) {
+        if (interrupted()) {
+            if (!quitApp_) resetAfterTaskFile(false);
+            return false;
+        }
+        onUi([&] { peers().showTaskFileError(error); });
+        current_.action = Reset;
+        resetAfterTaskFile(false);
+        return false;
+    }
+    TilingJob* job = fresh.get();
+    onUi([&] { peers().adoptJob(std::move(fresh)); });
+    return insertTaskInputs(job);
+}
+
+bool LoadingThreadService::insertTaskInputs(TilingJob* job)
+{
+    std::vector<Input*> records;
+    for (int i = 0; i < job->inputCount(); ++i) records.push_back(job->input(i));
+    for (Input* record : records) {
+        if (interrupted()) {
+            if (!quitApp_) resetAfterTaskFile(true);
+            return false;
+        }
+        const QString path = QString::fromStdString(record->path());
+        onUi([&] {
+            // A record that becomes no row (a file named twice) leaves the
+            // job and is reported with the paths that failed to open.
+            if (!peers().insertInputSource(path, true, record) && holds(*job, record)) {
+                job->addInvalidInputPath(record->path());
+                job->removeInput(record);
+            }
+        });
+    }
+    onUi([this] { peers().refreshFirstSelected(); });
+    for (int i = 0; i < job->outputLayerCount(); ++i) {
+        if (interrupted()) {
+            if (!quitApp_) resetAfterTaskFile(false);
+            return false;
+        }
+        onUi([&] { peers().loadOutputLayer(job->outputLayer(i)); });
+    }
+    onUi([this] {
+        peers().setWorkflow(1);
+        peers().finishTaskLoad();
+    });
+    return true;
+}
+
+void LoadingThreadService::resetAfterTaskFile(bool refreshSelection)
+{
+    onUi([this, refreshSelection] {
+        peers().removeAllInputs(true);
+        if (refreshSelection) peers().refreshFirstSelected();
+        peers().resetFinalize();
+    });
+}

@@ -1,0 +1,325 @@
+#include "sources/inputs/source/source.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+
+#include "app/messages/error_service.h"
+#include "app/registry/service_manager.h"
+#include "app/settings/settings_service.h"
+#include "app/framework/rich_text.h"
+#include "job/inputs/input.h"
+#include "job/tiling_job.h"
+#include "job/vector/vector_input.h"
+#include "tasks/task.h"
+#include "tasks/tiler_service.h"
+
+namespace {
+
+// A raster render into MBTiles at this zoom or deeper cannot be previewed as
+// a tile set; opening it standalone then fails without a message.
+constexpr int kDeepestPreviewedMBTilesZoom = 23;
+constexpr int kStoreMBTiles = 2;
+
+}  // namespace
+
+Source::Source(QObject* parent) : QObject(parent)
+{
+    const ServiceManager* registry = ServiceManager::instance();
+    settings_ = registry->get<SettingsService>();
+    errors_ = registry->get<ErrorService>();
+
+    connect(this, &Source::wktChanged, this, &Source::getWktDetails);
+    connect(this, &Source::ignoreAlphaChanged, this, [this] {
+        emit transparencyChanged();
+        emit bandsLabelChanged(bandsLabel());
+        refreshImageStamp();
+    });
+    // The stamp is part of the preview address: every option the preview
+    // reads must move it.
+    connect(this, &Source::bandsChanged, this, &Source::refreshImageStamp);
+    connect(this, &Source::transparencyChanged, this, &Source::refreshImageStamp);
+    connect(this, &Source::nodataChanged, this, &Source::refreshImageStamp);
+    connect(this, &Source::applyCutlineChanged, this, &Source::refreshImageStamp);
+    connect(this, &Source::hasCutlineChanged, this, &Source::refreshImageStamp);
+    connect(this, &Source::georeferenceChanged, this, &Source::refreshImageStamp);
+    connect(this, &Source::wktChanged, this, &Source::refreshImageStamp);
+    connect(this, &Source::imageStampChanged, this, [this] {
+        if (viewerSource_) viewerSource_->reopen();
+    });
+}
+
+void Source::detachInput() { input_ = nullptr; }
+
+Source::~Source()
+{
+    // The preview stops reading (running reads finish) before the input goes.
+    if (viewerSource_) {
+        viewerSource_->retire();
+        viewerSource_->closeDataset();
+    }
+    if (input_) {
+        if (input_->job() && input_ != ownedInput_.get()) input_->job()->removeInput(input_);
+        input_ = nullptr;
+        ownedInput_.reset();
+    }
+}
+
+// --- opening ---------------------------------------------------------------------
+
+bool Source::openFile(const QString& path, bool standalone, bool quiet, Input* existing,
+                      bool useRunningTask)
+{
+    fileInfo_ = QFileInfo(path);
+    filedir_ = fileInfo_.absolutePath();
+    fileSize_ = QFile(fileInfo_.absoluteFilePath()).size();
+
+    ErrorInfo* error = errors_ ? errors_->coreError(quiet) : nullptr;
+    if (existing) input_ = existing;
+    else if (standalone) input_ = openStandalone(path, quiet);
+    else if (TilerService* tiler = this->tiler(); tiler && tiler->job()) {
+        input_ = tiler->job()->addInput(path.toUtf8().toStdString(), error);
+    }
+    const bool corePending = errors_ && errors_->showCoreError(QString(), 0) != ErrorService::NoError;
+
+    if (!input_) {
+        if (!quiet && !corePending) {
+            showMessage(ErrorService::MessageError,
+                        QStringLiteral("Unknown error occured while loading a file"),
+                        QStringLiteral("File was not loaded"), path);
+        }
+        return false;
+    }
+    readOpenedState();
+    if (input_->isVector()) makeVectorSource(standalone, useRunningTask);
+
+    uid_ = computeUid();
+    emit uidChanged(uid_);
+    refreshImageStamp();
+    if (TilerService* tiler = this->tiler()) tiler->updateVectorConversion();
+    return true;
+}
+
+Input* Source::openStandalone(const QString& path, bool quiet)
+{
+    const std::string filePath = path.toUtf8().toStdString();
+    auto input = std::make_unique<Input>();
+    ErrorInfo ignored;
+    if (input->open(nullptr, filePath, &ignored) != 0) {
+        input = std::make_unique<Input>();
+        if (input->openVector(nullptr, filePath, &ignored) != 0) {
+            if (errors_) setError(errors_->coreError(quiet || quietForOutputTileSet()), 4, 1, filePath);
+            return nullptr;
+        }
+    }
+    ownedInput_ = std::move(input);
+    return ownedInput_.get();
+}
+
+bool Source::quietForOutputTileSet() const
+{
+    const Task* owner = task();
+    const TilerService* tiler = owner ? owner->tiler() : nullptr;
+    if (!tiler) return false;
+    return !tiler->vectorConversion() && owner->workflow() == Task::Rendering &&
+           tiler->storeType() == kStoreMBTiles && tiler->maxGlobalZoom() >= kDeepestPreviewedMBTilesZoom;
+}
+
+void Source::readOpenedState()
+{
+    emit filenameChanged(filename());
+    emit basenameChanged(basename());
+    correctGeoreference_ = false;
+    epsg_ = QStringLiteral("No coordinates");
+    georeference_ = QStringLiteral("No geolocation");
+    correctSRS_ = false;
+    updateGeoreference();
+    if (input_->bandCount() != bands_) {
+        bands_ = input_->bandCount();
+        emit bandsChanged(bands_);
+        rebuildBandsDescription();
+    }
+    updateSrs();
+    readCutlineState();
+    emit transparencyChanged();
+    ignoreAlpha_ = input_->ignoreAlpha() != 0;
+    emit ignoreAlphaChanged(ignoreAlpha_);
+    modelReinit();
+}
+
+void Source::readCutlineState()
+{
+    cutlineFound_ = input_->cutline() != nullptr;
+    applyCutline_ = input_->usesCutline() == 1;
+    emit hasCutlineChanged(hasCutline());
+    emit applyCutlineChanged(applyCutline_);
+}
+
+void Source::makeVectorSource(bool standalone, bool useRunningTask)
+{
+    auto* vector = new VectorSource(nullptr, useRunningTask);
+    vector->moveToThread(thread());
+    vector->setParent(this);
+    vector->setSource(this);
+    if (!standalone) vector->registerLayers();
+    vectorSource_ = vector;
+    emit vectorSourceChanged(vectorSource_);
+}
+
+QString Source::computeUid() const
+{
+    const QString stamp = fileInfo_.lastModified().toString(QStringLiteral("yyyMMdd-hhmm"));
+    const QByteArray key = (fileInfo_.canonicalFilePath() + stamp).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Md5).toHex());
+}
+
+void Source::refreshImageStamp()
+{
+    if (!input_) return;
+    const qint64 count = input_->isVector() ? VectorInput::changeCount(input_->vectorInput())
+                                            : input_->changeCountSum();
+    const QString stamp = QString::number(count);
+    if (stamp == imageStamp_) return;
+    imageStamp_ = stamp;
+    emit imageStampChanged(imageStamp_);
+}
+
+// --- task ----------------------------------------------------------------------------
+
+Task* Source::task() const
+{
+    for (QObject* ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+        if (auto* found = qobject_cast<Task*>(ancestor)) return found;
+    }
+    return nullptr;
+}
+
+TilerService* Source::tiler() const
+{
+    const Task* owner = task();
+    return owner ? owner->tiler() : nullptr;
+}
+
+void Source::showMessage(int type, const QString& message, const QString& title, const QString& details)
+{
+    if (errors_) errors_->requestShowMessage(type, message, title, details);
+}
+
+// --- file facts ---------------------------------------------------------------------
+
+QString Source::filename() const { return fileInfo_.fileName(); }
+
+QString Source::basename() const { return fileInfo_.completeBaseName(); }
+
+bool Source::isRaster() const { return input_ && !input_->isVector(); }
+
+bool Source::isVector() const { return input_ && input_->isVector(); }
+
+int Source::width() const { return input_ ? input_->width() : 0; }
+
+int Source::height() const { return input_ ? input_->height() : 0; }
+
+QString Source::humanFilesize() const
+{
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    float value = static_cast<float>(fileSize_);
+    QString unit = QStringLiteral("bytes");
+    for (const char* next : units) {
+        if (value < 1024.0f) break;
+        value *= 1.0f / 1024.0f;
+        unit = QString::fromLatin1(next);
+    }
+    return QString::number(value, 'f', 2) + QLatin1Char(' ') + unit;
+}
+
+QColor Source::getColor(int x, int y) const
+{
+    return viewerSource_ ? viewerSource_->getColor(x, y) : QColor(Qt::white);
+}
+
+// --- zoom range -----------------------------------------------------------------------
+
+bool Source::setMinZoom(int minZoom)
+{
+    if (minZoom == minZoom_) return true;
+    minZoom_ = minZoom;
+    const bool fits = minZoom_ <= maxZoom_;
+    if (!fits) minZoom_ = maxZoom_;
+    writeZoomRange();
+    emit minZoomChanged(minZoom_);
+    return fits;
+}
+
+int Source::setMaxZoom(int maxZoom, bool quietMode)
+{
+    if (maxZoom == maxZoom_) return 0;
+    maxZoom_ = maxZoom;
+    if (maxZoom_ < minZoom_) {
+        setMaxZoom(minZoom_, false);
+        return 2;
+    }
+    int result = 0;
+    if (!quietMode && nativeMaxZoom_ > 0 && maxZoom_ > nativeMaxZoom_ + 3) {
+        showMessage(ErrorService::MessageWarning,
+                    QStringLiteral("You set a max zoom too high!\nZoom over input data resolution will make no "
+                                   "effect and output will grow unnecessarily.\n\nLower levels are over "
+                                   "zoomed in a web client."));
+        result = 1;
+    }
+    writeZoomRange();
+    emit maxZoomChanged(maxZoom_);
+    return result;
+}
+
+int Source::setMaxZoom(int maxZoom) { return setMaxZoom(maxZoom, false); }
+
+void Source::writeZoomRange()
+{
+    if (!input_) return;
+    if (minZoom_ == -1 && maxZoom_ == -1) input_->unsetZoomRange();
+    else input_->setZoomRange(ZoomRange{{ZoomValue::Absolute, minZoom_}, {ZoomValue::Absolute, maxZoom_}});
+    refreshImageStamp();
+}
+
+void Source::modelReinit()
+{
+    if (!input_) return;
+    const Input::Prepared& prepared = input_->prepared();
+    ZoomRange own;
+    const bool explicitRange = input_->explicitZoomRange(&own) == 0;
+    const int minZoom = explicitRange && own.min.kind == ZoomValue::Absolute ? own.min.value : prepared.minZoom;
+    const int maxZoom = explicitRange && own.max.kind == ZoomValue::Absolute ? own.max.value : prepared.maxZoom;
+    if (minZoom != minZoom_) {
+        minZoom_ = minZoom;
+        emit minZoomChanged(minZoom_);
+    }
+    if (maxZoom != maxZoom_) {
+        maxZoom_ = maxZoom;
+        emit maxZoomChanged(maxZoom_);
+    }
+    nativeMinZoom_ = prepared.nativeMinZoom;
+    nativeMaxZoom_ = prepared.nativeMaxZoom;
+}
+
+// --- plain setters ---------------------------------------------------------------------
+
+void Source::setViewerSource(ViewerSource* viewerSource)
+{
+    if (viewerSource == viewerSource_) return;
+    viewerSource_ = viewerSource;
+    emit viewerSourceChanged(viewerSource_);
+}
+
+void Source::setIsThreadSafe(bool isThreadSafe) { isThreadSafe_ = isThreadSafe; }
+
+void Source::setVisibilityIndex(int visibilityIndex)
+{
+    if (visibilityIndex == visibilityIndex_) return;
+    visibilityIndex_ = visibilityIndex;
+    emit visibilityIndexChanged(visibilityIndex_);
+}
+
+void Source::deleteSourceLayers()
+{
+    if (vectorSource_) vectorSource_->removeLayers();
+}

@@ -1,0 +1,70 @@
+// The task's output tile set in its input list: a render's result or a tile
+// set chosen for upload, previewed through the tile server.
+
+#include <filesystem>
+
+
+#include "sources/inputs/list/input_list_fixture.h"
+#include "support/fixtures.h"
+#include "support/message_recorder.h"
+#include "support/program_run.h"
+
+namespace {
+
+using guitest::InputListTest;
+
+class OutputTileSet : public InputListTest {
+protected:
+    std::string tileset(const std::string& name)
+    {
+        const std::string raster =
+            fixtures::writeRaster(folder.file(name + ".tif"), 64, 64, 3, GDT_Byte, 90, {1.0, 1.0, 39.0, 39.0});
+        const fixtures::ProgramResult result =
+            fixtures::runProgram(VELMORA_ENGINE_PATH, {"-zoom", "0", "2", "-o", folder.file(name), raster});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        return folder.file(name);
+    }
+    static void execute(const std::string& path, const char* sql)
+    {
+        EXPECT_EQ(fixtures::executeSql(path, sql), "");
+    }
+    QString outputPath() const
+    {
+        Source* output = task->sources()->outputFile();
+        return output ? output->fileInfo().absoluteFilePath() : QString();
+    }
+
+    fixtures::TempFolder folder;
+};
+
+// A tile set that does not open is refused, named escaped, and the output
+// before it stays; a good one replaces it.
+TEST_F(OutputTileSet, TheOldOutputStaysUntilANewOneIsAccepted)
+{
+    SourceService* inputs = task->sources();
+    const QString first = QString::fromStdString(tileset("first.mbtiles"));
+    ASSERT_TRUE(inputs->insertOutputSource(first));
+    EXPECT_EQ(outputPath(), first);
+
+    const std::string broken = folder.file("<b>broken.mbtiles");
+    std::filesystem::copy_file(tileset("source.mbtiles"), broken);
+    execute(broken, "DROP VIEW tiles; DROP TABLE metadata;");
+    guitest::MessageRecorder messages(errors);
+    EXPECT_FALSE(inputs->insertOutputSource(QString::fromStdString(broken)));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown.last().text.contains("&lt;b&gt;broken.mbtiles for preview."))
+        << messages.shown.last().text.toStdString();
+    EXPECT_FALSE(inputs->insertOutputSource(QString::fromStdString(broken), true));
+    ASSERT_GT(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown.last().text.contains("&lt;b&gt;broken.mbtiles' could not be loaded."))
+        << messages.shown.last().text.toStdString();
+    EXPECT_EQ(outputPath(), first);
+
+    const QString second = QString::fromStdString(tileset("second.mbtiles"));
+    ASSERT_TRUE(inputs->insertOutputSource(second));
+    EXPECT_EQ(outputPath(), second);
+    EXPECT_EQ(inputs->rows(), 0);  // the output is no input row
+    guitest::takeWarnings(QString());
+}
+
+}  // namespace

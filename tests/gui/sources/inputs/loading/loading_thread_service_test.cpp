@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <fstream>
+#include <string>
+
+#include "sources/inputs/loading/loading_thread_service.h"
+#include "tasks/task.h"
+#include "support/fixtures.h"
+#include "fakes/recording_loading_peers.h"
+
+namespace {
+
+constexpr int kError = 1;
+constexpr int kWarning = 2;
+constexpr int kInfo = 3;
+
+class Loading : public testing::Test {
+protected:
+    Loading()
+    {
+        loader->setPeers(std::make_unique<fakes::RecordingLoadingPeers>(&peers));
+    }
+
+    QString raster(const std::string& name)
+    {
+        return QString::fromStdString(fixtures::writeRaster(folder.file(name), 4, 4, 3));
+    }
+    QString textFile(const std::string& name, const std::string& text = "not a map")
+    {
+        std::ofstream(folder.file(name)) << text;
+        return QString::fromStdString(folder.file(name));
+    }
+    QString subfolder(const std::string& name)
+    {
+        QDir().mkpath(QString::fromStdString(folder.file(name)));
+        return QString::fromStdString(folder.file(name));
+    }
+    static QList<QUrl> urls(const QStringList& paths)
+    {
+        QList<QUrl> list;
+        for (const QString& path : paths) list.append(QUrl::fromLocalFile(path));
+        return list;
+    }
+    void request(int action, const QStringList& paths = {}, bool appStart = false)
+    {
+        loader->setAction(action);
+        loader->setUrlList(urls(paths));
+        loader->setAppStart(appStart);
+        loader->startLoading();
+    }
+    bool finishes()
+    {
+        return QTest::qWaitFor([this] { return !loader->isLoading() && !loader->isRunning(); }, 60000);
+    }
+    void TearDown() override { EXPECT_EQ(peers.offThreadCalls, 0) << "a peer was called off the interface thread"; }
+
+    fixtures::TempFolder folder;
+    fakes::RecordingLoadingPeers::Shared peers;
+    std::unique_ptr<LoadingThreadService> loader = std::make_unique<LoadingThreadService>();
+};
+
+TEST_F(Loading, FullModalActions)
+{
+    const struct {
+        int action;
+        bool fullModal;
+    } cases[] = {{0, false}, {1, true}, {2, false}, {3, true}, {4, true}, {5, true}, {6, true}, {7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QSignalSpy loading(loader.get(), &LoadingThreadService::isLoadingChanged);
+        request(c.action);
+        ASSERT_TRUE(finishes());
+        ASSERT_EQ(loading.size(), 2);
+        EXPECT_EQ(loading.at(0), (QVariantList{true, c.fullModal}));
+        EXPECT_EQ(loading.at(1), (QVariantList{false, c.fullModal}));
+    }
+}
+
+TEST_F(Loading, ManyFilesEndWithASummaryFromSixOn)
+{
+    const struct {
+        int files;
+        QStringList messages;
+    } cases[] = {
+        {1, {}},
+        {5, {}},
+        {7, {QStringLiteral("3|7 files loaded.|Loaded multiple files")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        peers.rows.clear();
+        peers.messages.clear();
+        peers.log.clear();
+        QStringList paths;
+        for (int i = 0; i < c.files; ++i) paths << raster("f" + std::to_string(c.files) + "_" + std::to_string(i) + ".tif");
+        request(0, paths);
+        ASSERT_TRUE(finishes());
+        EXPECT_EQ(peers.rows.size(), c.files);
+        EXPECT_EQ(peers.messages, c.messages);
+        // One file comes with its offers and dialogs; several come quietly.
+        const QString quiet = c.files == 1 ? QString() : QStringLiteral(" quiet");
+        EXPECT_TRUE(peers.log.contains(QStringLiteral("insert %1%2 record").arg(paths.first(), quiet)));
+        EXPECT_EQ(peers.job->inputCount(), c.files == 1 ? 1 : peers.job->inputCount());
+        EXPECT_TRUE(peers.log.contains(c.files > 1 ? QStringLiteral("screen parse-files-multiple")
+                                                   : QStringLiteral("screen parse-files-single")));
+    }
+}
+
+TEST_F(Loading, RefusedFilesAreReported)
+{
+    const QString map = raster("map.tif");
+    const QString notes = textFile("notes.txt");
+    const QString task = textFile("saved.vlp", "-name x\n");
+    const struct {
+        const char* name;
+        QStringList paths;
+        int rows;
+        QStringList messages;
+    } cases[] = {
+        {"one unsupported file", {notes}, 0,
+         {QStringLiteral("%1||Could not open %2.\nPlease make sure you're trying to open a supported file format.")
+              .arg(kError)
+              .arg(notes)}},
+        {"unsupported among others", {map, notes}, 1,
+         {QStringLiteral("%1||Please make sure you're trying to open a supported format.\nThe following files "
+                         "could not be opened:|%2")
+              .arg(kWarning)
+              .arg(notes)}},
+        {"a dropped task file", {task}, 0,
+         {QStringLiteral("%1|Loading a task|To open a saved task, click the Options button (...) in the "
+                         "top-right corner and select \"Open saved task\".")
+              .arg(kInfo)}},
+        {"a task file among others is skipped", {task, map}, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers.rows.clear();
+        peers.messages.clear();
+        request(0, c.paths);
+        ASSERT_TRUE(finishes());
+        EXPECT_EQ(peers.rows.size(), c.rows);
+        EXPECT_EQ(peers.messages, c.messages);
+    }
+}
+
+TEST_F(Loading, FolderLevelsAreWalkedOnceEach)
+{
+    const QString top = subfolder("top");
+    fixtures::writeRaster(folder.file("top/b.tif"), 4, 4, 3);
+    fixtures::writeRaster(folder.file("top/A.tif"), 4, 4, 3);
+    textFile("top/notes.txt");
+    textFile("top/.hidden.txt");
+    subfolder("top/empty");
+    subfolder("top/deeper");
+    fixtures::writeRaster(folder.file("top/deeper/c.tif"), 4, 4, 3);
+    // Links back to the folder itself and to its parent.
+    ASSERT_TRUE(QFile::link(top, top + "/self"));
+    ASSERT_TRUE(QFile::link(top, top + "/deeper/up"));
+
+    request(0, {top});
+    ASSERT_TRUE(finishes());
+    const QString canonical = QDir(top).canonicalPath();
+    // Entries by name, any case; each file once; the newest is row 0.
+    EXPECT_EQ(peers.rows, (QStringList{canonical + "/deeper/c.tif", canonical + "/b.tif", canonical + "/A.tif"}));
+    EXPECT_EQ(peers.messages,
+              (QStringList{QStringLiteral("%1||Please make sure you're trying to open a supported format.\nThe "
+                                          "following files could not be opened:|%2")
+                               .arg(kWarning)
+                               .arg(canonical + "/notes.txt")}));
+}
+
+TEST_F(Loading, StartUpSkipsFoldersAndUnreadableFilesSilently)
+{
+    const QString map = raster("map.tif");
+    request(0, {subfolder("folder"), textFile("notes.txt"), map}, true);
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(peers.rows, QStringList{map});
+    EXPECT_TRUE(peers.messages.isEmpty());
+    EXPECT_TRUE(peers.log.contains(QStringLiteral("startupWithFiles")));
+}
+
+class ManyFiles : public Loading {
+protected:
+    QStringList files(int count)
+    {
+        const QString first = raster("file0.tif");
+        QStringList paths{first};
+        for (int i = 1; i < count; ++i) {
+            const QString copy = QString::fromStdString(folder.file("file" + std::to_string(i) + ".tif"));
+            QFile::copy(first, copy);
+            paths << copy;
+        }
+        return paths;
+    }
+};
+
+TEST_F(ManyFiles, CancelRemovesWhatThisDropAddedAndKeepsTheRest)
+{
+    peers.rows = QStringList{QStringLiteral("/earlier/one.tif"), QStringLiteral("/earlier/two.tif")};
+    peers.afterInsert = [this](int rows) {
+        if (rows == 22) loader->abort();
+    };
+    QSignalSpy cancelling(loader.get(), &LoadingThreadService::isCancellingChanged);
+    request(0, files(300));
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(peers.rows, (QStringList{"/earlier/one.tif", "/earlier/two.tif"}));
+    EXPECT_TRUE(peers.log.contains(QStringLiteral("rollBack 20")));
+    EXPECT_EQ(cancelling.size(), 2);  // true at the request, false at the end
+    EXPECT_TRUE(peers.messages.isEmpty());
+}
+
+TEST_F(ManyFiles, QuittingStopsWithoutRollingBack)
+{
+    peers.afterInsert = [this](int rows) {
+        if (rows == 20) loader->abort(true);
+    };
+    request(0, files(300));
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(peers.rows.size(), 20);
+    EXPECT_FALSE(peers.log.join(' ').contains(QStringLiteral("rollBack")));
+}
+
+TEST_F(ManyFiles, DeletingTheLoaderMidRunJoinsIt)
+{
+    // The interface thread deletes the loader while the loader waits for a
+    // hand-off: no deadlock, and nothing more reaches the list.
+    peers.afterInsert = [this](int rows) {
+        if (rows == 10) QTimer::singleShot(0, [this] { loader.reset(); });
+    };
+    request(0, files(300));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !loader; }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(peers.rows.size(), 10);
+}
+
+TEST_F(Loading, ARequestDuringARunRunsAfterIt)
+{
+    const QString first = raster("first.tif");
+    const QString second = raster("second.tif");
+    peers.afterInsert = [&](int rows) {
+        if (rows != 1) return;
+        loader->setAction(0);
+        loader->setUrlList(urls({second}));
+        loader->startLoading();
+    };
+    QSignalSpy loading(loader.get(), &LoadingThreadService::isLoadingChanged);
+    request(0, {first});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return peers.rows.size() == 2 && !loader->isLoading(); }, 60000));
+    EXPECT_EQ(peers.rows, (QStringList{second, first}));
+    EXPECT_EQ(loading.size(), 4);
+    EXPECT_EQ(loader->urlList(), urls({second}));
+}
+
+TEST_F(Loading, TaskFileRecordsThatBecomeNoRowLeaveTheJob)
+{
+    const QString map = raster("map.tif");
+    const QString task = QString::fromStdString(folder.file("task.vlp"));
+    std::ofstream(task.toStdString()) << "-o out.mbtiles\n\"" << map.toStdString() << "\"\n\"" << map.toStdString()
+                                      << "\"\n";
+    loader->setProjectPath(task);
+    request(2);
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(peers.rows, QStringList{map});
+    ASSERT_EQ(peers.job->inputCount(), 1);
+    std::vector<std::string> invalid;
+    ASSERT_EQ(peers.job->invalidInputPaths(&invalid), 1);
+    EXPECT_EQ(invalid, std::vector<std::string>{map.toStdString()});
+    EXPECT_EQ(peers.log.filter(QRegularExpression("^(removeAll|adoptJob|insert|finishTaskLoad|finishLoadTask|"
+                                                  "listInvalidPaths|clearMergeList)")),
+              (QStringList{"clearMergeList", "removeAll detach", "adoptJob", "insert " + map + " quiet record",
+                           "insert " + map + " quiet record", "finishTaskLoad", "finishLoadTask",
+                           "listInvalidPaths"}));
+}
+
+TEST_F(Loading, ARefusedTaskFileResetsTheTask)
+{
+    const QString task = QString::fromStdString(folder.file("bad.vlp"));
+    std::ofstream(task.toStdString()) << "-zoom 5 3\n";
+    loader->setProjectPath(task);
+    request(2);
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(loader->action(), 6);
+    ASSERT_EQ(peers.messages.size(), 1);
+    EXPECT_TRUE(peers.messages.first().startsWith(QStringLiteral("core|Invalid -zoom.")));
+    EXPECT_TRUE(peers.log.contains(QStringLiteral("resetFinalize")));
+    EXPECT_TRUE(peers.log.contains(QStringLiteral("resetHistory")));
+    EXPECT_FALSE(peers.log.contains(QStringLiteral("adoptJob")));
+}
+
+TEST_F(Loading, ATaskFileGivenAtStartUpLoadsTheTask)
+{
+    const QString map = raster("map.tif");
+    const QString task = QString::fromStdString(folder.file("start.vlp"));
+    std::ofstream(task.toStdString()) << "-o out.mbtiles\n\"" << map.toStdString() << "\"\n";
+    request(0, {task}, true);
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(loader->action(), 2);
+    EXPECT_EQ(peers.rows, QStringList{map});
+    EXPECT_TRUE(peers.log.contains(QStringLiteral("finishLoadTask")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManyFiles, DeletingTheTaskMidRunJoinsItsLoaderFirst)
+{
+    auto task = std::make_unique<Task>();
+    LoadingThreadService* taskLoader = task->loading();
+    taskLoader->setPeers(std::make_unique<fakes::RecordingLoadingPeers>(&peers));
+    peers.afterInsert = [&task](int rows) {
+        if (rows == 10) QTimer::singleShot(0, [&task] { task.reset(); });
+    };
+    taskLoader->setAction(0);
+    taskLoader->setUrlList(urls(files(300)));
+    taskLoader->startLoading();
+    ASSERT_TRUE(QTest::qWaitFor([&task] { return !task; }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(peers.rows.size(), 10);
+}
+
+}  // namespace
