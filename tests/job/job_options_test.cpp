@@ -14,7 +14,9 @@ TEST(JobOptionTable, WordsAreUnique)
     std::set<std::string> words;
     for (const JobOptionInfo& info : jobOptionTable()) {
         for (const char* word : {info.word, info.negatedWord}) {
-            if (word) EXPECT_TRUE(words.insert(word).second) << word;
+            if (word) {
+                EXPECT_TRUE(words.insert(word).second) << word;
+            }
         }
     }
 }

@@ -346,7 +346,9 @@ TEST_F(TilerTest, OutputFolderRules)
         EXPECT_EQ(tiler->setOutputFile(), c.accepted);
         EXPECT_EQ(tiler->output(), c.accepted ? path : before);
         EXPECT_EQ(QFileInfo(path).isDir(), c.accepted || QFileInfo(path).fileName() == QStringLiteral("busy"));
-        if (!c.accepted) EXPECT_EQ(shown.size(), 1);
+        if (!c.accepted) {
+            EXPECT_EQ(shown.size(), 1);
+        }
     }
 }
 

@@ -192,7 +192,7 @@ TEST_F(Warping, CutlineLimitsTheWarpedPixels)
         const int px = static_cast<int>((mercatorX - transform[0]) / transform[1]);
         const int py = static_cast<int>((mercatorY - transform[3]) / transform[5]);
         uint8_t value = 0;
-        warped->GetRasterBand(4)->RasterIO(GF_Read, px, py, 1, 1, &value, 1, 1, GDT_Byte, 0, 0, nullptr);
+        EXPECT_EQ(warped->GetRasterBand(4)->RasterIO(GF_Read, px, py, 1, 1, &value, 1, 1, GDT_Byte, 0, 0, nullptr), CE_None);
         return value;
     };
     EXPECT_EQ(alphaAt(2.5), 255);

@@ -22,7 +22,9 @@ TEST(TilingScheme, ProfilesGiveTheirCoordinateSystems)
         job.setProfile(c.profile);
         std::string code;
         EXPECT_EQ(job.tilingSrsCode(&code), c.code ? 0 : -1) << c.profile;
-        if (c.code) EXPECT_EQ(code, c.code);
+        if (c.code) {
+            EXPECT_EQ(code, c.code);
+        }
         EXPECT_EQ(job.tilingSrsWkt(nullptr), c.hasWkt ? 0 : -1) << c.profile;
     }
 }

@@ -157,7 +157,7 @@ TEST(KmlText, FolderHoldsRegionImageAndChildLinksInOrder)
     appendChildLinks({&first, &second, nullptr, &fourth}, childLinks);
 
     std::string body;
-    appendKmlFolder(KmlFolder{128, 1024, {-180, 85, 0, 0}, false, 2, "../../1/0/0.png"}, childLinks, body);
+    appendKmlFolder(KmlFolder{128, 1024, {-180, 85, 0, 0}, false, 2, "../../1/0/0.png", {}}, childLinks, body);
     const XmlTree tree = parseXml(wrapped(body));
     const CPLXMLNode* folder = CPLGetXMLNode(documentOf(tree), "Folder");
     EXPECT_EQ(valueAt(folder, "Region.Lod.minLodPixels"), "128");
@@ -177,7 +177,7 @@ TEST(KmlText, FolderHoldsRegionImageAndChildLinksInOrder)
 TEST(KmlText, ClampToSeaFloorPutsTheAltitudeModeIntoTheOverlay)
 {
     std::string body;
-    appendKmlFolder(KmlFolder{-1, -1, {0, 10, 10, 0}, true, 0, "../../0/0/0.jpg"}, {}, body);
+    appendKmlFolder(KmlFolder{-1, -1, {0, 10, 10, 0}, true, 0, "../../0/0/0.jpg", {}}, {}, body);
     const XmlTree tree = parseXml(wrapped(body));
     EXPECT_EQ(valueAt(CPLGetXMLNode(documentOf(tree), "Folder"), "GroundOverlay.gx:altitudeMode"),
               "clampToSeaFloor");

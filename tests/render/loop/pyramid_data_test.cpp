@@ -206,7 +206,9 @@ TEST_F(PyramidData, InputsWhoseZoomsLeaveAGapEachShowAtTheirZooms)
         const RgbaImage tile = fixtures::readRgba(tilePath(output, z, x, y));
         ASSERT_TRUE(tile.ok()) << z << "/" << x << "/" << y;
         const int px = static_cast<int>((column - x) * 256), py = static_cast<int>((row - y) * 256);
-        if (z >= 6) EXPECT_EQ(tile.at(px, py, 0), 220) << z;  // the scene is some pixels wide from zoom 6 on
+        if (z >= 6) {
+            EXPECT_EQ(tile.at(px, py, 0), 220) << z;  // the scene is some pixels wide from zoom 6 on
+        }
         EXPECT_GT(tile.at(px, py, 3), 0) << z;
     }
     CPLJSONDocument metadata;

@@ -173,10 +173,14 @@ TEST_F(RenderRun, OverviewsKeepColoursAtEdges)
     GDALDatasetUniquePtr top(GDALDataset::Open((out() + "/0/0/0.png").c_str(), GDAL_OF_RASTER));
     ASSERT_TRUE(top);
     std::vector<uint8_t> red(256 * 256), alpha(256 * 256);
-    top->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 256, 256, red.data(), 256, 256, GDT_Byte, 0, 0, nullptr);
-    top->GetRasterBand(4)->RasterIO(GF_Read, 0, 0, 256, 256, alpha.data(), 256, 256, GDT_Byte, 0, 0, nullptr);
+    ASSERT_EQ(top->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 256, 256, red.data(), 256, 256, GDT_Byte, 0, 0, nullptr),
+              CE_None);
+    ASSERT_EQ(top->GetRasterBand(4)->RasterIO(GF_Read, 0, 0, 256, 256, alpha.data(), 256, 256, GDT_Byte, 0, 0, nullptr),
+              CE_None);
     for (size_t i = 0; i < red.size(); ++i) {
-        if (alpha[i] > 0) EXPECT_EQ(red[i], 200) << i;  // partly covered pixels are not darkened
+        if (alpha[i] > 0) {
+            EXPECT_EQ(red[i], 200) << i;  // partly covered pixels are not darkened
+        }
     }
     EXPECT_EQ(alpha[64 * 256 + 64], 255);
     EXPECT_EQ(alpha[192 * 256 + 192], 0);
@@ -199,7 +203,7 @@ TEST_F(RenderRun, InputsOfTwoResolutionsBlend)
     ASSERT_TRUE(top);
     auto pixel = [&](int band, int x, int y) {
         uint8_t value = 0;
-        top->GetRasterBand(band)->RasterIO(GF_Read, x, y, 1, 1, &value, 1, 1, GDT_Byte, 0, 0, nullptr);
+        EXPECT_EQ(top->GetRasterBand(band)->RasterIO(GF_Read, x, y, 1, 1, &value, 1, 1, GDT_Byte, 0, 0, nullptr), CE_None);
         return static_cast<int>(value);
     };
     // Inside the inset: the world's 50 at half opacity over the inset's 220.

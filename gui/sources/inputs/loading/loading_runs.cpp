@@ -15,11 +15,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("LoadingThreadService", text);
-}
-
 bool holds(const TilingJob& job, const Input* input)
 {
     for (int i = 0; i < job.inputCount(); ++i) {

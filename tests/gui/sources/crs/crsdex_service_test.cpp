@@ -142,7 +142,9 @@ TEST_F(CrsdexTest, FailedRepliesKeepTheRowsClickable)
         EXPECT_TRUE(crsdex->loading());
         ASSERT_TRUE(waitForNote(QString::fromLatin1(c.note)));
         EXPECT_FALSE(crsdex->loading()) << c.note;
-        if (c.logged) EXPECT_EQ(guitest::takeWarnings(QString::fromLatin1(c.logged)), 1);
+        if (c.logged) {
+            EXPECT_EQ(guitest::takeWarnings(QString::fromLatin1(c.logged)), 1);
+        }
         EXPECT_EQ(crsdex->rowCount(), 3);
 
         QSignalSpy selected(crsdex, &CrsdexService::resultSelected);

@@ -86,7 +86,7 @@ protected:
                 OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
                 OGRPoint point(10 + i * 0.1, 45 + i * 0.05);
                 feature->SetGeometry(&point);
-                layer->CreateFeature(feature.get());
+                EXPECT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
             }
         }
         return path;
