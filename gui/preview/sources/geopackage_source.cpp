@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include <QDebug>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "app/framework/common_exception.h"
 #include "app/utils/sql_utils.h"
 #include "preview/sources/tile_set_connection.h"
 
@@ -25,12 +23,6 @@ QString extentText(const QSqlQuery& query, int first)
     QStringList values;
     for (int column = first; column < first + 4; ++column) values << query.value(column).toString();
     return QStringLiteral("[%1]").arg(values.join(QStringLiteral(", ")));
-}
-
-[[noreturn]] void fail(const QString& message)
-{
-    qWarning().noquote() << message;
-    throw CommonException(message);
 }
 
 QVariantList readVectorLayers(QSqlDatabase& database, const QString& table)
@@ -96,12 +88,12 @@ TileJSON GeopackageSource::buildTileJSON()
     TileJSON document;
     QVariantMap map{{QStringLiteral("minzoom"), 0}, {QStringLiteral("maxzoom"), 0}, {QStringLiteral("scheme"), "xyz"}};
     TileSetConnection connection(filepath());
-    if (!connection.isOpen()) fail(QStringLiteral("Can't open database ") + filepath());
+    if (!connection.isOpen()) failTileSet(QStringLiteral("Can't open database ") + filepath());
     QSqlQuery query(connection.database());
     const QString contents = QStringLiteral("SELECT table_name FROM gpkg_contents WHERE data_type = '%1' LIMIT 1");
     vector_ = !firstRow(query, contents.arg(QStringLiteral("tiles")), QString());
     if (vector_ && !firstRow(query, contents.arg(QStringLiteral("vector-tiles")), QString()))
-        fail(QStringLiteral("Can't find tiles or vector-tiles table in GeoPackage ") + filepath());
+        failTileSet(QStringLiteral("Can't find tiles or vector-tiles table in GeoPackage ") + filepath());
     tableName_ = query.value(0).toString();
     const QString details =
         QStringLiteral("Can't find details for tiles table %1 in GeoPackage %2").arg(tableName_, filepath());
@@ -110,7 +102,7 @@ TileJSON GeopackageSource::buildTileJSON()
                   QStringLiteral("SELECT description, min_x, min_y, max_x, max_y, srs_id FROM gpkg_contents "
                                  "WHERE table_name = :table"),
                   tableName_))
-        fail(details);
+        failTileSet(details);
     mapExtent_ = extentText(query, 1);
     extent_ = QRectF();
     extent_.setLeft(query.value(1).toDouble());
@@ -126,13 +118,13 @@ TileJSON GeopackageSource::buildTileJSON()
         map.insert(QStringLiteral("maxzoom"), query.value(0).toInt());
         setTileSize(query.value(1).toInt(), query.value(2).toInt());
     }
-    if (!firstRow(query, deepest.arg(QStringLiteral("pixel_x_size")), tableName_)) fail(details);
+    if (!firstRow(query, deepest.arg(QStringLiteral("pixel_x_size")), tableName_)) failTileSet(details);
     maxResolution_ = query.value(0).toString();
     if (!firstRow(query,
                   QStringLiteral("SELECT min_x, min_y, max_x, max_y FROM gpkg_tile_matrix_set WHERE table_name = "
                                  ":table"),
                   tableName_))
-        fail(QStringLiteral("Can't find grid details for tiles table %1 in GeoPackage %2").arg(tableName_, filepath()));
+        failTileSet(QStringLiteral("Can't find grid details for tiles table %1 in GeoPackage %2").arg(tableName_, filepath()));
     gridExtent_ = extentText(query, 0);
     if (firstRow(query, QStringLiteral("SELECT * FROM metadata WHERE name = 'attribution';"), QString()))
         map.insert(query.value(QStringLiteral("name")).toString(), query.value(QStringLiteral("value")).toString());

@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "app/framework/common_exception.h"
 #include "preview/sources/tile_set_connection.h"
 
 namespace {
@@ -88,11 +86,7 @@ TileJSON MBTilesSource::buildTileJSON()
     TileJSON document;
     {
         TileSetConnection connection(filepath());
-        if (!connection.isOpen()) {
-            const QString message = QStringLiteral("Can't open database ") + filepath();
-            qWarning().noquote() << message;
-            throw CommonException(message);
-        }
+        if (!connection.isOpen()) failTileSet(QStringLiteral("Can't open database ") + filepath());
         const QVariantMap map = readMetadata(connection.database());
         if (map.contains(QStringLiteral("scale"))) setScale(map.value(QStringLiteral("scale")).toDouble());
         if (!map.isEmpty()) document.fromVariant(map);

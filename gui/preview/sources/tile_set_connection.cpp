@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "app/framework/common_exception.h"
+
 TileSetConnection::TileSetConnection(const QString& path) : name_(QUuid::createUuid().toString())
 {
     database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
@@ -39,4 +41,10 @@ QByteArray* readStoredTile(const QString& path, const QString& table, int z, int
     if (!query.exec()) qWarning().noquote() << prefix + QStringLiteral("SQLite error: ") + query.lastError().text();
     else if (query.next()) *data = query.value(0).toByteArray();
     return data;
+}
+
+void failTileSet(const QString& message)
+{
+    qWarning().noquote() << message;
+    throw CommonException(message);
 }

@@ -22,6 +22,10 @@ private:
     bool open_ = false;
 };
 
+// Logs the message and raises it as a CommonException: a tile set that
+// cannot be previewed.
+[[noreturn]] void failTileSet(const QString& message);
+
 // The data of the tile at (z, x, y) of the table, as stored and owned by the
 // caller: null when the file does not open, empty when no such tile is
 // stored or the query fails. The log lines name the tile and the request.
