@@ -6,28 +6,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "app/framework/file_chooser.h"
 #include "walkthrough/command_table.h"
+#include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
 
 namespace {
-
-// Answers each file dialog with the next path of its list, while installed.
-class PathChooser : public FileChooser {
-public:
-    PathChooser() { FileChooser::install(this); }
-    ~PathChooser() override { FileChooser::install(nullptr); }
-    PathChooser(const PathChooser&) = delete;
-    PathChooser& operator=(const PathChooser&) = delete;
-
-    QStringList answers;
-    QStringList chooseModal(const FileRequest&) override
-    {
-        return answers.isEmpty() ? QStringList() : QStringList{answers.takeFirst()};
-    }
-    void chooseAsync(const FileRequest& request, QObject*, Answer answer) override { answer(chooseModal(request)); }
-};
 
 constexpr int stepTimeoutMs = 60000;
 constexpr int loadTimeoutMs = 300000;
@@ -47,7 +31,7 @@ bool clickTo(PageDriver& pages, const QString& button, const QString& page)
     return pages.click(button) && pageShown(pages, page);
 }
 
-bool walkToOutputSettings(PageDriver& pages, PathChooser& chooser, const QString& taskFile)
+bool walkToOutputSettings(PageDriver& pages, ListedChooser& chooser, const QString& taskFile)
 {
     if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return false;
     if (!pages.waitFor([&] { auto* button = pages.item(QStringLiteral("openTaskButton"));
@@ -75,7 +59,7 @@ int onOutputSettings(PageDriver& pages, const QStringList& arguments, const std:
         std::cerr << CommandTable::usage().toStdString() << '\n';
         return 2;
     }
-    PathChooser chooser;
+    ListedChooser chooser;
     MessageAnswers messages(pages, false);
     if (!walkToOutputSettings(pages, chooser, arguments.first())) return 1;
     return step();

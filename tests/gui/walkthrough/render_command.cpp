@@ -15,12 +15,12 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include "app/framework/file_chooser.h"
 #include "app/registry/service_manager.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 #include "tasks/tiler_service.h"
 #include "walkthrough/command_table.h"
+#include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
 
@@ -28,17 +28,6 @@ namespace {
 
 constexpr int stepTimeoutMs = 60000;
 constexpr int renderTimeoutMs = 1800000;
-
-// Answers every file dialog with the next path of its list.
-class ListedChooser : public FileChooser {
-public:
-    QStringList answers;
-    QStringList chooseModal(const FileRequest&) override
-    {
-        return answers.isEmpty() ? QStringList() : QStringList{answers.takeFirst()};
-    }
-    void chooseAsync(const FileRequest& request, QObject*, Answer answer) override { answer(chooseModal(request)); }
-};
 
 struct RenderOptions {
     QStringList files;
@@ -158,7 +147,6 @@ int runRender(PageDriver& pages, const QStringList& arguments)
         return 2;
     }
     ListedChooser chooser;
-    FileChooser::install(&chooser);
     MessageAnswers messages(pages, false);
     TasksService* tasks = queue(pages);
     followStatuses(tasks, &pages);
@@ -166,7 +154,6 @@ int runRender(PageDriver& pages, const QStringList& arguments)
     for (const QString& file : options.files) {
         if (!queueFile(pages, chooser, file)) {
             std::cerr << "walkthrough: " << file.toStdString() << " was not queued\n";
-            FileChooser::install(nullptr);
             return 1;
         }
     }
@@ -186,7 +173,6 @@ int runRender(PageDriver& pages, const QStringList& arguments)
     const bool ended = waitUntilDone(pages);
     pages.settle(100);  // past the turn in which a next task would start
     if (!pages.windowClosed() && !pages.quitting()) printReports(tasks);
-    FileChooser::install(nullptr);
     return ended ? 0 : 1;
 }
 
@@ -197,7 +183,6 @@ int runSave(PageDriver& pages, const QStringList& arguments)
         return 2;
     }
     ListedChooser chooser;
-    FileChooser::install(&chooser);
     MessageAnswers messages(pages, false);
     const bool opened = pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs) &&
                         openSavedTask(pages, chooser, QFileInfo(arguments.at(0)).absoluteFilePath());
@@ -209,7 +194,6 @@ int runSave(PageDriver& pages, const QStringList& arguments)
         pages.settle(100);
         saved = QFileInfo::exists(copy);
     }
-    FileChooser::install(nullptr);
     return saved ? 0 : 1;
 }
 
