@@ -17,6 +17,7 @@
 #include "preview/sources/gdal_source.h"
 #include "app/utils/temp_folders.h"
 #include "preview/server/tile_server.h"
+#include "preview/sources/package_fixtures.h"
 #include "preview/sources/preview_rasters.h"
 #include "preview/server/raw_http.h"
 #include "support/message_capture.h"
@@ -214,6 +215,54 @@ TEST_F(TileServerTest, ATileSetThatNoLongerOpensAnswers404)
         port, "GET /sources/" + tiles->uid().toStdString() + "/" + std::to_string(z) + "/0/0.png HTTP/1.1\r\n");
     EXPECT_EQ(result.reply, notFound);
     EXPECT_EQ(guitest::takeWarnings("Can't open database"), 1);
+    // Read-only: the request does not make an empty database there.
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// Package tiles go out as stored: the length SQLite holds, gzip-compressed
+// vector tiles announced as such.
+TEST_F(TileServerTest, PackageTilesAreSentAsStored)
+{
+    fixtures::TempFolder files;
+    const struct {
+        std::string path;
+        std::string contentType;
+        std::string encoding;
+    } cases[] = {
+        {previewtest::vectorMBTiles(files, "water"), "application/vnd.mapbox-vector-tile", "gzip"},
+        {previewtest::rasterMBTiles(files), "image/png", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::unique_ptr<ViewerSource> tiles(server.addSource(nullptr, QString::fromStdString(c.path)));
+        ASSERT_TRUE(tiles);
+        const previewtest::StoredTile stored = previewtest::firstTile(c.path, "tiles");
+        ASSERT_GT(stored.bytes, 0);
+        const previewtest::Exchange result = previewtest::exchange(
+            port, "GET /sources/" + tiles->uid().toStdString() + "/" + std::to_string(stored.z) + "/" +
+                      std::to_string(stored.x) + "/" + std::to_string(stored.y) + ".x HTTP/1.1\r\n");
+        EXPECT_EQ(result.reply.substr(0, 15), "HTTP/1.1 200 OK");
+        EXPECT_EQ(header(result.reply, "Content-Length"), std::to_string(stored.bytes));
+        EXPECT_EQ(previewtest::bodyOf(result.reply).size(), size_t(stored.bytes));
+        EXPECT_EQ(header(result.reply, "Content-Type"), c.contentType);
+        EXPECT_EQ(header(result.reply, "Content-Encoding"), c.encoding);
+    }
+}
+
+TEST_F(TileServerTest, AVectorMBTilesStyleDrawsItsOneLayer)
+{
+    fixtures::TempFolder files;
+    const std::unique_ptr<ViewerSource> tiles(
+        server.addSource(nullptr, QString::fromStdString(previewtest::vectorMBTiles(files, "water"))));
+    ASSERT_TRUE(tiles);
+    const previewtest::Exchange result =
+        previewtest::exchange(port, "GET /sources/" + tiles->uid().toStdString() + "/style.json HTTP/1.1\r\n");
+    const QJsonObject style =
+        QJsonDocument::fromJson(QByteArray::fromStdString(previewtest::bodyOf(result.reply))).object();
+    const QJsonArray layers = style.value("layers").toArray();
+    ASSERT_EQ(layers.size(), 1);
+    EXPECT_EQ(layers[0].toObject().value("source-layer"), "water");
+    EXPECT_EQ(style.value("sources").toObject().value("file").toObject().value("type"), "vector");
 }
 
 TEST_F(TileServerTest, IdleConnectionsAreClosed)
