@@ -16,10 +16,11 @@ public:
     bool anonymous() const override { return signedOut; }
     void login(const QString& token) override { logins.append(token); }
 
-    // Signed in with `hostingKey`, announced as the account service does.
-    void signIn(const QString& hostingKey)
+    // Signed in with `hostingKey` (or signed out, as after a sign-out),
+    // announced as the account service does.
+    void signIn(const QString& hostingKey, bool signedIn = true)
     {
-        signedOut = false;
+        signedOut = !signedIn;
         key = hostingKey;
         emit hostingKeyChanged(key);
     }
