@@ -239,4 +239,21 @@ TEST_F(BasemapTest, SelectingAndRemovingRowsFollowTheRolesAndTheSettings)
     EXPECT_FALSE(isStored("basemaps/links"));
 }
 
+// A key that changes during a rebuild starts another one after it, with
+// the new key.
+TEST_F(BasemapTest, AKeyChangeDuringARebuildRebuildsAgainAfterIt)
+{
+    guitest::serveDefaults(server);
+    start();
+    list->cloud->signIn(QStringLiteral("k1"));
+    list->cloud->signIn(QStringLiteral("k2"));
+    ASSERT_TRUE(list->settle());
+    EXPECT_EQ(server.requests().size(), 3);
+    ASSERT_TRUE(server.waitForRequests(6));
+    ASSERT_TRUE(list->settle());
+    EXPECT_EQ(list->names(), (QStringList{"No Basemap", "Streets", "Hybrid", "default 4"}));
+    EXPECT_EQ(server.requests().last().target, "/maps/basic-v2/tiles.json?key=k2");
+    EXPECT_EQ(list->basemap->selectedUrl(), server.origin("/maps/streets-v2/tiles.json?key=k2"));
+}
+
 }  // namespace
