@@ -17,6 +17,7 @@ BasemapService::BasemapService(QObject* parent) : QAbstractListModel(parent)
     errorService_ = registry->get<ErrorService>();
     settingsService_ = registry->get<SettingsService>();
     if (settingsService_) selectedRawUrl_ = settingsService_->selectedBasemap();
+    defaultUrls_ = BasemapAddresses::defaults(settingsService_ ? settingsService_->mapApiService() : QUrl());
     network_ = new QNetworkAccessManager(this);
     connect(network_, &QNetworkAccessManager::finished, this, &BasemapService::downloadFinished);
     if (cloudService_)
@@ -102,7 +103,7 @@ void BasemapService::initBasemaps()
     reloadPending_ = false;
     setInitializing(true);
     clearMaps(false);
-    QStringList urls = defaultUrls();
+    QStringList urls = defaultUrls_;
     if (settingsService_) urls += settingsService_->basemapLinks();
     totalCount_ = int(urls.size());
     loadedCount_ = 0;
@@ -114,16 +115,6 @@ void BasemapService::setInitializing(bool initializing)
     if (initializing_ == initializing) return;
     initializing_ = initializing;
     emit initializingChanged(initializing_);
-}
-
-QStringList BasemapService::defaultUrls() const
-{
-    return BasemapAddresses::defaults(settingsService_ ? settingsService_->mapApiService() : QUrl());
-}
-
-bool BasemapService::isDefault(const QString& rawUrl) const
-{
-    return defaultUrls().contains(rawUrl);
 }
 
 // ---- Messages --------------------------------------------------------------------

@@ -99,14 +99,14 @@ private:
     void showLoadError(const QString& code);
     void showInvalidTileJSON();
     void showWarning(const QString& message, const QString& title);
-    QStringList defaultUrls() const;
-    bool isDefault(const QString& rawUrl) const;
+    bool isDefault(const QString& rawUrl) const { return defaultUrls_.contains(rawUrl); }
 
     SettingsService* settingsService_ = nullptr;
     AnalyticsService* analyticsService_ = nullptr;
     ErrorService* errorService_ = nullptr;
     CloudService* cloudService_ = nullptr;
     QNetworkAccessManager* network_ = nullptr;
+    QStringList defaultUrls_;  // on the map API's origin, read once
 
     QList<BasemapEntry> rows_;
     int selected_ = -1;

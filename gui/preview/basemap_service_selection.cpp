@@ -36,7 +36,7 @@ void BasemapService::selectInitial(bool wasError)
 {
     ++loadedCount_;
     if (selected_ != -1) return;
-    const QString streets = defaultUrls().at(1);
+    const QString& streets = defaultUrls_.at(1);
     const bool anonymous = !cloudService_ || cloudService_->anonymous();
     if (!settingsService_ || !settingsService_->hasSelectedBasemap() || anonymous) {
         if (currentRawUrl_ == streets) setSelected(wasError ? 0 : 1, false);

@@ -3,6 +3,7 @@
 #include <QSslConfiguration>
 
 #include "preview/basemap_fixture.h"
+#include "support/message_capture.h"
 
 namespace {
 
@@ -254,6 +255,16 @@ TEST_F(BasemapTest, AKeyChangeDuringARebuildRebuildsAgainAfterIt)
     EXPECT_EQ(list->names(), (QStringList{"No Basemap", "Streets", "Hybrid", "default 4"}));
     EXPECT_EQ(server.requests().last().target, "/maps/basic-v2/tiles.json?key=k2");
     EXPECT_EQ(list->basemap->selectedUrl(), server.origin("/maps/streets-v2/tiles.json?key=k2"));
+}
+
+TEST_F(BasemapTest, AMapApiThatFailsTheAddressCheckGivesNoDefaults)
+{
+    BasemapList refused(QStringLiteral("http://maps.example.org"));
+    ASSERT_TRUE(refused.announce(QStringLiteral("k1")));
+    EXPECT_EQ(refused.names(), QStringList{QStringLiteral("No Basemap")});
+    EXPECT_EQ(refused.selectedName(), QStringLiteral("No Basemap"));
+    EXPECT_TRUE(refused.messages->shown.isEmpty());
+    EXPECT_EQ(guitest::takeWarnings(QStringLiteral("services/mapApi")), 1);
 }
 
 }  // namespace
