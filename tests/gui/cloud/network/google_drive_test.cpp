@@ -235,6 +235,26 @@ TEST(GoogleDrive, RejectedTokenOnTheLookupIsRefreshed)
     EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: ok"});
 }
 
+TEST(GoogleDrive, RefusedRefreshStartsANewSignIn)
+{
+    DriveRun run;
+    int consents = 0;
+    QObject::connect(run.drive.get(), &GoogleDrive::openBrowser, [&consents] { ++consents; });
+    run.google.failAbout(1, 401);
+    run.google.answerRefreshWith(401);
+    ASSERT_TRUE(run.run());
+    ASSERT_TRUE(QTest::qWaitFor([&consents] { return consents == 2; }, 5000));
+    // The network layer logs the refused refresh.
+    EXPECT_GE(guitest::takeWarnings("Host requires authentication"), 1);
+}
+
+TEST(GoogleDrive, SigningOutReportsAnEmptyLogin)
+{
+    DriveRun run;
+    run.drive->deauthorize();
+    EXPECT_EQ(run.events, QStringList{"login: "});
+}
+
 TEST(GoogleDrive, NoTokenCodeOrSecretReachesTheLog)
 {
     FullLogCapture log;

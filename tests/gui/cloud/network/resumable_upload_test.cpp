@@ -68,14 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResumableUpload, ShortRangeAnswerMakesTheNextChunkStartAfterIt)
 {
-    UploadRun upload(600000);
-    upload.endpoint.keepOnlyOfNextChunk(100000);
-    ASSERT_TRUE(upload.run());
-    EXPECT_EQ(upload.seen.events, QStringList{"success"});
-    EXPECT_EQ(upload.endpoint.contentRanges(),
-              (QList<QByteArray>{"bytes 0-524287/600000", "bytes 100000-599999/600000"}));
-    EXPECT_EQ(cloudtest::sha256(upload.endpoint.held()), cloudtest::fileSha256(upload.path));
-    EXPECT_TRUE(upload.timer->delays.isEmpty());
+    struct Case {
+        qint64 kept;
+        QList<QByteArray> ranges;
+        QList<int> delays;  // an answer that takes nothing counts as a failed attempt
+    };
+    for (const Case& test : {Case{100000, {"bytes 0-524287/600000", "bytes 100000-599999/600000"}, {}},
+                             Case{0, {"bytes 0-524287/600000", "bytes 0-524287/600000", "bytes 524288-599999/600000"},
+                                  {250}}}) {
+        UploadRun upload(600000);
+        upload.endpoint.keepOnlyOfNextChunk(test.kept);
+        ASSERT_TRUE(upload.run());
+        EXPECT_EQ(upload.seen.events, QStringList{"success"});
+        EXPECT_EQ(upload.endpoint.contentRanges(), test.ranges) << test.kept;
+        EXPECT_EQ(cloudtest::sha256(upload.endpoint.held()), cloudtest::fileSha256(upload.path));
+        EXPECT_EQ(upload.timer->delays, test.delays);
+    }
 }
 
 TEST(ResumableUpload, DroppedChunkResumesFromWhatTheEndpointHolds)
