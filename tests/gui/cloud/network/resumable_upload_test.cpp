@@ -145,6 +145,39 @@ TEST(ResumableUpload, CancelDuringAChunkStopsQuietly)
     EXPECT_FALSE(upload.endpoint.complete());
 }
 
+// A delay timer that keeps the actions until the test runs them.
+class HeldDelayTimer final : public DelayTimer {
+public:
+    void start(QObject*, int, std::function<void()> action) override { held.append(std::move(action)); }
+    QList<std::function<void()>> held;
+};
+
+// The ingest reuses one uploader: a repeat of a cancelled upload that was
+// still waiting must not run inside the next one.
+TEST(ResumableUpload, WaitingRepeatOfAnEarlierUploadDoesNothingInTheNext)
+{
+    QTemporaryDir folder;
+    ResumableUploadEndpoint first;
+    ResumableUploadEndpoint second;
+    GoogleDriveUploader uploader;
+    auto timer = std::make_shared<HeldDelayTimer>();
+    uploader.setDelayTimer(timer);
+    UploaderSignals seen(uploader);
+    const QString path = cloudtest::makeFile(folder, 600000);
+
+    first.failNext(1);
+    uploader.fastUpload(path, first.uploadUrl());
+    ASSERT_TRUE(QTest::qWaitFor([&timer] { return timer->held.size() == 1; }, 10000));
+    uploader.cancelUpload();
+    uploader.fastUpload(path, second.uploadUrl());
+    timer->held.takeFirst()();
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(seen.events, QStringList{"success"});
+    EXPECT_EQ(first.requests().size(), 1);
+    EXPECT_EQ(second.contentRanges(), (QList<QByteArray>{"bytes 0-524287/600000", "bytes 524288-599999/600000"}));
+}
+
 TEST(ResumableUpload, UnreadableFileIsReported)
 {
     GoogleDriveUploader uploader;
