@@ -26,6 +26,11 @@ inline const QString mapApiService = QStringLiteral("services/mapApi");
 inline const QString cloudSite = QStringLiteral("services/cloudSite");
 inline const QString georeferencerPageKey = QStringLiteral("georeferencer/pageKey");
 inline const QString georeferencerPreviousPageKey = QStringLiteral("georeferencer/previousPageKey");
+// Google sign-in and Drive hosts, and the program's Google client registration.
+inline const QString googleAuthService = QStringLiteral("services/googleAuth");
+inline const QString googleApiService = QStringLiteral("services/googleApi");
+inline const QString googleClientId = QStringLiteral("google/clientId");
+inline const QString googleClientSecret = QStringLiteral("google/clientSecret");
 
 inline const QString watermarkUse = QStringLiteral("watermark/use");
 inline const QString watermarkPath = QStringLiteral("watermark/path");

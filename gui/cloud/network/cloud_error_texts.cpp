@@ -1,0 +1,73 @@
+#include "cloud/network/cloud_error_texts.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariantMap>
+
+namespace {
+
+QString translated(const char* text) { return QCoreApplication::translate("CloudService", text); }
+
+QString explained(const QString& message, bool explainUnauthorized)
+{
+    if (message == QLatin1String("invalid tile size"))
+        return QStringLiteral(
+            "Tile size not supported by Velmora Cloud, it supports 256x256 or 512x512, or use Retina scale 2.0");
+    if (message == QLatin1String("invalid SRS authority"))
+        return QStringLiteral("Pixels (rasterized) GeoPackage not supported by Velmora Cloud");
+    if (explainUnauthorized && message == QLatin1String("Unauthorized"))
+        return QStringLiteral("Unauthorized. Please check your authorization credentials");
+    return message;
+}
+
+}  // namespace
+
+CloudErrorTexts CloudErrorTexts::graphical(const QString& supportSite)
+{
+    return CloudErrorTexts{supportSite, {400, 403, 410}, false};
+}
+
+CloudErrorTexts CloudErrorTexts::console(const QString& supportSite)
+{
+    return CloudErrorTexts{supportSite, {400, 401, 403, 410}, true};
+}
+
+QVariantList CloudErrorTexts::errorList(int status, const QByteArray& body) const
+{
+    if (!listedStatuses.contains(status)) return {};
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("errors")).toVariant().toList();
+}
+
+QStringList CloudErrorTexts::texts(int status, const QVariantList& errors, bool unreachable) const
+{
+    QStringList messages;
+    for (const QVariant& error : errors) {
+        if (error.typeId() != QMetaType::QVariantMap) continue;
+        const QVariantMap object = error.toMap();
+        if (object.contains(QStringLiteral("message")))
+            messages.append(explained(object.value(QStringLiteral("message")).toString(), explainUnauthorized));
+    }
+    if (!messages.isEmpty()) return messages;
+    if (unreachable) {
+        messages.append(translated("%1. Please check your internet connection.\nIf the issue persists, contact our support at ")
+                            .arg(cloudConnectFailedText())
+                        + supportSite + QLatin1Char('.'));
+    } else {
+        messages.append(translated("Unknown error #%1 occurred during upload. Contact our support at ").arg(status)
+                        + supportSite + QLatin1Char('.'));
+    }
+    return messages;
+}
+
+QString cloudConnectFailedText() { return QStringLiteral("Couldn't connect to Velmora Cloud server"); }
+
+QString transferFailedText(const QString& uploaderMessage)
+{
+    return QStringLiteral("File upload failed:\n%1").arg(uploaderMessage);
+}
+
+QString consoleErrorMessage(const QStringList& texts)
+{
+    return texts.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}

@@ -1,0 +1,329 @@
+#include "cloud/network/google_drive_uploader.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+#include "cloud/network/o2_gdrive.h"
+#include "cloud/network/resumable_ranges.h"
+#include "cloud/network/verified_network_access.h"
+
+namespace {
+
+constexpr int kMaxRetries = 5;
+constexpr const char* kRunProperty = "uploadRun";
+const QByteArray kMbtilesType = "application/x-mbtiles";
+
+QString cannotOpenText()
+{
+    return QStringLiteral(
+        "Sorry but this file cannot be opened. Please select an appropriate file to start uploading.");
+}
+
+int httpStatus(const QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool isSuccess(int status) { return status >= 200 && status < 300; }
+
+}  // namespace
+
+GoogleDriveUploader::GoogleDriveUploader(QObject* parent)
+    : QObject(parent), network_(new VerifiedNetworkAccess(this)), timer_(defaultDelayTimer())
+{
+}
+
+void GoogleDriveUploader::setDelayTimer(std::shared_ptr<DelayTimer> timer)
+{
+    timer_ = timer ? std::move(timer) : defaultDelayTimer();
+}
+
+void GoogleDriveUploader::setO2GdriveClient(O2Gdrive* gdriveClient) { client_ = gdriveClient; }
+
+bool GoogleDriveUploader::begin(const QString& file, bool authenticated)
+{
+    ++run_;
+    authenticated_ = authenticated;
+    retryCount_ = 0;
+    retryDelay_ = 250;
+    chunk_.clear();
+    totalSize_ = uploaded_ = chunkStart_ = 0;
+    existingFileId_.clear();
+    cancelled_ = false;
+    file_.close();
+    file_.setFileName(file);
+    chunkSize_ = ResumableRanges::chunkSize(QFileInfo(file).size());
+    if (!file_.open(QIODevice::ReadOnly)) {
+        fail(cannotOpenText());
+        return false;
+    }
+    fileName_ = QFileInfo(file).fileName();
+    totalSize_ = file_.size();
+    return true;
+}
+
+void GoogleDriveUploader::fastUpload(QString file, QString uploadUrl)
+{
+    uploadUrl_ = uploadUrl;
+    if (!begin(file, false)) return;
+    uploading_ = true;
+    uploadChunks();
+}
+
+void GoogleDriveUploader::upload(QString file)
+{
+    uploadUrl_.clear();
+    if (!begin(file, true)) return;
+    checkForDuplicates();
+}
+
+void GoogleDriveUploader::cancelUpload()
+{
+    cancelled_ = true;
+    emit cancelRequested();
+}
+
+QNetworkRequest GoogleDriveUploader::authorizedRequest(const QUrl& url) const
+{
+    QNetworkRequest request(url);
+    if (authenticated_) {
+        const QString token = client_ ? client_->token() : QString();
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    return request;
+}
+
+// A PUT to the upload address: its 308 answers must come back, not be followed.
+QNetworkRequest GoogleDriveUploader::uploadRequest() const
+{
+    QNetworkRequest request = authorizedRequest(QUrl(uploadUrl_));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, kMbtilesType);
+    return request;
+}
+
+void GoogleDriveUploader::watch(QNetworkReply* reply, const char* finishedSlot)
+{
+    reply->setProperty(kRunProperty, run_);
+    connect(reply, SIGNAL(finished()), this, finishedSlot);
+}
+
+// The reply that called the slot, or null (and released) when it belongs to an earlier run.
+QNetworkReply* GoogleDriveUploader::currentReply()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply) return nullptr;
+    disconnect(this, &GoogleDriveUploader::cancelRequested, reply, nullptr);
+    if (reply->property(kRunProperty).toULongLong() == run_) return reply;
+    reply->deleteLater();
+    return nullptr;
+}
+
+void GoogleDriveUploader::checkForDuplicates()
+{
+    existingFileId_.clear();
+    QUrl url = endpoints_.driveFilesUrl();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("q"), QString::fromLatin1(QUrl::toPercentEncoding(driveNameQuery(fileName_))));
+    query.addQueryItem(QStringLiteral("fields"), QStringLiteral("nextPageToken, files(id,name,parents,trashed)"));
+    url.setQuery(query);
+    watch(network_->get(authorizedRequest(url)), SLOT(checkedForDuplicates()));
+}
+
+void GoogleDriveUploader::checkedForDuplicates()
+{
+    QNetworkReply* reply = currentReply();
+    if (!reply) return;
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        if (httpStatus(reply) == 401) {
+            if (client_) client_->refresh();
+            return;
+        }
+        retry("checkForDuplicates", reply->errorString());
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        fail(QStringLiteral("An error occurred during parsing the JSON ouput"));
+        return;
+    }
+    const QJsonArray files = document.object().value(QStringLiteral("files")).toArray();
+    if (!files.isEmpty()) existingFileId_ = files.first().toObject().value(QStringLiteral("id")).toString();
+    initUpload();
+}
+
+void GoogleDriveUploader::initUpload()
+{
+    QUrl url = endpoints_.driveUploadUrl(existingFileId_);
+    url.setQuery(QStringLiteral("uploadType=resumable"));
+    QNetworkRequest request = authorizedRequest(url);
+    request.setRawHeader("X-Upload-Content-Type", kMbtilesType);
+    request.setRawHeader("X-Upload-Content-Length", QByteArray::number(totalSize_));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=UTF-8"));
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("name"), fileName_}}).toJson();
+    QNetworkReply* reply = existingFileId_.isEmpty() ? network_->post(request, body)
+                                                     : network_->sendCustomRequest(request, "PATCH", body);
+    watch(reply, SLOT(uploadInited()));
+}
+
+void GoogleDriveUploader::uploadInited()
+{
+    QNetworkReply* reply = currentReply();
+    if (!reply) return;
+    reply->deleteLater();
+    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
+    if (reply->error() != QNetworkReply::NoError || location.isEmpty()) {
+        retry("initUpload", reply->error() != QNetworkReply::NoError
+                                ? reply->errorString()
+                                : QStringLiteral("The upload address was not received"));
+        return;
+    }
+    uploadUrl_ = location;
+    uploaded_ = chunkStart_ = 0;
+    uploading_ = true;
+    uploadChunks();
+}
+
+void GoogleDriveUploader::uploadChunks()
+{
+    if (cancelled_) {
+        stopQuietly();
+        return;
+    }
+    const qint64 length = qMin(totalSize_ - chunkStart_, chunkSize_);
+    if (!file_.seek(chunkStart_)) {
+        fail(cannotOpenText());
+        return;
+    }
+    chunk_ = file_.read(length);
+    if (chunk_.size() != length) {
+        fail(cannotOpenText());
+        return;
+    }
+    uploaded_ = chunkStart_;
+    QNetworkRequest request = uploadRequest();
+    request.setRawHeader("Content-Range", ResumableRanges::contentRange(chunkStart_, length, totalSize_));
+    QNetworkReply* reply = network_->put(request, chunk_);
+    connect(this, &GoogleDriveUploader::cancelRequested, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::uploadProgress, this, &GoogleDriveUploader::chunkUploadProgress);
+    watch(reply, SLOT(chunkUploaded()));
+}
+
+void GoogleDriveUploader::chunkUploadProgress(qint64 uploaded, qint64 total)
+{
+    if (uploaded > 0 && total > 0) uploaded_ = chunkStart_ + uploaded;
+    emit uploadProgressChanged(percentSent());
+}
+
+int GoogleDriveUploader::percentSent() const
+{
+    if (totalSize_ <= 0) return 0;
+    return int(double(uploaded_) / double(totalSize_) * 100.0);
+}
+
+void GoogleDriveUploader::chunkUploaded()
+{
+    QNetworkReply* reply = currentReply();
+    if (!reply) return;
+    reply->deleteLater();
+    const std::optional<qint64> held = heldAfter(reply);
+    if (!held) return;
+    // An answer that takes nothing of the chunk counts as a failed attempt.
+    if (*held <= chunkStart_) {
+        chunkStart_ = uploaded_ = *held;
+        retry("uploadChunks", QStringLiteral("The upload endpoint accepted no bytes of the chunk"));
+        return;
+    }
+    resumeAt(*held);
+}
+
+// What chunk and status answers share: a failure goes to the retry rule (or
+// stops quietly after a cancellation), a success ends the upload; else the
+// count of bytes the endpoint holds and wants continued.
+std::optional<qint64> GoogleDriveUploader::heldAfter(QNetworkReply* reply)
+{
+    const int status = httpStatus(reply);
+    if (reply->error() != QNetworkReply::NoError) {
+        if (cancelled_) stopQuietly();
+        else retry("queryUploadStatus", reply->errorString());
+        return std::nullopt;
+    }
+    if (isSuccess(status)) {
+        finish();
+        return std::nullopt;
+    }
+    const std::optional<qint64> held = ResumableRanges::heldBytes(reply->rawHeader("Range"));
+    if (status != 308 || !held || *held > totalSize_) {
+        retry("queryUploadStatus", QStringLiteral("Unexpected answer %1 of the upload endpoint").arg(status));
+        return std::nullopt;
+    }
+    return held;
+}
+
+void GoogleDriveUploader::resumeAt(qint64 held)
+{
+    chunkStart_ = uploaded_ = held;
+    uploadChunks();
+}
+
+void GoogleDriveUploader::queryUploadStatus()
+{
+    if (cancelled_) {
+        stopQuietly();
+        return;
+    }
+    QNetworkRequest request = uploadRequest();
+    request.setRawHeader("Content-Range", ResumableRanges::statusQueryRange(totalSize_));
+    QNetworkReply* reply = network_->put(request, QByteArray());
+    connect(this, &GoogleDriveUploader::cancelRequested, reply, &QNetworkReply::abort);
+    watch(reply, SLOT(uploadStatusQueried()));
+}
+
+void GoogleDriveUploader::uploadStatusQueried()
+{
+    QNetworkReply* reply = currentReply();
+    if (!reply) return;
+    reply->deleteLater();
+    if (const std::optional<qint64> held = heldAfter(reply)) resumeAt(*held);
+}
+
+void GoogleDriveUploader::retry(const char* step, const QString& errorText)
+{
+    if (retryCount_ >= kMaxRetries) {
+        fail(errorText);
+        return;
+    }
+    ++retryCount_;
+    const int delay = retryDelay_;
+    retryDelay_ *= 2;
+    const quint64 run = run_;
+    const QByteArray slot(step);
+    timer_->start(this, delay, [this, run, slot] {
+        if (run == run_) QMetaObject::invokeMethod(this, slot.constData());
+    });
+}
+
+void GoogleDriveUploader::fail(const QString& text)
+{
+    emit message(text);
+    emit errorOccurred();
+}
+
+void GoogleDriveUploader::finish()
+{
+    uploaded_ = totalSize_;
+    emit uploadProgressChanged(100);
+    file_.close();
+    uploading_ = false;
+    emit uploadSuccessful();
+}
+
+void GoogleDriveUploader::stopQuietly() { uploading_ = false; }

@@ -1,0 +1,107 @@
+#pragma once
+// Sends one local file to a resumable-upload endpoint as a series of PUT
+// requests, one chunk each, labelled with "Content-Range". Drive mode
+// (`upload`) first looks for a same-named file in the Drive root and opens a
+// resumable upload (replacing that file's content when there is one);
+// direct mode (`fastUpload`) is handed the upload address and goes straight
+// to the chunks.
+//
+// A failed or dropped chunk resumes from what the endpoint says it holds
+// (a status query: empty PUT with "Content-Range: bytes */TOTAL"; 308 with
+// "Range: bytes=0-N" means N + 1 bytes held, 308 without it none, 2xx the
+// upload is complete). Failed requests are repeated after 250, 500, 1000,
+// 2000 and 4000 ms, five times in all per upload; then `message` and
+// `errorOccurred` report the failure. Every request checks TLS certificates.
+// Lives on one thread and works through its event loop.
+
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "cloud/network/delay_timer.h"
+#include "cloud/network/google_endpoints.h"
+
+class O2Gdrive;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+class GoogleDriveUploader : public QObject {
+    Q_OBJECT
+
+public:
+    explicit GoogleDriveUploader(QObject* parent = nullptr);
+
+    // True from the first chunk until the last is accepted or a cancellation
+    // stops the upload; it stays true after a failure.
+    bool isUploading() const { return uploading_; }
+
+    // The waits between repeats (tests pass a recording timer).
+    void setDelayTimer(std::shared_ptr<DelayTimer> timer);
+    // The Drive hosts of Drive mode.
+    void setGoogleEndpoints(const GoogleEndpoints& endpoints) { endpoints_ = endpoints; }
+
+signals:
+    void uploadProgressChanged(int change);
+    void errorOccurred();
+    void uploadSuccessful();
+    void message(QString msg);
+    void cancelRequested();
+
+public slots:
+    void setO2GdriveClient(O2Gdrive* gdriveClient);
+    void upload(QString file);
+    void fastUpload(QString file, QString uploadUrl);
+    void cancelUpload();
+
+private slots:
+    void chunkUploadProgress(qint64 uploaded, qint64 total);
+    void checkForDuplicates();
+    void checkedForDuplicates();
+    void initUpload();
+    void uploadInited();
+    void uploadChunks();
+    void chunkUploaded();
+    void queryUploadStatus();
+    void uploadStatusQueried();
+
+private:
+    bool begin(const QString& file, bool authenticated);
+    QNetworkRequest authorizedRequest(const QUrl& url) const;
+    QNetworkRequest uploadRequest() const;
+    QNetworkReply* currentReply();
+    void watch(QNetworkReply* reply, const char* finishedSlot);
+    std::optional<qint64> heldAfter(QNetworkReply* reply);
+    void resumeAt(qint64 held);
+    void retry(const char* step, const QString& errorText);
+    void fail(const QString& text);
+    void finish();
+    void stopQuietly();
+    int percentSent() const;
+
+    QPointer<O2Gdrive> client_;
+    QNetworkAccessManager* network_;
+    QFile file_;
+    QByteArray chunk_;
+    QString fileName_;
+    qint64 chunkSize_ = 4194304;
+    qint64 totalSize_ = 0;
+    qint64 uploaded_ = 0;
+    qint64 chunkStart_ = 0;
+    QString uploadUrl_;
+    QString existingFileId_;
+    int retryCount_ = 0;
+    int retryDelay_ = 250;
+    bool authenticated_ = false;
+    bool cancelled_ = false;
+    bool uploading_ = false;
+    // Each start is a new run: late replies and timers of an earlier run are dropped.
+    quint64 run_ = 0;
+    GoogleEndpoints endpoints_;
+    std::shared_ptr<DelayTimer> timer_;
+};

@@ -1,0 +1,272 @@
+// The Google Drive sign-in and upload end to end against the Google
+// stand-in: consent through the loopback redirect (state and PKCE checked),
+// account lookup, replace-or-create in the Drive root, the chunks with the
+// bearer token; refused sign-ins; nothing secret in the log.
+
+#include <gtest/gtest.h>
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+#include <mutex>
+
+#include "cloud/network/upload_test_support.h"
+#include "cloud/network/google_drive.h"
+#include "support/gui/google_stand_in.h"
+#include "support/gui/resumable_upload_endpoint.h"
+#include "support/message_capture.h"
+
+namespace {
+
+using cloudtest::RecordingDelayTimer;
+using fixtures::DriveFile;
+using fixtures::GoogleStandIn;
+using fixtures::ResumableUploadEndpoint;
+
+// The user's browser: opens the consent page and goes where it redirects,
+// either to the program's loopback listener or, pasted by hand, to
+// `verificateParams`.
+class TestBrowser : public QObject {
+public:
+    enum class Return { Redirect, Pasted };
+
+    TestBrowser(GoogleDrive& drive, Return way) : drive_(drive), way_(way)
+    {
+        connect(&drive, &GoogleDrive::openBrowser, this, &TestBrowser::open);
+    }
+
+private:
+    void open(const QUrl& url)
+    {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* consent = network_.get(request);
+        // The user may accept a page the program itself must refuse.
+        connect(consent, &QNetworkReply::sslErrors, consent, [consent] { consent->ignoreSslErrors(); });
+        connect(consent, &QNetworkReply::finished, this, [this, consent] {
+            consent->deleteLater();
+            const QUrl back = QUrl::fromEncoded(consent->rawHeader("Location"));
+            if (way_ == Return::Pasted) {
+                drive_.verificateParams(back.toString(QUrl::FullyEncoded));
+                return;
+            }
+            QNetworkReply* page = network_.get(QNetworkRequest(back));
+            connect(page, &QNetworkReply::finished, page, &QObject::deleteLater);
+        });
+    }
+
+    GoogleDrive& drive_;
+    Return way_;
+    QNetworkAccessManager network_;
+};
+
+struct DriveRun {
+    QTemporaryDir folder;
+    ResumableUploadEndpoint uploads;
+    GoogleStandIn google;
+    std::shared_ptr<RecordingDelayTimer> timer = std::make_shared<RecordingDelayTimer>();
+    std::unique_ptr<GoogleDrive> drive;
+    QStringList events;
+    QString path;
+
+    explicit DriveRun(const QString& name = QStringLiteral("world.mbtiles"),
+                      fixtures::ScriptedHttpServer::Transport transport = fixtures::ScriptedHttpServer::Transport::Plain)
+        : google(&uploads, transport), path(cloudtest::makeFile(folder, 600000, name))
+    {
+        GoogleEndpoints endpoints{google.origin(), google.origin(), QString::fromLatin1(GoogleStandIn::kClientId),
+                                  QString::fromLatin1(GoogleStandIn::kClientSecret)};
+        drive = std::make_unique<GoogleDrive>(endpoints, timer);
+        QObject::connect(drive.get(), &GoogleDrive::message, [this](const QString& text) { events.append(text); });
+        QObject::connect(drive.get(), &GoogleDrive::loginChanged, [this](const QString& name) { events.append("login: " + name); });
+        QObject::connect(drive.get(), &GoogleDrive::finished, [this](bool ok) { events.append(ok ? "finished: ok" : "finished: failed"); });
+        drive->setFilePath(path);
+    }
+
+    bool run(TestBrowser::Return way = TestBrowser::Return::Redirect)
+    {
+        TestBrowser browser(*drive, way);
+        drive->startUpload();
+        return QTest::qWaitFor([this] { return events.filter("finished: ").size() > 0; }, 20000);
+    }
+};
+
+// Every message of every category, debug included, while it lives.
+class FullLogCapture {
+public:
+    FullLogCapture()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        previous_ = qInstallMessageHandler(&FullLogCapture::capture);
+    }
+    ~FullLogCapture()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QString text()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        return lines().join(QLatin1Char('\n'));
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex instance;
+        return instance;
+    }
+    static QStringList& lines()
+    {
+        static QStringList instance;
+        return instance;
+    }
+    static void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        lines().append(QString::fromLatin1(context.category ? context.category : "") + ": " + message);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST(GoogleDrive, SignsInThroughTheLoopbackRedirectAndUploadsWithTheBearerToken)
+{
+    for (const auto way : {TestBrowser::Return::Redirect, TestBrowser::Return::Pasted}) {
+        DriveRun run;
+        ASSERT_TRUE(run.run(way));
+        ASSERT_TRUE(QTest::qWaitFor([&run] { return run.events.filter("login: ").size() > 0; }, 5000));
+        EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: ok"});
+        EXPECT_TRUE(run.events.contains("login: Ada Example, ada@example.org"));
+        for (const char* text : {"Starting the upload process...", "The authorization process was successful.",
+                                 "Uploading the file ...", "The upload process finished successfuly."})
+            EXPECT_TRUE(run.events.contains(text)) << text;
+        const QUrlQuery consent(run.google.lastAuthorization());
+        EXPECT_EQ(consent.queryItemValue("code_challenge_method"), "S256");
+        EXPECT_EQ(consent.queryItemValue("code_challenge").size(), 43);
+        EXPECT_FALSE(consent.queryItemValue("state").isEmpty());
+        EXPECT_TRUE(consent.queryItemValue("redirect_uri", QUrl::FullyDecoded).startsWith("http://127.0.0.1:"));
+        EXPECT_EQ(consent.queryItemValue("scope", QUrl::FullyDecoded), "https://www.googleapis.com/auth/drive.file");
+        EXPECT_EQ(run.google.uploadOpenings(), QStringList{"POST /upload/drive/v3/files"});
+        EXPECT_EQ(cloudtest::sha256(run.uploads.held()), cloudtest::fileSha256(run.path));
+        for (const auto& request : run.uploads.requests())
+            EXPECT_EQ(request.authorization, QByteArray("Bearer ") + GoogleStandIn::kAccessToken);
+    }
+}
+
+TEST(GoogleDrive, ReplacesOnlyASameNamedFileInTheRootThatIsNotTrashed)
+{
+    struct Case {
+        QString name;
+        DriveFile existing;
+        QString opening;
+    };
+    const QString quoted = QStringLiteral("it's a \\ map.mbtiles");
+    const QString injected = QStringLiteral("x' or name='other.mbtiles");
+    for (const Case& test : {
+             Case{"world.mbtiles", {"id-1", "world.mbtiles"}, "PATCH /upload/drive/v3/files/id-1"},
+             Case{"world.mbtiles", {"id-2", "world.mbtiles", "folder-9"}, "POST /upload/drive/v3/files"},
+             Case{"world.mbtiles", {"id-3", "world.mbtiles", "root", true}, "POST /upload/drive/v3/files"},
+             Case{quoted, {"id-4", quoted}, "PATCH /upload/drive/v3/files/id-4"},
+             Case{injected, {"id-5", "other.mbtiles"}, "POST /upload/drive/v3/files"},
+         }) {
+        DriveRun run(test.name);
+        run.google.addFile(test.existing);
+        ASSERT_TRUE(run.run());
+        EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: ok"}) << test.name.toStdString();
+        EXPECT_EQ(run.google.driveQueries(), QStringList{driveNameQuery(test.name)});
+        EXPECT_EQ(run.google.uploadOpenings(), QStringList{test.opening}) << test.name.toStdString();
+    }
+}
+
+TEST(GoogleDrive, RefusedSignInEndsWithoutTokenRequest)
+{
+    const QString failure = QStringLiteral("There seems to be a problem with the authorization process. Please try again.");
+    for (const bool tampered : {true, false}) {
+        DriveRun run;
+        if (tampered) run.google.tamperState();
+        else run.google.denyConsent(QStringLiteral("access_denied"));
+        ASSERT_TRUE(run.run());
+        EXPECT_EQ(run.events, (QStringList{"Starting the upload process...", failure, "finished: failed"}));
+        EXPECT_EQ(run.google.tokenRequests(), 0);
+        EXPECT_TRUE(run.uploads.requests().isEmpty());
+    }
+}
+
+TEST(GoogleDrive, SelfSignedTokenEndpointIsRefused)
+{
+    DriveRun run(QStringLiteral("world.mbtiles"), fixtures::ScriptedHttpServer::Transport::SelfSignedTls);
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: failed"});
+    EXPECT_EQ(run.google.tokenRequests(), 0);
+    EXPECT_TRUE(run.uploads.requests().isEmpty());
+    EXPECT_GE(guitest::takeWarnings("SSL handshake failed"), 1);
+}
+
+TEST(GoogleDrive, WithoutFileNothingStarts)
+{
+    DriveRun run;
+    run.drive->setFilePath(QString());
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(run.events, (QStringList{"A file was not set properly!", "finished: failed"}));
+    EXPECT_TRUE(run.google.server().requests().isEmpty());
+}
+
+TEST(GoogleDrive, AccountLookupRepeatsFiveTimesThenEndsTheOperation)
+{
+    DriveRun run;
+    run.uploads.holdNextChunk();
+    run.google.failAbout(6, 500);
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(run.timer->delays, (QList<int>{500, 1000, 1500, 2000, 2500}));
+    EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: failed"});
+    EXPECT_TRUE(run.events.filter("login: ").isEmpty());
+}
+
+TEST(GoogleDrive, RejectedTokenOnTheLookupIsRefreshed)
+{
+    DriveRun run;
+    run.google.failAbout(1, 401);
+    ASSERT_TRUE(run.run());
+    ASSERT_TRUE(QTest::qWaitFor([&run] { return run.google.tokenRequests() == 2; }, 5000));
+    EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: ok"});
+}
+
+TEST(GoogleDrive, RefusedRefreshStartsANewSignIn)
+{
+    DriveRun run;
+    int consents = 0;
+    QObject::connect(run.drive.get(), &GoogleDrive::openBrowser, [&consents] { ++consents; });
+    run.google.failAbout(1, 401);
+    run.google.answerRefreshWith(401);
+    ASSERT_TRUE(run.run());
+    ASSERT_TRUE(QTest::qWaitFor([&consents] { return consents == 2; }, 5000));
+    // The network layer logs the refused refresh.
+    EXPECT_GE(guitest::takeWarnings("Host requires authentication"), 1);
+}
+
+TEST(GoogleDrive, SigningOutReportsAnEmptyLogin)
+{
+    DriveRun run;
+    run.drive->deauthorize();
+    EXPECT_EQ(run.events, QStringList{"login: "});
+}
+
+TEST(GoogleDrive, NoTokenCodeOrSecretReachesTheLog)
+{
+    FullLogCapture log;
+    DriveRun run;
+    run.google.failAbout(1, 401);
+    ASSERT_TRUE(run.run());
+    ASSERT_TRUE(QTest::qWaitFor([&run] { return run.google.tokenRequests() == 2; }, 5000));
+    const QString text = FullLogCapture::text();
+    EXPECT_TRUE(text.contains("qt.networkauth")) << "the sign-in's own log was not captured";
+    for (const char* secret : {GoogleStandIn::kAccessToken, GoogleStandIn::kRefreshedToken, GoogleStandIn::kRefreshToken,
+                               GoogleStandIn::kCode, GoogleStandIn::kClientSecret, "Bearer"})
+        EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret;
+}
+
+}  // namespace

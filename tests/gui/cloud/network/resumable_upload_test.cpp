@@ -1,0 +1,191 @@
+// The resumable uploader against a strict endpoint: chunk labels, resuming
+// from what the endpoint holds, the retry back-off, cancellation.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <memory>
+
+#include "cloud/network/upload_test_support.h"
+#include "cloud/network/google_drive_uploader.h"
+#include "support/gui/resumable_upload_endpoint.h"
+
+namespace {
+
+using cloudtest::RecordingDelayTimer;
+using cloudtest::UploaderSignals;
+using fixtures::ResumableUploadEndpoint;
+
+struct UploadRun {
+    QTemporaryDir folder;
+    ResumableUploadEndpoint endpoint;
+    GoogleDriveUploader uploader;
+    std::shared_ptr<RecordingDelayTimer> timer = std::make_shared<RecordingDelayTimer>();
+    UploaderSignals seen{uploader};
+    QString path;
+
+    explicit UploadRun(qint64 size) : path(cloudtest::makeFile(folder, size)) { uploader.setDelayTimer(timer); }
+
+    bool run()
+    {
+        uploader.fastUpload(path, endpoint.uploadUrl());
+        return QTest::qWaitFor([this] { return seen.ended(); }, 20000);
+    }
+};
+
+struct ChunkCase {
+    qint64 size;
+    QList<QByteArray> ranges;
+};
+
+class ChunkTable : public testing::TestWithParam<ChunkCase> {};
+
+TEST_P(ChunkTable, LabelsEveryChunkAndTheEndpointHoldsTheFile)
+{
+    UploadRun upload(GetParam().size);
+    ASSERT_TRUE(upload.run());
+    EXPECT_EQ(upload.seen.events, QStringList{"success"});
+    EXPECT_EQ(upload.endpoint.contentRanges(), GetParam().ranges);
+    EXPECT_TRUE(upload.endpoint.refusals().isEmpty()) << upload.endpoint.refusals().join("; ").toStdString();
+    EXPECT_EQ(cloudtest::sha256(upload.endpoint.held()), cloudtest::fileSha256(upload.path));
+    EXPECT_EQ(upload.seen.progress.value(upload.seen.progress.size() - 1), 100);
+    EXPECT_FALSE(upload.uploader.isUploading());
+    for (const auto& request : upload.endpoint.requests()) EXPECT_TRUE(request.authorization.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResumableUpload, ChunkTable,
+    testing::Values(ChunkCase{0, {"bytes */0"}},
+                    ChunkCase{100000, {"bytes 0-99999/100000"}},
+                    ChunkCase{262144, {"bytes 0-262143/262144"}},
+                    ChunkCase{600000, {"bytes 0-524287/600000", "bytes 524288-599999/600000"}},
+                    ChunkCase{4194304, {"bytes 0-4194303/4194304"}},
+                    ChunkCase{4194305, {"bytes 0-4194303/4194305", "bytes 4194304-4194304/4194305"}},
+                    ChunkCase{10000000,
+                              {"bytes 0-4194303/10000000", "bytes 4194304-8388607/10000000",
+                               "bytes 8388608-9999999/10000000"}}));
+
+TEST(ResumableUpload, ShortRangeAnswerMakesTheNextChunkStartAfterIt)
+{
+    struct Case {
+        qint64 kept;
+        QList<QByteArray> ranges;
+        QList<int> delays;  // an answer that takes nothing counts as a failed attempt
+    };
+    for (const Case& test : {Case{100000, {"bytes 0-524287/600000", "bytes 100000-599999/600000"}, {}},
+                             Case{0, {"bytes 0-524287/600000", "bytes 0-524287/600000", "bytes 524288-599999/600000"},
+                                  {250}}}) {
+        UploadRun upload(600000);
+        upload.endpoint.keepOnlyOfNextChunk(test.kept);
+        ASSERT_TRUE(upload.run());
+        EXPECT_EQ(upload.seen.events, QStringList{"success"});
+        EXPECT_EQ(upload.endpoint.contentRanges(), test.ranges) << test.kept;
+        EXPECT_EQ(cloudtest::sha256(upload.endpoint.held()), cloudtest::fileSha256(upload.path));
+        EXPECT_EQ(upload.timer->delays, test.delays);
+    }
+}
+
+TEST(ResumableUpload, DroppedChunkResumesFromWhatTheEndpointHolds)
+{
+    UploadRun upload(10000000);
+    // Dropped often enough that the network layer gives up sending it again.
+    upload.endpoint.dropNextChunksAfter(1000000, 2);
+    ASSERT_TRUE(upload.run());
+    EXPECT_EQ(upload.seen.events, QStringList{"success"});
+    EXPECT_TRUE(upload.endpoint.refusals().isEmpty()) << upload.endpoint.refusals().join("; ").toStdString();
+    QList<QByteArray> ranges = upload.endpoint.contentRanges();
+    while (ranges.size() > 1 && ranges[1] == "bytes 0-4194303/10000000") ranges.removeAt(1);
+    EXPECT_EQ(ranges,
+              (QList<QByteArray>{"bytes 0-4194303/10000000", "bytes */10000000", "bytes 1000000-5194303/10000000",
+                                 "bytes 5194304-9388607/10000000", "bytes 9388608-9999999/10000000"}));
+    EXPECT_EQ(cloudtest::sha256(upload.endpoint.held()), cloudtest::fileSha256(upload.path));
+    EXPECT_EQ(upload.timer->delays, QList<int>{250});
+}
+
+// Failed requests: 1 is the first chunk, 2 and 3 status queries, 4 the first
+// chunk again, 5 the second chunk and so on.
+TEST(ResumableUpload, FiveRepeatsInAllPerUploadThenTheFailureIsReported)
+{
+    struct Case {
+        QList<int> failing;
+        bool succeeds;
+    };
+    for (const Case& test : {Case{{1, 2, 3, 4, 5}, true}, Case{{1, 2, 3, 4, 5, 6}, false},
+                             Case{{1, 2, 5, 6, 7}, true}, Case{{1, 2, 5, 6, 7, 8}, false}}) {
+        UploadRun upload(600000);
+        upload.endpoint.failRequests(test.failing);
+        ASSERT_TRUE(upload.run());
+        EXPECT_EQ(upload.timer->delays, (QList<int>{250, 500, 1000, 2000, 4000})) << test.failing.size();
+        if (test.succeeds) {
+            EXPECT_EQ(upload.seen.events, QStringList{"success"});
+            EXPECT_EQ(cloudtest::sha256(upload.endpoint.held()), cloudtest::fileSha256(upload.path));
+        } else {
+            ASSERT_EQ(upload.seen.events.size(), 2);
+            EXPECT_TRUE(upload.seen.events[0].startsWith("message: ")) << upload.seen.events[0].toStdString();
+            EXPECT_EQ(upload.seen.events[1], "error");
+        }
+        EXPECT_EQ(upload.endpoint.contentRanges().value(1), "bytes */600000");
+        EXPECT_TRUE(upload.endpoint.refusals().isEmpty());
+    }
+}
+
+TEST(ResumableUpload, CancelDuringAChunkStopsQuietly)
+{
+    UploadRun upload(10000000);
+    upload.endpoint.holdNextChunk();
+    QObject::connect(&upload.endpoint, &ResumableUploadEndpoint::chunkBytesArrived, &upload.uploader,
+                     &GoogleDriveUploader::cancelUpload, Qt::SingleShotConnection);
+    upload.uploader.fastUpload(upload.path, upload.endpoint.uploadUrl());
+    ASSERT_TRUE(QTest::qWaitFor([&upload] { return !upload.uploader.isUploading(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_TRUE(upload.seen.events.isEmpty()) << upload.seen.events.join("; ").toStdString();
+    // The held chunk is not listed: nothing else arrived after the cancel.
+    EXPECT_TRUE(upload.endpoint.requests().isEmpty());
+    EXPECT_FALSE(upload.endpoint.complete());
+}
+
+// A delay timer that keeps the actions until the test runs them.
+class HeldDelayTimer final : public DelayTimer {
+public:
+    void start(QObject*, int, std::function<void()> action) override { held.append(std::move(action)); }
+    QList<std::function<void()>> held;
+};
+
+// The ingest reuses one uploader: a repeat of a cancelled upload that was
+// still waiting must not run inside the next one.
+TEST(ResumableUpload, WaitingRepeatOfAnEarlierUploadDoesNothingInTheNext)
+{
+    QTemporaryDir folder;
+    ResumableUploadEndpoint first;
+    ResumableUploadEndpoint second;
+    GoogleDriveUploader uploader;
+    auto timer = std::make_shared<HeldDelayTimer>();
+    uploader.setDelayTimer(timer);
+    UploaderSignals seen(uploader);
+    const QString path = cloudtest::makeFile(folder, 600000);
+
+    first.failNext(1);
+    uploader.fastUpload(path, first.uploadUrl());
+    ASSERT_TRUE(QTest::qWaitFor([&timer] { return timer->held.size() == 1; }, 10000));
+    uploader.cancelUpload();
+    uploader.fastUpload(path, second.uploadUrl());
+    timer->held.takeFirst()();
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(seen.events, QStringList{"success"});
+    EXPECT_EQ(first.requests().size(), 1);
+    EXPECT_EQ(second.contentRanges(), (QList<QByteArray>{"bytes 0-524287/600000", "bytes 524288-599999/600000"}));
+}
+
+TEST(ResumableUpload, UnreadableFileIsReported)
+{
+    GoogleDriveUploader uploader;
+    UploaderSignals seen(uploader);
+    uploader.fastUpload(QStringLiteral("/nonexistent/tiles.mbtiles"), QStringLiteral("http://127.0.0.1:9/upload"));
+    EXPECT_EQ(seen.events,
+              (QStringList{"message: Sorry but this file cannot be opened. Please select an appropriate file to start uploading.",
+                           "error"}));
+}
+
+}  // namespace
