@@ -1,7 +1,9 @@
 // The settings window, opened from the menu:
 //   settings-save   a change saved reaches the settings file and the window closes;
 //   settings-close  a change left unsaved is undone when the window closes;
-//   settings-reset  RESET asks first: NO keeps the settings, YES puts the defaults back.
+//   settings-reset  RESET asks first: NO keeps the settings, YES puts the defaults back;
+//   settings-watermark  a text watermark is not saved without its text; with
+//                   it, the preview shows and the choice is saved.
 
 #include <memory>
 
@@ -87,11 +89,38 @@ int resetScenario(PageDriver& pages)
     return check(removed, QStringLiteral("the reset scheme leaves the settings file")) ? 0 : 1;
 }
 
+int watermarkScenario(PageDriver& pages)
+{
+    if (!openSettings(pages) || !pages.click(QStringLiteral("settingsTextWatermarkRadio"))) return 1;
+    {
+        MessageAnswers answers(pages, false);
+        if (!pages.click(QStringLiteral("settingsSaveButton")) ||
+            !check(pages.waitFor([&] { return answers.shown() == 1 && !answers.open(); }, e2e::stepTimeoutMs),
+                   QStringLiteral("an empty watermark text is refused")) ||
+            !check(pages.find(window)->property("visible").toBool(), QStringLiteral("the window stays open")))
+            return 1;
+    }
+    if (!pages.type(QStringLiteral("settingsWatermarkTextField"), QStringLiteral("Velmora"), true)) return 1;
+    const bool preview = pages.waitFor([&] {
+        return !pages.find(QStringLiteral("settingsWatermarkPreview"))->property("source").toString().isEmpty();
+    }, e2e::stepTimeoutMs);
+    if (!check(preview, QStringLiteral("the text shows its preview")) || !e2e::screenshotPage(pages, window) ||
+        !pages.click(QStringLiteral("settingsSaveButton")) || !e2e::waitShown(pages, window, false))
+        return 1;
+    const bool written = pages.waitFor([] {
+        const QString text = e2e::settingsFileText();
+        return text.contains(QStringLiteral("use=2")) && text.contains(QStringLiteral("text=Velmora"));
+    }, e2e::stepTimeoutMs);
+    return check(written, QStringLiteral("the text watermark is saved")) ? 0 : 1;
+}
+
 const CommandRegistration saveRegistration({QStringLiteral("settings-save"), QString(),
                                             [](PageDriver& pages, const QStringList&) { return saveScenario(pages); }});
 const CommandRegistration closeRegistration({QStringLiteral("settings-close"), QString(),
                                              [](PageDriver& pages, const QStringList&) { return closeScenario(pages); }});
 const CommandRegistration resetRegistration({QStringLiteral("settings-reset"), QString(),
                                              [](PageDriver& pages, const QStringList&) { return resetScenario(pages); }});
+const CommandRegistration watermarkRegistration({QStringLiteral("settings-watermark"), QString(),
+                                                 [](PageDriver& pages, const QStringList&) { return watermarkScenario(pages); }});
 
 }  // namespace
