@@ -232,8 +232,14 @@ ApplicationWindow {
             onNext: window.queueActiveTask()
         }
         ColorPickerPage {}
-        GeoreferencerPage {
-            onFinished: window.goBack()
+        // The georeferencer's web view exists only while its page is shown
+        // (and the web engine's QML module loads with it, not at start).
+        Loader {
+            id: georeferencerLoader
+            objectName: "georeferencerLoader"
+            active: window.currentPage === WizardPage.GeoreferencerPage
+            source: "GeoreferencerPage.qml"
+            onLoaded: item.finished.connect(window.goBack)
         }
         CloudPushPage {}
         VelmoraUploadPage {}
@@ -250,6 +256,12 @@ ApplicationWindow {
         }
         TasksPage {}
         ContinueBackPage {}
+    }
+
+    // The georeferencer page on a source of the task being edited.
+    function openGeoreferencer(source) {
+        showPage(WizardPage.GeoreferencerPage)
+        georeferencerLoader.item.open(source)
     }
 
     // The wizard's last step: the task being edited joins the queue.

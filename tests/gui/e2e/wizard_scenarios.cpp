@@ -1,6 +1,7 @@
 // wizard: the page moves of the main window.
 //   The input page's BACK asks before leaving the task: NO stays, YES starts
 //   over on the start page with the task list below it in the history.
+//   The georeferencer page (a web view) exists only while it is shown.
 //   MY TASKS reaches the task list even when nothing lies below the start page.
 
 #include <QQuickItem>
@@ -18,6 +19,7 @@ using e2e::check;
 
 constexpr int tasksPage = 19;
 constexpr int createTilesPage = 0;
+constexpr int georeferencerPage = 11;
 
 int historyCall(PageDriver& pages, const char* method)
 {
@@ -42,6 +44,16 @@ int wizardScenario(PageDriver& pages)
     if (!leaveInputPage(pages, false) || !e2e::waitShown(pages, QStringLiteral("CreateTilesPage"))) return 1;
     if (!check(historyCall(pages, "pages") == 2 && historyCall(pages, "currentPage") == createTilesPage,
                QStringLiteral("the task list lies below the start page")))
+        return 1;
+
+    // The georeferencer page comes with its page and goes with it.
+    QMetaObject::invokeMethod(pages.window(), "showPage", Q_ARG(QVariant, georeferencerPage));
+    if (!e2e::waitShown(pages, QStringLiteral("GeoreferencerPage"))) return 1;
+    QMetaObject::invokeMethod(pages.window(), "goBack");
+    if (!e2e::waitShown(pages, QStringLiteral("CreateTilesPage")) ||
+        !check(pages.waitFor([&] { return !pages.find(QStringLiteral("georeferencerLoader"))->property("item").value<QObject*>(); },
+                             e2e::stepTimeoutMs),
+               QStringLiteral("the georeferencer page is unloaded once left")))
         return 1;
 
     // A start page with nothing below it, as after the first start.
