@@ -5,13 +5,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import "../Common"
 
 ApplicationWindow {
     id: window
-    objectName: "mainWindow"
+    objectName: "applicationWindow"
     visible: true
     width: 1024
     height: 720
+    font.family: Style.fontFamily
     title: namespace.applicationName() + " " + namespace.applicationVersion()
 
     property bool hasSelectedTask: tasks.active !== null
@@ -32,14 +34,48 @@ ApplicationWindow {
     property QtObject metadata: hasSelectedTask ? tasks.active.metadata : dummyMetadataService
 
     property bool quitting: false
-    // The page shown, by its number in the page history (0 Create Tiles,
-    // 1 the Input Page, 2 Output Format, 3 Output Settings, 17 Merge Input,
-    // 18 Merge Settings, 19 Tasks).
-    property int currentPage: 0
+    // The page shown: its WizardPage.Pages enumerator, which is its index in
+    // the page stack.
+    property int currentPage: WizardPage.CreateTilesPage
 
+    // A forward move: the page history records it.
     function showPage(page) {
         pageHistory.insertPage(page)
         currentPage = page
+    }
+
+    // The Back step of the pages that show one: back to the page that led
+    // here; returning to the task list drops the task being edited (never
+    // the one running).
+    function goBack() {
+        const page = pageHistory.goBack()
+        if (page === WizardPage.TasksPage)
+            dropEditedTask()
+        currentPage = page
+    }
+
+    function dropEditedTask() {
+        if (tasks.active !== null && tasks.active !== tasks.running)
+            tasks.removeActiveTask()
+    }
+
+    // "MY TASKS" of the start page: the task list, whatever the history
+    // below the start page holds.
+    function showTasks() {
+        pageHistory.resetHistory(false)
+        goBack()
+    }
+
+    // The Back of the input pages: no history step, but a question; leaving
+    // drops the task being edited and starts over on the start page with a
+    // new one.
+    function leaveTask() {
+        if (error.raiseQuestion(qsTr("Do you really want to leave the current task?"), qsTr("Warning"))
+                !== ErrorService.Yes)
+            return
+        dropEditedTask()
+        tasks.newTask()
+        pageHistory.resetHistory(true)
     }
 
     Connections {
@@ -70,6 +106,8 @@ ApplicationWindow {
         quitSequence("quit", true)
     }
 
+    // Actions of the cloud account, the support report, feedback, updates and
+    // the web links stay disabled until those parts of the program come.
     menuBar: MenuBar {
         Menu {
             title: qsTr("&File")
@@ -80,7 +118,7 @@ ApplicationWindow {
                 enabled: window.hasSelectedTask && !loading.isLoading
                 onTriggered: {
                     if (window.tiler.loadTask(""))
-                        window.showPage(1)
+                        window.showPage(WizardPage.InputPage)
                 }
             }
             Action {
@@ -91,12 +129,19 @@ ApplicationWindow {
                 onTriggered: window.tiler.saveTask()
             }
             MenuSeparator {}
-            Action { id: settingsAction; text: qsTr("&Settings"); enabled: !loading.isLoading }
-            Action { id: cloudAccountAction; text: qsTr("Cloud &account"); enabled: !loading.isLoading }
-            Action { id: tilesInCloudAction; text: qsTr("&Tiles in cloud"); enabled: false }
+            Action {
+                id: settingsAction
+                objectName: "settingsAction"
+                text: qsTr("&Settings")
+                enabled: !loading.isLoading
+                onTriggered: window.openWindow(settingsWindow)
+            }
+            Action { id: cloudAccountAction; objectName: "cloudAccountAction"; text: qsTr("Cloud &account"); enabled: false }
+            Action { id: tilesInCloudAction; objectName: "tilesInCloudAction"; text: qsTr("&Tiles in cloud"); enabled: false }
             MenuSeparator {}
             Action {
                 id: quitAction
+                objectName: "quitAction"
                 text: qsTr("&Quit")
                 shortcut: "Ctrl+Q"
                 onTriggered: window.quitSequence("quit-menu", true)
@@ -104,23 +149,38 @@ ApplicationWindow {
         }
         Menu {
             title: qsTr("&Help")
-            Action { id: documentationAction; text: qsTr("Read &documentation") }
-            Action { id: contactSupportAction; text: qsTr("Contact &support") }
-            Action { id: submitReportAction; text: qsTr("Submit a &report") }
+            Action { id: documentationAction; objectName: "documentationAction"; text: qsTr("Read &documentation"); enabled: false }
+            Action { id: contactSupportAction; objectName: "contactSupportAction"; text: qsTr("Contact &support"); enabled: false }
+            Action { id: submitReportAction; objectName: "submitReportAction"; text: qsTr("Submit a &report"); enabled: false }
+            Action { id: checkUpdatesAction; objectName: "checkUpdatesAction"; text: qsTr("&Check for updates"); enabled: false }
             Action {
-                id: checkUpdatesAction
-                text: qsTr("&Check for updates")
-                enabled: !loading.isLoading
-                onTriggered: {
-                    analytics.sendScreen("updates-check", "")
-                    autoUpdate.checkForUpdates(false)
-                }
+                id: licenseAgreementAction
+                objectName: "licenseAgreementAction"
+                text: qsTr("&License Agreement")
+                onTriggered: window.openWindow(licenseWindow)
             }
-            Action { id: licenseAgreementAction; text: qsTr("&License Agreement") }
-            Action { id: aboutAction; text: qsTr("&About") }
-            Action { id: giveFeedbackAction; text: qsTr("Give &product feedback") }
+            Action {
+                id: aboutAction
+                objectName: "aboutAction"
+                text: qsTr("&About")
+                onTriggered: window.openWindow(aboutWindow)
+            }
+            Action { id: giveFeedbackAction; objectName: "giveFeedbackAction"; text: qsTr("Give &product feedback"); enabled: false }
         }
     }
+
+    // Shows one of the main window's own windows centred over it.
+    function openWindow(child) {
+        child.x = window.x + (window.width - child.width) / 2
+        child.y = window.y + (window.height - child.height) / 2
+        child.show()
+        child.raise()
+        child.requestActivate()
+    }
+
+    SettingsWindow { id: settingsWindow }
+    LicenseWindow { id: licenseWindow }
+    AboutWindow { id: aboutWindow }
 
     Connections {
         target: menu
@@ -137,224 +197,87 @@ ApplicationWindow {
         function onGiveFeedbackClicked() { giveFeedbackAction.trigger() }
     }
 
-    // The first page: Create Tiles.
-    Rectangle {
-        id: createTilesPage
-        objectName: "createTilesPage"
+    // The wizard's pages, one file each, in the order of WizardPage.Pages.
+    StackLayout {
+        id: pageStack
+        objectName: "pageStack"
         anchors.fill: parent
-        color: "#f4f6f8"
-        visible: window.currentPage === 0
+        currentIndex: window.currentPage
 
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: namespace.applicationName()
-                font.pixelSize: 32
-                color: "#1d3557"
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("Version %1").arg(namespace.applicationVersion())
-                font.pixelSize: 16
-                color: "#457b9d"
-            }
-            Button {
-                objectName: "openTaskButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("OPEN SAVED TASK")
-                enabled: window.hasSelectedTask && !loading.isLoading
-                onClicked: {
-                    if (window.tiler.loadTask(""))
-                        window.showPage(1)
-                }
-            }
-            Button {
-                objectName: "createTilesButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("CREATE TILES")
-                enabled: window.hasSelectedTask
-                onClicked: window.showPage(1)
-            }
-            Button {
-                objectName: "mergeTilesButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("MERGE TILES")
-                enabled: window.hasSelectedTask
-                onClicked: {
-                    tasks.active.workflow = Task.Merging
-                    window.showPage(17)
-                }
-            }
+        CreateTilesPage {}
+        InputPage {}
+        UploadInputPage {}
+        SelectUploadPage {}
+        OutputFormatPage {
+            onBack: window.goBack()
+            onNext: window.showPage(WizardPage.OutputSettingsPage)
         }
-
-        Component.onCompleted: {
-            tasks.newTask()
-            pageHistory.insertPage(0)
+        OutputCoordinatesPage {
+            onDone: window.goBack()
         }
+        OutputVectorTilesPage {
+            onBack: window.goBack()
+            onNext: window.showPage(WizardPage.VectorOutputSettingsPage)
+        }
+        // Going on from here checks and chooses the output, then shows the task list.
+        OutputSettingsPage {
+            onBack: window.goBack()
+            onNext: window.queueActiveTask()
+        }
+        ZoomLevelsPage {
+            onBack: window.goBack()
+        }
+        VectorOutputSettingsPage {
+            onBack: window.goBack()
+            onNext: window.queueActiveTask()
+        }
+        ColorPickerPage {}
+        // The georeferencer's web view exists only while its page is shown
+        // (and the web engine's QML module loads with it, not at start).
+        Loader {
+            id: georeferencerLoader
+            objectName: "georeferencerLoader"
+            active: window.currentPage === WizardPage.GeoreferencerPage
+            source: "GeoreferencerPage.qml"
+            onLoaded: item.finished.connect(window.goBack)
+        }
+        CloudPushPage {}
+        VelmoraUploadPage {}
+        CompletePageFolder {}
+        CompletePagePackage {}
+        ViewRemotePage {}
+        MergeInputPage {
+            onNext: window.showPage(WizardPage.MergeSettingsPage)
+        }
+        // Going on from here chooses the output file, then shows the task list.
+        MergeSettingsPage {
+            onBack: window.goBack()
+            onNext: window.queueActiveTask()
+        }
+        TasksPage {}
+        ContinueBackPage {}
     }
 
-    InputPage {
-        anchors.fill: parent
-        visible: window.currentPage === 1
-    }
-
-    // On from the Input Page to the output pages.
-    Button {
-        objectName: "inputNextButton"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        visible: window.currentPage === 1
-        text: qsTr("NEXT")
-        onClicked: window.showPage(window.tiler.vectorConversion ? 6 : 2)
-    }
-
-    OutputFormatPage {
-        anchors.fill: parent
-        visible: window.currentPage === 2
-        onBack: window.showPage(1)
-        onNext: window.showPage(3)
-    }
-
-    // The output coordinate system, opened from the Output Format page.
-    Button {
-        objectName: "outputCoordinatesButton"
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        visible: window.currentPage === 2
-        text: qsTr("OUTPUT COORDINATES")
-        onClicked: window.showPage(5)
-    }
-    OutputCoordinatesPage {
-        anchors.fill: parent
-        visible: window.currentPage === 5
-        onDone: window.currentPage = pageHistory.goBack()
-    }
-
-    // Going on from here checks and chooses the output, then shows the Tasks page.
-    OutputSettingsPage {
-        anchors.fill: parent
-        visible: window.currentPage === 3
-        onBack: window.showPage(2)
-        onNext: window.queueActiveTask()
-    }
-
-    // Zoom levels per input, opened from the Output Settings page.
-    Button {
-        objectName: "zoomLevelsButton"
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        visible: window.currentPage === 3
-        text: qsTr("ZOOM LEVELS PER FILE")
-        onClicked: window.showPage(8)
-    }
-    ZoomLevelsPage {
-        anchors.fill: parent
-        visible: window.currentPage === 8
-        onBack: window.currentPage = pageHistory.goBack()
-    }
-
-    // Vector tasks: the output layers, then the vector settings, then the queue.
-    OutputVectorTilesPage {
-        anchors.fill: parent
-        visible: window.currentPage === 6
-        onBack: window.showPage(1)
-        onNext: window.showPage(9)
-    }
-
-    VectorOutputSettingsPage {
-        anchors.fill: parent
-        visible: window.currentPage === 9
-        onBack: window.showPage(6)
-        onNext: window.queueActiveTask()
-    }
-
-    MergeInputPage {
-        anchors.fill: parent
-        visible: window.currentPage === 17
-        onNext: window.showPage(18)
-    }
-
-    // Going on from here chooses the output file, then shows the Tasks page.
-    MergeSettingsPage {
-        anchors.fill: parent
-        visible: window.currentPage === 18
-        onBack: window.showPage(17)
-        onNext: window.queueActiveTask()
-    }
-
-    TasksPage {
-        anchors.fill: parent
-        visible: window.currentPage === 19
+    // The georeferencer page on a source of the task being edited.
+    function openGeoreferencer(source) {
+        showPage(WizardPage.GeoreferencerPage)
+        georeferencerLoader.item.open(source)
     }
 
     // The wizard's last step: the task being edited joins the queue.
     function queueActiveTask() {
         tasks.enqueueActiveTask()
-        showPage(19)
+        showPage(WizardPage.TasksPage)
     }
 
     // One message at a time from the error service; the answer ends its wait.
-    Dialog {
-        id: messageDialog
-        objectName: "messageDialog"
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        property int messageType: 0
-        property alias text: messageText.text
-        property string yesText: "YES"
-        property string noText: "NO"
-
-        ColumnLayout {
-            Label {
-                id: messageText
-                Layout.maximumWidth: window.width * 0.6
-                wrapMode: Text.Wrap
-                textFormat: Text.RichText
-            }
-            Label {
-                id: detailsText
-                objectName: "messageDetails"
-                Layout.maximumWidth: window.width * 0.6
-                wrapMode: Text.Wrap
-                visible: text.length > 0
-                textFormat: Text.PlainText
-            }
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "messageYesButton"
-                text: messageDialog.yesText
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            Button {
-                objectName: "messageNoButton"
-                text: messageDialog.noText
-                visible: messageDialog.messageType === ErrorService.MessageQuestion
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
-        onAccepted: error.setAnswer(ErrorService.Yes)
-        onRejected: error.setAnswer(messageType === ErrorService.MessageQuestion ? ErrorService.No
-                                                                                   : ErrorService.Cancel)
-    }
+    MessageDialog { id: messageDialog }
 
     Connections {
         target: error
         function onShowErrorMessage(type, title, message, details, yesButtonPosition,
                                     yesButtonText, noButtonText, icon) {
-            messageDialog.messageType = type
-            messageDialog.title = title
-            messageDialog.text = message
-            detailsText.text = details
-            messageDialog.yesText = type === ErrorService.MessageQuestion ? yesButtonText : qsTr("OK")
-            messageDialog.noText = noButtonText
-            messageDialog.open()
+            messageDialog.show(type, title, message, details, yesButtonPosition, yesButtonText, noButtonText, icon)
         }
     }
 }
