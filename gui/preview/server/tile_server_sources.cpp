@@ -65,6 +65,12 @@ ViewerSource* TileServer::addSource(Source* source, const QString& inputPath)
 
 ViewerSource* TileServer::addSource(Source* source) { return addSource(source, QString()); }
 
+ViewerSource* TileServer::keptSource(const QString& uid) const
+{
+    QMutexLocker lock(&mutex_);
+    return owned_.value(uid);
+}
+
 void TileServer::removeSource(const QString& sourceUID)
 {
     QMutexLocker lock(&mutex_);
