@@ -31,6 +31,7 @@ Item {
 
     function reload() {
         shown = null
+        preview.source = ""
         dropFolderPreview()
         if (!visible || !task)
             return
@@ -40,14 +41,11 @@ Item {
         } else if (task.sources.outputFile) {
             shown = task.sources.outputFile.viewerSource
         }
+        preview.setSource("MapComponent.qml", { vsrc: shown })
     }
 
     onTaskChanged: reload()
-    // Shown as the current page (not merely created visible in the stack).
-    property bool current: false
-
     onVisibleChanged: {
-        current = visible
         if (visible)
             analytics.sendScreen(screenLabel, "")
         reload()
@@ -80,15 +78,12 @@ Item {
             color: "#6c757d"
         }
 
-        // The map exists while the page shows.
+        // The map (and with it the web engine) exists while the page shows.
         Loader {
+            id: preview
+            objectName: page.objectName + "Preview"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            active: page.current
-            sourceComponent: MapComponent {
-                objectName: page.objectName + "Preview"
-                vsrc: page.shown
-            }
         }
 
         RowLayout {

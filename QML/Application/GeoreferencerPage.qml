@@ -2,8 +2,7 @@
 // the georeferencer service holds. The page reaches the program only through
 // the bridge registered in its web channel and the two injected scripts; it
 // stays on its own address (other links open in the system's browser) and a
-// certificate error rejects it. Shown in the page stack, it starts a run
-// for the georeferencer's source; the main window goes back when it ends.
+// certificate error rejects it.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -20,17 +19,12 @@ Item {
     property bool connectionProblem: false
     property int checkLoads: 0
 
-    // Starts a run for `source`: a source with neither coordinate system nor
-    // georeference gets Web Mercator first.
+    // Starts a run for `source` (the input page calls this): a source with
+    // neither coordinate system nor georeference gets Web Mercator first.
     function open(source) {
         if (source && !source.correctSRS && !source.correctGeoreference)
             source.setWKT("EPSG:3857")
         georeferencer.setSource(source)
-        start()
-    }
-
-    // Loads the georeferencing page for the source already set.
-    function start() {
         connectionProblem = false
         checkLoads = 0
         webView.visible = false
@@ -53,13 +47,6 @@ Item {
         georeferencer.vl_clear()
         georeferencer.gr_close()
     }
-
-    // The page stack shows this page once the input page has set the source.
-    onVisibleChanged: {
-        if (visible)
-            start()
-    }
-    onFinished: webView.visible = false
 
     WebChannel { id: channel }
 

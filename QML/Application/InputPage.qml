@@ -54,15 +54,6 @@ Item {
         window.showPage(tiler.vectorConversion ? WizardPage.OutputVectorTilesPage : WizardPage.OutputFormatPage)
     }
 
-    // The georeferencer page works on the georeferencer's source; a source
-    // without coordinate system and georeference starts in Web Mercator.
-    function openGeoreferencer(source) {
-        if (!source.correctSRS && !source.correctGeoreference)
-            source.setWKT(srs.wktFromDatabase(SRSService.EPSG, "3857"))
-        georeferencer.setSource(source)
-        window.showPage(WizardPage.GeoreferencerPage)
-    }
-
     DropArea {
         id: dropArea
         objectName: "inputDropArea"
@@ -274,7 +265,7 @@ Item {
     GeolocationDialog {
         id: geolocationDialog
         sources: inputPage.sources
-        onVisualGeoreferencer: function (source) { inputPage.openGeoreferencer(source) }
+        onVisualGeoreferencer: function (source) { window.openGeoreferencer(source) }
     }
 
     CoordinateSystemDialog {

@@ -1,6 +1,7 @@
 // The input page's view of its inputs: the image of the one selected raster
 // (with the build of its overviews while it lacks them), else the
-// footprints of the inputs on the map. The maps exist while the page shows.
+// footprints of the inputs on the map. The maps (and with them the web
+// engine) exist while the page shows.
 import QtQuick
 
 Item {
@@ -25,27 +26,25 @@ Item {
 
     Loader {
         id: image
+        objectName: "inputImageView"
         anchors.fill: parent
-        active: preview.active
+        source: preview.active ? "MapComponent.qml" : ""
         visible: preview.imageShown
-        sourceComponent: MapComponent {
-            objectName: "inputImageView"
-            vsrc: preview.imageShown ? preview.selected.viewerSource : null
-            tileUid: preview.imageShown ? preview.selected.uid : ""
-            imageStamp: preview.imageShown ? preview.selected.imageStamp : "0"
-        }
     }
+    Binding { target: image.item; property: "vsrc"; value: preview.imageShown ? preview.selected.viewerSource : null; when: image.item !== null }
+    Binding { target: image.item; property: "tileUid"; value: preview.imageShown ? preview.selected.uid : ""; when: image.item !== null }
+    Binding { target: image.item; property: "imageStamp"; value: preview.imageShown ? preview.selected.imageStamp : "0"; when: image.item !== null }
 
     Loader {
         id: footprints
+        objectName: "inputFootprintMap"
         anchors.fill: parent
-        active: preview.active
+        source: preview.active ? "FootprintMapComponent.qml" : ""
         visible: !preview.imageShown && preview.sources !== null && preview.sources.canShowMap
-        sourceComponent: FootprintMapComponent {
-            objectName: "inputFootprintMap"
-            sources: preview.sources
-            search: preview.search
-            map: preview.map
+        onLoaded: {
+            item.sources = Qt.binding(() => preview.sources)
+            item.search = Qt.binding(() => preview.search)
+            item.map = Qt.binding(() => preview.map)
         }
     }
 }
