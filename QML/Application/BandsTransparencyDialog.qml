@@ -1,6 +1,7 @@
 // Bands and transparency of the selected inputs: which band feeds red,
-// green, blue and alpha (of the first selected input), the nodata colour
-// of the selection or of every input, and ignoring the alpha band.
+// green, blue and alpha (of the first selected input), the data scales of
+// samples wider than 8 bits, the nodata colour of the selection or of every
+// input, ignoring the alpha band, and the cutline.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -58,6 +59,40 @@ Dialog {
             }
         }
 
+        // The range of each output role's samples, for data wider than 8 bits.
+        GridLayout {
+            objectName: "dataScalesGrid"
+            visible: dialog.source !== null && dialog.source.scaled
+            columns: 4
+            Repeater {
+                model: [qsTr("Red band"), qsTr("Green band"), qsTr("Blue band"), qsTr("Alpha")]
+                delegate: RowLayout {
+                    id: scaleRow
+                    Layout.columnSpan: 4
+                    readonly property var scale: dialog.visible && dialog.source ? dialog.source.dataScale(index) : [0, 0]
+                    Label { text: modelData; Layout.preferredWidth: 90 }
+                    TextField {
+                        id: scaleMin
+                        objectName: "dataScaleMin" + index
+                        Layout.preferredWidth: 110
+                        text: scaleRow.scale[0] !== scaleRow.scale[1] ? String(scaleRow.scale[0]) : ""
+                    }
+                    TextField {
+                        id: scaleMax
+                        objectName: "dataScaleMax" + index
+                        Layout.preferredWidth: 110
+                        text: scaleRow.scale[0] !== scaleRow.scale[1] ? String(scaleRow.scale[1]) : ""
+                    }
+                    Button {
+                        objectName: "dataScaleSetButton" + index
+                        text: qsTr("SET")
+                        onClicked: dialog.source.setDataScale(index, scaleMin.text.length > 0 ? Number(scaleMin.text) : NaN,
+                                                              scaleMax.text.length > 0 ? Number(scaleMax.text) : NaN)
+                    }
+                }
+            }
+        }
+
         Label { text: qsTr("Transparency: %1").arg(sources ? sources.transparencyToDisplay : ""); textFormat: Text.PlainText }
         CheckBox {
             objectName: "ignoreAlphaCheck"
@@ -85,6 +120,21 @@ Dialog {
                 text: qsTr("APPLY TO ALL")
                 enabled: nodataField.acceptableInput
                 onClicked: sources.setNodataOnAll(nodataField.text)
+            }
+        }
+        RowLayout {
+            CheckBox {
+                objectName: "applyCutlineCheck"
+                text: qsTr("Apply cutline")
+                enabled: dialog.source !== null && dialog.source.hasCutline
+                checked: dialog.source ? dialog.source.applyCutline : false
+                onClicked: dialog.source.applyCutline = checked
+            }
+            Button {
+                objectName: "cutlineButton"
+                text: qsTr("LOAD CUTLINE")
+                enabled: dialog.source !== null
+                onClicked: dialog.source.openDialogCutline()
             }
         }
         RowLayout {

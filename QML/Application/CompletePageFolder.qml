@@ -1,6 +1,6 @@
-// Not built yet: an empty page that keeps its place in the page stack.
-import QtQuick
-
-Item {
+// The completion page of a render into a folder of tiles.
+CompletionPage {
     objectName: "CompletePageFolder"
+    screenLabel: "page-complete-folder"
+    folder: true
 }

@@ -1,6 +1,5 @@
-// Not built yet: an empty page that keeps its place in the page stack.
-import QtQuick
-
-Item {
+// The completion page of a render into one file (MBTiles or GeoPackage).
+CompletionPage {
     objectName: "CompletePagePackage"
+    screenLabel: "page-complete-package"
 }

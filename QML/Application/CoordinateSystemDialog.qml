@@ -2,7 +2,9 @@
 // text (any text the coordinate-system reader understands), or a search of
 // the online coordinate-system catalogue shown as a tree of hits and their
 // transformations. Typed text goes to Source.setWKT; a chosen hit, which
-// comes from outside, to Source.setWKTDefinition (a definition only).
+// comes from outside, to Source.setWKTDefinition (a definition only). A
+// typed definition applies to every selected input, except in the guided
+// step after a file was added, which ends when the dialog closes.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -21,6 +23,8 @@ Dialog {
 
     // The input whose coordinate system is edited.
     property QtObject source: null
+    property QtObject sources: null
+    property bool guided: false
     property bool searchMode: false
     // The WKT of the chosen hit (empty: none, or one that does not read).
     property string selectedWkt: ""
@@ -33,8 +37,15 @@ Dialog {
     // The coordinate system was applied to the source.
     signal applied()
 
+    // The guided step after a file was added: closing the dialog ends it.
+    function openGuided(input) {
+        openFor(input)
+        guided = true
+    }
+
     function openFor(input) {
         source = input
+        guided = false
         definitionText.text = input ? input.wkt : ""
         searchField.text = ""
         forgetCurrentRow()
@@ -103,13 +114,23 @@ Dialog {
             if (selectedWkt === "")
                 return
             accepted = source.setWKTDefinition(selectedWkt)
-        } else {
+        } else if (guided || !sources) {
             accepted = source.setWKT(definitionText.text)
+        } else {
+            accepted = sources.setWktOnSelected(definitionText.text)
         }
         if (accepted) {
             applied()
             close()
         }
+    }
+
+    onClosed: {
+        if (!guided)
+            return
+        guided = false
+        if (sources)
+            sources.setLoadingSrcGeoData(false)
     }
 
     Connections {

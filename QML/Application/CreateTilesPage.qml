@@ -9,6 +9,20 @@ Rectangle {
     objectName: "CreateTilesPage"
     color: "#f4f6f8"
 
+    // Files dropped here become the task's inputs, shown on the Input page.
+    DropArea {
+        objectName: "createTilesDropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: function (drop) {
+            if (!drop.hasUrls || !window.hasSelectedTask)
+                return
+            window.sources.parseAndStart(drop.urls, false)
+            drop.acceptProposedAction()
+            window.showPage(WizardPage.InputPage)
+        }
+    }
+
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 12

@@ -3,7 +3,8 @@
 // file, OziExplorer, MapInfo). Opened by the input list when an added file
 // has no georeference (guided) or by the user. When a guided dialog closes
 // and the input still has no coordinate system, the coordinate-system
-// dialog is asked for next; otherwise the guided step ends.
+// dialog is asked for next; otherwise the guided step ends. The visual
+// georeferencer and a georeference saved by it earlier are offered too.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -19,6 +20,11 @@ Dialog {
     property QtObject source: null
     property QtObject sources: null
     property bool guided: false
+    // The row of the georeferencer's saved work for this image, or -1.
+    property int autosaveIndex: -1
+
+    // The user asks for the visual georeferencer on this source.
+    signal visualGeoreferencer(QtObject source)
 
     // Source.GEOLOCATION: the world-file, OziExplorer and MapInfo filters.
     readonly property int geolocationFiles: 0
@@ -32,6 +38,7 @@ Dialog {
         source = newSource
         guided = isGuided === true
         method.currentIndex = 0
+        autosaveIndex = newSource ? georeferencer.getAutosaveIndex(newSource) : -1
         fillText()
         open()
     }
@@ -79,6 +86,7 @@ Dialog {
         Label {
             objectName: "geolocationFileName"
             text: dialog.source ? dialog.source.filename : ""
+            textFormat: Text.PlainText
             font.bold: true
         }
         Label {
@@ -108,6 +116,28 @@ Dialog {
             visible: method.currentIndex === 3
             text: qsTr("SELECT FILES")
             onClicked: if (dialog.source) dialog.source.openDialogSupportiveFiles(dialog.geolocationFiles)
+        }
+        RowLayout {
+            Button {
+                objectName: "visualGeoreferencerButton"
+                text: qsTr("VISUAL GEOREFERENCER")
+                enabled: dialog.source !== null && dialog.source.isRaster
+                onClicked: {
+                    const chosen = dialog.source
+                    dialog.close()
+                    dialog.visualGeoreferencer(chosen)
+                }
+            }
+            Button {
+                objectName: "restoreGeoreferenceButton"
+                text: qsTr("RESTORE")
+                visible: dialog.autosaveIndex !== -1
+                onClicked: {
+                    georeferencer.setSource(dialog.source)
+                    georeferencer.loadAutosave(dialog.autosaveIndex)
+                    dialog.fillText()
+                }
+            }
         }
     }
 

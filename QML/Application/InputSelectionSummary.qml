@@ -51,9 +51,16 @@ Pane {
         }
     }
 
-    // The embedded values are read again on every change of the selection
-    // or of the values shown.
+    // The values and what the files carry are read again on every change of
+    // the selection or of the values shown: a new selection announces only
+    // some of them.
     property int revision: 0
+
+    // What the selected files carry, read through `reader`; nothing while no
+    // task is being edited (the placeholder list has no such reader).
+    function carried(reader, revision) {
+        return typeof sources[reader] === "function" ? sources[reader]() : ""
+    }
     Connections {
         target: sources
         function onSelectionChangeCompleted() { summary.revision++ }
@@ -71,32 +78,32 @@ Pane {
         SummaryRow {
             name: "coordinates"
             label: qsTr("Coordinates")
-            value: sources.coordinatesToDisplay
-            embedded: summary.revision >= 0 ? sources.embeddedCoordinatesToDisplay() : ""
+            value: summary.revision >= 0 ? sources.coordinatesToDisplay : ""
+            embedded: summary.carried("embeddedCoordinatesToDisplay", summary.revision)
             onRestore: sources.setEmbeddedCoordinatesOnSelected()
             onEdit: summary.editCoordinates()
         }
         SummaryRow {
             name: "geolocation"
             label: qsTr("Geolocation")
-            value: sources.geolocationToDisplay
-            embedded: summary.revision >= 0 ? sources.embeddedGeolocationToDisplay() : ""
+            value: summary.revision >= 0 ? sources.geolocationToDisplay : ""
+            embedded: summary.carried("embeddedGeolocationToDisplay", summary.revision)
             onRestore: sources.setEmbeddedGeolocationOnSelected()
             onEdit: summary.editGeolocation()
         }
         SummaryRow {
             name: "transparency"
             label: qsTr("Transparency")
-            value: sources.transparencyToDisplay
-            embedded: summary.revision >= 0 ? sources.embeddedTransparencyToDisplay() : ""
+            value: summary.revision >= 0 ? sources.transparencyToDisplay : ""
+            embedded: summary.carried("embeddedTransparencyToDisplay", summary.revision)
             onRestore: sources.setEmbeddedTransparencyOnSelected()
             onEdit: summary.editTransparency()
         }
         SummaryRow {
             name: "bands"
             label: qsTr("Bands")
-            value: sources.bandsToDisplay
-            embedded: summary.revision >= 0 ? sources.embeddedBandsToDisplay() : ""
+            value: summary.revision >= 0 ? sources.bandsToDisplay : ""
+            embedded: summary.carried("embeddedBandsToDisplay", summary.revision)
             onRestore: sources.setEmbeddedBandsOnSelected()
             onEdit: summary.editTransparency()
         }

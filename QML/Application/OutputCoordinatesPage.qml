@@ -15,11 +15,13 @@ Item {
     // The Global or National tab on which the current choice was made.
     property int choiceTab: -1
 
+    // The main window goes back to the page that opened this one.
     signal done()
 
     onVisibleChanged: {
         if (!visible || !window.hasSelectedTask)
             return
+        analytics.sendScreen("page-output-coordinates", "")
         const tab = coordinates.preparePage()
         choiceTab = tab
         tabBar.currentIndex = tab
@@ -66,6 +68,10 @@ Item {
             objectName: "outputCoordinatesTabBar"
             Layout.fillWidth: true
             onCurrentIndexChanged: coordinates.prepareTab(currentIndex)
+            onCurrentItemChanged: {
+                if (outputCoordinatesPage.visible && currentItem)
+                    analytics.sendScreen("outcoords-tab-" + currentItem.text, "")
+            }
             TabButton { objectName: "outputCoordinatesGlobalTab"; text: qsTr("Global") }
             TabButton { objectName: "outputCoordinatesNationalTab"; text: qsTr("National") }
             TabButton { objectName: "outputCoordinatesPixelsTab"; text: qsTr("Pixels") }

@@ -1,6 +1,8 @@
 // The Output Format page of a render task: the store kind, the tile format
-// (transparency, compression, size), the qualities and the retina tiles.
-// Plain controls bound to the task's output settings.
+// (transparency, compression, size), the qualities, the retina tiles and
+// the output coordinate system (its own page). Plain controls bound to the
+// task's output settings. Going on checks that every input is placed on the
+// earth, unless the tiles are cut in the raster's own pixels.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,8 +14,17 @@ Item {
 
     property QtObject tiler: window.tiler
 
+    // The main window moves between the pages.
     signal back()
     signal next()
+
+    onVisibleChanged: if (visible) analytics.sendScreen("page-output-format", "")
+
+    function goNext() {
+        if (tiler.profile !== TilerService.ProfileRaster && !window.sources.checkMissingGeoinformation())
+            return
+        outputFormatPage.next()
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -104,30 +115,35 @@ Item {
             }
         }
 
+        Label { text: qsTr("Output coordinates") }
+        RowLayout {
+            Label {
+                objectName: "outputCoordinatesLabel"
+                text: tiler.outputCoordinatesLabel
+                textFormat: Text.PlainText
+            }
+            Button {
+                objectName: "outputCoordinatesButton"
+                text: qsTr("OUTPUT COORDINATES")
+                onClicked: window.showPage(WizardPage.OutputCoordinatesPage)
+            }
+        }
+
         Item { Layout.fillHeight: true }
 
         RowLayout {
-            Layout.alignment: Qt.AlignRight
+            Layout.fillWidth: true
             Button {
                 objectName: "outputFormatBackButton"
                 text: qsTr("BACK")
                 onClicked: outputFormatPage.back()
             }
+            Item { Layout.fillWidth: true }
             Button {
                 objectName: "outputFormatNextButton"
                 text: qsTr("NEXT")
-                onClicked: outputFormatPage.next()
+                onClicked: outputFormatPage.goNext()
             }
         }
-    }
-
-    // The output coordinate system, a page of its own.
-    Button {
-        objectName: "outputCoordinatesButton"
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        text: qsTr("OUTPUT COORDINATES")
-        onClicked: window.showPage(WizardPage.OutputCoordinatesPage)
     }
 }

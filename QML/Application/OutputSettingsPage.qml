@@ -1,6 +1,8 @@
 // The Output Settings page of a render task: the tileset's texts, the global
-// zoom levels and the output chosen when the user goes on (the output dialog
-// of the store kind; a refused choice keeps the user here).
+// zoom levels (per file on their own page), the tile background colour, the
+// estimates and the output chosen when the user goes on (the output dialog
+// of the store kind; a refused choice keeps the user here). Going on queues
+// the task and shows the task list.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,8 +14,16 @@ Item {
 
     property QtObject tiler: window.tiler
 
+    onVisibleChanged: if (visible) analytics.sendScreen("page-output-settings", "")
+
+    // The main window moves between the pages; next() queues the task.
     signal back()
     signal next()
+
+    function goNext() {
+        if (tiler.setOutputFile())
+            outputSettingsPage.next()
+    }
 
     // The global zoom levels and the estimates come from the job prepared
     // with what the user chose on the pages before (the estimates block
@@ -76,6 +86,14 @@ Item {
                     value: tiler.maxGlobalZoom
                     onValueModified: tiler.maxGlobalZoom = value
                 }
+            }
+
+            Label { text: qsTr("Background color") }
+            ColorPickerButton {
+                objectName: "backgroundColorButton"
+                color: tiler.backgroundColor
+                dialogTitle: qsTr("Select background color")
+                onPicked: function (color) { outputSettingsPage.tiler.backgroundColor = color }
             }
 
             Label { text: qsTr("Output") }
@@ -161,35 +179,28 @@ Item {
         Item { Layout.fillHeight: true }
 
         RowLayout {
-            Layout.alignment: Qt.AlignRight
-            Button {
-                objectName: "saveTaskButton"
-                text: qsTr("SAVE TASK")
-                onClicked: tiler.saveTask()
-            }
+            Layout.fillWidth: true
             Button {
                 objectName: "outputSettingsBackButton"
                 text: qsTr("BACK")
                 onClicked: outputSettingsPage.back()
             }
             Button {
+                objectName: "zoomLevelsButton"
+                text: qsTr("ZOOM LEVELS PER FILE")
+                onClicked: window.showPage(WizardPage.ZoomLevelsPage)
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "saveTaskButton"
+                text: qsTr("SAVE TASK")
+                onClicked: tiler.saveTask()
+            }
+            Button {
                 objectName: "outputSettingsNextButton"
                 text: qsTr("NEXT")
-                onClicked: {
-                    if (tiler.setOutputFile())
-                        outputSettingsPage.next()
-                }
+                onClicked: outputSettingsPage.goNext()
             }
         }
-    }
-
-    // Zoom levels per input, a page of its own.
-    Button {
-        objectName: "zoomLevelsButton"
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        text: qsTr("ZOOM LEVELS PER FILE")
-        onClicked: window.showPage(WizardPage.ZoomLevelsPage)
     }
 }

@@ -13,12 +13,22 @@ Item {
     property QtObject zoom: window.zoom
     property QtObject sources: window.sources
 
+    // The main window goes back to the page that opened this one.
     signal back()
+
+    // Leaving checks that every input is placed on the earth, unless the
+    // tiles are cut in the raster's own pixels.
+    function leave() {
+        if (window.tiler.profile !== TilerService.ProfileRaster && !sources.checkMissingGeoinformation())
+            return
+        zoomLevelsPage.back()
+    }
 
     onVisibleChanged: {
         if (!window.hasSelectedTask)
             return
         if (visible) {
+            analytics.sendScreen("page-zoom-levels", "")
             sources.prepareVisibilityTable()
             zoom.regenerateTable()
             zoom.createZoomGroups()
@@ -161,7 +171,7 @@ Item {
             Button {
                 objectName: "zoomLevelsBackButton"
                 text: qsTr("BACK")
-                onClicked: zoomLevelsPage.back()
+                onClicked: zoomLevelsPage.leave()
             }
         }
 

@@ -10,6 +10,7 @@
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "preview/server/gdal_tile_address.h"
+#include "preview/server/tile_server.h"
 #include "preview/sources/source_guard.h"
 #include "preview/sources/viewer_source.h"
 #include "preview/sources/worker.h"
@@ -99,6 +100,12 @@ bool TileGDALHandler::allowsInitiator(const QWebEngineUrlRequestJob& job) const
            && initiator.host() == georeferencer.host() && initiator.port() == georeferencer.port();
 }
 
+ViewerSource* TileGDALHandler::keptSource(const QString& uid)
+{
+    const TileServer* server = ServiceManager::instance()->get<TileServer>();
+    return server ? server->keptSource(uid) : nullptr;
+}
+
 Task* TileGDALHandler::currentTask()
 {
     const TasksService* tasks = ServiceManager::instance()->get<TasksService>();
@@ -143,6 +150,8 @@ void TileGDALHandler::requestStarted(QWebEngineUrlRequestJob* job)
         }
     } else {
         source = task->merger() ? task->merger()->sourceByUid(address->uid) : nullptr;
+        // A page's own preview of a path, such as a rendered folder's.
+        if (!source) source = keptSource(address->uid);
         if (!source) {
             qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: Source UID not found for")
                                  << address->uid;

@@ -65,6 +65,7 @@ private:
 
     bool allowsInitiator(const QWebEngineUrlRequestJob& job) const;
     static Task* currentTask();
+    static ViewerSource* keptSource(const QString& uid);
     void startRead(ViewerSource* source, int z, int x, int y, const QString& path, const QString& uid,
                    TileGDALReply* reply, const QString& prefix);
 

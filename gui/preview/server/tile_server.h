@@ -38,6 +38,8 @@ public:
 
     quint16 port() const { return port_; }
     QHostAddress address() const { return address_; }
+    // The source kept under the uid, or null.
+    ViewerSource* keptSource(const QString& uid) const;
 
     // The source under a uid, held for the caller's use; empty when none.
     SourceUse useSource(const QString& uid) const;

@@ -7,6 +7,7 @@
 #include "app/framework/common_exception.h"
 #include "app/utils/gdal_utils.h"
 #include "app/utils/sql_utils.h"
+#include "preview/sources/folder_source.h"
 #include "preview/sources/gdal_source.h"
 #include "preview/server/tile_server.h"
 #include "preview/sources/tile_set_sources.h"
@@ -17,6 +18,7 @@ namespace {
 ViewerSource* makeViewerSource(const QString& path, qintptr port, StyleLayer* background)
 {
     if (path.isEmpty()) return nullptr;
+    if (FolderSource::isTileFolder(path)) return new FolderSource(path, port, background);
     if (SqlUtils::isGeoPackage(path)) return new GeopackageSource(path, port, background);
     if (SqlUtils::isMBTiles(path)) return new MBTilesSource(path, port, background);
     if (GDALUtils::canOpen(path)) return new GDALSource(path, port, background);
@@ -44,6 +46,10 @@ ViewerSource* TileServer::addSource(Source* source, const QString& inputPath)
         delete viewer;
         return nullptr;
     }
+    // A preview of a path alone stays the server's until its caller takes
+    // it, so that a page that asked for it does not hand it to its garbage
+    // collector.
+    if (!source && viewer->thread() == thread()) viewer->setParent(this);
     const QString uid = viewer->uid();
     const std::shared_ptr<SourceGuard> guard = viewer->guard();
     {
@@ -58,6 +64,12 @@ ViewerSource* TileServer::addSource(Source* source, const QString& inputPath)
 }
 
 ViewerSource* TileServer::addSource(Source* source) { return addSource(source, QString()); }
+
+ViewerSource* TileServer::keptSource(const QString& uid) const
+{
+    QMutexLocker lock(&mutex_);
+    return owned_.value(uid);
+}
 
 void TileServer::removeSource(const QString& sourceUID)
 {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -29,6 +30,7 @@ protected:
     void SetUp() override
     {
         start();
+        engine.rootContext()->setContextProperty(QStringLiteral("georeferencer"), georeferencer.get());
         QQmlComponent component(&engine);
         component.setData(host, QUrl(QStringLiteral("qrc:/test/GeolocationHost.qml")));
         window.reset(component.create());

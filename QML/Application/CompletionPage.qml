@@ -1,0 +1,105 @@
+// What the completion pages share: the tile set that a finished render of
+// the task chosen on the Tasks page produced, drawn by the map preview, with
+// its place on disk. A file's preview is the task's output file; a folder's
+// is made by the tile server for the page. The preview is loaded again when
+// a render finishes, so a page shown during the render follows its end.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora 1.0
+
+Item {
+    id: page
+
+    // The analytics label of the page ("page-complete-folder", ...).
+    property string screenLabel: ""
+    // The render wrote a folder of tiles (else one file).
+    property bool folder: false
+
+    readonly property QtObject task: tasks.options
+    readonly property string output: task ? task.tilerService.output : ""
+    // The source the preview draws; set again to reload it.
+    property QtObject shown: null
+    // The folder's preview that this page asked the tile server for.
+    property QtObject folderPreview: null
+
+    function dropFolderPreview() {
+        if (folderPreview)
+            tileServer.removeSource(folderPreview.uid)
+        folderPreview = null
+    }
+
+    function reload() {
+        shown = null
+        preview.source = ""
+        dropFolderPreview()
+        if (!visible || !task)
+            return
+        if (folder) {
+            folderPreview = output.length > 0 ? tileServer.addSource(null, output) : null
+            shown = folderPreview
+        } else if (task.sources.outputFile) {
+            shown = task.sources.outputFile.viewerSource
+        }
+        preview.setSource("MapComponent.qml", { vsrc: shown })
+    }
+
+    onTaskChanged: reload()
+    onVisibleChanged: {
+        if (visible)
+            analytics.sendScreen(screenLabel, "")
+        reload()
+    }
+
+    Connections {
+        target: renderer
+        function onRenderingFinished() { page.reload() }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 10
+
+        Label {
+            objectName: page.objectName + "Name"
+            Layout.fillWidth: true
+            text: page.shown ? page.shown.filename : ""
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+            font.pixelSize: 22
+        }
+        Label {
+            objectName: page.objectName + "Path"
+            Layout.fillWidth: true
+            text: page.output
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+            color: "#6c757d"
+        }
+
+        // The map (and with it the web engine) exists while the page shows.
+        Loader {
+            id: preview
+            objectName: page.objectName + "Preview"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                objectName: page.objectName + "BackButton"
+                text: qsTr("BACK")
+                onClicked: window.goBack()
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: page.objectName + "OpenFolderButton"
+                text: qsTr("Open output folder")
+                enabled: page.task !== null
+                onClicked: tasks.openOutputFolder()
+            }
+        }
+    }
+}

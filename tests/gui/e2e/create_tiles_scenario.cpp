@@ -1,0 +1,212 @@
+// create_tiles: a GeoTIFF (VELMORA_GUI_INPUT, else one made here: 1000x600
+// RGB of one colour) dropped on the start page becomes a folder of PNG
+// tiles through the wizard: the Input page lists and shows it, the Output
+// Format page takes PNG into a folder, the Output Coordinates page Web
+// Mercator, the Output Settings page shows the estimates and takes the
+// output folder from the file chooser, the task list shows the render
+// finished with its report, GDAL reads the tiles, and the completion page
+// shows the tile set. Every page visited leaves its screenshot; the Input
+// and completion pages must show the raster's colour. The tiles go into the
+// artifacts folder's "create/".
+
+#include <iostream>
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include "app/registry/service_manager.h"
+#include "e2e/raster_colour.h"
+#include "e2e/screenshots.h"
+#include "tasks/task.h"
+#include "tasks/tasks_service.h"
+#include "tasks/tiler_service.h"
+#include "walkthrough/command_table.h"
+#include "walkthrough/listed_chooser.h"
+#include "walkthrough/message_answers.h"
+#include "walkthrough/page_driver.h"
+
+namespace {
+
+constexpr int stepTimeoutMs = 60000;
+constexpr int renderTimeoutMs = 600000;
+constexpr int drawTimeoutMs = 60000;
+// Enough of the window in the raster's colour to be its image, not a speck.
+constexpr int colourPixels = 2000;
+// WizardPage.Pages of the completion page of a folder.
+constexpr int completePageFolder = 14;
+
+bool fail(const std::string& what)
+{
+    std::cerr << "e2e create_tiles: " << what << '\n';
+    return false;
+}
+
+bool shown(PageDriver& pages, const QString& page)
+{
+    const bool visible = pages.waitFor([&] {
+        auto* item = qobject_cast<QQuickItem*>(pages.find(page));
+        return item && item->isVisible();
+    }, stepTimeoutMs);
+    return visible || fail(page.toStdString() + " is not shown");
+}
+
+bool clickTo(PageDriver& pages, const QString& button, const QString& page)
+{
+    return pages.click(button) && shown(pages, page);
+}
+
+// Picks the combo box's entry as a user does: the entry, then its action.
+bool choose(PageDriver& pages, const QString& combo, int index)
+{
+    QObject* box = pages.object(combo);
+    if (!box) return false;
+    box->setProperty("currentIndex", index);
+    return QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));
+}
+
+// The page's screenshot once the window shows the raster's colour.
+bool screenshotWithColour(PageDriver& pages, const QString& page, const QColor& colour)
+{
+    if (!shown(pages, page)) return false;
+    int found = 0;
+    pages.waitFor([&] {
+        found = e2e::pixelsOfColour(pages.window()->grabWindow(), colour);
+        return found >= colourPixels;
+    }, drawTimeoutMs);
+    if (!e2e::screenshotPage(pages, page)) return false;
+    const QImage saved(QDir(e2e::artifactsFolder()).filePath(page + QStringLiteral(".png")));
+    found = e2e::pixelsOfColour(saved, colour);
+    std::cout << "colour: " << page.toStdString() << ": " << found << " pixel(s) of " << colour.name().toStdString()
+              << std::endl;
+    return found >= colourPixels || fail(page.toStdString() + " does not show the raster's colour");
+}
+
+QString inputRaster()
+{
+    const QString given = qEnvironmentVariable("VELMORA_GUI_INPUT");
+    if (!given.isEmpty()) return QFileInfo(given).absoluteFilePath();
+    const QString made = QDir::temp().filePath(QStringLiteral("velmora-e2e-colour.tif"));
+    return e2e::writeColourRaster(made, e2e::rasterColour) ? made : QString();
+}
+
+// The start page takes the drop and the Input page lists the file.
+bool dropOnStartPage(PageDriver& pages, const QString& input)
+{
+    if (!e2e::screenshotPage(pages, QStringLiteral("CreateTilesPage"))) return false;
+    if (!pages.drop(QStringLiteral("CreateTilesPage"), {QUrl::fromLocalFile(input)})) return false;
+    if (!shown(pages, QStringLiteral("InputPage"))) return false;
+    const bool listed = pages.waitFor([&] {
+        auto* list = qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"));
+        QObject* loading = pages.windowObject("loading");
+        return list && loading && list->rowCount() == 1 && !loading->property("isLoading").toBool();
+    }, stepTimeoutMs);
+    if (!listed) return fail("the Input page does not list the dropped file");
+    for (const QString& line : PageDriver::rowLines(qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"))))
+        std::cout << "row: " << line.toStdString() << std::endl;
+    return true;
+}
+
+// Output Format (PNG into a folder), Output Coordinates (Web Mercator),
+// Output Settings with its estimates, then the output folder and the queue.
+bool walkOutputPages(PageDriver& pages, ListedChooser& chooser, const QString& output)
+{
+    if (!clickTo(pages, QStringLiteral("inputNextButton"), QStringLiteral("OutputFormatPage"))) return false;
+    if (!choose(pages, QStringLiteral("storeTypeCombo"), TilerService::StoreFolder) ||
+        !choose(pages, QStringLiteral("formatCompressionCombo"), TilerService::FormatCompressionPNG))
+        return false;
+    if (!e2e::screenshotPage(pages, QStringLiteral("OutputFormatPage"))) return false;
+    if (!clickTo(pages, QStringLiteral("outputCoordinatesButton"), QStringLiteral("OutputCoordinatesPage")) ||
+        !pages.click(QStringLiteral("mercatorButton")) ||
+        !e2e::screenshotPage(pages, QStringLiteral("OutputCoordinatesPage")) ||
+        !clickTo(pages, QStringLiteral("outputCoordinatesConfirmButton"), QStringLiteral("OutputFormatPage")))
+        return false;
+    if (!clickTo(pages, QStringLiteral("outputFormatNextButton"), QStringLiteral("OutputSettingsPage"))) return false;
+    QObject* estimates = pages.windowObject("estimates");
+    const bool estimated = pages.waitFor([&] { return estimates && estimates->property("estimatedSize").toDouble() > 0; },
+                                         stepTimeoutMs);
+    if (!estimated) return fail("the Output Settings page shows no estimates");
+    for (const char* label : {"estimatedSizeLabel", "estimatedTimeLabel", "estimatedResolutionLabel"}) {
+        QObject* shownLabel = pages.object(QString::fromLatin1(label));
+        std::cout << "estimate: " << label << ": "
+                  << (shownLabel ? shownLabel->property("text").toString().toStdString() : std::string()) << std::endl;
+    }
+    if (!e2e::screenshotPage(pages, QStringLiteral("OutputSettingsPage"))) return false;
+    chooser.answers = {output};
+    return clickTo(pages, QStringLiteral("outputSettingsNextButton"), QStringLiteral("TasksPage"));
+}
+
+Task* waitForRender(PageDriver& pages)
+{
+    auto* tasks = ServiceManager::instance()->get<TasksService>();
+    Task* task = nullptr;
+    pages.waitFor([&] {
+        task = tasks->taskList().isEmpty() ? nullptr : tasks->taskList().first();
+        return task && task->status() != Task::StateReady && task->status() != Task::StateProcessing;
+    }, renderTimeoutMs);
+    if (!task) {
+        fail("no task was queued");
+        return nullptr;
+    }
+    const QString status = tasks->index(0).data(TasksService::StatusRole).toString();
+    std::cout << "status: " << status.toStdString() << std::endl;
+    for (const QString& line : task->reportText().split(QStringLiteral("<br>")))
+        std::cout << "report: " << line.toStdString() << std::endl;
+    if (status != QLatin1String("Finished")) {
+        fail("the render did not finish");
+        return nullptr;
+    }
+    if (task->reportText().isEmpty()) {
+        fail("the finished task has no report");
+        return nullptr;
+    }
+    return task;
+}
+
+// GDAL opens the tiles and finds the raster's colour in them.
+bool checkTiles(const QString& output, const QColor& colour)
+{
+    int tiles = 0;
+    int coloured = 0;
+    for (const QString& file : e2e::tileFiles(output)) {
+        const QColor centre = e2e::centreColour(file);
+        if (!centre.isValid()) return fail("GDAL cannot read the tile " + file.toStdString());
+        ++tiles;
+        if (e2e::sameColour(centre, colour)) ++coloured;
+    }
+    std::cout << "tiles: " << tiles << " read by GDAL, " << coloured << " of the raster's colour" << std::endl;
+    return (tiles > 0 && coloured > 0) || fail("the output holds no tile of the raster's colour");
+}
+
+int runCreateTiles(PageDriver& pages, const QStringList&)
+{
+    ListedChooser chooser;
+    MessageAnswers messages(pages, false);
+    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return 1;
+    const QString input = inputRaster();
+    const QColor colour = input.isEmpty() ? QColor() : e2e::centreColour(input);
+    if (!colour.isValid()) {
+        fail("no input raster");
+        return 1;
+    }
+    QDir(e2e::artifactsFolder(QStringLiteral("create"))).removeRecursively();
+    const QString output = e2e::artifactsFolder(QStringLiteral("create"));
+
+    if (!dropOnStartPage(pages, input) || !screenshotWithColour(pages, QStringLiteral("InputPage"), colour) ||
+        !walkOutputPages(pages, chooser, output))
+        return 1;
+    Task* task = waitForRender(pages);
+    if (!task || !e2e::screenshotPage(pages, QStringLiteral("TasksPage")) || !checkTiles(output, colour)) return 1;
+
+    ServiceManager::instance()->get<TasksService>()->setOptions(task);
+    QMetaObject::invokeMethod(pages.window(), "showPage", Q_ARG(QVariant, completePageFolder));
+    return screenshotWithColour(pages, QStringLiteral("CompletePageFolder"), colour) ? 0 : 1;
+}
+
+const CommandRegistration createTiles({QStringLiteral("create_tiles"), QString(), runCreateTiles});
+
+}  // namespace
