@@ -11,7 +11,7 @@ import QtWebChannel
 
 Item {
     id: page
-    objectName: "georeferencerPage"
+    objectName: "GeoreferencerPage"
 
     // Raised when the run ends, saved or not.
     signal finished()

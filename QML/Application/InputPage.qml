@@ -9,7 +9,7 @@ import Velmora 1.0
 
 Item {
     id: inputPage
-    objectName: "inputPage"
+    objectName: "InputPage"
 
     // The per-task services of the main window.
     property QtObject sources: window.sources
@@ -246,6 +246,24 @@ Item {
             } else {
                 loadingPopup.close()
             }
+        }
+    }
+
+    // Back leaves the task (after a question); Next goes on to the output pages.
+    RowLayout {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        Button {
+            objectName: "inputBackButton"
+            text: qsTr("BACK")
+            onClicked: window.leaveTask()
+        }
+        Button {
+            objectName: "inputNextButton"
+            text: qsTr("NEXT")
+            onClicked: window.showPage(window.tiler.vectorConversion ? WizardPage.OutputVectorTilesPage
+                                                                     : WizardPage.OutputFormatPage)
         }
     }
 }

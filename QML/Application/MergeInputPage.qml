@@ -8,7 +8,7 @@ import Velmora 1.0
 
 Item {
     id: mergeInputPage
-    objectName: "mergeInputPage"
+    objectName: "MergeInputPage"
 
     property QtObject merger: window.merger
     property QtObject searchMerge: window.searchMerge
@@ -123,6 +123,11 @@ Item {
 
         RowLayout {
             Item { Layout.fillWidth: true }
+            Button {
+                objectName: "mergeInputBackButton"
+                text: qsTr("BACK")
+                onClicked: window.leaveTask()
+            }
             Button {
                 objectName: "mergeInputNextButton"
                 text: qsTr("NEXT")

@@ -8,7 +8,7 @@ import Velmora 1.0
 
 Item {
     id: mergeSettingsPage
-    objectName: "mergeSettingsPage"
+    objectName: "MergeSettingsPage"
 
     property QtObject merger: window.merger
 

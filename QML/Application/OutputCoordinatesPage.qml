@@ -9,7 +9,7 @@ import Velmora 1.0
 
 Item {
     id: outputCoordinatesPage
-    objectName: "outputCoordinatesPage"
+    objectName: "OutputCoordinatesPage"
 
     property QtObject coordinates: window.outputCoordinates
     // The Global or National tab on which the current choice was made.

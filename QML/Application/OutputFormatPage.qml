@@ -8,7 +8,7 @@ import Velmora 1.0
 
 Item {
     id: outputFormatPage
-    objectName: "outputFormatPage"
+    objectName: "OutputFormatPage"
 
     property QtObject tiler: window.tiler
 
@@ -119,5 +119,15 @@ Item {
                 onClicked: outputFormatPage.next()
             }
         }
+    }
+
+    // The output coordinate system, a page of its own.
+    Button {
+        objectName: "outputCoordinatesButton"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        text: qsTr("OUTPUT COORDINATES")
+        onClicked: window.showPage(WizardPage.OutputCoordinatesPage)
     }
 }

@@ -8,7 +8,7 @@ import Velmora 1.0
 
 Item {
     id: outputSettingsPage
-    objectName: "outputSettingsPage"
+    objectName: "OutputSettingsPage"
 
     property QtObject tiler: window.tiler
 
@@ -181,5 +181,15 @@ Item {
                 }
             }
         }
+    }
+
+    // Zoom levels per input, a page of its own.
+    Button {
+        objectName: "zoomLevelsButton"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        text: qsTr("ZOOM LEVELS PER FILE")
+        onClicked: window.showPage(WizardPage.ZoomLevelsPage)
     }
 }

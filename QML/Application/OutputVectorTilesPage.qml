@@ -9,7 +9,7 @@ import Velmora 1.0
 
 Item {
     id: vectorTilesPage
-    objectName: "outputVectorTilesPage"
+    objectName: "OutputVectorTilesPage"
 
     property QtObject outputLayers: window.outputLayers
     property QtObject addSourceLayer: window.addSourceLayer

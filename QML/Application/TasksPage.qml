@@ -9,7 +9,7 @@ import Velmora 1.0
 
 Item {
     id: tasksPage
-    objectName: "tasksPage"
+    objectName: "TasksPage"
 
     property QtObject selected: tasks.options
     readonly property bool selectedBusy: selected !== null
@@ -28,11 +28,11 @@ Item {
         target: tasks
         function onRowsChanged() {
             if (tasksPage.visible && tasks.rows === 0 && tasks.active === null && tasks.newTask())
-                window.showPage(0)
+                window.showPage(WizardPage.CreateTilesPage)
         }
         function onTaskCreated() {
             if (tasksPage.visible)
-                window.showPage(0)
+                window.showPage(WizardPage.CreateTilesPage)
         }
     }
 

@@ -9,7 +9,7 @@ import Velmora 1.0
 
 Item {
     id: vectorSettingsPage
-    objectName: "vectorOutputSettingsPage"
+    objectName: "VectorOutputSettingsPage"
 
     property QtObject tiler: window.tiler
     property QtObject tilerVector: window.tilerVector

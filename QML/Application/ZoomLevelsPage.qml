@@ -8,7 +8,7 @@ import Velmora 1.0
 
 Item {
     id: zoomLevelsPage
-    objectName: "zoomLevelsPage"
+    objectName: "ZoomLevelsPage"
 
     property QtObject zoom: window.zoom
     property QtObject sources: window.sources

@@ -8,7 +8,7 @@ import Velmora 1.0
 
 ApplicationWindow {
     id: window
-    objectName: "mainWindow"
+    objectName: "applicationWindow"
     visible: true
     width: 1024
     height: 720
@@ -32,14 +32,48 @@ ApplicationWindow {
     property QtObject metadata: hasSelectedTask ? tasks.active.metadata : dummyMetadataService
 
     property bool quitting: false
-    // The page shown, by its number in the page history (0 Create Tiles,
-    // 1 the Input Page, 2 Output Format, 3 Output Settings, 17 Merge Input,
-    // 18 Merge Settings, 19 Tasks).
-    property int currentPage: 0
+    // The page shown: its WizardPage.Pages enumerator, which is its index in
+    // the page stack.
+    property int currentPage: WizardPage.CreateTilesPage
 
+    // A forward move: the page history records it.
     function showPage(page) {
         pageHistory.insertPage(page)
         currentPage = page
+    }
+
+    // The Back step of the pages that show one: back to the page that led
+    // here; returning to the task list drops the task being edited (never
+    // the one running).
+    function goBack() {
+        const page = pageHistory.goBack()
+        if (page === WizardPage.TasksPage)
+            dropEditedTask()
+        currentPage = page
+    }
+
+    function dropEditedTask() {
+        if (tasks.active !== null && tasks.active !== tasks.running)
+            tasks.removeActiveTask()
+    }
+
+    // "MY TASKS" of the start page: the task list, whatever the history
+    // below the start page holds.
+    function showTasks() {
+        pageHistory.resetHistory(false)
+        goBack()
+    }
+
+    // The Back of the input pages: no history step, but a question; leaving
+    // drops the task being edited and starts over on the start page with a
+    // new one.
+    function leaveTask() {
+        if (error.raiseQuestion(qsTr("Do you really want to leave the current task?"), qsTr("Warning"))
+                !== ErrorService.Yes)
+            return
+        dropEditedTask()
+        tasks.newTask()
+        pageHistory.resetHistory(true)
     }
 
     Connections {
@@ -80,7 +114,7 @@ ApplicationWindow {
                 enabled: window.hasSelectedTask && !loading.isLoading
                 onTriggered: {
                     if (window.tiler.loadTask(""))
-                        window.showPage(1)
+                        window.showPage(WizardPage.InputPage)
                 }
             }
             Action {
@@ -137,165 +171,65 @@ ApplicationWindow {
         function onGiveFeedbackClicked() { giveFeedbackAction.trigger() }
     }
 
-    // The first page: Create Tiles.
-    Rectangle {
-        id: createTilesPage
-        objectName: "createTilesPage"
+    // The wizard's pages, one file each, in the order of WizardPage.Pages.
+    StackLayout {
+        id: pageStack
+        objectName: "pageStack"
         anchors.fill: parent
-        color: "#f4f6f8"
-        visible: window.currentPage === 0
+        currentIndex: window.currentPage
 
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: namespace.applicationName()
-                font.pixelSize: 32
-                color: "#1d3557"
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("Version %1").arg(namespace.applicationVersion())
-                font.pixelSize: 16
-                color: "#457b9d"
-            }
-            Button {
-                objectName: "openTaskButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("OPEN SAVED TASK")
-                enabled: window.hasSelectedTask && !loading.isLoading
-                onClicked: {
-                    if (window.tiler.loadTask(""))
-                        window.showPage(1)
-                }
-            }
-            Button {
-                objectName: "createTilesButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("CREATE TILES")
-                enabled: window.hasSelectedTask
-                onClicked: window.showPage(1)
-            }
-            Button {
-                objectName: "mergeTilesButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("MERGE TILES")
-                enabled: window.hasSelectedTask
-                onClicked: {
-                    tasks.active.workflow = Task.Merging
-                    window.showPage(17)
-                }
-            }
+        CreateTilesPage {}
+        InputPage {}
+        UploadInputPage {}
+        SelectUploadPage {}
+        OutputFormatPage {
+            onBack: window.goBack()
+            onNext: window.showPage(WizardPage.OutputSettingsPage)
         }
-
-        Component.onCompleted: {
-            tasks.newTask()
-            pageHistory.insertPage(0)
+        OutputCoordinatesPage {
+            onDone: window.goBack()
         }
-    }
-
-    InputPage {
-        anchors.fill: parent
-        visible: window.currentPage === 1
-    }
-
-    // On from the Input Page to the output pages.
-    Button {
-        objectName: "inputNextButton"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        visible: window.currentPage === 1
-        text: qsTr("NEXT")
-        onClicked: window.showPage(window.tiler.vectorConversion ? 6 : 2)
-    }
-
-    OutputFormatPage {
-        anchors.fill: parent
-        visible: window.currentPage === 2
-        onBack: window.showPage(1)
-        onNext: window.showPage(3)
-    }
-
-    // The output coordinate system, opened from the Output Format page.
-    Button {
-        objectName: "outputCoordinatesButton"
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        visible: window.currentPage === 2
-        text: qsTr("OUTPUT COORDINATES")
-        onClicked: window.showPage(5)
-    }
-    OutputCoordinatesPage {
-        anchors.fill: parent
-        visible: window.currentPage === 5
-        onDone: window.currentPage = pageHistory.goBack()
-    }
-
-    // Going on from here checks and chooses the output, then shows the Tasks page.
-    OutputSettingsPage {
-        anchors.fill: parent
-        visible: window.currentPage === 3
-        onBack: window.showPage(2)
-        onNext: window.queueActiveTask()
-    }
-
-    // Zoom levels per input, opened from the Output Settings page.
-    Button {
-        objectName: "zoomLevelsButton"
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        visible: window.currentPage === 3
-        text: qsTr("ZOOM LEVELS PER FILE")
-        onClicked: window.showPage(8)
-    }
-    ZoomLevelsPage {
-        anchors.fill: parent
-        visible: window.currentPage === 8
-        onBack: window.currentPage = pageHistory.goBack()
-    }
-
-    // Vector tasks: the output layers, then the vector settings, then the queue.
-    OutputVectorTilesPage {
-        anchors.fill: parent
-        visible: window.currentPage === 6
-        onBack: window.showPage(1)
-        onNext: window.showPage(9)
-    }
-
-    VectorOutputSettingsPage {
-        anchors.fill: parent
-        visible: window.currentPage === 9
-        onBack: window.showPage(6)
-        onNext: window.queueActiveTask()
-    }
-
-    MergeInputPage {
-        anchors.fill: parent
-        visible: window.currentPage === 17
-        onNext: window.showPage(18)
-    }
-
-    // Going on from here chooses the output file, then shows the Tasks page.
-    MergeSettingsPage {
-        anchors.fill: parent
-        visible: window.currentPage === 18
-        onBack: window.showPage(17)
-        onNext: window.queueActiveTask()
-    }
-
-    TasksPage {
-        anchors.fill: parent
-        visible: window.currentPage === 19
+        OutputVectorTilesPage {
+            onBack: window.goBack()
+            onNext: window.showPage(WizardPage.VectorOutputSettingsPage)
+        }
+        // Going on from here checks and chooses the output, then shows the task list.
+        OutputSettingsPage {
+            onBack: window.goBack()
+            onNext: window.queueActiveTask()
+        }
+        ZoomLevelsPage {
+            onBack: window.goBack()
+        }
+        VectorOutputSettingsPage {
+            onBack: window.goBack()
+            onNext: window.queueActiveTask()
+        }
+        ColorPickerPage {}
+        GeoreferencerPage {
+            onFinished: window.goBack()
+        }
+        CloudPushPage {}
+        VelmoraUploadPage {}
+        CompletePageFolder {}
+        CompletePagePackage {}
+        ViewRemotePage {}
+        MergeInputPage {
+            onNext: window.showPage(WizardPage.MergeSettingsPage)
+        }
+        // Going on from here chooses the output file, then shows the task list.
+        MergeSettingsPage {
+            onBack: window.goBack()
+            onNext: window.queueActiveTask()
+        }
+        TasksPage {}
+        ContinueBackPage {}
     }
 
     // The wizard's last step: the task being edited joins the queue.
     function queueActiveTask() {
         tasks.enqueueActiveTask()
-        showPage(19)
+        showPage(WizardPage.TasksPage)
     }
 
     // One message at a time from the error service; the answer ends its wait.

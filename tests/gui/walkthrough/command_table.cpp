@@ -15,9 +15,9 @@ const WalkthroughCommand* CommandTable::find(const QString& name)
     return nullptr;
 }
 
-QString CommandTable::usage()
+QString CommandTable::usage(const QString& program)
 {
-    QStringList lines{QStringLiteral("Usage: velmora-gui-walkthrough COMMAND [OPTION]... [ARGUMENT]...")};
+    QStringList lines{QStringLiteral("Usage: %1 COMMAND [OPTION]... [ARGUMENT]...").arg(program)};
     for (const WalkthroughCommand& command : commands())
         lines << QStringLiteral("  %1 %2").arg(command.name, command.usage);
     return lines.join(QLatin1Char('\n'));

@@ -22,7 +22,7 @@ class CommandTable {
 public:
     static void add(WalkthroughCommand command);
     static const WalkthroughCommand* find(const QString& name);
-    static QString usage();
+    static QString usage(const QString& program = QStringLiteral("velmora-gui-walkthrough"));
 
 private:
     static std::vector<WalkthroughCommand>& commands();

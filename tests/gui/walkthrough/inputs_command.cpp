@@ -102,7 +102,7 @@ int runInputs(PageDriver& pages, const QStringList& arguments)
     MessageAnswers messages(pages, options.answerNo);
     if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return 1;
     if (!pages.click(QStringLiteral("createTilesButton"))) return 1;
-    if (!pages.waitFor([&] { auto* page = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("inputPage")));
+    if (!pages.waitFor([&] { auto* page = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("InputPage")));
                              return page && page->isVisible(); }, stepTimeoutMs))
         return 1;
     auto* list = qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"));

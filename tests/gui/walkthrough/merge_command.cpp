@@ -61,11 +61,11 @@ bool queueMerge(PageDriver& pages, fakes::RecordingFileChooser& chooser, const Q
         if (!addTileset(pages, chooser, input)) return false;
     for (const QString& line : PageDriver::rowLines(merger)) std::cout << "tileset: " << line.toStdString() << '\n';
     if (!pages.click(QStringLiteral("mergeInputNextButton")) ||
-        !pages.waitFor([&] { return isVisible(pages, QStringLiteral("mergeSettingsPage")); }, stepTimeoutMs))
+        !pages.waitFor([&] { return isVisible(pages, QStringLiteral("MergeSettingsPage")); }, stepTimeoutMs))
         return false;
     chooser.answers = {{output}};
     if (!pages.click(QStringLiteral("mergeSettingsNextButton"))) return false;
-    return pages.waitFor([&] { return isVisible(pages, QStringLiteral("tasksPage")); }, stepTimeoutMs);
+    return pages.waitFor([&] { return isVisible(pages, QStringLiteral("TasksPage")); }, stepTimeoutMs);
 }
 
 int runMerge(PageDriver& pages, const QStringList& arguments)

@@ -40,15 +40,15 @@ bool walkToOutputSettings(PageDriver& pages, ListedChooser& chooser, const QStri
     QObject* loading = pages.windowObject("loading");
     SignalCounter loadingChanges(loading, SIGNAL(isLoadingChanged(bool, bool)));
     chooser.answers = {QFileInfo(taskFile).absoluteFilePath()};
-    if (!clickTo(pages, QStringLiteral("openTaskButton"), QStringLiteral("inputPage"))) return false;
+    if (!clickTo(pages, QStringLiteral("openTaskButton"), QStringLiteral("InputPage"))) return false;
     if (!pages.waitFor([&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); },
                        loadTimeoutMs)) {
         std::cerr << "walkthrough: the task did not load\n";
         return false;
     }
     pages.settle(100);
-    return clickTo(pages, QStringLiteral("inputNextButton"), QStringLiteral("outputFormatPage")) &&
-           clickTo(pages, QStringLiteral("outputFormatNextButton"), QStringLiteral("outputSettingsPage"));
+    return clickTo(pages, QStringLiteral("inputNextButton"), QStringLiteral("OutputFormatPage")) &&
+           clickTo(pages, QStringLiteral("outputFormatNextButton"), QStringLiteral("OutputSettingsPage"));
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ bool queueFile(PageDriver& pages, ListedChooser& chooser, const QString& file)
             || !pages.click(name))
             return false;
     }
-    return pages.waitFor([&] { auto* page = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("tasksPage")));
+    return pages.waitFor([&] { auto* page = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("TasksPage")));
                                return page && page->isVisible(); }, stepTimeoutMs);
 }
 

@@ -45,7 +45,7 @@ bool loadTask(PageDriver& pages, fakes::RecordingFileChooser& chooser, TasksServ
     tasks->loadTask();
     return pages.waitFor([&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); },
                          stepTimeoutMs) &&
-           pageShown(pages, "inputPage");
+           pageShown(pages, "InputPage");
 }
 
 void printLayers(const OutputLayersService* layers)
@@ -80,7 +80,7 @@ int walk(PageDriver& pages, fakes::RecordingFileChooser& chooser, const QString&
     if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return 1;
     if (!loadTask(pages, chooser, tasks, file)) return 1;
     Task* task = tasks->active();
-    if (!pages.click(QStringLiteral("inputNextButton")) || !pageShown(pages, "outputVectorTilesPage")) return 1;
+    if (!pages.click(QStringLiteral("inputNextButton")) || !pageShown(pages, "OutputVectorTilesPage")) return 1;
     pages.settle(100);
     printLayers(task->outputLayers());
     if (!copy.isEmpty()) {
@@ -88,11 +88,11 @@ int walk(PageDriver& pages, fakes::RecordingFileChooser& chooser, const QString&
         task->tiler()->saveTask();
         if (!QFileInfo::exists(copy)) return 1;
     }
-    if (!pages.click(QStringLiteral("outputVectorTilesNextButton")) || !pageShown(pages, "vectorOutputSettingsPage"))
+    if (!pages.click(QStringLiteral("outputVectorTilesNextButton")) || !pageShown(pages, "VectorOutputSettingsPage"))
         return 1;
     // The output dialog answers with the task's own output.
     chooser.answers = {QStringList{task->tiler()->output()}};
-    if (!pages.click(QStringLiteral("vectorSettingsNextButton")) || !pageShown(pages, "tasksPage")) return 1;
+    if (!pages.click(QStringLiteral("vectorSettingsNextButton")) || !pageShown(pages, "TasksPage")) return 1;
     const bool ended = waitUntilDone(pages, tasks);
     for (int row = 0; row < tasks->rowCount(); ++row) {
         const QModelIndex index = tasks->index(row);

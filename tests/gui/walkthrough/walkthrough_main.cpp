@@ -3,39 +3,6 @@
 // pages as a user would, printing what the pages show. The commands are in
 // the command table, one file each.
 
-#include <iostream>
-#include <memory>
+#include "walkthrough/driven_program.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
-#include "app/startup/gui_program.h"
-#include "walkthrough/command_table.h"
-#include "walkthrough/page_driver.h"
-
-int main(int argc, char** argv)
-{
-    const WalkthroughCommand* command = argc > 1 ? CommandTable::find(QString::fromLocal8Bit(argv[1])) : nullptr;
-    if (!command) {
-        std::cerr << CommandTable::usage().toStdString() << '\n';
-        return 2;
-    }
-    QStringList arguments;
-    for (int i = 2; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-
-    // The program itself sees no arguments: the command hands over files
-    // through the pages.
-    char* programArgv[] = {argv[0], nullptr};
-    std::unique_ptr<PageDriver> pages;
-    int commandStatus = 0;
-    const int programStatus = runGuiProgram(1, programArgv, [&](QQmlApplicationEngine& engine) {
-        pages = std::make_unique<PageDriver>(engine);
-        QTimer::singleShot(0, pages.get(), [&] {
-            commandStatus = command->run(*pages, arguments);
-            if (!pages->windowClosed() && !pages->quitting()) QCoreApplication::exit(commandStatus);
-        });
-    });
-    const bool closed = pages && pages->windowClosed();
-    pages.reset();
-    return closed ? programStatus : commandStatus;
-}
+int main(int argc, char** argv) { return runDrivenProgram(argc, argv, "velmora-gui-walkthrough"); }

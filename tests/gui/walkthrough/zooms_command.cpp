@@ -16,7 +16,7 @@ constexpr int stepTimeoutMs = 60000;
 int printTabs(PageDriver& pages)
 {
     if (!pages.click(QStringLiteral("zoomLevelsButton"))) return 1;
-    if (!pages.waitFor([&] { auto* page = pages.item(QStringLiteral("zoomLevelsPage"));
+    if (!pages.waitFor([&] { auto* page = pages.item(QStringLiteral("ZoomLevelsPage"));
                              return page && page->isVisible(); }, stepTimeoutMs))
         return 1;
     const QStringList tabs = pages.windowObject("zoom")->property("tabs").toStringList();

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs one end-to-end scenario of the graphical program on a virtual screen
+# (software GL) with a fresh home, configuration and temporary folder.
+# Usage: run_e2e.sh PROGRAM SCENARIO [ARGUMENT]...
+# VELMORA_GUI_ARTIFACTS, when set, is the folder the scenario leaves its
+# screenshots and outputs in; E2E_KEEP keeps the fresh home for a look.
+set -euo pipefail
+program=$(realpath "$1"); shift
+work=$(mktemp -d /tmp/velmora-e2e-XXXXXX)
+[[ -n "${E2E_KEEP:-}" ]] && echo "e2e: home kept in $work" || trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/runtime" "$work/tmp"
+chmod 0700 "$work/runtime"
+if [[ -n "${VELMORA_GUI_ARTIFACTS:-}" ]]; then
+  mkdir -p "$VELMORA_GUI_ARTIFACTS"
+  VELMORA_GUI_ARTIFACTS=$(realpath "$VELMORA_GUI_ARTIFACTS")
+  export VELMORA_GUI_ARTIFACTS
+fi
+cd "$work/home"
+env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+  XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
+  RUNNING_AUTOTEST=yes QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
+  QTWEBENGINE_CHROMIUM_FLAGS=--ignore-gpu-blocklist \
+  xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" "$program" "$@"

@@ -1,0 +1,8 @@
+#pragma once
+// A tool that drives the graphical program: runs the program's real services
+// and QML in this process and, once the main window is loaded, the command of
+// the command table named by the first argument, with the arguments after it.
+
+// The tool's exit status: the command's result, or the program's when the
+// command closed the main window. 2 with the usage text for an unknown command.
+int runDrivenProgram(int argc, char** argv, const char* toolName);
