@@ -140,98 +140,103 @@ Item {
                 }
                 Label { text: qsTr("Source layers") }
 
-                // One source: its name, zoom range and precision zoom.
-                GridLayout {
-                    objectName: "singleSourcePanel"
-                    columns: 2
-                    visible: vectorTilesPage.singleSource
-                    Label { text: qsTr("Source layer") }
-                    Label {
-                        objectName: "firstSourceLayerLabel"
-                        text: vectorTilesPage.current ? vectorTilesPage.current.firstSourceLayer : ""
-                        textFormat: Text.PlainText
-                        font.bold: true
-                    }
-                    Label { text: qsTr("Min zoom") }
-                    SpinBox {
-                        objectName: "sourceMinZoomSpin"
-                        from: 0; to: 27
-                        editable: true
-                        value: vectorTilesPage.current ? vectorTilesPage.current.selectedMinZoom : 0
-                        onValueModified: {
-                            vectorTilesPage.selectOnlySource()
-                            vectorTilesPage.current.selectedMinZoom = value
-                        }
-                    }
-                    Label { text: qsTr("Max zoom") }
-                    SpinBox {
-                        objectName: "sourceMaxZoomSpin"
-                        from: 0; to: 30
-                        editable: true
-                        value: vectorTilesPage.current ? vectorTilesPage.current.selectedMaxZoom : 0
-                        onValueModified: {
-                            vectorTilesPage.selectOnlySource()
-                            vectorTilesPage.current.selectedMaxZoom = value
-                        }
-                    }
-                    Label { text: qsTr("Precision zoom") }
-                    Label {
-                        objectName: "precisionZoomLabel"
-                        text: vectorTilesPage.current ? vectorTilesPage.current.selectedPrecisionZoom : ""
-                    }
-                }
-                Item {
-                    visible: vectorTilesPage.singleSource
-                    Layout.fillHeight: true
-                }
-
-                // Several sources: each row with its zoom range.
-                ListView {
-                    id: sourceLayersList
-                    objectName: "sourceLayersList"
-                    visible: !vectorTilesPage.singleSource
+                // One source shows its own panel, several their rows.
+                StackLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    clip: true
-                    keyNavigationEnabled: false
-                    model: vectorTilesPage.current
-                    ScrollBar.vertical: ScrollBar {}
-                    delegate: ItemDelegate {
-                        objectName: "sourceLayerRow" + index
-                        width: ListView.view.width
-                        focusPolicy: Qt.NoFocus
-                        highlighted: model.selectedlayer
-                        onClicked: {
-                            model.selectedlayer = true
-                            vectorTilesPage.forceActiveFocus()
-                        }
-                        contentItem: RowLayout {
+                    currentIndex: vectorTilesPage.singleSource ? 0 : 1
+
+                    // One source: its name, zoom range and precision zoom.
+                    Item {
+                        GridLayout {
+                            objectName: "singleSourcePanel"
+                            columns: 2
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            Label { text: qsTr("Source layer") }
                             Label {
-                                text: model.display
+                                objectName: "firstSourceLayerLabel"
+                                text: vectorTilesPage.current ? vectorTilesPage.current.firstSourceLayer : ""
                                 textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                Layout.fillWidth: true
+                                font.bold: true
                             }
-                            Label { text: qsTr("from") }
+                            Label { text: qsTr("Min zoom") }
                             SpinBox {
-                                objectName: "sourceFromSpin" + index
+                                objectName: "sourceMinZoomSpin"
                                 from: 0; to: 27
                                 editable: true
-                                value: model.from !== undefined ? model.from : 0
+                                value: vectorTilesPage.current ? vectorTilesPage.current.selectedMinZoom : 0
                                 onValueModified: {
-                                    model.selectedlayer = true
-                                    model.from = value
+                                    vectorTilesPage.selectOnlySource()
+                                    vectorTilesPage.current.selectedMinZoom = value
                                 }
                             }
-                            Label { text: qsTr("to") }
+                            Label { text: qsTr("Max zoom") }
                             SpinBox {
-                                objectName: "sourceToSpin" + index
+                                objectName: "sourceMaxZoomSpin"
                                 from: 0; to: 30
                                 editable: true
-                                value: model.to !== undefined ? model.to : 0
+                                value: vectorTilesPage.current ? vectorTilesPage.current.selectedMaxZoom : 0
                                 onValueModified: {
-                                    model.selectedlayer = true
-                                    model.to = value
+                                    vectorTilesPage.selectOnlySource()
+                                    vectorTilesPage.current.selectedMaxZoom = value
+                                }
+                            }
+                            Label { text: qsTr("Precision zoom") }
+                            Label {
+                                objectName: "precisionZoomLabel"
+                                text: vectorTilesPage.current ? vectorTilesPage.current.selectedPrecisionZoom : ""
+                            }
+                        }
+                    }
+                    // Several sources: each row with its zoom range.
+                    ListView {
+                        id: sourceLayersList
+                        objectName: "sourceLayersList"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        keyNavigationEnabled: false
+                        model: vectorTilesPage.current
+                        ScrollBar.vertical: ScrollBar {}
+                        delegate: ItemDelegate {
+                            objectName: "sourceLayerRow" + index
+                            width: ListView.view.width
+                            focusPolicy: Qt.NoFocus
+                            highlighted: model.selectedlayer
+                            onClicked: {
+                                model.selectedlayer = true
+                                vectorTilesPage.forceActiveFocus()
+                            }
+                            contentItem: RowLayout {
+                                Label {
+                                    text: model.display
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
+                                Label { text: qsTr("from") }
+                                SpinBox {
+                                    objectName: "sourceFromSpin" + index
+                                    from: 0; to: 27
+                                    editable: true
+                                    value: model.from !== undefined ? model.from : 0
+                                    onValueModified: {
+                                        model.selectedlayer = true
+                                        model.from = value
+                                    }
+                                }
+                                Label { text: qsTr("to") }
+                                SpinBox {
+                                    objectName: "sourceToSpin" + index
+                                    from: 0; to: 30
+                                    editable: true
+                                    value: model.to !== undefined ? model.to : 0
+                                    onValueModified: {
+                                        model.selectedlayer = true
+                                        model.to = value
+                                    }
                                 }
                             }
                         }

@@ -1,6 +1,6 @@
 // The queue page ("My tasks"): the listed tasks with their type, status and
 // progress, the running render's clock, and the actions on the task chosen
-// in the list (report, cancel, edit, remove, open folder). Everything comes
+// in the list (report, cancel, edit, remove, save, open folder). Everything comes
 // from the task queue ("tasks") and the render service ("renderer").
 import QtQuick
 import QtQuick.Controls
@@ -190,6 +190,13 @@ Item {
                 text: qsTr("Remove task")
                 visible: tasksPage.selected !== null && !tasksPage.selectedBusy
                 onClicked: tasks.removeOptionsTask()
+            }
+            Button {
+                objectName: "saveTaskButton"
+                text: qsTr("Save task")
+                visible: tasksPage.selected !== null && !tasksPage.selectedBusy
+                         && tasksPage.selected.workflow === Task.Rendering
+                onClicked: tasksPage.selected.tilerService.saveTask()
             }
             Button {
                 objectName: "openOutputFolderButton"

@@ -64,6 +64,8 @@ Item {
                 from: 512; to: 16384; stepSize: 512
                 editable: true
                 value: vectorSettingsPage.tilerVector.tileSize
+                textFromValue: function (value) { return value.toString() }
+                valueFromText: function (text) { return parseInt(text) }
                 onValueModified: vectorSettingsPage.tilerVector.tileSize = value
             }
         }
