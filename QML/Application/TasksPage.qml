@@ -50,13 +50,15 @@ Item {
         }
     }
 
-    ColumnLayout {
+    Item {
         anchors.fill: parent
         anchors.margins: 24
-        spacing: 12
 
         RowLayout {
-            Layout.fillWidth: true
+            id: header
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
             Label {
                 objectName: "tasksGreeting"
                 Layout.fillWidth: true
@@ -76,8 +78,12 @@ Item {
         ListView {
             id: taskList
             objectName: "taskList"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: header.bottom
+            anchors.bottom: runningWork.top
+            anchors.topMargin: 12
+            anchors.bottomMargin: 12
             clip: true
             spacing: 4
             model: tasks
@@ -126,58 +132,77 @@ Item {
             }
         }
 
-        // The running work: the render's clock and progress, or the merge's stage.
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 16
-            visible: renderer.rendering || tasksPage.runningMerge !== null
-            Label {
-                objectName: "renderElapsed"
-                visible: renderer.rendering
-                text: qsTr("Elapsed: %1").arg(renderer.timeElapsed)
+        Column {
+            id: runningWork
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: actions.top
+            anchors.bottomMargin: 12
+            spacing: 8
+
+            // The running work: the render's clock and progress, or the merge's stage.
+            RowLayout {
+                width: parent.width
+                spacing: 16
+                visible: renderer.rendering || tasksPage.runningMerge !== null
+                Label {
+                    objectName: "renderElapsed"
+                    visible: renderer.rendering
+                    text: qsTr("Elapsed: %1").arg(renderer.timeElapsed)
+                }
+                Label {
+                    objectName: "renderRemaining"
+                    visible: renderer.rendering && renderer.timeRemaining.length > 0
+                    text: qsTr("Remaining: %1").arg(renderer.timeRemaining)
+                }
+                Label {
+                    objectName: "mergeStage"
+                    visible: tasksPage.runningMerge !== null
+                    text: tasksPage.runningMerge !== null ? tasksPage.runningMerge.stateMessage : ""
+                    textFormat: Text.PlainText
+                }
+                ProgressBar {
+                    objectName: "runningProgress"
+                    Layout.fillWidth: true
+                    from: 0
+                    to: renderer.rendering ? Math.max(renderer.total, 1)
+                                           : tasksPage.runningMerge !== null ? Math.max(tasksPage.runningMerge.total, 1) : 1
+                    value: renderer.rendering ? renderer.done
+                                              : tasksPage.runningMerge !== null ? tasksPage.runningMerge.done : 0
+                }
             }
             Label {
-                objectName: "renderRemaining"
-                visible: renderer.rendering && renderer.timeRemaining.length > 0
-                text: qsTr("Remaining: %1").arg(renderer.timeRemaining)
+                objectName: "renderingTime"
+                visible: !renderer.rendering && renderer.renderingTimeText.length > 0
+                text: qsTr("Last render took %1").arg(renderer.renderingTimeText)
             }
-            Label {
-                objectName: "mergeStage"
-                visible: tasksPage.runningMerge !== null
-                text: tasksPage.runningMerge !== null ? tasksPage.runningMerge.stateMessage : ""
-                textFormat: Text.PlainText
-            }
-            ProgressBar {
-                objectName: "runningProgress"
-                Layout.fillWidth: true
-                from: 0
-                to: renderer.rendering ? Math.max(renderer.total, 1)
-                                       : tasksPage.runningMerge !== null ? Math.max(tasksPage.runningMerge.total, 1) : 1
-                value: renderer.rendering ? renderer.done
-                                          : tasksPage.runningMerge !== null ? tasksPage.runningMerge.done : 0
-            }
-        }
-        Label {
-            objectName: "renderingTime"
-            visible: !renderer.rendering && renderer.renderingTimeText.length > 0
-            text: qsTr("Last render took %1").arg(renderer.renderingTimeText)
         }
 
         // The actions on the chosen task; a task being worked on is offered
-        // only its report and its cancel.
+        // only its cancel and its report. The row keeps its place whatever
+        // it shows, and the cancel comes first.
         RowLayout {
-            visible: tasksPage.selected !== null
+            id: actions
+            objectName: "taskActions"
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            height: reportButton.implicitHeight
             spacing: 8
             Button {
-                objectName: "taskReportButton"
-                text: qsTr("Report")
-                onClicked: reportDialog.open()
-            }
-            Button {
                 objectName: "cancelTaskButton"
+                // Above its neighbours while the row is laid out anew, so a
+                // click right after the choice stops the task.
+                z: 1
                 text: qsTr("Cancel task")
                 visible: tasksPage.selectedBusy && tasksPage.selected === tasks.running
                 onClicked: tasks.cancelProcessing(false)
+            }
+            Button {
+                id: reportButton
+                objectName: "taskReportButton"
+                text: qsTr("Report")
+                visible: tasksPage.selected !== null
+                onClicked: reportDialog.open()
             }
             Button {
                 objectName: "editTaskButton"
