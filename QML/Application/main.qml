@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import "../Common"
 
 ApplicationWindow {
     id: window
@@ -12,7 +13,8 @@ ApplicationWindow {
     visible: true
     width: 1024
     height: 720
-    title: namespace.applicationName() + " " + namespace.applicationVersion()
+    font.family: Style.fontFamily
+    title: namespace.applicationTitlePrefix()
 
     property bool hasSelectedTask: tasks.active !== null
     property QtObject outputCoordinates: hasSelectedTask ? tasks.active.outputCoordinates : dummyOutputCoordinatesService
@@ -104,6 +106,8 @@ ApplicationWindow {
         quitSequence("quit", true)
     }
 
+    // Actions of the cloud account, the support report, feedback, updates and
+    // the web links stay disabled until those parts of the program come.
     menuBar: MenuBar {
         Menu {
             title: qsTr("&File")
@@ -125,12 +129,19 @@ ApplicationWindow {
                 onTriggered: window.tiler.saveTask()
             }
             MenuSeparator {}
-            Action { id: settingsAction; text: qsTr("&Settings"); enabled: !loading.isLoading }
-            Action { id: cloudAccountAction; text: qsTr("Cloud &account"); enabled: !loading.isLoading }
-            Action { id: tilesInCloudAction; text: qsTr("&Tiles in cloud"); enabled: false }
+            Action {
+                id: settingsAction
+                objectName: "settingsAction"
+                text: qsTr("&Settings")
+                enabled: !loading.isLoading
+                onTriggered: window.openWindow(settingsWindow)
+            }
+            Action { id: cloudAccountAction; objectName: "cloudAccountAction"; text: qsTr("Cloud &account"); enabled: false }
+            Action { id: tilesInCloudAction; objectName: "tilesInCloudAction"; text: qsTr("&Tiles in cloud"); enabled: false }
             MenuSeparator {}
             Action {
                 id: quitAction
+                objectName: "quitAction"
                 text: qsTr("&Quit")
                 shortcut: "Ctrl+Q"
                 onTriggered: window.quitSequence("quit-menu", true)
@@ -138,23 +149,38 @@ ApplicationWindow {
         }
         Menu {
             title: qsTr("&Help")
-            Action { id: documentationAction; text: qsTr("Read &documentation") }
-            Action { id: contactSupportAction; text: qsTr("Contact &support") }
-            Action { id: submitReportAction; text: qsTr("Submit a &report") }
+            Action { id: documentationAction; objectName: "documentationAction"; text: qsTr("Read &documentation"); enabled: false }
+            Action { id: contactSupportAction; objectName: "contactSupportAction"; text: qsTr("Contact &support"); enabled: false }
+            Action { id: submitReportAction; objectName: "submitReportAction"; text: qsTr("Submit a &report"); enabled: false }
+            Action { id: checkUpdatesAction; objectName: "checkUpdatesAction"; text: qsTr("&Check for updates"); enabled: false }
             Action {
-                id: checkUpdatesAction
-                text: qsTr("&Check for updates")
-                enabled: !loading.isLoading
-                onTriggered: {
-                    analytics.sendScreen("updates-check", "")
-                    autoUpdate.checkForUpdates(false)
-                }
+                id: licenseAgreementAction
+                objectName: "licenseAgreementAction"
+                text: qsTr("&License Agreement")
+                onTriggered: window.openWindow(licenseWindow)
             }
-            Action { id: licenseAgreementAction; text: qsTr("&License Agreement") }
-            Action { id: aboutAction; text: qsTr("&About") }
-            Action { id: giveFeedbackAction; text: qsTr("Give &product feedback") }
+            Action {
+                id: aboutAction
+                objectName: "aboutAction"
+                text: qsTr("&About")
+                onTriggered: window.openWindow(aboutWindow)
+            }
+            Action { id: giveFeedbackAction; objectName: "giveFeedbackAction"; text: qsTr("Give &product feedback"); enabled: false }
         }
     }
+
+    // Shows one of the main window's own windows centred over it.
+    function openWindow(child) {
+        child.x = window.x + (window.width - child.width) / 2
+        child.y = window.y + (window.height - child.height) / 2
+        child.show()
+        child.raise()
+        child.requestActivate()
+    }
+
+    SettingsWindow { id: settingsWindow }
+    LicenseWindow { id: licenseWindow }
+    AboutWindow { id: aboutWindow }
 
     Connections {
         target: menu
@@ -233,62 +259,13 @@ ApplicationWindow {
     }
 
     // One message at a time from the error service; the answer ends its wait.
-    Dialog {
-        id: messageDialog
-        objectName: "messageDialog"
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        property int messageType: 0
-        property alias text: messageText.text
-        property string yesText: "YES"
-        property string noText: "NO"
-
-        ColumnLayout {
-            Label {
-                id: messageText
-                Layout.maximumWidth: window.width * 0.6
-                wrapMode: Text.Wrap
-                textFormat: Text.RichText
-            }
-            Label {
-                id: detailsText
-                objectName: "messageDetails"
-                Layout.maximumWidth: window.width * 0.6
-                wrapMode: Text.Wrap
-                visible: text.length > 0
-                textFormat: Text.PlainText
-            }
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "messageYesButton"
-                text: messageDialog.yesText
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            Button {
-                objectName: "messageNoButton"
-                text: messageDialog.noText
-                visible: messageDialog.messageType === ErrorService.MessageQuestion
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
-        onAccepted: error.setAnswer(ErrorService.Yes)
-        onRejected: error.setAnswer(messageType === ErrorService.MessageQuestion ? ErrorService.No
-                                                                                   : ErrorService.Cancel)
-    }
+    MessageDialog { id: messageDialog }
 
     Connections {
         target: error
         function onShowErrorMessage(type, title, message, details, yesButtonPosition,
                                     yesButtonText, noButtonText, icon) {
-            messageDialog.messageType = type
-            messageDialog.title = title
-            messageDialog.text = message
-            detailsText.text = details
-            messageDialog.yesText = type === ErrorService.MessageQuestion ? yesButtonText : qsTr("OK")
-            messageDialog.noText = noButtonText
-            messageDialog.open()
+            messageDialog.show(type, title, message, details, yesButtonPosition, yesButtonText, noButtonText, icon)
         }
     }
 }

@@ -46,13 +46,16 @@ bool notBlank(const QImage& image)
 
 bool screenshotPage(PageDriver& pages, const QString& page)
 {
+    QQuickWindow* window = nullptr;
     const bool shown = pages.waitFor([&] {
-        auto* item = qobject_cast<QQuickItem*>(pages.find(page));
-        return item && item->isVisible();
+        QObject* found = pages.find(page);
+        if (auto* own = qobject_cast<QQuickWindow*>(found)) window = own->isVisible() ? own : nullptr;
+        else if (auto* item = qobject_cast<QQuickItem*>(found)) window = item->isVisible() ? item->window() : nullptr;
+        return window != nullptr;
     }, pageTimeoutMs);
     if (!shown) return fail(page + QStringLiteral(" is not shown"));
     pages.settle(drawMs);
-    const QImage image = pages.window()->grabWindow();
+    const QImage image = window->grabWindow();
     if (!notBlank(image)) return fail(page + QStringLiteral(": the window is blank"));
     const QString file = QDir(artifactsFolder()).filePath(page + QStringLiteral(".png"));
     if (!image.save(file)) return fail(QStringLiteral("cannot save ") + file);

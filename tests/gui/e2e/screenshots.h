@@ -19,8 +19,9 @@ bool notBlank(const QImage& image);
 
 // Waits until the page (its root's objectName, a WizardPage.Pages
 // enumerator) is shown, lets it draw, then saves the main window as
-// "<page>.png" in the artifacts folder. False, with a line on stderr, when
-// the page is not shown, the picture is blank or cannot be saved.
+// "<page>.png" in the artifacts folder. A window's objectName
+// ("globalSettingsWindow") saves that window. False, with a line on stderr,
+// when the page is not shown, the picture is blank or cannot be saved.
 bool screenshotPage(PageDriver& pages, const QString& page);
 
 }  // namespace e2e

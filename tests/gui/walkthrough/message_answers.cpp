@@ -11,13 +11,13 @@
 MessageAnswers::MessageAnswers(PageDriver& pages, bool answerNo) : pages_(pages), answerNo_(answerNo)
 {
     if (QObject* dialog = pages_.object(QStringLiteral("messageDialog")))
-        connect(dialog, SIGNAL(opened()), this, SLOT(onOpened()));
+        connect(dialog, SIGNAL(shown()), this, SLOT(onOpened()));
 }
 
 bool MessageAnswers::open() const
 {
     QObject* dialog = pages_.object(QStringLiteral("messageDialog"));
-    return dialog && dialog->property("opened").toBool();
+    return dialog && dialog->property("visible").toBool();
 }
 
 QString MessageAnswers::oneLine(const QString& text, bool rich)

@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -48,7 +49,14 @@ QObject* PageDriver::find(const QString& objectName) const
 {
     if (!window_) return nullptr;
     if (QObject* found = window_->findChild<QObject*>(objectName)) return found;
-    return findItem(window_->contentItem(), objectName);
+    if (QQuickItem* found = findItem(window_->contentItem(), objectName)) return found;
+    // The main window's own windows (settings, messages) hold their items.
+    for (QWindow* other : QGuiApplication::topLevelWindows())
+        if (auto* quick = qobject_cast<QQuickWindow*>(other); quick && quick != window_) {
+            if (quick->objectName() == objectName) return quick;
+            if (QQuickItem* found = findItem(quick->contentItem(), objectName)) return found;
+        }
+    return nullptr;
 }
 
 QObject* PageDriver::object(const QString& objectName) const
@@ -70,20 +78,22 @@ bool PageDriver::click(QQuickItem* item)
         return false;
     }
     const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, middle.toPoint());
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
     return true;
 }
 
 bool PageDriver::type(const QString& objectName, const QString& text, bool enter)
 {
-    if (!click(objectName)) return false;
+    QQuickItem* field = item(objectName);
+    if (!click(field)) return false;
+    QQuickWindow* target = field->window();
     for (const QChar character : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
-        QCoreApplication::sendEvent(window_, &press);
-        QCoreApplication::sendEvent(window_, &release);
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::sendEvent(target, &release);
     }
-    if (enter) QTest::keyClick(window_, Qt::Key_Return);
+    if (enter) QTest::keyClick(target, Qt::Key_Return);
     return true;
 }
 

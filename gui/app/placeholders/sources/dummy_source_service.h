@@ -61,6 +61,11 @@ public:
     bool canShowFootprint() const { return false; }
     bool canShowMap() const { return false; }
     bool canViewImage() const { return false; }
+    // The input summary asks for the embedded values whatever task it shows.
+    Q_INVOKABLE QString embeddedCoordinatesToDisplay() const { return QString(); }
+    Q_INVOKABLE QString embeddedGeolocationToDisplay() const { return QString(); }
+    Q_INVOKABLE QString embeddedTransparencyToDisplay() const { return QString(); }
+    Q_INVOKABLE QString embeddedBandsToDisplay() const { return QString(); }
 
     QHash<int, QByteArray> roleNames() const override;
 

@@ -1,0 +1,126 @@
+// messages: the message dialog answers each display once, by its buttons,
+// its close button or Esc (not for questions); messages with details show
+// them with "Wrap text"; the Yes button sits on the side asked for.
+
+#include <functional>
+#include <vector>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "app/messages/error_service.h"
+#include "e2e/screenshots.h"
+#include "e2e/steps.h"
+#include "walkthrough/command_table.h"
+#include "walkthrough/page_driver.h"
+
+namespace {
+
+using e2e::check;
+
+QQuickWindow* dialogWindow(PageDriver& pages) { return qobject_cast<QQuickWindow*>(pages.find(QStringLiteral("messageDialog"))); }
+
+void pressEscape(PageDriver& pages) { QTest::keyClick(dialogWindow(pages), Qt::Key_Escape); }
+
+struct MessageCase {
+    QString name;
+    // Shows the message or asks the question; the question's answer, or -1.
+    std::function<int(ErrorService&)> show;
+    // What the user does once it is on screen; false when a check failed.
+    std::function<bool(PageDriver&)> act;
+    int expected;  // the answer, or -1 for a message
+};
+
+bool clickAfterEscape(PageDriver& pages)
+{
+    pressEscape(pages);
+    pages.settle(100);
+    return check(dialogWindow(pages)->isVisible(), QStringLiteral("Esc leaves a question open")) &&
+           pages.click(QStringLiteral("messageNoButton"));
+}
+
+bool detailsShown(PageDriver& pages)
+{
+    QQuickWindow* dialog = dialogWindow(pages);
+    QQuickItem* wrap = pages.item(QStringLiteral("messageWrapCheck"));
+    const bool shown = check(dialog->width() >= 600 && dialog->height() >= 400, QStringLiteral("details need 600 x 400")) &&
+                       check(wrap && wrap->isVisible() && wrap->property("checked").toBool(),
+                             QStringLiteral("\"Wrap text\" is shown ticked")) &&
+                       e2e::screenshotPage(pages, QStringLiteral("messageDialog"));
+    return shown && pages.click(wrap) &&
+           check(pages.item(QStringLiteral("messageDetails"))->property("wrapMode").toInt() == 0,
+                 QStringLiteral("unticked, the details do not wrap")) &&
+           pages.click(QStringLiteral("messageYesButton"));
+}
+
+bool yesOnTheRight(PageDriver& pages)
+{
+    QQuickItem* yes = pages.item(QStringLiteral("messageYesButton"));
+    QQuickItem* no = pages.item(QStringLiteral("messageNoButton"));
+    return check(yes && no && yes->x() > no->x(), QStringLiteral("Yes sits right of No")) && pages.click(yes);
+}
+
+int ask(ErrorService& error, ErrorService::ButtonPosition position = ErrorService::ButtonLeft)
+{
+    return error.raiseQuestion(QStringLiteral("Go on?"), QString(), ErrorService::MessageQuestion, position);
+}
+
+const std::vector<MessageCase>& cases()
+{
+    static const std::vector<MessageCase> table{
+        {QStringLiteral("question, YES"), [](ErrorService& e) { return ask(e); },
+         [](PageDriver& p) { return p.click(QStringLiteral("messageYesButton")); }, ErrorService::Yes},
+        {QStringLiteral("question, NO after Esc"), [](ErrorService& e) { return ask(e); }, clickAfterEscape,
+         ErrorService::No},
+        {QStringLiteral("question, window closed"), [](ErrorService& e) { return ask(e); },
+         [](PageDriver& p) { return dialogWindow(p)->close(); }, ErrorService::Cancel},
+        {QStringLiteral("question, YES on the right"), [](ErrorService& e) { return ask(e, ErrorService::ButtonRight); },
+         yesOnTheRight, ErrorService::Yes},
+        {QStringLiteral("message, Esc"),
+         [](ErrorService& e) { e.requestShowMessage(ErrorService::MessageWarning, QStringLiteral("Careful.")); return -1; },
+         [](PageDriver& p) { pressEscape(p); return true; }, -1},
+        {QStringLiteral("message with details, ok"),
+         [](ErrorService& e) {
+             e.requestShowMessage(ErrorService::MessageError, QStringLiteral("It failed."), QString(),
+                                  QStringLiteral("line one\nline two, rather longer than the window is wide, to wrap"));
+             return -1;
+         },
+         detailsShown, -1},
+    };
+    return table;
+}
+
+int messagesScenario(PageDriver& pages)
+{
+    auto* error = qobject_cast<ErrorService*>(pages.contextObject("error"));
+    QObject* dialog = pages.find(QStringLiteral("messageDialog"));
+    if (!check(error && dialog, QStringLiteral("the error service and the message dialog exist"))) return 1;
+    int failures = 0;
+    for (const MessageCase& messageCase : cases()) {
+        bool acted = false;
+        QObject context;
+        // Acts once the dialog is on screen, from the event loop that waits.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &context, [&] {
+            if (acted || !dialogWindow(pages)->isVisible()) return;
+            acted = true;
+            if (!messageCase.act(pages)) ++failures;
+        });
+        poll.start(50);
+        const int answer = messageCase.show(*error);
+        poll.stop();
+        const bool ok = check(acted, messageCase.name + QStringLiteral(": shown")) &&
+                        check(answer == messageCase.expected, messageCase.name + QStringLiteral(": answer ") +
+                                                                  QString::number(answer)) &&
+                        check(!dialogWindow(pages)->isVisible(), messageCase.name + QStringLiteral(": closed"));
+        if (!ok) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+const CommandRegistration messagesRegistration({QStringLiteral("messages"), QString(),
+                                                [](PageDriver& pages, const QStringList&) { return messagesScenario(pages); }});
+
+}  // namespace
