@@ -10,6 +10,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import Velmora.Preview 1.0
 
 Item {
     id: mapComponent
@@ -51,14 +52,19 @@ Item {
     // What the page needs to draw the source: grid, addresses and, for
     // vector tiles, the style.
     function sourceCommand() {
-        const resolution0 = Number(pixelSpace ? vsrc.maxResolution : vsrc.zeroResolution)
+        const extent = numbers(vsrc.gridExtent)
+        // An MBTiles level 0 is one tile over the whole grid, whatever the
+        // tile size; the other sources state their level-0 resolution.
+        const resolution0 = pixelSpace ? Number(vsrc.maxResolution)
+                          : vsrc.isMBTiles && extent ? (extent[2] - extent[0]) / vsrc.tileWidth
+                          : Number(vsrc.zeroResolution)
         const resolutions = []
         for (let z = 0; z <= vsrc.maxZoom; ++z)
             resolutions.push(resolution0 / Math.pow(2, z))
         const address = tileAddress()
         return {
             projection: projection === "EPSG:900913" ? "EPSG:3857" : projection,
-            extent: numbers(vsrc.gridExtent),
+            extent: extent,
             mapExtent: numbers(vsrc.mapExtent),
             bounds: pixelSpace ? null : numbers(vsrc.bounds),
             resolutions: resolutions,

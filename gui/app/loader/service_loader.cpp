@@ -10,6 +10,7 @@
 #include "app/settings/settings_service.h"
 #include "app/utils/temp_folders.h"
 #include "job/tiling_job.h"
+#include "preview/page/map_page_documents.h"
 #include "preview/server/tile_server.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
@@ -75,6 +76,7 @@ quint16 ServiceLoader::listenTileServer(TileServer* server, quint16 first)
 void ServiceLoader::registerQmlTypes()
 {
     for (const QmlTypeRow& row : qmlTypeRows()) row.registerType();
+    registerMapPageTypes();
     qRegisterMetaType<Task::Workflow>("Task::Workflow");
 }
 

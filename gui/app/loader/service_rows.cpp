@@ -28,7 +28,6 @@
 #include "cloud/cloud_service.h"
 #include "preview/basemap_service.h"
 #include "preview/color_picker_service.h"
-#include "preview/page/map_page_documents.h"
 #include "preview/sources/remote_source.h"
 #include "preview/server/tile_server.h"
 #include "preview/tile_format.h"
@@ -161,7 +160,7 @@ const std::vector<QmlTypeRow>& qmlTypeRows()
         VELMORA_QML_TYPE(BasemapService), VELMORA_QML_TYPE(ErrorService),
         VELMORA_QML_TYPE(LoadingThreadService), VELMORA_QML_TYPE(TasksService),
         VELMORA_QML_TYPE(MergeTilesService), VELMORA_QML_TYPE(SearchMergeService),
-        VELMORA_QML_TYPE(Task), VELMORA_QML_TYPE(MapPageDocuments),
+        VELMORA_QML_TYPE(Task),
     };
     return rows;
 }

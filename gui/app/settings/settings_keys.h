@@ -22,6 +22,8 @@ inline const QString googleMapsApiKey = QStringLiteral("googleMapsApiKey");
 // Outside services and the georeferencer page's cipher keys.
 inline const QString georeferencerService = QStringLiteral("services/georeferencer");
 inline const QString crsSearchService = QStringLiteral("services/crsSearch");
+inline const QString mapApiService = QStringLiteral("services/mapApi");
+inline const QString cloudSite = QStringLiteral("services/cloudSite");
 inline const QString georeferencerPageKey = QStringLiteral("georeferencer/pageKey");
 inline const QString georeferencerPreviousPageKey = QStringLiteral("georeferencer/previousPageKey");
 

@@ -117,6 +117,8 @@ void SettingsService::readServiceKeys()
     georeferencerService_ =
         s.value(keys::georeferencerService, QStringLiteral(VELMORA_GEOREFERENCER_SERVICE)).toString();
     crsSearchService_ = s.value(keys::crsSearchService, QStringLiteral(VELMORA_CRS_SEARCH_SERVICE)).toString();
+    mapApiService_ = s.value(keys::mapApiService, QStringLiteral(VELMORA_MAP_API_SERVICE)).toString();
+    cloudSite_ = s.value(keys::cloudSite, QStringLiteral(VELMORA_CLOUD_SITE)).toString();
     georeferencerPageKey_ =
         s.value(keys::georeferencerPageKey, QStringLiteral(VELMORA_GEOREFERENCER_PAGE_KEY)).toString();
     georeferencerPreviousPageKey_ =
@@ -132,6 +134,16 @@ QUrl SettingsService::georeferencerService() const
 QUrl SettingsService::crsSearchService() const
 {
     return ServiceAddress::checked(keys::crsSearchService, crsSearchService_);
+}
+
+QUrl SettingsService::mapApiService() const
+{
+    return ServiceAddress::checked(keys::mapApiService, mapApiService_);
+}
+
+QUrl SettingsService::cloudSite() const
+{
+    return ServiceAddress::checked(keys::cloudSite, cloudSite_);
 }
 
 void SettingsService::readMarkers()

@@ -215,10 +215,12 @@ public:
     static QString autosaveDatabasePath();
 
     // The outside services' addresses ("services/georeferencer",
-    // "services/crsSearch"), after the address check: empty when not
-    // configured or refused.
+    // "services/crsSearch", "services/mapApi", "services/cloudSite"), after
+    // the address check: empty when not configured or refused.
     QUrl georeferencerService() const;
     QUrl crsSearchService() const;
+    QUrl mapApiService() const;
+    QUrl cloudSite() const;
     // The georeferencer page's cipher keys (empty when not configured).
     QString georeferencerPageKey() const { return georeferencerPageKey_; }
     QString georeferencerPreviousPageKey() const { return georeferencerPreviousPageKey_; }
@@ -525,6 +527,8 @@ private:
     QStringList basemapLinks_;
     QString georeferencerService_;
     QString crsSearchService_;
+    QString mapApiService_;
+    QString cloudSite_;
     QString georeferencerPageKey_;
     QString georeferencerPreviousPageKey_;
     Markers markers_;

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "app/utils/temp_folders.h"
+#include "preview/documents/tile_json.h"
 
 QVariantMap StyleSource::toVariant() const
 {
@@ -67,5 +68,30 @@ QList<StyleLayer> baseVectorLayers()
         layer.fromVariant(value.toObject().toVariantMap());
         layers.append(layer);
     }
+    return layers;
+}
+
+StyleJSON previewStyle(const QString& name, const QString& baseUrl, const QString& uid, bool isVector)
+{
+    StyleJSON style;
+    style.setName(name);
+    style.setGlyphs(baseUrl + QStringLiteral("/fonts/{fontstack}/{range}.pbf"));
+    style.setSprite(baseUrl + QStringLiteral("/sprites/basic"));
+    StyleSource source;
+    source.setUrl(baseUrl + QStringLiteral("/sources/%1/tile.json").arg(uid));
+    source.setType(sourceTypeFor(isVector));
+    style.addSource(QStringLiteral("file"), source);
+    return style;
+}
+
+QList<StyleLayer> rasterPreviewLayers(const StyleLayer* background)
+{
+    QList<StyleLayer> layers;
+    if (background) layers.append(*background);
+    StyleLayer file;
+    file.setId(QStringLiteral("file"));
+    file.setType(QStringLiteral("raster"));
+    file.setSource(QStringLiteral("file"));
+    layers.append(file);
     return layers;
 }

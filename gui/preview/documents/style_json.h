@@ -84,3 +84,11 @@ private:
 
 // The base vector layers shipped with the program, in drawing order.
 QList<StyleLayer> baseVectorLayers();
+
+// The style of a previewed tile set: its name, the tile server's glyphs and
+// sprite, no layers yet, and the one source "file" (vector or raster) at the
+// uid's TileJSON.
+StyleJSON previewStyle(const QString& name, const QString& baseUrl, const QString& uid, bool isVector);
+// The layers of a raster preview: a copy of the background when one is
+// given, then the layer "file" drawing the source "file".
+QList<StyleLayer> rasterPreviewLayers(const StyleLayer* background);

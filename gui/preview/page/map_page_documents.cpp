@@ -1,6 +1,7 @@
 #include "preview/page/map_page_documents.h"
 
 #include <QVariantList>
+#include <QtQml/qqml.h>
 
 #include "preview/sources/viewer_source.h"
 
@@ -38,4 +39,9 @@ QVariantMap MapPageDocuments::style(ViewerSource* source, const QString& tileAdd
     style.insert(QStringLiteral("sprite"), QString::fromLatin1(mapPageSprite));
     style.remove(QStringLiteral("glyphs"));
     return style;
+}
+
+void registerMapPageTypes()
+{
+    qmlRegisterType<MapPageDocuments>("Velmora.Preview", 1, 0, "MapPageDocuments");
 }

@@ -25,5 +25,9 @@ public:
     Q_INVOKABLE QVariantMap style(ViewerSource* source, const QString& tileAddress) const;
 };
 
+// Registers the map pages' helper types in the QML module "Velmora.Preview"
+// 1.0 (beside the types of "Velmora" 1.0).
+void registerMapPageTypes();
+
 // The sprite of the program's resources, as the page's style names it.
 inline constexpr const char* mapPageSprite = "qrc:/Assets/Application/Viewer/sprite";

@@ -5,10 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
+
+#include <memory>
 
 #include "app/utils/temp_folders.h"
 #include "app/utils/tile_arithmetic.h"
@@ -35,30 +33,12 @@ bool inLevels(const TileJSON& tileJSON, const TileAddress& address)
     return address.x < side && address.y < side;
 }
 
-QByteArray readMBTilesTile(const ViewerSource& source, const TileAddress& address)
+// The stored tile, read read-only: a file that vanished is not created, and
+// a failed read answers as a missing tile does (404).
+QByteArray readPackageTile(ViewerSource& source, const TileAddress& address)
 {
-    const QString name = QUuid::createUuid().toString();
-    QByteArray body;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        database.setDatabaseName(source.filepath());
-        if (!database.open()) {
-            qWarning().noquote() << QStringLiteral("Can't open database ") + source.filepath();
-        } else {
-            QSqlQuery query(database);
-            query.prepare(QStringLiteral("SELECT tile_data FROM tiles WHERE zoom_level = :zoom AND "
-                                         "tile_column = :column AND tile_row = :row"));
-            query.bindValue(QStringLiteral(":zoom"), address.z);
-            query.bindValue(QStringLiteral(":column"), address.x);
-            query.bindValue(QStringLiteral(":row"), address.y);
-            if (!query.exec()) qWarning().noquote() << QStringLiteral("SqLite error: ") + query.lastError().text();
-            while (query.next()) body = query.value(0).toByteArray();
-        }
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return body;
+    const std::unique_ptr<QByteArray> tile(source.readTile(int(address.z), int(address.x), int(address.y), 0));
+    return tile ? *tile : QByteArray();
 }
 
 // Renders the tile into `file` through a temporary name; nothing is written
@@ -101,7 +81,7 @@ ServerReply tileReply(ViewerSource& source, const TileAddress& address, const Ti
 {
     const TileJSON tileJSON = source.tileJSON();
     if (!inLevels(tileJSON, address)) return {};
-    if (qobject_cast<MBTilesSource*>(&source)) return {readMBTilesTile(source, address), tileContentType(tileJSON)};
+    if (qobject_cast<MBTilesSource*>(&source)) return {readPackageTile(source, address), tileContentType(tileJSON)};
     if (auto* gdal = qobject_cast<GDALSource*>(&source))
         return {readGDALTile(*gdal, address, server), QStringLiteral("image/") + tileJSON.format()};
     qWarning("Unkown data source");

@@ -293,21 +293,7 @@ TileJSON GDALSource::buildTileJSON()
 
 StyleJSON GDALSource::buildStyleJSON()
 {
-    StyleJSON style;
-    style.setName(QStringLiteral("GDAL source"));
-    style.setGlyphs(baseUrl() + QStringLiteral("/fonts/{fontstack}/{range}.pbf"));
-    style.setSprite(baseUrl() + QStringLiteral("/sprites/basic"));
-    style.clearLayers();
-    style.clearSources();
-    if (backgroundLayer()) style.addLayer(*backgroundLayer());
-    StyleLayer file;
-    file.setId(QStringLiteral("file"));
-    file.setType(QStringLiteral("raster"));
-    file.setSource(QStringLiteral("file"));
-    style.addLayer(file);
-    StyleSource source;
-    source.setUrl(baseUrl() + QStringLiteral("/sources/%1/tile.json").arg(uid()));
-    source.setType(sourceTypeFor(tileJSON().isVector()));
-    style.addSource(QStringLiteral("file"), source);
+    StyleJSON style = previewStyle(QStringLiteral("GDAL source"), baseUrl(), uid(), tileJSON().isVector());
+    style.setLayers(rasterPreviewLayers(backgroundLayer()));
     return style;
 }

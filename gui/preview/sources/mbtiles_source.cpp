@@ -1,29 +1,19 @@
 #include "preview/sources/mbtiles_source.h"
 
-#include <cmath>
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 
 #include "preview/sources/tile_set_connection.h"
+#include "preview/sources/web_mercator.h"
 
 namespace {
 
-constexpr double kEarthRadius = 6378137.0;
-
-// Web Mercator metres of a WGS84 point; false where the projection has none.
-bool toWebMercator(double lon, double lat, double* x, double* y)
-{
-    constexpr double degrees = M_PI / 180.0;
-    *x = kEarthRadius * lon * degrees;
-    *y = kEarthRadius * std::log(std::tan(M_PI / 4.0 + lat * degrees / 2.0));
-    return std::isfinite(*x) && std::isfinite(*y);
-}
-
 // The metadata rows as a key-to-value map; the "json" row adds its
-// top-level keys.
+// top-level keys. SQLite text is UTF-8, and so is the JSON read from it:
+// layer names such as "gewässer" arrive intact.
 QVariantMap readMetadata(QSqlDatabase& database)
 {
     QVariantMap map;
@@ -39,7 +29,7 @@ QVariantMap readMetadata(QSqlDatabase& database)
             map.insert(key, value);
             continue;
         }
-        const QVariantMap json = QJsonDocument::fromJson(value.toString().toLatin1()).object().toVariantMap();
+        const QVariantMap json = QJsonDocument::fromJson(value.toString().toUtf8()).object().toVariantMap();
         for (auto it = json.cbegin(); it != json.cend(); ++it) map.insert(it.key(), it.value());
     }
     if (!map.contains(QStringLiteral("minzoom")) || !map.contains(QStringLiteral("maxzoom"))) {
@@ -96,18 +86,27 @@ TileJSON MBTilesSource::buildTileJSON()
     return document;
 }
 
+StyleJSON MBTilesSource::buildStyleJSON()
+{
+    const TileJSON document = tileJSON();
+    StyleJSON style = previewStyle(QStringLiteral("MBTiles source"), baseUrl(), uid(), document.isVector());
+    if (!document.isVector()) {
+        style.setLayers(rasterPreviewLayers(backgroundLayer()));
+        return style;
+    }
+    QSet<QString> layerIds;
+    for (const TileVectorLayer& layer : document.vectorLayers()) layerIds.insert(layer.id());
+    QList<StyleLayer> kept;
+    for (const StyleLayer& layer : baseVectorLayers())
+        if (layerIds.contains(layer.sourceLayer())) kept.append(layer);
+    style.setLayers(kept);
+    return style;
+}
+
 void MBTilesSource::setExtentFrom(const TileJSON::TileBounds& bounds)
 {
-    double west = 0, south = 0, east = 0, north = 0;
-    if (!toWebMercator(bounds.west, bounds.south, &west, &south) ||
-        !toWebMercator(bounds.east, bounds.north, &east, &north))
-        return;
-    QStringList numbers;
-    for (double value : {west, south, east, north}) numbers << QString::number(value, 'f', 9);
-    mapExtent_ = QStringLiteral("[%1]").arg(numbers.join(QStringLiteral(", ")));
-    extent_ = QRectF();
-    extent_.setLeft(west);
-    extent_.setBottom(south);
-    extent_.setRight(east);
-    extent_.setTop(north);
+    TileJSON::TileBounds metres;
+    if (!boundsToWebMercator(bounds, &metres)) return;
+    mapExtent_ = boundsText(metres);
+    extent_ = boundsRect(metres);
 }

@@ -29,6 +29,9 @@ public:
 protected:
     // Raises CommonException when the file does not open.
     TileJSON buildTileJSON() override;
+    // The raster style (background, then the tiles), or for vector tiles the
+    // base layers that draw one of the tile set's vector layers.
+    StyleJSON buildStyleJSON() override;
 
 private:
     void setExtentFrom(const TileJSON::TileBounds& bounds);

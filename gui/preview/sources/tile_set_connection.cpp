@@ -30,17 +30,27 @@ QByteArray* readStoredTile(const QString& path, const QString& table, int z, int
         qWarning().noquote() << prefix + QStringLiteral("Can't open database ") + path;
         return nullptr;
     }
-    auto* data = new QByteArray;
     QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral("SELECT tile_data FROM %1 WHERE zoom_level = :zoom AND tile_column = :column AND "
-                                 "tile_row = :row")
-                      .arg(table));
+    const bool prepared = query.prepare(QStringLiteral("SELECT tile_data FROM %1 WHERE zoom_level = :zoom AND "
+                                                       "tile_column = :column AND tile_row = :row")
+                                            .arg(quotedIdentifier(table)));
     query.bindValue(QStringLiteral(":zoom"), z);
     query.bindValue(QStringLiteral(":column"), x);
     query.bindValue(QStringLiteral(":row"), y);
-    if (!query.exec()) qWarning().noquote() << prefix + QStringLiteral("SQLite error: ") + query.lastError().text();
-    else if (query.next()) *data = query.value(0).toByteArray();
+    if (!prepared || !query.exec()) {
+        // A failed read is no missing tile: the caller must not keep it.
+        qWarning().noquote() << prefix + QStringLiteral("SQLite error: ") + query.lastError().text();
+        return nullptr;
+    }
+    auto* data = new QByteArray;
+    if (query.next()) *data = query.value(0).toByteArray();
     return data;
+}
+
+QString quotedIdentifier(const QString& name)
+{
+    QString inner = name;
+    return QLatin1Char('"') + inner.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 void failTileSet(const QString& message)

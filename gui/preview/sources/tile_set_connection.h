@@ -27,6 +27,11 @@ private:
 [[noreturn]] void failTileSet(const QString& message);
 
 // The data of the tile at (z, x, y) of the table, as stored and owned by the
-// caller: null when the file does not open, empty when no such tile is
-// stored or the query fails. The log lines name the tile and the request.
+// caller: null when the file does not open or the query fails, empty when no
+// such tile is stored. The table name is quoted, so any name the file holds
+// reads that table and nothing else. The log lines name the tile and the
+// request.
 QByteArray* readStoredTile(const QString& path, const QString& table, int z, int x, int y, int requestNumber);
+
+// The name as an SQL identifier: in double quotes, inner quotes doubled.
+QString quotedIdentifier(const QString& name);

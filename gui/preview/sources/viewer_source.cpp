@@ -67,16 +67,17 @@ void ViewerSource::init()
     announceProperties();
 }
 
-void ViewerSource::setTileJSON(const TileJSON& tileJSON)
-{
-    tileJSON_ = tileJSON;
-    announceProperties();
-}
+void ViewerSource::setTileJSON(const TileJSON& tileJSON) { tileJSON_ = tileJSON; }
 
 void ViewerSource::announceProperties()
 {
     emit widthChanged(width());
     emit heightChanged(height());
+    announceDocumentProperties();
+}
+
+void ViewerSource::announceDocumentProperties()
+{
     emit nameChanged(name());
     emit boundsChanged(bounds());
     emit extChanged(ext());

@@ -154,10 +154,13 @@ public slots:
 protected:
     virtual TileJSON buildTileJSON();
     virtual StyleJSON buildStyleJSON();
-    // Replaces the cached TileJSON (a source whose document arrives later)
-    // and announces the properties as init does.
+    // Replaces the cached TileJSON: a source whose document arrives later
+    // stores it here and announces its properties itself.
     void setTileJSON(const TileJSON& tileJSON);
     void announceProperties();
+    // The name, bounds, extension, projection, extents, resolutions and
+    // scheme, announced with their current values.
+    void announceDocumentProperties();
 
 private:
     TileJSON tileJSON_;
