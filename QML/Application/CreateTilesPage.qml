@@ -23,6 +23,7 @@ Item {
         id: dropArea
         objectName: "createTilesDropArea"
         anchors.fill: parent
+        keys: ["text/uri-list"]
         enabled: createTilesPage.ready
         onDropped: function (drop) {
             if (!drop.hasUrls)

@@ -41,6 +41,7 @@ Item {
     DropArea {
         objectName: "mergeDropArea"
         anchors.fill: parent
+        keys: ["text/uri-list"]
         onDropped: function (drop) {
             if (drop.hasUrls && !loading.isLoading)
                 mergeInputPage.merger.parseAndStart(drop.urls)
