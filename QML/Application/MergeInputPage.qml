@@ -174,7 +174,7 @@ Item {
                     objectName: "mergeInputMapLoader"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    active: mergeInputPage.visible
+                    active: window.currentPage === WizardPage.MergeInputPage
                     sourceComponent: MapComponent {
                         objectName: "mergeInputMap"
                         vsrc: mergeInputPage.previewSource

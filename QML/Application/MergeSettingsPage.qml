@@ -83,7 +83,7 @@ Item {
             objectName: "mergeResultMapLoader"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            active: mergeSettingsPage.visible && mergeSettingsPage.merger.outputFile !== null
+            active: window.currentPage === WizardPage.MergeSettingsPage && mergeSettingsPage.merger.outputFile !== null
             sourceComponent: MapComponent {
                 objectName: "mergeResultMap"
                 vsrc: mergeSettingsPage.merger.outputFile
