@@ -1,7 +1,10 @@
 // The Output Vector Tiles page of a vector task: the output layers, the
-// source layers of the selected one with their zoom ranges, and the
+// source layers of the selected one with their zoom ranges ("from", "to"; a
+// layer fed by one source shows that source's name, zoom range and precision
+// zoom instead), and the "Name", "Type", "Source name" table of the
 // attributes of its selected source layer, with the "Add source" and
-// "Add attributes" dialogs. Plain controls bound to the task's layer models.
+// "Add attributes" dialogs. Delete, Up and Down act on the list that has
+// the focus.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,15 +13,23 @@ import Velmora 1.0
 Item {
     id: vectorTilesPage
     objectName: "OutputVectorTilesPage"
+    focus: true
 
     property QtObject outputLayers: window.outputLayers
     property QtObject addSourceLayer: window.addSourceLayer
     property QtObject addAttributes: window.addAttributes
     property QtObject current: outputLayers.selected
     property QtObject attributes: current ? current.attributesService : null
-
     signal back()
     signal next()
+
+    readonly property bool singleSource: current !== null && current.numSources === 1
+
+    // The one source layer of the selected output layer takes the zoom edits.
+    function selectOnlySource() {
+        if (current !== null && !current.selected && current.rowCount() > 0)
+            current.setData(current.index(0, 0), true, 256)
+    }
 
     onVisibleChanged: {
         if (!visible)
@@ -63,16 +74,23 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true
+                    keyNavigationEnabled: false
                     model: vectorTilesPage.outputLayers
+                    ScrollBar.vertical: ScrollBar {}
                     delegate: ItemDelegate {
+                        objectName: "outputLayerRow" + index
                         width: ListView.view.width
+                        focusPolicy: Qt.NoFocus
                         highlighted: model.selected
                         contentItem: ColumnLayout {
                             Label { text: model.display; textFormat: Text.PlainText; font.bold: true }
-                            Label { text: model.details; textFormat: Text.PlainText }
-                            Label { text: model.description; textFormat: Text.PlainText; color: "#457b9d" }
+                            Label { text: model.details; textFormat: Text.PlainText; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                            Label { text: model.description; textFormat: Text.PlainText; color: "#457b9d"; elide: Text.ElideRight; Layout.fillWidth: true }
                         }
-                        onClicked: model.selected = true
+                        onClicked: {
+                            model.selected = true
+                            vectorTilesPage.forceActiveFocus()
+                        }
                     }
                 }
                 RowLayout {
@@ -92,7 +110,7 @@ Item {
 
             // The selected output layer and its source layers.
             ColumnLayout {
-                Layout.preferredWidth: 320
+                Layout.preferredWidth: 340
                 Layout.fillHeight: true
                 enabled: vectorTilesPage.current !== null
                 GridLayout {
@@ -115,45 +133,113 @@ Item {
                     SpinBox {
                         objectName: "outputLayerBufferSpin"
                         from: 0; to: 4096
+                        editable: true
                         value: vectorTilesPage.current ? vectorTilesPage.current.buffer : 0
                         onValueModified: if (vectorTilesPage.current) vectorTilesPage.current.buffer = value
                     }
                 }
                 Label { text: qsTr("Source layers") }
-                ListView {
-                    objectName: "sourceLayersList"
+
+                // One source shows its own panel, several their rows.
+                StackLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    clip: true
-                    model: vectorTilesPage.current
-                    delegate: ItemDelegate {
-                        width: ListView.view.width
-                        highlighted: model.selectedlayer
-                        text: model.display + "  (" + model.from + " - " + model.to + ")"
-                        onClicked: model.selectedlayer = true
+                    currentIndex: vectorTilesPage.singleSource ? 0 : 1
+
+                    // One source: its name, zoom range and precision zoom.
+                    Item {
+                        GridLayout {
+                            objectName: "singleSourcePanel"
+                            columns: 2
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            Label { text: qsTr("Source layer") }
+                            Label {
+                                objectName: "firstSourceLayerLabel"
+                                text: vectorTilesPage.current ? vectorTilesPage.current.firstSourceLayer : ""
+                                textFormat: Text.PlainText
+                                font.bold: true
+                            }
+                            Label { text: qsTr("Min zoom") }
+                            SpinBox {
+                                objectName: "sourceMinZoomSpin"
+                                from: 0; to: 27
+                                editable: true
+                                value: vectorTilesPage.current ? vectorTilesPage.current.selectedMinZoom : 0
+                                onValueModified: {
+                                    vectorTilesPage.selectOnlySource()
+                                    vectorTilesPage.current.selectedMinZoom = value
+                                }
+                            }
+                            Label { text: qsTr("Max zoom") }
+                            SpinBox {
+                                objectName: "sourceMaxZoomSpin"
+                                from: 0; to: 30
+                                editable: true
+                                value: vectorTilesPage.current ? vectorTilesPage.current.selectedMaxZoom : 0
+                                onValueModified: {
+                                    vectorTilesPage.selectOnlySource()
+                                    vectorTilesPage.current.selectedMaxZoom = value
+                                }
+                            }
+                            Label { text: qsTr("Precision zoom") }
+                            Label {
+                                objectName: "precisionZoomLabel"
+                                text: vectorTilesPage.current ? vectorTilesPage.current.selectedPrecisionZoom : ""
+                            }
+                        }
                     }
-                }
-                GridLayout {
-                    columns: 2
-                    visible: vectorTilesPage.current !== null && vectorTilesPage.current.selected
-                    Label { text: qsTr("Min zoom") }
-                    SpinBox {
-                        objectName: "sourceMinZoomSpin"
-                        from: 0; to: 22
-                        value: vectorTilesPage.current ? vectorTilesPage.current.selectedMinZoom : 0
-                        onValueModified: vectorTilesPage.current.selectedMinZoom = value
-                    }
-                    Label { text: qsTr("Max zoom") }
-                    SpinBox {
-                        objectName: "sourceMaxZoomSpin"
-                        from: 0; to: 30
-                        value: vectorTilesPage.current ? vectorTilesPage.current.selectedMaxZoom : 0
-                        onValueModified: vectorTilesPage.current.selectedMaxZoom = value
-                    }
-                    Label { text: qsTr("Precision zoom") }
-                    Label {
-                        objectName: "precisionZoomLabel"
-                        text: vectorTilesPage.current ? vectorTilesPage.current.selectedPrecisionZoom : ""
+                    // Several sources: each row with its zoom range.
+                    ListView {
+                        id: sourceLayersList
+                        objectName: "sourceLayersList"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        keyNavigationEnabled: false
+                        model: vectorTilesPage.current
+                        ScrollBar.vertical: ScrollBar {}
+                        delegate: ItemDelegate {
+                            objectName: "sourceLayerRow" + index
+                            width: ListView.view.width
+                            focusPolicy: Qt.NoFocus
+                            highlighted: model.selectedlayer
+                            onClicked: {
+                                model.selectedlayer = true
+                                vectorTilesPage.forceActiveFocus()
+                            }
+                            contentItem: RowLayout {
+                                Label {
+                                    text: model.display
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
+                                Label { text: qsTr("from") }
+                                SpinBox {
+                                    objectName: "sourceFromSpin" + index
+                                    from: 0; to: 27
+                                    editable: true
+                                    value: model.from !== undefined ? model.from : 0
+                                    onValueModified: {
+                                        model.selectedlayer = true
+                                        model.from = value
+                                    }
+                                }
+                                Label { text: qsTr("to") }
+                                SpinBox {
+                                    objectName: "sourceToSpin" + index
+                                    from: 0; to: 30
+                                    editable: true
+                                    value: model.to !== undefined ? model.to : 0
+                                    onValueModified: {
+                                        model.selectedlayer = true
+                                        model.to = value
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
                 RowLayout {
@@ -175,23 +261,44 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Label { text: qsTr("Name") + " | " + qsTr("Type") + " | " + qsTr("Source name") }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label { text: qsTr("Name"); font.bold: true; Layout.preferredWidth: 160 }
+                    Label { text: qsTr("Type"); font.bold: true; Layout.preferredWidth: 90 }
+                    Label { text: qsTr("Source name"); font.bold: true; Layout.fillWidth: true }
+                }
                 ListView {
                     objectName: "attributesList"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true
+                    keyNavigationEnabled: false
                     model: vectorTilesPage.attributes
-                    delegate: RowLayout {
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: Rectangle {
+                        objectName: "attributeRow" + index
                         width: ListView.view.width
-                        TextField {
-                            Layout.fillWidth: true
-                            text: model.a_name
-                            onActiveFocusChanged: if (activeFocus) model.selected = true
-                            onEditingFinished: model.a_name = text
+                        height: 40
+                        color: model.selected ? "#d8e6f3" : "transparent"
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: {
+                                model.selected = true
+                                vectorTilesPage.forceActiveFocus()
+                            }
                         }
-                        Label { text: model.a_type }
-                        Label { text: model.a_sname; textFormat: Text.PlainText }
+                        RowLayout {
+                            anchors.fill: parent
+                            TextField {
+                                objectName: "attributeNameField" + index
+                                Layout.preferredWidth: 160
+                                text: model.a_name
+                                onActiveFocusChanged: if (activeFocus) model.selected = true
+                                onEditingFinished: if (text !== model.a_name) model.a_name = text
+                            }
+                            Label { text: model.a_type; Layout.preferredWidth: 90 }
+                            Label { text: model.a_sname; textFormat: Text.PlainText; elide: Text.ElideRight; Layout.fillWidth: true }
+                        }
                     }
                 }
                 RowLayout {

@@ -1,7 +1,7 @@
 // The queue page ("My tasks"): the listed tasks with their type, status and
-// progress, the running render's clock, and the actions on one task (report,
-// cancel, edit, remove, open folder). Everything comes from the task queue
-// ("tasks") and the render service ("renderer").
+// progress, the running render's clock, and the actions on the task chosen
+// in the list (report, cancel, edit, remove, save, open folder). Everything comes
+// from the task queue ("tasks") and the render service ("renderer").
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,11 +12,18 @@ Item {
     objectName: "TasksPage"
 
     property QtObject selected: tasks.options
-    readonly property bool selectedBusy: selected !== null
-        && (selected.status === Task.StateProcessing || selected.status === Task.StateUploading
-            || selected.status === Task.StateCloudProcessing)
+    readonly property bool selectedBusy: selected !== null && isBusy(selected.status)
+    readonly property QtObject runningMerge: tasks.running !== null && tasks.running.workflow === Task.Merging
+                                             ? tasks.running.merger : null
 
-    // The page opens with nothing selected or edited.
+    // A task in one of these states is worked on: it can be cancelled, never
+    // edited or removed.
+    function isBusy(status) {
+        return status === Task.StateProcessing || status === Task.StateUploading
+            || status === Task.StateCloudProcessing
+    }
+
+    // The page opens with nothing chosen or edited.
     onVisibleChanged: {
         if (!visible)
             return
@@ -24,11 +31,18 @@ Item {
         tasks.active = null
     }
 
+    Shortcut {
+        sequences: [StandardKey.New]
+        enabled: tasksPage.visible
+        onActivated: tasks.newTask()
+    }
+
     Connections {
         target: tasks
+        // An emptied list starts a new task (its creation moves on below).
         function onRowsChanged() {
-            if (tasksPage.visible && tasks.rows === 0 && tasks.active === null && tasks.newTask())
-                window.showPage(WizardPage.CreateTilesPage)
+            if (tasksPage.visible && tasks.rows === 0 && tasks.active === null)
+                tasks.newTask()
         }
         function onTaskCreated() {
             if (tasksPage.visible)
@@ -36,22 +50,27 @@ Item {
         }
     }
 
-    ColumnLayout {
+    Item {
         anchors.fill: parent
-        anchors.margins: 16
-        spacing: 12
+        anchors.margins: 24
 
         RowLayout {
+            id: header
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
             Label {
                 objectName: "tasksGreeting"
                 Layout.fillWidth: true
                 text: tasks.queueMessage.length > 0 ? tasks.queueMessage : qsTr("My tasks")
-                font.pixelSize: 22
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 22
             }
             Button {
                 objectName: "addNewTaskButton"
                 text: qsTr("ADD NEW TASK")
+                highlighted: true
                 onClicked: tasks.newTask()
             }
         }
@@ -59,66 +78,155 @@ Item {
         ListView {
             id: taskList
             objectName: "taskList"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: header.bottom
+            anchors.bottom: runningWork.top
+            anchors.topMargin: 12
+            anchors.bottomMargin: 12
             clip: true
+            spacing: 4
             model: tasks
+            ScrollBar.vertical: ScrollBar {}
             delegate: ItemDelegate {
+                id: taskRow
                 objectName: "taskRow" + index
                 width: taskList.width
                 highlighted: model.options
                 onClicked: model.options = true
                 contentItem: RowLayout {
-                    Label { text: model.display; textFormat: Text.PlainText; Layout.preferredWidth: 240 }
-                    Label { text: model.type; Layout.preferredWidth: 140 }
-                    Label { objectName: "taskStatus" + index; text: model.status; Layout.preferredWidth: 160 }
-                    Label { text: model.processing; Layout.preferredWidth: 70 }
-                    Label { text: model.upload; Layout.preferredWidth: 70 }
+                    spacing: 12
+                    Label {
+                        text: model.display
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        Layout.preferredWidth: 260
+                    }
+                    Label { text: model.type; Layout.preferredWidth: 130 }
+                    Label {
+                        objectName: "taskStatus" + index
+                        text: model.status
+                        Layout.preferredWidth: 140
+                    }
+                    ProgressBar {
+                        Layout.preferredWidth: 120
+                        from: 0
+                        to: 100
+                        value: parseInt(model.processing) || 0
+                        visible: model.statuscode === Task.StateProcessing
+                    }
+                    Label { text: model.processing; Layout.preferredWidth: 50 }
+                    Label { text: model.upload; Layout.preferredWidth: 50 }
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "taskReportLink" + index
+                        flat: true
+                        text: qsTr("Report")
+                        visible: model.statuscode !== Task.StateReady
+                        onClicked: {
+                            model.options = true
+                            reportDialog.open()
+                        }
+                    }
                 }
             }
         }
 
-        RowLayout {
-            visible: renderer.rendering
-            Label { objectName: "renderElapsed"; text: qsTr("Elapsed: %1").arg(renderer.timeElapsed) }
-            Label { objectName: "renderRemaining"; text: qsTr("Remaining: %1").arg(renderer.timeRemaining) }
-            ProgressBar {
-                Layout.fillWidth: true
-                from: 0
-                to: renderer.total > 0 ? renderer.total : 1
-                value: renderer.done
+        Column {
+            id: runningWork
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: actions.top
+            anchors.bottomMargin: 12
+            spacing: 8
+
+            // The running work: the render's clock and progress, or the merge's stage.
+            RowLayout {
+                width: parent.width
+                spacing: 16
+                visible: renderer.rendering || tasksPage.runningMerge !== null
+                Label {
+                    objectName: "renderElapsed"
+                    visible: renderer.rendering
+                    text: qsTr("Elapsed: %1").arg(renderer.timeElapsed)
+                }
+                Label {
+                    objectName: "renderRemaining"
+                    visible: renderer.rendering && renderer.timeRemaining.length > 0
+                    text: qsTr("Remaining: %1").arg(renderer.timeRemaining)
+                }
+                Label {
+                    objectName: "mergeStage"
+                    visible: tasksPage.runningMerge !== null
+                    text: tasksPage.runningMerge !== null ? tasksPage.runningMerge.stateMessage : ""
+                    textFormat: Text.PlainText
+                }
+                ProgressBar {
+                    objectName: "runningProgress"
+                    Layout.fillWidth: true
+                    from: 0
+                    to: renderer.rendering ? Math.max(renderer.total, 1)
+                                           : tasksPage.runningMerge !== null ? Math.max(tasksPage.runningMerge.total, 1) : 1
+                    value: renderer.rendering ? renderer.done
+                                              : tasksPage.runningMerge !== null ? tasksPage.runningMerge.done : 0
+                }
+            }
+            Label {
+                objectName: "renderingTime"
+                visible: !renderer.rendering && renderer.renderingTimeText.length > 0
+                text: qsTr("Last render took %1").arg(renderer.renderingTimeText)
             }
         }
 
+        // The actions on the chosen task; a task being worked on is offered
+        // only its cancel and its report. The row keeps its place whatever
+        // it shows, and the cancel comes first.
         RowLayout {
-            enabled: tasksPage.selected !== null
-            Button {
-                objectName: "taskReportButton"
-                text: qsTr("Report")
-                onClicked: reportDialog.open()
-            }
+            id: actions
+            objectName: "taskActions"
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            height: reportButton.implicitHeight
+            spacing: 8
             Button {
                 objectName: "cancelTaskButton"
+                // Above its neighbours while the row is laid out anew, so a
+                // click right after the choice stops the task.
+                z: 1
                 text: qsTr("Cancel task")
-                enabled: tasksPage.selectedBusy && tasksPage.selected === tasks.running
+                visible: tasksPage.selectedBusy && tasksPage.selected === tasks.running
                 onClicked: tasks.cancelProcessing(false)
+            }
+            Button {
+                id: reportButton
+                objectName: "taskReportButton"
+                text: qsTr("Report")
+                visible: tasksPage.selected !== null
+                onClicked: reportDialog.open()
             }
             Button {
                 objectName: "editTaskButton"
                 text: qsTr("Edit task")
-                enabled: tasksPage.selected !== null && !tasksPage.selectedBusy
+                visible: tasksPage.selected !== null && !tasksPage.selectedBusy
                 onClicked: tasks.editOptionsTask()
             }
             Button {
                 objectName: "removeTaskButton"
                 text: qsTr("Remove task")
-                enabled: tasksPage.selected !== null && !tasksPage.selectedBusy
+                visible: tasksPage.selected !== null && !tasksPage.selectedBusy
                 onClicked: tasks.removeOptionsTask()
+            }
+            Button {
+                objectName: "saveTaskButton"
+                text: qsTr("Save task")
+                visible: tasksPage.selected !== null && !tasksPage.selectedBusy
+                         && tasksPage.selected.workflow === Task.Rendering
+                onClicked: tasksPage.selected.tilerService.saveTask()
             }
             Button {
                 objectName: "openOutputFolderButton"
                 text: qsTr("Open output folder")
-                enabled: tasksPage.selected !== null && tasksPage.selected.workflow !== Task.None
+                visible: tasksPage.selected !== null && tasksPage.selected.workflow !== Task.None
                 onClicked: tasks.openOutputFolder()
             }
         }
@@ -128,15 +236,22 @@ Item {
         id: reportDialog
         objectName: "taskReportDialog"
         anchors.centerIn: parent
+        width: Math.min(tasksPage.width * 0.8, 720)
+        height: Math.min(tasksPage.height * 0.8, 560)
         modal: true
         title: qsTr("Task report")
         standardButtons: Dialog.Close
-        Label {
-            objectName: "taskReportText"
-            width: tasksPage.width * 0.6
-            wrapMode: Text.Wrap
-            textFormat: Text.RichText
-            text: reportDialog.visible ? tasks.optionsTaskReport() : ""
+
+        ScrollView {
+            anchors.fill: parent
+            clip: true
+            Label {
+                objectName: "taskReportText"
+                width: reportDialog.availableWidth
+                wrapMode: Text.Wrap
+                textFormat: Text.RichText
+                text: reportDialog.visible ? tasks.optionsTaskReport() : ""
+            }
         }
     }
 }

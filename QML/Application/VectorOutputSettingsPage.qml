@@ -39,11 +39,15 @@ Item {
             Label { text: qsTr("Store") }
             ComboBox {
                 objectName: "vectorStoreTypeCombo"
-                // Rows in store-kind order: 0 SQLite .. 5 GeoPackage.
-                model: [qsTr("SQLite"), qsTr("Folder"), qsTr("MBTiles"), qsTr("MBTiles (cloud)"),
-                        qsTr("MBTiles (mobile)"), qsTr("GeoPackage")]
-                currentIndex: vectorSettingsPage.tiler.storeType
-                onActivated: function (index) { vectorSettingsPage.tiler.storeType = index }
+                // The stores vector tiles go into, by their store kind.
+                textRole: "text"
+                valueRole: "value"
+                model: [{text: qsTr("MBTiles"), value: TilerService.StoreMBTiles},
+                        {text: qsTr("GeoPackage"), value: TilerService.StoreGeopackage},
+                        {text: qsTr("Folder"), value: TilerService.StoreFolder},
+                        {text: qsTr("SQLite"), value: TilerService.StoreSqlite}]
+                currentIndex: indexOfValue(vectorSettingsPage.tiler.storeType)
+                onActivated: vectorSettingsPage.tiler.storeType = currentValue
             }
 
             Label { text: qsTr("Compression") }
@@ -60,6 +64,8 @@ Item {
                 from: 512; to: 16384; stepSize: 512
                 editable: true
                 value: vectorSettingsPage.tilerVector.tileSize
+                textFromValue: function (value) { return value.toString() }
+                valueFromText: function (text) { return parseInt(text) }
                 onValueModified: vectorSettingsPage.tilerVector.tileSize = value
             }
         }

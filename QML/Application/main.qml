@@ -14,7 +14,7 @@ ApplicationWindow {
     width: 1024
     height: 720
     font.family: Style.fontFamily
-    title: namespace.applicationName() + " " + namespace.applicationVersion()
+    title: namespace.applicationTitlePrefix()
 
     property bool hasSelectedTask: tasks.active !== null
     property QtObject outputCoordinates: hasSelectedTask ? tasks.active.outputCoordinates : dummyOutputCoordinatesService

@@ -1,0 +1,66 @@
+// merge ENGINE: two MBTiles made by the console tiler (ENGINE) merged along
+// the start page and the merge pages; the task list reaches "Finished" with
+// a report, and the merged file holds the union of their tiles. Every page
+// visited leaves its picture; the files stay in the "merge" folder of the
+// artifacts.
+
+#include <iostream>
+
+#include <QDir>
+#include <QFile>
+
+#include "e2e/screenshots.h"
+#include "e2e/workflow_steps.h"
+#include "walkthrough/command_table.h"
+#include "walkthrough/listed_chooser.h"
+#include "walkthrough/message_answers.h"
+#include "walkthrough/page_driver.h"
+
+namespace {
+
+constexpr int mergeTimeoutMs = 120000;
+
+bool fail(const char* what)
+{
+    std::cerr << "e2e: " << what << '\n';
+    return false;
+}
+
+bool mergeTwo(PageDriver& pages, const QString& engine)
+{
+    const QString folder = e2e::artifactsFolder(QStringLiteral("merge"));
+    const QString a = e2e::makeTileset(engine, folder, QStringLiteral("a"), 90,
+                                       {QStringLiteral("1"), QStringLiteral("39"), QStringLiteral("39"), QStringLiteral("1")},
+                                       QStringLiteral("0 3"));
+    const QString b = e2e::makeTileset(engine, folder, QStringLiteral("b"), 200,
+                                       {QStringLiteral("10"), QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("10")},
+                                       QStringLiteral("2 5"));
+    if (a.isEmpty() || b.isEmpty()) return false;
+    const QString merged = QDir(folder).filePath(QStringLiteral("merged.mbtiles"));
+    QFile::remove(merged);
+
+    ListedChooser chooser;
+    MessageAnswers messages(pages, false);
+    if (!e2e::screenshotPage(pages, QStringLiteral("CreateTilesPage")) ||
+        !e2e::queueMerge(pages, chooser, merged, {a, b}, true))
+        return false;
+    if (!e2e::statusReached(pages, 0, QStringLiteral("Finished"), mergeTimeoutMs)) return false;
+    if (!e2e::screenshotPage(pages, QStringLiteral("TasksPage"))) return false;
+    if (!e2e::reportOf(pages, 0).contains(QStringLiteral("- processing successful")))
+        return fail("the report does not say the merge succeeded");
+
+    auto expected = e2e::tileKeys(a);
+    const auto detail = e2e::tileKeys(b);
+    expected.insert(detail.begin(), detail.end());
+    if (expected.empty() || e2e::tileKeys(merged) != expected) return fail("the merged file is not the union");
+    std::cout << "merged: " << merged.toStdString() << " (" << expected.size() << " tiles)" << std::endl;
+    return true;
+}
+
+const CommandRegistration mergeScenario({QStringLiteral("merge"), QStringLiteral("ENGINE"),
+    [](PageDriver& pages, const QStringList& arguments) {
+        if (arguments.size() != 1) return 2;
+        return mergeTwo(pages, arguments.first()) ? 0 : 1;
+    }});
+
+}  // namespace

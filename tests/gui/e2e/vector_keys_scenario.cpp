@@ -1,0 +1,118 @@
+// vector-keys: a saved vector task of two GeoPackages (one layer each) opened
+// on the start page and taken to the Output Vector Tiles page, where Up and
+// Down move the selection in the list that has the focus (the output
+// layers) and Delete, once an attribute row is chosen, removes that
+// attribute rather than its layer.
+
+#include <iostream>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTextStream>
+
+#include "e2e/screenshots.h"
+#include "e2e/workflow_steps.h"
+#include "walkthrough/command_table.h"
+#include "walkthrough/listed_chooser.h"
+#include "walkthrough/message_answers.h"
+#include "walkthrough/page_driver.h"
+
+namespace {
+
+constexpr int keyMs = 200;
+
+bool fail(const std::string& what)
+{
+    std::cerr << "e2e: " << what << '\n';
+    return false;
+}
+
+// Two GeoPackages with a line layer each ("roads", "streets") and a task
+// file of both; the task file's path, or empty.
+QString writeVectorTask(const QString& folder)
+{
+    const QDir dir(folder);
+    const QString json = dir.filePath(QStringLiteral("lines.geojson"));
+    QFile lines(json);
+    if (!lines.open(QIODevice::WriteOnly | QIODevice::Text)) return QString();
+    QTextStream(&lines) << R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+        "properties": {"name": "main", "lanes": 2},
+        "geometry": {"type": "LineString", "coordinates": [[14, 50], [15, 50.5]]}}]})";
+    lines.close();
+    QStringList inputs;
+    for (const QString& layer : {QStringLiteral("roads"), QStringLiteral("streets")}) {
+        const QString gpkg = dir.filePath(layer + QStringLiteral(".gpkg"));
+        QFile::remove(gpkg);
+        if (QProcess::execute(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("GPKG"), gpkg, json,
+                                                          QStringLiteral("-nln"), layer}) != 0)
+            return QString();
+        inputs << gpkg;
+    }
+    const QString file = dir.filePath(QStringLiteral("v.vlp"));
+    QFile task(file);
+    if (!task.open(QIODevice::WriteOnly | QIODevice::Text)) return QString();
+    QTextStream out(&task);
+    out << "-o \"" << dir.filePath(QStringLiteral("v.mbtiles")) << "\"\n-zoom 0 4\n";
+    for (const QString& input : inputs) out << '"' << input << "\"\n";
+    return file;
+}
+
+QObject* selectedLayer(PageDriver& pages)
+{
+    return pages.windowObject("outputLayers")->property("selected").value<QObject*>();
+}
+
+QString selectedName(PageDriver& pages)
+{
+    QObject* layer = selectedLayer(pages);
+    return layer ? layer->property("name").toString() : QString();
+}
+
+void press(PageDriver& pages, Qt::Key key)
+{
+    QTest::keyClick(pages.window(), key);
+    pages.settle(keyMs);
+}
+
+bool runKeys(PageDriver& pages)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("vector"));
+    QDir().mkpath(folder);
+    const QString taskFile = writeVectorTask(folder);
+    if (taskFile.isEmpty()) return fail("the task file was not made");
+    ListedChooser chooser;
+    MessageAnswers messages(pages, false);
+    chooser.answers = {taskFile};
+    if (!e2e::shown(pages, QStringLiteral("openTaskButton")) || !pages.click(QStringLiteral("openTaskButton")) ||
+        !e2e::shown(pages, QStringLiteral("InputPage")) || !pages.click(QStringLiteral("inputNextButton")) ||
+        !e2e::screenshotPage(pages, QStringLiteral("OutputVectorTilesPage")))
+        return false;
+
+    if (!pages.click(QStringLiteral("outputLayerRow1"))) return false;
+    pages.settle(keyMs);
+    const struct { Qt::Key key; const char* layer; } steps[] = {
+        {Qt::Key_Up, "roads"}, {Qt::Key_Up, "roads"}, {Qt::Key_Down, "streets"}, {Qt::Key_Down, "streets"}};
+    for (const auto& step : steps) {
+        press(pages, step.key);
+        if (selectedName(pages) != QLatin1String(step.layer))
+            return fail("the output layers' selection is " + selectedName(pages).toStdString() + ", not " + step.layer);
+    }
+
+    QObject* attributes = selectedLayer(pages)->property("attributesService").value<QObject*>();
+    const int before = attributes->property("rows").toInt();
+    if (!pages.click(QStringLiteral("attributeRow0"))) return false;
+    pages.settle(keyMs);
+    press(pages, Qt::Key_Delete);
+    if (attributes->property("rows").toInt() != before - 1 || selectedName(pages) != QLatin1String("streets"))
+        return fail("Delete did not remove the chosen attribute alone");
+    std::cout << "vector-keys: selection and removal follow the focused list" << std::endl;
+    return true;
+}
+
+const CommandRegistration vectorKeysScenario({QStringLiteral("vector-keys"), QString(),
+    [](PageDriver& pages, const QStringList&) { return runKeys(pages) ? 0 : 1; }});
+
+}  // namespace

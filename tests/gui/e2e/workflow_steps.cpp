@@ -1,0 +1,151 @@
+#include "e2e/workflow_steps.h"
+
+#include <iostream>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include "e2e/screenshots.h"
+#include "walkthrough/listed_chooser.h"
+#include "walkthrough/page_driver.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr int stepTimeoutMs = 60000;
+constexpr int layoutMs = 300;
+constexpr int mapDrawMs = 2000;
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    std::cerr << "e2e: " << program.toStdString() << " failed\n";
+    return false;
+}
+
+// One round of the add dialog, until the loader has ended.
+bool addTileset(PageDriver& pages, ListedChooser& chooser, const QString& path)
+{
+    QObject* loading = pages.windowObject("loading");
+    SignalCounter loads(loading, SIGNAL(isLoadingChanged(bool, bool)));
+    chooser.answers = {path};
+    if (!pages.click(QStringLiteral("addTilesetButton"))) return false;
+    return pages.waitFor([&] { return loads.count() >= 2 && !loading->property("isLoading").toBool(); },
+                         stepTimeoutMs);
+}
+
+QString textOf(PageDriver& pages, const QString& objectName)
+{
+    QObject* object = pages.find(objectName);
+    return object ? object->property("text").toString() : QString();
+}
+
+}  // namespace
+
+bool chooseTask(PageDriver& pages, int row)
+{
+    if (!pages.click(QStringLiteral("taskRow%1").arg(row))) return false;
+    pages.settle(layoutMs);  // the task's actions appear and are laid out
+    return true;
+}
+
+QString makeTileset(const QString& engine, const QString& folder, const QString& name, int value,
+                    const QStringList& ullr, const QString& zooms)
+{
+    const QDir dir(folder);
+    const QString tif = dir.filePath(name + QStringLiteral(".tif"));
+    const QString mbtiles = dir.filePath(name + QStringLiteral(".mbtiles"));
+    QFile::remove(tif);
+    QFile::remove(mbtiles);
+    const QStringList create = QStringList{QStringLiteral("-q"), QStringLiteral("-outsize"), QStringLiteral("64"),
+                                           QStringLiteral("64"), QStringLiteral("-bands"), QStringLiteral("3"),
+                                           QStringLiteral("-burn"), QString::number(value),
+                                           QStringLiteral("-a_srs"), QStringLiteral("EPSG:4326"),
+                                           QStringLiteral("-a_ullr")}
+                               + ullr + QStringList{tif};
+    if (!run(QStringLiteral("gdal_create"), create)) return QString();
+    QStringList render{QStringLiteral("-zoom")};
+    render << zooms.split(QLatin1Char(' ')) << QStringLiteral("-o") << mbtiles << tif;
+    if (!run(engine, render)) return QString();
+    return mbtiles;
+}
+
+std::set<std::tuple<int, int, int>> tileKeys(const QString& mbtiles)
+{
+    std::set<std::tuple<int, int, int>> keys;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(mbtiles.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT zoom_level, tile_column, tile_row FROM tiles", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                keys.emplace(sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1),
+                             sqlite3_column_int(statement, 2));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return keys;
+}
+
+bool shown(PageDriver& pages, const QString& objectName, int timeoutMs)
+{
+    const bool visible = pages.waitFor([&] {
+        auto* item = qobject_cast<QQuickItem*>(pages.find(objectName));
+        return item && item->isVisible();
+    }, timeoutMs);
+    if (!visible) std::cerr << "e2e: " << objectName.toStdString() << " is not shown\n";
+    return visible;
+}
+
+bool queueMerge(PageDriver& pages, ListedChooser& chooser, const QString& output, const QStringList& inputs,
+                bool screenshots)
+{
+    if (!shown(pages, QStringLiteral("mergeTilesButton")) || !pages.click(QStringLiteral("mergeTilesButton")) ||
+        !shown(pages, QStringLiteral("MergeInputPage")))
+        return false;
+    for (const QString& input : inputs)
+        if (!addTileset(pages, chooser, input)) return false;
+    if (screenshots) {
+        pages.settle(mapDrawMs);  // the chosen tile set's map loads its tiles
+        if (!screenshotPage(pages, QStringLiteral("MergeInputPage"))) return false;
+    }
+    if (!pages.click(QStringLiteral("mergeInputNextButton")) || !shown(pages, QStringLiteral("MergeSettingsPage")))
+        return false;
+    if (screenshots && !screenshotPage(pages, QStringLiteral("MergeSettingsPage"))) return false;
+    chooser.answers = {output};
+    return pages.click(QStringLiteral("mergeSettingsNextButton")) && shown(pages, QStringLiteral("TasksPage"));
+}
+
+bool statusReached(PageDriver& pages, int row, const QString& status, int timeoutMs)
+{
+    const QString name = QStringLiteral("taskStatus%1").arg(row);
+    if (pages.waitFor([&] { return textOf(pages, name) == status; }, timeoutMs)) return true;
+    std::cerr << "e2e: task row " << row << " shows \"" << textOf(pages, name).toStdString() << "\", not \""
+              << status.toStdString() << "\"\n";
+    return false;
+}
+
+QString reportOf(PageDriver& pages, int row)
+{
+    const QString button = QStringLiteral("taskReportButton");
+    if (!chooseTask(pages, row) || !shown(pages, button) || !pages.click(button)) return QString();
+    QObject* dialog = pages.find(QStringLiteral("taskReportDialog"));
+    if (!dialog || !pages.waitFor([&] { return dialog->property("opened").toBool(); }, stepTimeoutMs)) return QString();
+    const QString text = textOf(pages, QStringLiteral("taskReportText"));
+    QMetaObject::invokeMethod(dialog, "close");
+    pages.waitFor([&] { return !dialog->property("visible").toBool(); }, stepTimeoutMs);
+    return text;
+}
+
+}  // namespace e2e
