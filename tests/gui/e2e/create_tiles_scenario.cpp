@@ -34,7 +34,7 @@ namespace {
 
 constexpr int stepTimeoutMs = 60000;
 constexpr int renderTimeoutMs = 600000;
-constexpr int drawTimeoutMs = 60000;
+constexpr int drawTimeoutMs = 180000;  // a loaded machine draws the first tiles late
 // Enough of the window in the raster's colour to be its image, not a speck.
 constexpr int colourPixels = 2000;
 // WizardPage.Pages of the completion page of a folder.

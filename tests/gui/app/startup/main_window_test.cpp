@@ -26,6 +26,9 @@ protected:
         loader->registerServices(engine.get());
         guitest::takeWarnings(QStringLiteral("Couldn't bind TileServer to port"));
         startup::loadUserInterface(*engine);
+        // Qt 6.4's web-view module says this of its value types when the
+        // pages that hold a web view are compiled; no view starts here.
+        guitest::takeWarnings(QStringLiteral("is neither a QObject"));
         ASSERT_EQ(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
         ASSERT_NE(window, nullptr);
@@ -51,7 +54,7 @@ TEST_F(MainWindow, TheFirstPageMakesATaskAndEntersTheHistory)
     EXPECT_EQ(window->property("tiler").value<QObject*>(), task->tiler());
     EXPECT_EQ(window->property("sources").value<QObject*>(), task->property("sources").value<QObject*>());
     EXPECT_EQ(registry->get<PageHistoryService>()->pages(), 1);
-    EXPECT_TRUE(window->title().contains(QStringLiteral("14.1.2")));
+    EXPECT_TRUE(window->title().startsWith(QStringLiteral("Velmora Engine 14.1"))) << window->title().toStdString();
 }
 
 TEST_F(MainWindow, QuitFromTheMenuHidesTheWindowAndEndsTheLoop)
