@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 
 namespace Utils {
 

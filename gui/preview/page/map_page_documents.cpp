@@ -3,7 +3,7 @@
 #include <QVariantList>
 #include <QtQml/qqml.h>
 
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 
 namespace {
 

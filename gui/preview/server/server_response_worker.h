@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "preview/sources/worker.h"
+#include "preview/sources/base/worker.h"
 
 class TileServer;
 

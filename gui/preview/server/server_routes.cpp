@@ -13,7 +13,7 @@
 #include "preview/server/server_response_worker.h"
 #include "preview/server/server_tiles.h"
 #include "preview/server/tile_server.h"
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "app/utils/temp_folders.h"
 #include "app/utils/tile_arithmetic.h"
-#include "preview/sources/gdal_source.h"
+#include "preview/sources/raster/gdal_source.h"
 #include "preview/server/tile_server.h"
-#include "preview/sources/tile_set_sources.h"
+#include "preview/sources/packages/tile_set_sources.h"
 
 namespace {
 

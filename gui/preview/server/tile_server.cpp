@@ -6,7 +6,7 @@
 
 #include "app/utils/temp_folders.h"
 #include "preview/server/server_response_worker.h"
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "preview/documents/style_json.h"
-#include "preview/sources/source_guard.h"
+#include "preview/sources/base/source_guard.h"
 
 class Source;
 class ViewerSource;

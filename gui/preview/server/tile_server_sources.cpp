@@ -7,10 +7,10 @@
 #include "app/framework/common_exception.h"
 #include "app/utils/gdal_utils.h"
 #include "app/utils/sql_utils.h"
-#include "preview/sources/folder_source.h"
-#include "preview/sources/gdal_source.h"
+#include "preview/sources/packages/folder_source.h"
+#include "preview/sources/raster/gdal_source.h"
 #include "preview/server/tile_server.h"
-#include "preview/sources/tile_set_sources.h"
+#include "preview/sources/packages/tile_set_sources.h"
 #include "sources/inputs/source/source.h"
 
 namespace {

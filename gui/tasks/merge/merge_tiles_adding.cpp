@@ -8,7 +8,7 @@
 #include "app/messages/error_service.h"
 #include "app/settings/settings_service.h"
 #include "preview/server/tile_server.h"
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "sources/inputs/list/source_service.h"
 #include "tasks/merge/merge_tiles_service.h"

@@ -8,7 +8,7 @@
 #include "app/registry/service_manager.h"
 #include "job/tiling_job.h"
 #include "preview/server/tile_server.h"
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 #include "support/analytics_service.h"
 #include "tasks/merge/merge_tiles_service.h"
 #include "tasks/merge/merge_tiles_thread.h"

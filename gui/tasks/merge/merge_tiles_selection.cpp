@@ -1,7 +1,7 @@
 // The merge list's selection, hover, row order and removals.
 
 #include "preview/server/tile_server.h"
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "tasks/merge/merge_tiles_service.h"
 #include "tasks/merge/search_merge_service.h"

@@ -10,7 +10,7 @@
 #include "app/settings/settings_service.h"
 #include "job/tiling_job.h"
 #include "preview/server/tile_server.h"
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/list/source_service.h"
 #include "support/analytics_service.h"
 #include "tasks/merge/merge_tiles_thread.h"

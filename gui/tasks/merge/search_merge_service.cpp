@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/list/source_service.h"
 #include "tasks/merge/merge_tiles_service.h"
 #include "tasks/task.h"

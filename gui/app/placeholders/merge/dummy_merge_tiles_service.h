@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "app/placeholders/empty_model.h"
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/source/source.h"
 
 class DummyMergeTilesService : public EmptyListModel {

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "app/placeholders/empty_model.h"
-#include "preview/sources/remote_source.h"
+#include "preview/sources/remote/remote_source.h"
 #include "sources/inputs/source/source.h"
 
 class DummySourceService : public EmptyListModel {

@@ -14,7 +14,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "preview/sources/remote_source.h"
+#include "preview/sources/remote/remote_source.h"
 #include "sources/inputs/source/source.h"
 
 class AnalyticsService;

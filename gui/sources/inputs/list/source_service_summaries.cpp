@@ -12,7 +12,7 @@
 #include "app/messages/error_service.h"
 #include "app/utils/gdal_utils.h"
 #include "app/utils/ogr_utils.h"
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/list/source_service.h"
 #include "sources/inputs/source/vector_source.h"
 

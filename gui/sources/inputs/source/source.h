@@ -24,7 +24,7 @@
 #include <optional>
 #include <string>
 
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/source/vector_source.h"
 
 class ErrorService;

@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 
 #include "app/utils/temp_folders.h"
-#include "preview/sources/viewer_source.h"
+#include "preview/sources/base/viewer_source.h"
 #include "support/gui_environment.h"
 #include "support/message_capture.h"
 

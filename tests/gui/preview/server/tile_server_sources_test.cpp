@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "preview/sources/gdal_source.h"
+#include "preview/sources/raster/gdal_source.h"
 #include "preview/server/tile_server.h"
 #include "support/fixtures.h"
 #include "support/message_capture.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/loader/service_loader.h"
-#include "preview/sources/gdal_source.h"
+#include "preview/sources/raster/gdal_source.h"
 #include "app/utils/temp_folders.h"
 #include "preview/server/tile_server.h"
-#include "preview/sources/package_fixtures.h"
-#include "preview/sources/preview_rasters.h"
+#include "preview/sources/packages/package_fixtures.h"
+#include "preview/sources/raster/preview_rasters.h"
 #include "preview/server/raw_http.h"
 #include "support/message_capture.h"
 

@@ -1,0 +1,65 @@
+#include "preview/sources/packages/folder_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "job/georef/srs_functions.h"
+#include "job/schemes/tiling_preset.h"
+#include "preview/sources/packages/tile_set_connection.h"
+
+namespace {
+
+const QString metadataFile = QStringLiteral("metadata.json");
+
+}  // namespace
+
+FolderSource::FolderSource(QString folder, qintptr port, StyleLayer* backgroundLayer)
+    : ViewerSource(std::move(folder), port, backgroundLayer)
+{
+}
+
+FolderSource::~FolderSource() { retire(); }
+
+bool FolderSource::isTileFolder(const QString& path)
+{
+    return QFileInfo(path).isDir() && QFileInfo::exists(QDir(path).filePath(metadataFile));
+}
+
+QByteArray* FolderSource::readTile(int z, int x, int y, int)
+{
+    QFile file(QDir(filepath()).filePath(QStringLiteral("%1/%2/%3.%4").arg(z).arg(x).arg(y).arg(tileJSON().format())));
+    auto* data = new QByteArray;
+    // A tile the render left out (sparse output) reads as an empty tile.
+    if (file.open(QIODevice::ReadOnly)) *data = file.readAll();
+    return data;
+}
+
+int FolderSource::width() const { return 256 << tileJSON().maxzoom(); }
+
+int FolderSource::height() const { return width(); }
+
+TileJSON FolderSource::buildTileJSON()
+{
+    QFile file(QDir(filepath()).filePath(metadataFile));
+    const QJsonDocument json = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+    if (!json.isObject()) failTileSet(QStringLiteral("Can't read ") + file.fileName());
+    const QVariantMap map = json.object().toVariantMap();
+    TileJSON document;
+    document.fromVariant(map);
+    // Folders are written top row first unless their metadata says otherwise.
+    if (!map.contains(QStringLiteral("scheme"))) document.setScheme(QStringLiteral("xyz"));
+    if (map.contains(QStringLiteral("scale"))) setScale(map.value(QStringLiteral("scale")).toDouble());
+    const TileJSON::TileBounds bounds = document.bounds();
+    double xs[2] = {bounds.west, bounds.east};
+    double ys[2] = {bounds.south, bounds.north};
+    if (bounds.valid && transformFromWgs84(webMercatorWkt(), 2, xs, ys) == 0) {
+        extent_ = QRectF(QPointF(xs[0], ys[1]), QPointF(xs[1], ys[0]));
+        mapExtent_ = QStringLiteral("[%1, %2, %3, %4]")
+                         .arg(xs[0], 0, 'f', 9).arg(ys[0], 0, 'f', 9).arg(xs[1], 0, 'f', 9).arg(ys[1], 0, 'f', 9);
+    }
+    document.addTile(baseUrl() + QStringLiteral("/sources/%1/{z}/{x}/{y}.%2").arg(uid(), document.format()));
+    return document;
+}
