@@ -2,27 +2,18 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr double kEarthRadius = 6378137.0;
-
-bool toWebMercator(double lon, double lat, double* x, double* y)
-{
-    constexpr double degrees = M_PI / 180.0;
-    if (!(std::abs(lat) < 90.0)) return false;
-    *x = kEarthRadius * lon * degrees;
-    *y = kEarthRadius * std::log(std::tan(M_PI / 4.0 + lat * degrees / 2.0));
-    return std::isfinite(*x) && std::isfinite(*y);
-}
-
-}  // namespace
+#include "job/georef/srs_functions.h"
+#include "job/schemes/tiling_preset.h"
 
 bool boundsToWebMercator(const TileJSON::TileBounds& bounds, TileJSON::TileBounds* metres)
 {
-    double west = 0, south = 0, east = 0, north = 0;
-    if (!toWebMercator(bounds.west, bounds.south, &west, &south) ||
-        !toWebMercator(bounds.east, bounds.north, &east, &north))
-        return false;
-    *metres = TileJSON::TileBounds(west, south, east, north);
+    // The projection has no place for the poles themselves.
+    if (!(std::abs(bounds.south) < 90.0) || !(std::abs(bounds.north) < 90.0)) return false;
+    double xs[2] = {bounds.west, bounds.east};
+    double ys[2] = {bounds.south, bounds.north};
+    if (transformFromWgs84(webMercatorWkt(), 2, xs, ys) != 0) return false;
+    for (const double value : {xs[0], xs[1], ys[0], ys[1]})
+        if (!std::isfinite(value)) return false;
+    *metres = TileJSON::TileBounds(xs[0], ys[0], xs[1], ys[1]);
     return true;
 }

@@ -6,8 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "job/georef/srs_functions.h"
-#include "job/schemes/tiling_preset.h"
+#include "preview/sources/base/web_mercator.h"
 #include "preview/sources/packages/tile_set_connection.h"
 
 namespace {
@@ -53,12 +52,10 @@ TileJSON FolderSource::buildTileJSON()
     if (!map.contains(QStringLiteral("scheme"))) document.setScheme(QStringLiteral("xyz"));
     if (map.contains(QStringLiteral("scale"))) setScale(map.value(QStringLiteral("scale")).toDouble());
     const TileJSON::TileBounds bounds = document.bounds();
-    double xs[2] = {bounds.west, bounds.east};
-    double ys[2] = {bounds.south, bounds.north};
-    if (bounds.valid && transformFromWgs84(webMercatorWkt(), 2, xs, ys) == 0) {
-        extent_ = QRectF(QPointF(xs[0], ys[1]), QPointF(xs[1], ys[0]));
-        mapExtent_ = QStringLiteral("[%1, %2, %3, %4]")
-                         .arg(xs[0], 0, 'f', 9).arg(ys[0], 0, 'f', 9).arg(xs[1], 0, 'f', 9).arg(ys[1], 0, 'f', 9);
+    TileJSON::TileBounds metres;
+    if (bounds.valid && boundsToWebMercator(bounds, &metres)) {
+        extent_ = boundsRect(metres);
+        mapExtent_ = boundsText(metres);
     }
     document.addTile(baseUrl() + QStringLiteral("/sources/%1/{z}/{x}/{y}.%2").arg(uid(), document.format()));
     return document;
