@@ -24,6 +24,24 @@ inline const QString georeferencerService = QStringLiteral("services/georeferenc
 inline const QString crsSearchService = QStringLiteral("services/crsSearch");
 inline const QString mapApiService = QStringLiteral("services/mapApi");
 inline const QString cloudSite = QStringLiteral("services/cloudSite");
+// Cloud publishing: the ingest service (with its version path), the support
+// site named in error texts, the bucket hosts of Google Cloud Storage and the
+// host suffix of Azure blob storage.
+inline const QString ingestService = QStringLiteral("services/ingest");
+inline const QString supportSite = QStringLiteral("services/supportSite");
+inline const QString gcsHost = QStringLiteral("services/gcsHost");
+inline const QString azureHostSuffix = QStringLiteral("services/azureHostSuffix");
+// Updates, usage events and the hosts of tagged links (origins).
+inline const QString measurementService = QStringLiteral("services/measurement");
+inline const QString updatesService = QStringLiteral("services/updates");
+inline const QString docsSite = QStringLiteral("services/docsSite");
+inline const QString helpCentre = QStringLiteral("services/helpCentre");
+inline const QString webSite = QStringLiteral("services/webSite");
+inline const QString dataSite = QStringLiteral("services/dataSite");
+inline const QString bboxTool = QStringLiteral("services/bboxTool");
+// The key that signs support requests of users who are not signed in.
+inline const QString supportKeyId = QStringLiteral("support/keyId");
+inline const QString supportSigningKey = QStringLiteral("support/signingKey");
 inline const QString georeferencerPageKey = QStringLiteral("georeferencer/pageKey");
 inline const QString georeferencerPreviousPageKey = QStringLiteral("georeferencer/previousPageKey");
 // Google sign-in and Drive hosts, and the program's Google client registration.

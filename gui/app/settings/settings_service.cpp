@@ -119,6 +119,19 @@ void SettingsService::readServiceKeys()
     crsSearchService_ = s.value(keys::crsSearchService, QStringLiteral(VELMORA_CRS_SEARCH_SERVICE)).toString();
     mapApiService_ = s.value(keys::mapApiService, QStringLiteral(VELMORA_MAP_API_SERVICE)).toString();
     cloudSite_ = s.value(keys::cloudSite, QStringLiteral(VELMORA_CLOUD_SITE)).toString();
+    ingestService_ = s.value(keys::ingestService, QStringLiteral(VELMORA_INGEST_SERVICE)).toString();
+    supportSite_ = s.value(keys::supportSite, QStringLiteral(VELMORA_SUPPORT_SITE)).toString();
+    gcsHost_ = s.value(keys::gcsHost, QStringLiteral(VELMORA_GCS_HOST)).toString();
+    azureHostSuffix_ = s.value(keys::azureHostSuffix, QStringLiteral(VELMORA_AZURE_HOST_SUFFIX)).toString();
+    updatesService_ = s.value(keys::updatesService, QStringLiteral(VELMORA_UPDATES_SERVICE)).toString();
+    measurementService_ = s.value(keys::measurementService, QStringLiteral(VELMORA_MEASUREMENT_SERVICE)).toString();
+    docsSite_ = s.value(keys::docsSite, QStringLiteral(VELMORA_DOCS_SITE)).toString();
+    helpCentre_ = s.value(keys::helpCentre, QStringLiteral(VELMORA_HELP_CENTRE)).toString();
+    webSite_ = s.value(keys::webSite, QStringLiteral(VELMORA_WEB_SITE)).toString();
+    dataSite_ = s.value(keys::dataSite, QStringLiteral(VELMORA_DATA_SITE)).toString();
+    bboxTool_ = s.value(keys::bboxTool, QStringLiteral(VELMORA_BBOX_TOOL)).toString();
+    supportKeyId_ = s.value(keys::supportKeyId, QStringLiteral(VELMORA_SUPPORT_KEY_ID)).toString();
+    supportSigningKey_ = s.value(keys::supportSigningKey, QStringLiteral(VELMORA_SUPPORT_SIGNING_KEY)).toString();
     georeferencerPageKey_ =
         s.value(keys::georeferencerPageKey, QStringLiteral(VELMORA_GEOREFERENCER_PAGE_KEY)).toString();
     georeferencerPreviousPageKey_ =
@@ -144,6 +157,56 @@ QUrl SettingsService::mapApiService() const
 QUrl SettingsService::cloudSite() const
 {
     return ServiceAddress::checked(keys::cloudSite, cloudSite_);
+}
+
+QUrl SettingsService::ingestService() const
+{
+    return ServiceAddress::checked(keys::ingestService, ingestService_);
+}
+
+QUrl SettingsService::supportSite() const
+{
+    return ServiceAddress::checked(keys::supportSite, supportSite_);
+}
+
+QUrl SettingsService::gcsHost() const
+{
+    return ServiceAddress::checked(keys::gcsHost, gcsHost_);
+}
+
+QUrl SettingsService::updatesService() const
+{
+    return ServiceAddress::checked(keys::updatesService, updatesService_);
+}
+
+QUrl SettingsService::measurementService() const
+{
+    return ServiceAddress::checked(keys::measurementService, measurementService_);
+}
+
+QUrl SettingsService::docsSite() const
+{
+    return ServiceAddress::checked(keys::docsSite, docsSite_);
+}
+
+QUrl SettingsService::helpCentre() const
+{
+    return ServiceAddress::checked(keys::helpCentre, helpCentre_);
+}
+
+QUrl SettingsService::webSite() const
+{
+    return ServiceAddress::checked(keys::webSite, webSite_);
+}
+
+QUrl SettingsService::dataSite() const
+{
+    return ServiceAddress::checked(keys::dataSite, dataSite_);
+}
+
+QUrl SettingsService::bboxTool() const
+{
+    return ServiceAddress::checked(keys::bboxTool, bboxTool_);
 }
 
 void SettingsService::readMarkers()

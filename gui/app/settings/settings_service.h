@@ -221,6 +221,26 @@ public:
     QUrl crsSearchService() const;
     QUrl mapApiService() const;
     QUrl cloudSite() const;
+    // Cloud publishing: "services/ingest" (base with the version path),
+    // "services/supportSite", "services/gcsHost", checked the same way;
+    // "services/azureHostSuffix" is a host suffix, returned as stored.
+    QUrl ingestService() const;
+    QUrl supportSite() const;
+    QUrl gcsHost() const;
+    QString azureHostSuffix() const { return azureHostSuffix_; }
+    // Updates and usage events ("services/updates", "services/measurement")
+    // and the link hosts ("services/docsSite", "helpCentre", "webSite",
+    // "dataSite", "bboxTool"), checked the same way.
+    QUrl updatesService() const;
+    QUrl measurementService() const;
+    QUrl docsSite() const;
+    QUrl helpCentre() const;
+    QUrl webSite() const;
+    QUrl dataSite() const;
+    QUrl bboxTool() const;
+    // Signing of support requests ("support/keyId", "support/signingKey").
+    QString supportKeyId() const { return supportKeyId_; }
+    QString supportSigningKey() const { return supportSigningKey_; }
     // The georeferencer page's cipher keys (empty when not configured).
     QString georeferencerPageKey() const { return georeferencerPageKey_; }
     QString georeferencerPreviousPageKey() const { return georeferencerPreviousPageKey_; }
@@ -529,6 +549,19 @@ private:
     QString crsSearchService_;
     QString mapApiService_;
     QString cloudSite_;
+    QString ingestService_;
+    QString supportSite_;
+    QString gcsHost_;
+    QString azureHostSuffix_;
+    QString updatesService_;
+    QString measurementService_;
+    QString docsSite_;
+    QString helpCentre_;
+    QString webSite_;
+    QString dataSite_;
+    QString bboxTool_;
+    QString supportKeyId_;
+    QString supportSigningKey_;
     QString georeferencerPageKey_;
     QString georeferencerPreviousPageKey_;
     Markers markers_;
