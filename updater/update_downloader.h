@@ -1,0 +1,69 @@
+#pragma once
+// Downloads the update archive and then its signature (the archive's address
+// with ".sig" added to its path) into a private temporary folder that goes
+// with the downloader. Reports the archive's bytes received and expected,
+// can be cancelled, and leaves no file behind after an error or a cancel.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class UpdateDownloader : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double done READ done WRITE setDone NOTIFY doneChanged)
+    Q_PROPERTY(double total READ total WRITE setTotal NOTIFY totalChanged)
+
+public:
+    explicit UpdateDownloader(QObject* parent = nullptr);
+    ~UpdateDownloader() override;
+
+    double done() const { return done_; }
+    double total() const { return total_; }
+    QString url() const { return url_; }
+    QString downloadDestination() const { return downloadDestination_; }
+    // The file for a download address inside the private folder; empty when
+    // that folder could not be made.
+    QString destinationFor(const QString& url) const;
+    static QString signaturePath(const QString& destination);
+
+signals:
+    void downloadCanceled();
+    void urlChanged(const QString& url);
+    void downloadDestinationChanged(const QString& downloadDestination);
+    void doneChanged(double done);
+    void totalChanged(double total);
+    void errorOccured(const QString& message);
+    void downloadSuccess();
+
+public slots:
+    void startDownload();
+    void cancelDownload();
+    void setUrl(const QString& url);
+    void setDownloadDestination(const QString& downloadDestination);
+    void setDone(double done);
+    void saveFile(const QString& path);
+    void setTotal(double total);
+    void downloadFinished();
+
+private:
+    enum class Stage { Archive, Signature };
+
+    void send(const QUrl& address);
+    void fileWritten();
+    void fail(const QString& message);
+    void discardFiles();
+
+    QNetworkAccessManager* manager_;
+    QPointer<QNetworkReply> reply_;
+    QTemporaryDir downloadFolder_;
+    QString url_;
+    QString downloadDestination_;
+    Stage stage_ = Stage::Archive;
+    bool cancelled_ = false;
+    double done_ = 0;
+    double total_ = 0;
+};

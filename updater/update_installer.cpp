@@ -1,0 +1,252 @@
+#include "update_installer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QUuid>
+
+#include "app/identity/app_identity.h"
+#include "archive_signature.h"
+#include "install_folders.h"
+#include "uninstall_records.h"
+#include "update_downloader.h"
+#include "update_texts.h"
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QString executableSuffix = QStringLiteral(".exe");
+#else
+const QString executableSuffix;
+#endif
+
+QString programIn(const QString& folder, const QString& name)
+{
+    return QDir::toNativeSeparators(folder + QLatin1Char('/') + name + executableSuffix);
+}
+
+// Keys of installations older than the ones that record "PreviousVersion".
+const QStringList olderKeys = {QStringLiteral("VelmoraEngine_is1"), QStringLiteral("VelmoraEngine14.0.0_is1"),
+                               QStringLiteral("VelmoraEngine14.0.1_is1")};
+
+}  // namespace
+
+UpdateInstaller::UpdateInstaller(int mode, QObject* service)
+    : mode_(mode), service_(service), applicationFolder_(QCoreApplication::applicationDirPath()),
+      runningVersion_(identity::version)
+{
+    connect(this, &UpdateInstaller::installFinished, this, &UpdateInstaller::relaunchUpdater);
+    connect(this, &UpdateInstaller::cleanUpFinished, this, &UpdateInstaller::relaunchEngine);
+}
+
+UpdateInstaller::~UpdateInstaller()
+{
+    // A process still running is left to finish on its own.
+    for (auto* process : {installProcess_.get(), cleanupProcess_.get()}) {
+        if (process) process->disconnect(this);
+    }
+}
+
+void UpdateInstaller::startInstall()
+{
+    initialize();
+#ifdef Q_OS_WIN
+    installWin();
+#elif defined(Q_OS_MACOS)
+    installMacOS();
+#else
+    installLinux();
+#endif
+}
+
+void UpdateInstaller::setDownloadPath(const QString& path)
+{
+    if (path != downloadPath_) downloadPath_ = path;
+}
+
+void UpdateInstaller::setOldBinaryPath(const QString& path)
+{
+    if (path != uninstallerArgument_) uninstallerArgument_ = path;
+}
+
+void UpdateInstaller::setNewVersion(const QString& version)
+{
+    if (version != newVersion_) newVersion_ = version;
+}
+
+void UpdateInstaller::initialize()
+{
+    const InstallFolders folders = installFoldersFor(applicationFolder_, newVersion_, requestedVersion_);
+    parentFolder_ = folders.parent;
+    newInstallFolder_ = folders.target;
+    folderVersion_ = folders.version;
+}
+
+QProcess* UpdateInstaller::processFor(std::unique_ptr<QProcess>& process)
+{
+    if (!process) process = std::make_unique<QProcess>();
+    return process.get();
+}
+
+void UpdateInstaller::installMacOS() {}
+
+void UpdateInstaller::installWin()
+{
+    oldUninstaller_ = UninstallRecords().value(UninstallRecords::installationKey(runningVersion_),
+                                               UninstallRecords::uninstallString);
+    QProcess* process = processFor(installProcess_);
+    connect(process, &QProcess::finished, this, [this](int exitCode) {
+        if (exitCode == 0) emit installFinished();
+        else emit installError(updatertexts::installationFailed(exitCode));
+    });
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) emit installError(updatertexts::installationFailed(-1));
+    });
+    process->start(QDir::toNativeSeparators(downloadPath_),
+                   {QStringLiteral("/VERYSILENT"), QStringLiteral("/ALLUSERS"), QStringLiteral("/NOCANCEL"),
+                    QStringLiteral("/NORESTART"), QStringLiteral("/SUPPRESSMSGBOXES"),
+                    QStringLiteral("/Autoupdate=true"),
+                    QStringLiteral("/DIR=%1").arg(QDir::toNativeSeparators(newInstallFolder_))});
+}
+
+void UpdateInstaller::installLinux()
+{
+    // Nothing downloaded is unpacked, let alone run, before its signature
+    // is known to be the release key's.
+    if (!archivesignature::verify(downloadPath_, UpdateDownloader::signaturePath(downloadPath_),
+                                  archivesignature::publicKey())) {
+        emit installError(updatertexts::notVerified);
+        return;
+    }
+    oldUninstaller_ = UninstallRecords().value(UninstallRecords::installationKey(runningVersion_),
+                                               UninstallRecords::uninstallString);
+    staging_ = std::make_unique<QTemporaryDir>(parentFolder_ + QStringLiteral(".velmora-update-XXXXXX"));
+    if (!staging_->isValid()) {
+        emit installError(updatertexts::installationFailed(-1));
+        return;
+    }
+    QProcess* process = processFor(installProcess_);
+    connect(process, &QProcess::finished, this, &UpdateInstaller::unpacked);
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        staging_.reset();
+        emit installError(updatertexts::installationFailed(-1));
+    });
+    process->start(QStringLiteral("tar"), {QStringLiteral("-xzf"), downloadPath_, QStringLiteral("-C"),
+                                           staging_->path(), QStringLiteral("--no-same-owner")});
+}
+
+void UpdateInstaller::unpacked(int exitCode, QProcess::ExitStatus status)
+{
+    const int code = status == QProcess::NormalExit ? exitCode : -1;
+    if (code != 0 || !moveIntoPlace()) {
+        staging_.reset();
+        emit installError(updatertexts::installationFailed(code != 0 ? code : -1));
+        return;
+    }
+    recordInstallation();
+    emit installFinished();
+}
+
+bool UpdateInstaller::moveIntoPlace()
+{
+    const QString staged = staging_->path();
+    const QString previous = staged + QStringLiteral(".previous");
+    const bool replacing = QFileInfo::exists(newInstallFolder_);
+    // A target left by an earlier attempt goes aside until the new one is in place.
+    if (replacing && !QDir().rename(newInstallFolder_, previous)) return false;
+    if (!QDir().rename(staged, newInstallFolder_)) {
+        if (replacing) QDir().rename(previous, newInstallFolder_);
+        return false;
+    }
+    staging_->setAutoRemove(false);
+    staging_.reset();
+    if (replacing) QDir(previous).removeRecursively();
+    QFile::setPermissions(newInstallFolder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                 QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                 QFile::ExeOther);
+    return true;
+}
+
+void UpdateInstaller::recordInstallation()
+{
+    UninstallRecords records;
+    records.setValue(UninstallRecords::installationKey(folderVersion_), UninstallRecords::uninstallString,
+                     newInstallFolder_ + QStringLiteral("/uninstall"));
+    records.setValue(UninstallRecords::productKey, UninstallRecords::previousVersion, runningVersion_);
+    if (!records.commit()) qWarning() << "The uninstall records could not be written";
+}
+
+void UpdateInstaller::relaunchUpdater()
+{
+    const QStringList arguments = {folderVersion_, QStringLiteral("-cleanup"), oldUninstaller_};
+    if (QProcess::startDetached(programIn(newInstallFolder_, QStringLiteral("velmora-engine-updater")),
+                                arguments, newInstallFolder_)) {
+        emit closeUpdater();
+    } else {
+        emit installError(updatertexts::relaunchUpdaterFailed);
+    }
+}
+
+QStringList UpdateInstaller::olderUninstallers() const
+{
+    const UninstallRecords records;
+    QStringList found;
+    for (const QString& key : olderKeys) {
+        const QString uninstaller = records.value(key, UninstallRecords::uninstallString);
+        // Never remove the installation this updater runs from.
+        if (!uninstaller.isEmpty() && !isInsideFolder(uninstaller, applicationFolder_)) found << uninstaller;
+    }
+    return found;
+}
+
+void UpdateInstaller::cleanUp()
+{
+    const QStringList older = olderUninstallers();
+    if (older.isEmpty()) {
+        runPreviousUninstaller();
+        return;
+    }
+    for (const QString& uninstaller : older) {
+        QProcess process;
+        process.start(QDir::toNativeSeparators(uninstaller),
+                      {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")});
+        process.waitForFinished(-1);
+    }
+    emit cleanUpFinished();
+}
+
+void UpdateInstaller::runPreviousUninstaller()
+{
+    const UninstallRecords records;
+    const QString previous = records.value(UninstallRecords::productKey, UninstallRecords::previousVersion);
+    const QString uninstaller =
+        previous.isEmpty() ? QString()
+                           : records.value(UninstallRecords::installationKey(previous), UninstallRecords::uninstallString);
+    if (uninstaller.isEmpty() || isInsideFolder(uninstaller, applicationFolder_)) {
+        emit cleanUpFinished();
+        return;
+    }
+    QProcess* process = processFor(cleanupProcess_);
+    connect(process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        const int code = status == QProcess::NormalExit ? exitCode : -1;
+        if (code == 0) emit cleanUpFinished();
+        else emit installError(updatertexts::cleanupFailed(code));
+    });
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) emit installError(updatertexts::cleanupFailed(-1));
+    });
+    process->start(QDir::toNativeSeparators(uninstaller),
+                   {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART"),
+                    QStringLiteral("/Autoupdate=true")});
+}
+
+void UpdateInstaller::relaunchEngine()
+{
+    if (!QProcess::startDetached(programIn(applicationFolder_, QStringLiteral("velmora-engine-gui")), {})) {
+        emit installError(updatertexts::relaunchEngineFailed);
+        return;
+    }
+    QTimer::singleShot(2000, this, &UpdateInstaller::updateCompleted);
+}
