@@ -1,6 +1,8 @@
 // velmora-engine-updater VERSION ADDRESS [IGNORED]   installs VERSION from ADDRESS
 // velmora-engine-updater VERSION -cleanup [OLD]       removes the old version, starts the new one
 
+#include <csignal>
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QIcon>
@@ -37,6 +39,11 @@ UpdaterService* serviceFor(int argc, char** argv, QObject* parent)
 int main(int argc, char** argv)
 {
     if (argc != 3 && argc != 4) return -1;
+#ifdef SIGPIPE
+    // The updater of a new installation inherits the old updater's output,
+    // whose reader may be gone by the time it writes its log.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(identity::productName);

@@ -1,0 +1,49 @@
+#pragma once
+// Fixtures of the updater's tests: signing keys and signed archives made
+// with the openssl and tar commands, small recording programs standing in
+// for installers, uninstallers and the graphical program, and the settings
+// the updater reads.
+
+#include <functional>
+#include <ostream>
+
+#include <QString>
+#include <QStringList>
+
+// Texts in the tests' failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace updatertest {
+
+struct SigningKey {
+    QString privateKeyFile;  // PEM
+    QString publicHex;       // as the setting updates/publicKey holds it
+};
+
+SigningKey makeSigningKey(const QString& folder, const QString& name = QStringLiteral("release"));
+// Writes <file>.sig as the release script does.
+bool signFile(const SigningKey& key, const QString& file);
+// Packs the content of a folder at the archive's top level.
+bool makeArchive(const QString& contentFolder, const QString& archive);
+// An executable shell script that writes its own path and then its
+// arguments, one a line, to `recordFile` and exits with `exitCode`.
+void writeRecordingProgram(const QString& path, const QString& recordFile, int exitCode = 0);
+void writeFile(const QString& path, const QByteArray& content);
+QByteArray readFile(const QString& path);
+QStringList readLines(const QString& path);
+
+// The graphical program's "updates/publicKey" (empty: removed).
+void setPublicKey(const QString& hex);
+// Forgets every uninstall record and the public key.
+void clearStores();
+// Runs the event loop until the condition holds or the limit passes.
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000);
+
+}  // namespace updatertest

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "support/updater_fixtures.h"
+#include "uninstall_records.h"
+#include "update_installer.h"
+#include "update_texts.h"
+
+namespace {
+
+using updatertest::readLines;
+using updatertest::waitUntil;
+using updatertest::writeRecordingProgram;
+
+// A running installation "<root>/apps/Velmora Engine 14.1.2" and a signed
+// release archive of 14.2.0 whose updater and graphical program record
+// how they were started.
+class UpdateInstallerTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        updatertest::clearStores();
+        apps = root.filePath(QStringLiteral("apps"));
+        running = apps + QStringLiteral("/Velmora Engine 14.1.2");
+        QDir().mkpath(running);
+        const QString content = root.filePath(QStringLiteral("content"));
+        writeRecordingProgram(content + QStringLiteral("/velmora-engine-updater"), record(QStringLiteral("updater")));
+        writeRecordingProgram(content + QStringLiteral("/velmora-engine-gui"), record(QStringLiteral("gui")));
+        archive = root.filePath(QStringLiteral("velmora-engine-14.2.0-linux-x86_64.tar.gz"));
+        ASSERT_TRUE(updatertest::makeArchive(content, archive));
+        ASSERT_TRUE(updatertest::signFile(key, archive));
+        updatertest::setPublicKey(key.publicHex);
+        UninstallRecords records;
+        records.setValue(UninstallRecords::installationKey(QStringLiteral("14.1.2")),
+                         UninstallRecords::uninstallString, running + QStringLiteral("/uninstall"));
+        records.commit();
+
+        installer.setApplicationFolder(running);
+        installer.setRunningVersion(QStringLiteral("14.1.2"));
+        installer.setNewVersion(QStringLiteral("14.2.0"));
+        installer.setRequestedVersion(QStringLiteral("14.2.0.3512"));
+        installer.setDownloadPath(archive);
+    }
+
+    QString record(const QString& name) const { return root.filePath(name + QStringLiteral(".record")); }
+    QString target() const { return apps + QStringLiteral("/Velmora Engine 14.2.0"); }
+    QStringList appsFolders() const { return QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+    void install()
+    {
+        installer.startInstall();
+        ASSERT_TRUE(waitUntil([&] { return !closed.isEmpty() || !failures.isEmpty(); }));
+    }
+    QString failure() const { return failures.value(0).value(0).toString(); }
+
+    QTemporaryDir root;
+    QString apps;
+    QString running;
+    QString archive;
+    updatertest::SigningKey key = updatertest::makeSigningKey(root.path());
+    UpdateInstaller installer{0, nullptr};
+    QSignalSpy closed{&installer, &UpdateInstaller::closeUpdater};
+    QSignalSpy failures{&installer, &UpdateInstaller::installError};
+};
+
+TEST_F(UpdateInstallerTest, UnpacksBesideTheRunningVersionRecordsItAndStartsTheNewUpdater)
+{
+    updatertest::writeFile(target() + QStringLiteral("/stale"), "left by a failed attempt");
+    install();
+    ASSERT_TRUE(failures.isEmpty()) << failure().toStdString();
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_EQ(appsFolders(), (QStringList{QStringLiteral("Velmora Engine 14.1.2"), QStringLiteral("Velmora Engine 14.2.0")}));
+    EXPECT_TRUE(QFileInfo(target() + QStringLiteral("/velmora-engine-gui")).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral("/stale")));
+
+    const UninstallRecords records;
+    EXPECT_EQ(records.value(QStringLiteral("VelmoraEngine14.2.0_is1"), QStringLiteral("UninstallString")),
+              target() + QStringLiteral("/uninstall"));
+    EXPECT_EQ(records.value(QStringLiteral("Velmora Engine"), QStringLiteral("PreviousVersion")), QStringLiteral("14.1.2"));
+
+    ASSERT_TRUE(waitUntil([&] { return readLines(record(QStringLiteral("updater"))).size() == 4; }));
+    EXPECT_EQ(readLines(record(QStringLiteral("updater"))),
+              (QStringList{target() + QStringLiteral("/velmora-engine-updater"), QStringLiteral("14.2.0"),
+                           QStringLiteral("-cleanup"), running + QStringLiteral("/uninstall")}));
+}
+
+TEST_F(UpdateInstallerTest, ABuildSharingThreeVersionPartsGetsAFolderOfItsFullVersion)
+{
+    const QString sameShort = apps + QStringLiteral("/Velmora Engine 14.2.0");
+    QDir().rename(running, sameShort);
+    installer.setApplicationFolder(sameShort);
+    install();
+    ASSERT_TRUE(failures.isEmpty()) << failure().toStdString();
+    const QString full = apps + QStringLiteral("/Velmora Engine 14.2.0.3512");
+    EXPECT_TRUE(QFileInfo::exists(full + QStringLiteral("/velmora-engine-updater")));
+    EXPECT_FALSE(QFileInfo::exists(sameShort + QStringLiteral("/velmora-engine-updater"))) << "running folder untouched";
+    EXPECT_EQ(UninstallRecords().value(QStringLiteral("VelmoraEngine14.2.0.3512_is1"), QStringLiteral("UninstallString")),
+              full + QStringLiteral("/uninstall"));
+    EXPECT_TRUE(waitUntil([&] { return readLines(record(QStringLiteral("updater"))).size() == 4; }));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(UpdateInstallerTest&)> arrange;
+    QString message;
+};
+
+TEST_F(UpdateInstallerTest, ARefusedOrFailedUnpackingLeavesEverythingAsItWas)
+{
+    const RefusalCase cases[] = {
+        {"tampered archive", [](UpdateInstallerTest& t) { updatertest::writeFile(t.archive, "changed"); },
+         updatertexts::notVerified},
+        {"no signature", [](UpdateInstallerTest& t) { QFile::remove(t.archive + QStringLiteral(".sig")); },
+         updatertexts::notVerified},
+        {"other key", [](UpdateInstallerTest& t) {
+             updatertest::setPublicKey(updatertest::makeSigningKey(t.root.path(), QStringLiteral("other")).publicHex);
+         }, updatertexts::notVerified},
+        {"no key at all", [](UpdateInstallerTest&) { updatertest::setPublicKey(QStringLiteral(" ")); },
+         updatertexts::notVerified},
+        {"signed archive tar refuses", [](UpdateInstallerTest& t) {
+             updatertest::writeFile(t.archive, "not a tar file");
+             updatertest::signFile(t.key, t.archive);
+         }, updatertexts::installationFailed(2)},
+    };
+    for (const RefusalCase& c : cases) {
+        SetUp();
+        updatertest::writeFile(target() + QStringLiteral("/stale"), "left by a failed attempt");
+        c.arrange(*this);
+        failures.clear();
+        install();
+        ASSERT_EQ(failures.size(), 1) << c.name;
+        EXPECT_EQ(failure(), c.message) << c.name;
+        EXPECT_TRUE(closed.isEmpty()) << c.name;
+        EXPECT_EQ(appsFolders(), (QStringList{QStringLiteral("Velmora Engine 14.1.2"), QStringLiteral("Velmora Engine 14.2.0")}))
+            << c.name;
+        EXPECT_TRUE(QFileInfo::exists(target() + QStringLiteral("/stale"))) << c.name;
+        EXPECT_TRUE(UninstallRecords().value(QStringLiteral("Velmora Engine"), QStringLiteral("PreviousVersion")).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(record(QStringLiteral("updater")))) << c.name;
+        QDir(target()).removeRecursively();
+    }
+}
+
+TEST_F(UpdateInstallerTest, AnUnpackerThatCannotStartEndsInError)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", root.filePath(QStringLiteral("nowhere")).toLocal8Bit());
+    install();
+    qputenv("PATH", path);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failure(), updatertexts::installationFailed(-1));
+    EXPECT_TRUE(failure().contains(QStringLiteral("IW-1")));
+    EXPECT_EQ(appsFolders(), QStringList{QStringLiteral("Velmora Engine 14.1.2")});
+}
+
+// Clean-up in the new installation "<root>/apps/Velmora Engine 14.2.0".
+class CleanUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        updatertest::clearStores();
+        running = root.filePath(QStringLiteral("apps/Velmora Engine 14.2.0"));
+        writeRecordingProgram(running + QStringLiteral("/velmora-engine-gui"), record(QStringLiteral("gui")));
+        installer.setApplicationFolder(running);
+    }
+    QString record(const QString& name) const { return root.filePath(name + QStringLiteral(".record")); }
+    // An uninstaller of an installation outside the running one.
+    QString uninstaller(const QString& version, int exitCode = 0) const
+    {
+        const QString path = root.filePath(QStringLiteral("apps/Velmora Engine %1/uninstall").arg(version));
+        writeRecordingProgram(path, record(QStringLiteral("uninstallers")), exitCode);
+        return path;
+    }
+    void recordInstallation(const QString& key, const QString& uninstallerPath)
+    {
+        UninstallRecords records;
+        records.setValue(key, UninstallRecords::uninstallString, uninstallerPath);
+        records.commit();
+    }
+    void recordPrevious(const QString& version, const QString& uninstallerPath)
+    {
+        recordInstallation(UninstallRecords::installationKey(version), uninstallerPath);
+        UninstallRecords records;
+        records.setValue(UninstallRecords::productKey, UninstallRecords::previousVersion, version);
+        records.commit();
+    }
+    bool guiStarted() const { return QFileInfo::exists(record(QStringLiteral("gui"))); }
+    QStringList uninstallersRun() const { return readLines(record(QStringLiteral("uninstallers"))); }
+
+    QTemporaryDir root;
+    QString running;
+    UpdateInstaller installer{1, nullptr};
+    QSignalSpy completed{&installer, &UpdateInstaller::updateCompleted};
+    QSignalSpy failures{&installer, &UpdateInstaller::installError};
+};
+
+TEST_F(CleanUpTest, ThePreviousVersionsUninstallerRunsThenTheProgramStartsAndTheUpdaterEndsLater)
+{
+    const QString old = uninstaller(QStringLiteral("14.1.2"));
+    recordPrevious(QStringLiteral("14.1.2"), old);
+    QElapsedTimer clock;
+    clock.start();
+    installer.cleanUp();
+    ASSERT_TRUE(waitUntil([&] { return !completed.isEmpty() || !failures.isEmpty(); }));
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_GE(clock.elapsed(), 1900) << "the updater stays 2 s after starting the program";
+    EXPECT_EQ(uninstallersRun(), (QStringList{old, QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
+                                              QStringLiteral("/NORESTART"), QStringLiteral("/Autoupdate=true")}));
+    EXPECT_EQ(readLines(record(QStringLiteral("gui"))), QStringList{running + QStringLiteral("/velmora-engine-gui")});
+}
+
+TEST_F(CleanUpTest, AnOlderInstallationsUninstallerRunsInsteadOfThePreviousVersions)
+{
+    const QString older = uninstaller(QStringLiteral("14.0.0"), 3);  // its exit code is not examined
+    recordInstallation(QStringLiteral("VelmoraEngine14.0.0_is1"), older);
+    recordPrevious(QStringLiteral("14.1.2"), uninstaller(QStringLiteral("14.1.2")));
+    installer.cleanUp();
+    ASSERT_TRUE(waitUntil([&] { return !completed.isEmpty() || !failures.isEmpty(); }));
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_EQ(uninstallersRun(), (QStringList{older, QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
+                                              QStringLiteral("/NORESTART")}));
+    EXPECT_TRUE(guiStarted());
+}
+
+TEST_F(CleanUpTest, AFailedUninstallerIsReportedAndTheProgramNotStarted)
+{
+    const std::pair<QString, QString> cases[] = {
+        {uninstaller(QStringLiteral("14.1.2"), 1), QStringLiteral("Failed to perform the post-installation cleanup. Error code: 1")},
+        {root.filePath(QStringLiteral("gone/uninstall")), QStringLiteral("Failed to perform the post-installation cleanup. Error code: -1")},
+    };
+    for (const auto& [path, message] : cases) {
+        recordPrevious(QStringLiteral("14.1.2"), path);
+        failures.clear();
+        UpdateInstaller cleaner(1, nullptr);
+        cleaner.setApplicationFolder(running);
+        QSignalSpy cleanerFailures(&cleaner, &UpdateInstaller::installError);
+        cleaner.cleanUp();
+        ASSERT_TRUE(waitUntil([&] { return !cleanerFailures.isEmpty(); })) << path.toStdString();
+        EXPECT_EQ(cleanerFailures.value(0).value(0).toString(), message);
+        EXPECT_FALSE(guiStarted());
+    }
+}
+
+TEST_F(CleanUpTest, NothingToRemoveOrOnlyTheRunningInstallationStartsTheProgramAlone)
+{
+    const QString own = running + QStringLiteral("/uninstall");
+    writeRecordingProgram(own, record(QStringLiteral("uninstallers")));
+    const std::function<void()> arrangements[] = {
+        [] {},
+        [&] { recordPrevious(QStringLiteral("14.2.0"), own); },
+        [&] { recordInstallation(QStringLiteral("VelmoraEngine_is1"), own); },
+    };
+    for (const auto& arrange : arrangements) {
+        updatertest::clearStores();
+        QFile::remove(record(QStringLiteral("gui")));
+        arrange();
+        UpdateInstaller cleaner(1, nullptr);
+        cleaner.setApplicationFolder(running);
+        QSignalSpy done(&cleaner, &UpdateInstaller::updateCompleted);
+        cleaner.cleanUp();
+        ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }));
+        EXPECT_TRUE(guiStarted());
+        EXPECT_TRUE(uninstallersRun().isEmpty());
+    }
+}
+
+TEST_F(CleanUpTest, AProgramThatCannotStartIsReported)
+{
+    QFile::remove(running + QStringLiteral("/velmora-engine-gui"));
+    installer.cleanUp();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.value(0).value(0).toString(), updatertexts::relaunchEngineFailed);
+}
+
+}  // namespace
