@@ -7,7 +7,8 @@ UninstallRecords::UninstallRecords()
     : settings_(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"),
                 QSettings::NativeFormat)
 #else
-    : settings_(QSettings::IniFormat, QSettings::UserScope, identity::organisationName, QStringLiteral("Uninstall"))
+    : settings_(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName,
+                QStringLiteral("Uninstall"))
 #endif
 {
 }

@@ -23,6 +23,7 @@ public:
     void setValue(const QString& key, const QString& name, const QString& value);
     void removeKey(const QString& key);
     QStringList keys() const;
+    QString fileName() const { return settings_.fileName(); }
     // Writes pending changes; false when the file could not be written.
     bool commit();
 

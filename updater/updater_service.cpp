@@ -84,7 +84,7 @@ void UpdaterService::setStateMessage(const QString& message)
 void UpdaterService::processError(const QString& message)
 {
     // Whatever the window shows goes to the log as well.
-    qWarning().noquote() << message;
+    qWarning().noquote() << QStringLiteral("Updating to Velmora Engine %1 - Error! %2").arg(toVersion_, message);
     setState(Error);
     setStateMessage(message);
 }

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "support/archive_server.h"
+#include "support/gui/scripted_http_server.h"
 #include "support/updater_fixtures.h"
 #include "update_downloader.h"
 
@@ -125,6 +126,18 @@ TEST_F(UpdateDownloaderTest, ADestinationThatCannotBeWrittenGivesTheSaveMessage)
     ASSERT_TRUE(updatertest::waitUntil([&] { return ended(); }));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.value(0).value(0).toString(), QStringLiteral("Failed to save file: ") + destination);
+}
+
+TEST_F(UpdateDownloaderTest, AServerWhoseCertificateIsNotTrustedIsRefused)
+{
+    fixtures::ScriptedHttpServer tls(fixtures::ScriptedHttpServer::Transport::SelfSignedTls);
+    tls.route(QStringLiteral("/a.tar.gz"), fixtures::ScriptedReply::text(200, archiveBytes()));
+    downloader.setUrl(tls.origin(QStringLiteral("/a.tar.gz")));
+    downloader.setDownloadDestination(downloader.destinationFor(downloader.url()));
+    downloader.startDownload();
+    ASSERT_TRUE(updatertest::waitUntil([&] { return ended(); }));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(filesLeft().isEmpty());
 }
 
 TEST(UpdateDownloader, ThePrivateFolderGoesWithTheDownloader)

@@ -92,7 +92,7 @@ void setPublicKey(const QString& hex)
 
 void clearStores()
 {
-    QSettings records(QSettings::IniFormat, QSettings::UserScope, identity::organisationName,
+    QSettings records(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName,
                       QStringLiteral("Uninstall"));
     records.clear();
     records.sync();

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# A whole update from an installation of the built programs: a signed release
+# archive served on loopback is installed beside "Velmora Engine 14.1.2", the
+# old installation is removed through its uninstaller and the new graphical
+# program starts; a tampered archive changes nothing and the window reports
+# the error.
+#   update_check.sh SOURCE_DIR BUILD_DIR ARCHIVE_SERVER
+set -euo pipefail
+source_dir=$1 build_dir=$2 archive_server=$3
+
+work=$(mktemp -d)
+server_pid=""
+# Ends the programs started from the installations under the work folder.
+stop_programs() {
+  local pid args
+  while read -r pid args; do
+    [[ "$args" == "$work/apps/"* ]] && kill "$pid" 2>/dev/null || true
+  done < <(ps -eo pid=,args=)
+}
+cleanup() {
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+  stop_programs
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software QTWEBENGINE_DISABLE_SANDBOX=1
+mkdir -p "$XDG_CONFIG_HOME/Velmora AG" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local limit=$(( $1 * 10 )); shift
+  for ((i = 0; i < limit; i++)); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+running_from() {  # a process was started from the given program file
+  local list
+  list=$'\n'"$(ps -eo args=)"
+  [[ "$list" == *$'\n'"$1"* ]]
+}
+not_running_from() { ! running_from "$1"; }
+
+records="$XDG_CONFIG_HOME/Velmora AG/Uninstall.conf"
+apps="$work/apps"
+old="$apps/Velmora Engine 14.1.2"
+new="$apps/Velmora Engine 14.2.0"
+archive_name=velmora-engine-14.2.0-linux-x86_64.tar.gz
+
+# The release archive of the build, signed, and its key in the settings.
+openssl genpkey -algorithm ed25519 -out "$work/release.pem" 2>/dev/null
+"$source_dir/scripts/make-release-archive" "$build_dir" 14.2.0 "$work/serve" "$work/release.pem" >/dev/null
+printf '[updates]\npublicKey=%s\n' "$("$source_dir/scripts/make-release-archive" --public-key "$work/release.pem")" \
+  > "$XDG_CONFIG_HOME/Velmora AG/Velmora Engine.conf"
+
+install_old() {
+  rm -rf "$apps" && mkdir -p "$old"
+  tar -xzf "$work/serve/$archive_name" -C "$old"
+  printf '[VelmoraEngine14.1.2_is1]\nUninstallString=%s/uninstall\n' "$old" > "$records"
+}
+serve() {
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
+  coproc SERVER { exec "$archive_server" "$1"; }
+  server_pid=$SERVER_PID
+  read -r _ port <&"${SERVER[0]}"
+}
+
+# A good update.
+install_old
+serve "$work/serve"
+"$old/velmora-engine-updater" 14.2.0.3512 "http://127.0.0.1:$port/$archive_name" > "$work/install.log" 2>&1 \
+  || fail "the updater ended with $? ($(cat "$work/install.log"))"
+[[ -x "$new/velmora-engine-updater" ]] || fail "no new installation"
+wait_for 30 running_from "$new/velmora-engine-gui" || fail "the new graphical program did not start"
+wait_for 30 test ! -e "$old" || fail "the old installation is still there"
+grep -q '^\[VelmoraEngine14.2.0_is1\]' "$records" || fail "the new installation is not recorded"
+grep -q '14.1.2_is1' "$records" && fail "the old installation is still recorded"
+wait_for 10 not_running_from "$new/velmora-engine-updater" || fail "the new updater did not end"
+echo "installed: $(ls "$apps")"
+
+# A tampered archive: nothing changes, the window reports the error.
+stop_programs
+install_old
+mkdir -p "$work/tampered"
+cp "$work/serve/$archive_name.sig" "$work/tampered/"
+{ cat "$work/serve/$archive_name"; printf 'x'; } > "$work/tampered/$archive_name"
+serve "$work/tampered"
+before=$(ls -lR "$apps"; cat "$records")
+"$old/velmora-engine-updater" 14.2.0.3512 "http://127.0.0.1:$port/$archive_name" > "$work/tampered.log" 2>&1 &
+updater_pid=$!
+wait_for 30 grep -q "Updating to Velmora Engine 14.2.0 - Error! The downloaded update could not be verified" \
+  "$work/tampered.log" || fail "no verification error ($(cat "$work/tampered.log"))"
+kill "$updater_pid"
+[[ "$before" == "$(ls -lR "$apps"; cat "$records")" ]] || fail "the tampered update changed the installation"
+echo "tampered archive refused"
