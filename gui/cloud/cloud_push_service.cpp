@@ -114,22 +114,22 @@ void CloudPushService::connectCloud()
 {
     if (!cloudService_) return;
     connect(cloudService_, &CloudService::uploadProgressChanged, this, [this](int progress) {
-        if (!uploadingTask()) return;
+        if (!velmoraTask()) return;
         setProgressFrom(0);
         setProgressTo(100);
         setProgressValue(progress);
     });
     connect(cloudService_, &CloudService::stateProcessing, this, [this](int progress) {
-        if (uploadingTask()) tasksService_->setVLUplodProcessing(progress);
+        if (velmoraTask()) tasksService_->setVLUplodProcessing(progress);
     });
     connect(cloudService_, &CloudService::uploadCancelled, this, [this] {
-        if (!uploadingTask()) return;
+        if (!velmoraTask()) return;
         uploadTaskId_.clear();
         tasksService_->onUploadingCancelled();
     });
     connect(cloudService_, &CloudService::uploadFinished, this, &CloudPushService::uploadFinishedVelmora);
     connect(cloudService_, &CloudService::cloudError, this, [this](const QStringList& errors) {
-        if (!uploadingTask()) return;
+        if (!velmoraTask()) return;
         QStringList escaped;
         for (const QString& error : errors) escaped.append(error.toHtmlEscaped());
         setProcessing(false);
@@ -137,7 +137,7 @@ void CloudPushService::connectCloud()
     });
     const auto failWith = [this](QString (CloudPushService::*text)() const) {
         return [this, text] {
-            if (!uploadingTask()) return;
+            if (!velmoraTask()) return;
             setProcessing(false);
             setErrorMsg((this->*text)());
         };
@@ -254,6 +254,8 @@ bool CloudPushService::verifyInputsAndSchedule()
     return complete;
 }
 
+Task* CloudPushService::velmoraTask() const { return cloud_ == CloudVelmora ? uploadingTask() : nullptr; }
+
 Task* CloudPushService::uploadingTask() const
 {
     Task* task = tasksService_ ? tasksService_->running() : nullptr;
@@ -265,6 +267,7 @@ void CloudPushService::startUpload()
     Task* task = tasksService_ ? tasksService_->running() : nullptr;
     if (!task) return;
     uploadTaskId_ = task->id();
+    cloud_ = task->cloud();
     const ViewerSource* source = pushedSource(task);
     if (!source || !source->isMBTiles()) {
         setErrorMsg(tr("This GeoPackage file is not suitable for upload to Amazon/Google/Azure.<br>Put a new "
@@ -286,7 +289,6 @@ void CloudPushService::startUpload()
     thread_->region = region(cloud);
     if (!thread_->init(accessKey(cloud), secretKey(cloud))) return;
     setProcessing(true);
-    cloud_ = cloud;
     if (analyticsService_) analyticsService_->sendScreen(QStringLiteral("upload-other-cloud"), QString());
     thread_->startUpload();
 }
@@ -427,10 +429,10 @@ bool CloudPushService::pushedBaseAddress(QString* address)
 
 void CloudPushService::uploadFinishedVelmora()
 {
+    Task* task = velmoraTask();
+    if (!task || !cloudService_) return;
     setProcessing(false);
     setErrorMsg(QString());
-    Task* task = uploadingTask();
-    if (!task || !cloudService_) return;
     const CloudTilesetInfo info = cloudService_->uploadedTileset();
     if (RemoteSource* remote = task->sources()->remoteSource()) remote->setTileJsonUrl(info.tileJsonLink);
     setBrowserUrl(info.viewerLink);
@@ -448,7 +450,7 @@ QString CloudPushService::forbiddenText() const
     const QString email = cloudService_ ? cloudService_->email().toHtmlEscaped() : QString();
     return tr("Account %1 cannot upload tiles to Velmora Cloud. Please <a href=\"%2\">upgrade</a> your Velmora "
               "Cloud account and try again.")
-        .arg(email, cloudLink(QStringLiteral("settings"), QStringLiteral("forbidden")));
+        .arg(email, cloudLink(QStringLiteral("settings"), QStringLiteral("forbidden")).toHtmlEscaped());
 }
 
 QString CloudPushService::tilesLimitText() const

@@ -167,6 +167,8 @@ private:
     void loadCredentials();
     // The running task when it is the one that started the upload, else null.
     Task* uploadingTask() const;
+    // The same while the upload goes to Velmora Cloud.
+    Task* velmoraTask() const;
     // The base address of a finished bucket push (empty for other clouds),
     // saving the credentials that worked; false (and the task failed) when
     // the S3 push left no endpoint.
