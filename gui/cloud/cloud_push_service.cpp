@@ -64,6 +64,14 @@ ViewerSource* pushedSource(const Task* task)
 
 const char* const kMedium = "upload | cloud";
 
+// Outside texts as rich text, one per line.
+QString escapedLines(const QStringList& texts)
+{
+    QStringList escaped;
+    for (const QString& text : texts) escaped.append(text.toHtmlEscaped());
+    return escaped.join(QStringLiteral("<br>"));
+}
+
 }  // namespace
 
 CloudPushService::CloudPushService(QObject* parent) : QObject(parent)
@@ -130,10 +138,8 @@ void CloudPushService::connectCloud()
     connect(cloudService_, &CloudService::uploadFinished, this, &CloudPushService::uploadFinishedVelmora);
     connect(cloudService_, &CloudService::cloudError, this, [this](const QStringList& errors) {
         if (!velmoraTask()) return;
-        QStringList escaped;
-        for (const QString& error : errors) escaped.append(error.toHtmlEscaped());
         setProcessing(false);
-        setErrorMsg(escaped.join(QStringLiteral("<br>")));
+        setErrorMsg(escapedLines(errors));
     });
     const auto failWith = [this](QString (CloudPushService::*text)() const) {
         return [this, text] {
@@ -310,10 +316,9 @@ void CloudPushService::startUploadVelmora()
 
 QString CloudPushService::accountNotReadyText() const
 {
-    if (cloudService_) {
-        const QString signInError = cloudService_->signInError();
-        if (!signInError.isEmpty()) return signInError.toHtmlEscaped();
-    }
+    // A failed sign-in blocks uploads until a later one works: its own error says why.
+    const QStringList signInErrors = cloudService_ ? cloudService_->signInErrors() : QStringList();
+    if (!signInErrors.isEmpty()) return escapedLines(signInErrors);
     return tr("Velmora Engine still didn't receive your Velmora Cloud account details, please wait a few "
               "seconds and try again.");
 }

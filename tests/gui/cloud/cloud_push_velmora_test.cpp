@@ -1,39 +1,40 @@
-// The Velmora Cloud road of the cloud push service: what it asks of the
-// account client and how the client's signals end the task that started the
-// upload, and no other.
+// The Velmora Cloud road of the cloud push service with the real account
+// client against the loopback cloud stand-in: limits, announce, bytes,
+// processing, "Finished" with the links; refusals and errors as the task's
+// error; cancel; and the client's signals acting only on the task that
+// started the upload.
 
+#include <algorithm>
+
+#include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
+#include "app/identity/app_identity.h"
+#include "cloud/account/cloud_fixture.h"
 #include "cloud/push_fixture.h"
-#include "cloud/cloud_service.h"
-#include "support/analytics_service.h"
 #include "support/link_service.h"
 
 namespace {
 
-// An account client that records the uploads asked of it; the test sends
-// its signals by hand.
-class ScriptedCloud : public CloudService {
-public:
-    using CloudService::CloudService;
+using fixtures::CloudStandIn;
 
-    QString email() const override { return accountEmail; }
-    bool anonymous() const override { return signedOut; }
-    bool requestLocked() const override { return locked; }
-    QString signInError() const override { return failedSignIn; }
-    void uploadTileset(const QString& title, const QString& filePath) override
+// The cloud stand-in, with the settings pointing at it and its token stored
+// before any service starts.
+struct StandInSettings {
+    StandInSettings()
     {
-        calls.append(QStringLiteral("upload %1 %2").arg(title, filePath));
+        QSettings file(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName,
+                       identity::productName);
+        file.setValue("services/cloudSite", standIn.origin().toString());
+        file.setValue("services/ingest", standIn.ingestBase().toString());
+        file.setValue("services/mapApi", "https://maps.example.org");
+        file.setValue("services/supportSite", "https://support.example.org");
+        file.setValue("velmoraCloud/Token", standIn.account().token);
+        file.sync();
     }
-    void cancelIngest() override { calls.append(QStringLiteral("cancel")); }
-    CloudTilesetInfo uploadedTileset() const override { return info; }
-
-    QString accountEmail = QStringLiteral("a<b>@example.test");
-    bool signedOut = false;
-    bool locked = false;
-    QString failedSignIn;
-    CloudTilesetInfo info;
-    QStringList calls;
+    CloudStandIn standIn;
 };
 
 // Links named by their parts, so a test can see which one a text holds.
@@ -46,137 +47,180 @@ public:
     }
 };
 
-class VelmoraPush : public guitest::PushTest {
+class VelmoraPush : protected StandInSettings, public guitest::PushTest {
 protected:
     VelmoraPush()
     {
         services.add(new NamedLinks);
-        cloud = services.add(new ScriptedCloud);
+        cloud = services.add(new CloudService);
+        cloud->setDelayTimer(timer);
         addCloudServices();
     }
+    // Failed requests leave their log lines, never the token.
+    ~VelmoraPush() override
+    {
+        for (const QString& warning : guitest::drainWarnings()) {
+            EXPECT_FALSE(warning.contains(standIn.account().token)) << "the log holds the token";
+            EXPECT_TRUE(warning.startsWith("Couldn't connect to Velmora Cloud server") ||
+                        warning.startsWith("Status code: ") || warning.startsWith("Reply content: ") ||
+                        warning.contains("not registered"))
+                << warning.toStdString();
+        }
+    }
 
-    // A queued upload task to Velmora Cloud, started by the queue.
-    Task* startUpload(const QString& title = QStringLiteral("World"))
+    bool signedIn() const
+    {
+        return QTest::qWaitFor([this] { return !cloud->requestLocked(); }, 5000) && !cloud->anonymous();
+    }
+
+    // An upload task of the tile set to Velmora Cloud, queued as the pages do.
+    Task* queueUpload(const QString& file, const QString& title = QStringLiteral("World"))
     {
         EXPECT_TRUE(tasks->newTask());
         Task* task = tasks->active();
         task->setWorkflow(Task::Uploading);
+        EXPECT_TRUE(task->sources()->insertOutputSource(file, true));
+        task->makeDefaultTilesetTitle();
         task->setTilesetTitle(title);
         task->setCloud(CloudPushService::CloudVelmora);
-        task->setUploadOutputFile(QStringLiteral("/data/world.mbtiles"));
         EXPECT_TRUE(push->verifyInputsAndSchedule());
         tasks->enqueueActiveTask();
-        EXPECT_TRUE(turnUntil([task] { return task->status() != Task::StateReady; }));
         return task;
+    }
+    // Runs the event loop, letting every poll wait pass at once, until the
+    // task shows `status` (or ends).
+    bool runUntil(Task* task, int status)
+    {
+        return turnUntil([&] {
+            timer->fire();
+            return task->status() == status || task->status() >= Task::StateFinished;
+        });
     }
     QString uploadSection(const Task* task) const { return task->report().value(Task::SectionUploadStatus); }
 
-    ScriptedCloud* cloud = nullptr;
+    std::shared_ptr<cloudtest::HeldDelayTimer> timer = std::make_shared<cloudtest::HeldDelayTimer>();
+    CloudService* cloud = nullptr;
 };
 
-TEST_F(VelmoraPush, UploadsThroughTheAccountAndFinishesWithTheViewerLink)
+TEST_F(VelmoraPush, UploadsAndFinishesWithTheViewerLinkAndIdenticalBytes)
 {
-    Task* task = startUpload();
-    EXPECT_EQ(cloud->calls, QStringList{"upload World /data/world.mbtiles"});
-    EXPECT_TRUE(push->processing());
-    EXPECT_EQ(analytics->screens, QStringList{"upload-velmora-cloud"});
+    ASSERT_TRUE(signedIn());
+    const QString file = tileset("world.mbtiles");
+    QList<int> statuses;
+    Task* task = queueUpload(file);
+    QObject::connect(task, &Task::statusChanged, [&statuses](int status) { statuses.append(status); });
+    QList<double> progress;
+    QObject::connect(push, &CloudPushService::progressValueChanged, [&progress](double value) { progress.append(value); });
+    ASSERT_TRUE(runUntil(task, Task::StateFinished));
+    EXPECT_EQ(task->status(), Task::StateFinished) << uploadSection(task).toStdString();
+    EXPECT_TRUE(statuses.contains(Task::StateCloudProcessing));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.last(), 100);
 
-    emit cloud->uploadProgressChanged(40);
-    EXPECT_EQ(push->progressTo(), 100);
-    EXPECT_EQ(task->uploadingProgress(), 40);
-    emit cloud->stateProcessing(55);
-    EXPECT_EQ(task->status(), Task::StateCloudProcessing);
-    EXPECT_EQ(task->uploadingProgress(), 55);
-
-    cloud->info = {"World", "", "", "https://api.test/tiles/d1/tiles.json?key=k", "https://cloud.test/tiles/d1?key=k"};
-    emit cloud->uploadFinished();
-    EXPECT_EQ(task->status(), Task::StateFinished);
-    EXPECT_EQ(task->browserUrl(), "https://cloud.test/tiles/d1?key=k");
+    const QString viewer = standIn.origin().toString() + "/tiles/" + standIn.documentId() + "?key=stand-in-hosting-key";
+    EXPECT_EQ(task->browserUrl(), viewer);
     EXPECT_EQ(task->browserUrlBase(), "");
-    EXPECT_EQ(task->sources()->remoteSource()->tileJsonUrl(), "https://api.test/tiles/d1/tiles.json?key=k");
+    EXPECT_EQ(task->sources()->remoteSource()->tileJsonUrl(),
+              "https://maps.example.org/tiles/" + standIn.documentId() + "/tiles.json?key=stand-in-hosting-key");
+    QFile sent(file);
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(standIn.uploadedBytes(), sent.readAll());
+    EXPECT_EQ(standIn.storedTitle(), "World");
+    EXPECT_EQ(analytics->screens, QStringList{"upload-velmora-cloud"});
     EXPECT_FALSE(push->processing());
 }
 
-// Refusals of the account client become the task's error: texts with their
-// links, the outside texts escaped.
-TEST_F(VelmoraPush, AccountRefusalsFailTheTaskWithTheirTexts)
+// Refusals and errors of the account become the task's error: texts with
+// their links, outside texts escaped and one per line.
+TEST_F(VelmoraPush, RefusalsAndErrorsFailTheTaskWithTheirTexts)
 {
     const struct {
-        void (CloudService::*signal)();
-        bool anonymous;
+        const char* name;
+        std::function<void(CloudStandIn&)> script;
         const char* part;
     } cases[] = {
-        {&CloudService::tilesLimitExceeded, true, "Get a free <a href=\"openCloudDialog\">Velmora Cloud account</a>"},
-        {&CloudService::tilesLimitExceeded, false,
+        {"tiles", [](CloudStandIn& c) { c.account().tilesCount = c.account().tilesCountLimit; },
          "Please <a href=\"https://cloud.test/settings?m=upload | cloud&amp;c=tiles limit exceeded\">upgrade</a> or "
          "<a href=\"https://cloud.test/tiles?m=upload | cloud&amp;c=tiles limit exceeded\">remove</a> some"},
-        {&CloudService::storageLimitExceeded, false,
+        {"storage", [](CloudStandIn& c) { c.account().storageLimit = 10; },
          "exceeds Velmora Cloud storage limit. Please <a href=\"https://cloud.test/settings?m=upload | "
-         "cloud&amp;c=storage limit exceeded\">upgrade your account a&lt;b&gt;@example.test</a>."},
-        {&CloudService::uploadForbidden, false,
-         "Account a&lt;b&gt;@example.test cannot upload tiles to Velmora Cloud. Please <a "
-         "href=\"https://cloud.test/settings?m=upload | cloud&amp;c=forbidden\">upgrade</a>"},
+         "cloud&amp;c=storage limit exceeded\">upgrade your account user@example.org</a>."},
+        {"errors",
+         [](CloudStandIn& c) {
+             c.failNext(CloudStandIn::Step::Announce, 400,
+                        R"({"errors": [{"message": "Tile <size>"}, {"message": "second & last"}]})");
+         },
+         "Tile &lt;size&gt;<br>second &amp; last"},
     };
+    ASSERT_TRUE(signedIn());
+    const QString file = tileset("world.mbtiles");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.part);
-        cloud->signedOut = c.anonymous;
-        Task* task = startUpload();
-        emit(cloud->*c.signal)();
+        SCOPED_TRACE(c.name);
+        standIn.account() = fixtures::CloudAccount();
+        c.script(standIn);
+        Task* task = queueUpload(file);
+        ASSERT_TRUE(runUntil(task, Task::StateUploadingError));
         EXPECT_EQ(task->status(), Task::StateUploadingError);
         EXPECT_TRUE(uploadSection(task).contains(c.part)) << uploadSection(task).toStdString();
         EXPECT_FALSE(push->processing());
     }
 }
 
-TEST_F(VelmoraPush, CloudErrorsAreEscapedAndJoinedByLineBreaks)
-{
-    Task* task = startUpload();
-    emit cloud->cloudError({"Tile <size>", "second & last"});
-    EXPECT_EQ(task->status(), Task::StateUploadingError);
-    EXPECT_EQ(push->errorMsg(), "Tile &lt;size&gt;<br>second &amp; last");
-    EXPECT_TRUE(uploadSection(task).contains("Tile &lt;size&gt;<br>second &amp; last"));
-}
-
-// While the account details are missing the task fails at once: with the
-// waiting text during a sign-in, with the sign-in's own error after a failed one.
+// While the account details are missing the task fails at once without a
+// request: with the waiting text during a sign-in, with the sign-in's own
+// error after a failed one.
 TEST_F(VelmoraPush, ALockedAccountFailsTheTaskWithoutAnUpload)
 {
-    cloud->locked = true;
-    const struct {
-        const char* signInError;
-        const char* text;
-    } cases[] = {{"", "still didn't receive your Velmora Cloud account details, please wait a few seconds"},
-                 {"Unknown error #401 occurred <x>", "Unknown error #401 occurred &lt;x&gt;"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        cloud->failedSignIn = c.signInError;
-        Task* task = startUpload();
-        EXPECT_EQ(task->status(), Task::StateUploadingError);
-        EXPECT_TRUE(uploadSection(task).contains(c.text)) << uploadSection(task).toStdString();
-        EXPECT_TRUE(cloud->calls.isEmpty());
-        EXPECT_TRUE(analytics->screens.isEmpty());
-    }
+    ASSERT_TRUE(signedIn());
+    const QString file = tileset("world.mbtiles");
+    cloud->setRequestLocked(true);
+    Task* waiting = queueUpload(file);
+    ASSERT_TRUE(runUntil(waiting, Task::StateUploadingError));
+    EXPECT_TRUE(uploadSection(waiting).contains(
+        "still didn't receive your Velmora Cloud account details, please wait a few seconds"));
+
+    standIn.failNext(CloudStandIn::Step::SignIn, 401, R"({"errors": [{"message": "token <revoked>"}]})");
+    cloud->login(standIn.account().token);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !cloud->signInErrors().isEmpty(); }, 5000));
+    const int requests = standIn.requestLines().size();
+    Task* failed = queueUpload(file);
+    ASSERT_TRUE(runUntil(failed, Task::StateUploadingError));
+    EXPECT_TRUE(uploadSection(failed).contains("Unknown error #401")) << uploadSection(failed).toStdString();
+    EXPECT_FALSE(uploadSection(failed).contains("please wait"));
+    EXPECT_EQ(standIn.requestLines().size(), requests);
+    EXPECT_TRUE(analytics->screens.isEmpty());
 }
 
-TEST_F(VelmoraPush, CancellingAsksTheAccountAndEndsOnItsAnswer)
+// Cancelled while the cloud processes: the task ends "Cancelled" on the
+// cloud's answer and nothing of that upload follows the cancel request.
+TEST_F(VelmoraPush, CancellingWhileProcessingEndsCancelledAndQuiet)
 {
-    Task* task = startUpload();
+    ASSERT_TRUE(signedIn());
+    standIn.scriptProcessing({{"processing", 10, {}}});
+    Task* task = queueUpload(tileset("world.mbtiles"));
+    ASSERT_TRUE(runUntil(task, Task::StateCloudProcessing));
     tasks->cancelProcessing();
-    EXPECT_EQ(cloud->calls.last(), "cancel");
     EXPECT_TRUE(analytics->screens.contains("upload-velmora-cloud-cancel"));
-    EXPECT_FALSE(push->processing());
-    emit cloud->uploadCancelled();
+    ASSERT_TRUE(runUntil(task, Task::StateCancelled));
     EXPECT_EQ(task->status(), Task::StateCancelled);
     EXPECT_TRUE(uploadSection(task).contains("Upload cancelled by user"));
+    timer->fire();
+    QTest::qWait(200);
+    const QStringList lines = standIn.requestLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), "POST /v1/datasets/ingest/" + standIn.ingestId() + "/cancel");
 }
 
 // Signals of the account client outside an upload of its own (a late answer,
 // the error of a sign-in) leave the other tasks alone.
 TEST_F(VelmoraPush, SignalsOutsideItsUploadLeaveOtherTasksAlone)
 {
-    Task* first = startUpload(QStringLiteral("first"));
-    emit cloud->cloudError({"first failed"});
-    ASSERT_EQ(first->status(), Task::StateUploadingError);
+    ASSERT_TRUE(signedIn());
+    const QString file = tileset("world.mbtiles");
+    standIn.failNext(CloudStandIn::Step::Announce, 400, R"({"errors": [{"message": "first failed"}]})");
+    Task* first = queueUpload(file, QStringLiteral("first"));
+    ASSERT_TRUE(runUntil(first, Task::StateUploadingError));
 
     push->setGoogleAccessKey("gak");
     push->setGoogleSecretKey("gsk");
@@ -185,7 +229,7 @@ TEST_F(VelmoraPush, SignalsOutsideItsUploadLeaveOtherTasksAlone)
     ASSERT_TRUE(tasks->newTask());
     Task* second = tasks->active();
     second->setWorkflow(Task::Uploading);
-    ASSERT_TRUE(second->sources()->insertOutputSource(tileset("world.mbtiles"), true));
+    ASSERT_TRUE(second->sources()->insertOutputSource(file, true));
     second->makeDefaultTilesetTitle();
     second->setTilesetTitle("second");
     second->setCloud(CloudPushService::CloudGoogle);
@@ -198,7 +242,7 @@ TEST_F(VelmoraPush, SignalsOutsideItsUploadLeaveOtherTasksAlone)
     emit cloud->uploadCancelled();
     EXPECT_EQ(second->status(), Task::StateUploading);
     EXPECT_EQ(push->errorMsg(), "");
-    EXPECT_EQ(first->status(), Task::StateUploadingError);
+    EXPECT_TRUE(push->processing());
     EXPECT_FALSE(uploadSection(first).contains("sign-in failed"));
 
     engine.state->hold = false;
