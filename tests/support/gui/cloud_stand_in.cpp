@@ -186,12 +186,13 @@ ScriptedReply CloudStandIn::metadata(const ReceivedRequest& request)
     return jsonReply(body);
 }
 
-void CloudStandIn::storeUpload() const
+void CloudStandIn::storeUpload()
 {
     if (storeFolder_.isEmpty() || announcedName_.isEmpty() || announcedName_.contains(QLatin1Char('/'))) return;
     QDir().mkpath(storeFolder_);
     QFile file(QDir(storeFolder_).filePath(announcedName_));
-    if (file.open(QIODevice::WriteOnly)) file.write(uploadedBytes());
+    if (file.open(QIODevice::WriteOnly) && file.write(uploadedBytes()) == uploadedBytes().size())
+        emit uploadStored(file.fileName());
 }
 
 }  // namespace fixtures

@@ -100,6 +100,8 @@ public:
 signals:
     // One line per request ("METHOD target"), as it arrives.
     void requestLogged(QString line);
+    // An upload was written to the store folder.
+    void uploadStored(QString path);
 
 private:
     ScriptedReply answer(const ReceivedRequest& request);
@@ -111,7 +113,7 @@ private:
     ScriptedReply metadata(const ReceivedRequest& request);
     bool authorized(const ReceivedRequest& request) const;
     bool takeFault(Step step, ScriptedReply& reply);
-    void storeUpload() const;
+    void storeUpload();
 
     struct Fault {
         Step step;

@@ -1,6 +1,6 @@
 // The account side of the cloud client against the loopback cloud stand-in:
 // sign-in, account details, failed requests and their texts, sign-out.
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include "cloud/account/cloud_fixture.h"
 
@@ -55,6 +55,9 @@ TEST_F(CloudAccountTest, SignsInWithTheStoredTokenAndReadsTheAccount)
     EXPECT_TRUE(requests[0].body.contains("\"os_uid\""));
     EXPECT_EQ(requests[1].method + ' ' + requests[1].target, "GET /api/account");
     EXPECT_FALSE(requests[1].headers.contains("content-type"));
+    // Finished replies are released.
+    settle();
+    EXPECT_TRUE(service->findChildren<QNetworkReply*>().isEmpty());
 }
 
 TEST_F(CloudAccountTest, TheServersNewTokenIsStoredAndUsedFromThenOn)

@@ -3,6 +3,7 @@
 // repeats after a new sign-in, and cancellation.
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 #include "cloud/account/cloud_fixture.h"
@@ -79,6 +80,8 @@ TEST_F(CloudIngestTest, PublishesTheFileAndReportsTheLinks)
     EXPECT_EQ(info.tileJsonLink,
               "https://maps.example.org/tiles/" + cloud.documentId() + "/tiles.json?key=stand-in-hosting-key");
     EXPECT_EQ(info.viewerLink, cloud.origin().toString() + "/tiles/" + cloud.documentId() + "?key=stand-in-hosting-key");
+    settle();
+    EXPECT_TRUE(service->findChildren<QNetworkReply*>().isEmpty()) << "finished replies are released";
 }
 
 TEST_F(CloudIngestTest, UploadWhileSigningInIsLockedAndSendsNothing)

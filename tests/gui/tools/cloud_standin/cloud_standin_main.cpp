@@ -3,7 +3,8 @@
 // first line ("origin: http://127.0.0.1:PORT"; the ingest service is the
 // origin + "/v1"), then one line per request it receives ("METHOD target")
 // and serves until it is stopped. With --store DIR, every upload that is
-// sent for processing is written to DIR under its announced file name.
+// sent for processing is written to DIR under its announced file name and
+// a line "stored: PATH" says so.
 
 #include <iostream>
 
@@ -66,6 +67,9 @@ int main(int argc, char** argv)
     applyOptions(parser, cloud);
     QObject::connect(&cloud, &fixtures::CloudStandIn::requestLogged, [](const QString& line) {
         std::cout << line.toStdString() << std::endl;
+    });
+    QObject::connect(&cloud, &fixtures::CloudStandIn::uploadStored, [](const QString& path) {
+        std::cout << "stored: " << path.toStdString() << std::endl;
     });
     std::cout << "origin: " << cloud.origin().toString().toStdString() << std::endl;
     return application.exec();
