@@ -212,6 +212,36 @@ TEST_F(VelmoraPush, CancellingWhileProcessingEndsCancelledAndQuiet)
     EXPECT_EQ(lines.last(), "POST /v1/datasets/ingest/" + standIn.ingestId() + "/cancel");
 }
 
+// Cancelled at each step of the upload: the task ends "Cancelled" and the
+// cloud sees nothing of that upload after the step, but the cancel request.
+TEST_F(VelmoraPush, CancellingAtEachStepEndsCancelledAndQuiet)
+{
+    ASSERT_TRUE(signedIn());
+    const QString file = tileset("world.mbtiles");
+    standIn.scriptProcessing({{"processing", 10, {}}});
+    for (const char* step : {"GET /api/account", "POST /v1/datasets/ingest", "/process", "GET /v1/datasets/ingest/"}) {
+        SCOPED_TRACE(step);
+        qsizetype trigger = -1;
+        QMetaObject::Connection cancelling =
+            QObject::connect(&standIn, &CloudStandIn::requestLogged, [&](const QString& line) {
+                if (trigger >= 0 || !(line.startsWith(step) || line.endsWith(step))) return;
+                trigger = standIn.requestLines().size() - 1;
+                QMetaObject::invokeMethod(tasks, [this] { tasks->cancelProcessing(); }, Qt::QueuedConnection);
+            });
+        Task* task = queueUpload(file);
+        ASSERT_TRUE(runUntil(task, Task::StateCancelled));
+        QObject::disconnect(cancelling);
+        EXPECT_EQ(task->status(), Task::StateCancelled) << uploadSection(task).toStdString();
+        for (int i = 0; i < 5; ++i) {
+            timer->fire();
+            QTest::qWait(60);
+        }
+        const QStringList after = standIn.requestLines().mid(trigger + 1);
+        EXPECT_TRUE(after.isEmpty() || (after.size() == 1 && after.first().endsWith("/cancel")))
+            << after.join(" | ").toStdString();
+    }
+}
+
 // Signals of the account client outside an upload of its own (a late answer,
 // the error of a sign-in) leave the other tasks alone.
 TEST_F(VelmoraPush, SignalsOutsideItsUploadLeaveOtherTasksAlone)
