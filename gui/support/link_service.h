@@ -4,6 +4,7 @@
 // call, doing nothing else.
 
 #include <QObject>
+#include <QString>
 
 class AnalyticsService;
 
@@ -12,6 +13,15 @@ class LinkService : public QObject {
 
 public:
     explicit LinkService(QObject* parent = nullptr);
+
+    // A campaign-tagged link on the cloud site; empty until links are built.
+    Q_INVOKABLE virtual QString vlCloud(const QString& link, const QString& medium, const QString& content)
+    {
+        Q_UNUSED(link);
+        Q_UNUSED(medium);
+        Q_UNUSED(content);
+        return QString();
+    }
 
 private:
     AnalyticsService* analyticsService_ = nullptr;

@@ -647,8 +647,9 @@ void TasksService::onUploadingFailed()
 {
     if (!running_) return;
     running_->setUploadingEnd(now());
+    // The push service's error is rich text already (links, escaped outside texts).
     const QString error = cloudPushService_ ? cloudPushService_->errorMsg() : QString();
-    running_->setReportSection(Task::SectionUploadStatus, withError(kUploadFailed, plainToRichText(error)));
+    running_->setReportSection(Task::SectionUploadStatus, withError(kUploadFailed, error));
     running_->setStatus(Task::StateUploadingError);
     endTask();
 }

@@ -240,7 +240,7 @@ TEST_F(RenderRun, UploadStageFollowsTheRenderWithOneResultEvent)
         if (c.succeed)
             cloud->finishLater(tasks, "https://view.example/map", c.base);
         else
-            cloud->failLaterWith(tasks, "Bucket <refused>");
+            cloud->failLaterWith(tasks, "Bucket &lt;refused&gt;");
         EXPECT_EQ(task->status(), Task::StateCloudProcessing) << "the end comes on a later turn";
         ASSERT_TRUE(idle());
         EXPECT_EQ(task->status(), c.finalStatus);
