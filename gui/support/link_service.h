@@ -22,13 +22,13 @@ public:
     // Each builder: a named link's target (else the site root followed by
     // the link text), the medium (else the family's default) and the
     // content (else the name's default, else the link text), tagged.
-    Q_INVOKABLE QString vlCloud(const QString& link, const QString& medium = QString(),
+    Q_INVOKABLE virtual QString vlCloud(const QString& link, const QString& medium = QString(),
                                 const QString& content = QString()) const;
-    Q_INVOKABLE QString vlDoc(const QString& link, const QString& medium = QString(),
+    Q_INVOKABLE virtual QString vlDoc(const QString& link, const QString& medium = QString(),
                               const QString& content = QString()) const;
-    Q_INVOKABLE QString vlWeb(const QString& link, const QString& medium = QString(),
+    Q_INVOKABLE virtual QString vlWeb(const QString& link, const QString& medium = QString(),
                               const QString& content = QString()) const;
-    Q_INVOKABLE QString vlData(const QString& link, const QString& medium = QString(),
+    Q_INVOKABLE virtual QString vlData(const QString& link, const QString& medium = QString(),
                                const QString& content = QString()) const;
 
 private:
