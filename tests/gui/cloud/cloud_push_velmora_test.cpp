@@ -41,7 +41,7 @@ struct StandInSettings {
 class NamedLinks : public LinkService {
 public:
     using LinkService::LinkService;
-    QString vlCloud(const QString& link, const QString& medium, const QString& content) override
+    QString vlCloud(const QString& link, const QString& medium, const QString& content) const override
     {
         return QStringLiteral("https://cloud.test/%1?m=%2&c=%3").arg(link, medium, content);
     }
