@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 #include "support/gui/scripted_http_server.h"
@@ -71,6 +72,12 @@ public:
     // The next `times` requests of `step` are answered with `status` and
     // `body` and change nothing.
     void failNext(Step step, int status, const QByteArray& body = {}, int times = 1);
+    // Runs on the endpoint of every later announcement before it takes any
+    // chunk (to script its faults).
+    void setUploadPreparation(std::function<void(ResumableUploadEndpoint&)> prepare)
+    {
+        prepareUpload_ = std::move(prepare);
+    }
     // Finished uploads (when processing is asked for) are written to this
     // folder under their announced file names.
     void setStoreFolder(const QString& folder) { storeFolder_ = folder; }
@@ -120,6 +127,7 @@ private:
     bool cancelled_ = false;
     QList<Fault> faults_;
     QString storeFolder_;
+    std::function<void(ResumableUploadEndpoint&)> prepareUpload_;
     std::vector<std::unique_ptr<ResumableUploadEndpoint>> uploads_;
     int announcements_ = 0;
     QString announcedName_;
