@@ -1,7 +1,7 @@
 // The basemap button of a map: opens the basemap dialog. It works only where
-// the shown coordinate system allows basemaps, once the list is built and
-// while the user is signed in to the cloud account with a hosting key;
-// hovering it says why it does not.
+// the shown coordinate system allows basemaps and once the list is built;
+// signed out (or without a hosting key) it opens the cloud sign-in window
+// instead. Hovering it says why it does not open the dialog.
 import QtQuick
 import QtQuick.Controls
 
@@ -24,8 +24,14 @@ Item {
         objectName: "basemapOpenButton"
         anchors.fill: parent
         text: qsTr("BASEMAP")
-        enabled: basemapButton.allowed && !basemap.initializing && basemapButton.signedIn
-        onClicked: dialog.open()
+        enabled: basemapButton.allowed && !basemap.initializing
+        // Signed out (or without a hosting key) the click asks for the sign-in.
+        onClicked: {
+            if (basemapButton.signedIn)
+                dialog.open()
+            else
+                window.openCloudLogin(qsTr("Changing basemaps is available after logging into the Velmora Cloud account."))
+        }
     }
 
     // A disabled button sees no pointer: the hint listens on its frame.

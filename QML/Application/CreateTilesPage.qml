@@ -87,11 +87,14 @@ Item {
                     window.showPage(WizardPage.MergeInputPage)
                 }
             }
-            // Uploads come with cloud publishing.
             Button {
                 objectName: "uploadTilesButton"
                 text: qsTr("UPLOAD TILES")
-                enabled: false
+                enabled: createTilesPage.ready
+                onClicked: {
+                    tasks.active.workflow = Task.Uploading
+                    window.showPage(WizardPage.UploadInputPage)
+                }
             }
         }
         Button {

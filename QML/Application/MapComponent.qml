@@ -24,6 +24,8 @@ Item {
     property string imageStamp: "0"
     // Whether the basemap button is offered.
     property bool basemapButtonVisible: true
+    // A remote tile set (RemoteSource): its tiles come from its own addresses.
+    property bool remote: false
 
     // A raster input previewed in pixel space (neither a tile set nor remote).
     readonly property bool pixelSpace: vsrc !== null && !vsrc.isPackage && vsrc.filepath.length > 0
@@ -34,6 +36,8 @@ Item {
 
     // The address template of the source's tiles.
     function tileAddress() {
+        if (remote)
+            return vsrc.tiles()
         if (pixelSpace)
             return "gdal://tile/%1/%2/{z}/{x}/{y}.png".arg(tileUid).arg(imageStamp)
         return "gdal://tile/%1/%2/{z}/{x}/{%3}%4".arg(tileUid).arg(imageStamp)
@@ -95,6 +99,7 @@ Item {
         ignoreUnknownSignals: true
         function onInitFinished() { mapComponent.refresh() }
         function onGridExtentChanged() { mapComponent.refresh() }
+        function onTileJsonReadyChanged() { mapComponent.refresh() }
     }
 
     BasemapLink {

@@ -13,6 +13,11 @@ Item {
 
     property QtObject selected: tasks.options
     readonly property bool selectedBusy: selected !== null && isBusy(selected.status)
+    // The chosen task published a tile set: a finished upload, or a render
+    // or merge with its upload.
+    readonly property bool selectedUploaded: selected !== null && selected.status === Task.StateFinished
+                                             && selected.cloud >= 0
+                                             && (selected.workflow === Task.Uploading || selected.uploadPending())
     readonly property QtObject runningMerge: tasks.running !== null && tasks.running.workflow === Task.Merging
                                              ? tasks.running.merger : null
 
@@ -223,6 +228,21 @@ Item {
                          && tasksPage.selected.workflow === Task.Rendering
                 onClicked: tasksPage.selected.tilerService.saveTask()
             }
+            // A Velmora Cloud upload opens in the browser; a bucket's maps in
+            // their dialog, once the dialog's earlier work has ended.
+            Button {
+                objectName: "openInCloudButton"
+                text: qsTr("Open in cloud")
+                visible: tasksPage.selectedUploaded
+                onClicked: tasksPage.openInCloud(tasksPage.selected)
+            }
+            Button {
+                objectName: "viewRemoteButton"
+                text: qsTr("View map")
+                visible: tasksPage.selectedUploaded && tasksPage.selected.sources.remoteSource !== null
+                         && tasksPage.selected.sources.remoteSource.tileJsonUrl.length > 0
+                onClicked: window.showPage(WizardPage.ViewRemotePage)
+            }
             Button {
                 objectName: "openOutputFolderButton"
                 text: qsTr("Open output folder")
@@ -231,6 +251,21 @@ Item {
             }
         }
     }
+
+    function openInCloud(task) {
+        if (task.cloud === CloudPushService.CloudVelmora) {
+            if (task.browserUrl().length > 0)
+                Qt.openUrlExternally(task.browserUrl())
+        } else if (cloudPushMaps.processing) {
+            error.requestShowMessage(ErrorService.MessageInfo,
+                                     qsTr("This option will be available once all the requested operations are finished."),
+                                     qsTr("Maps management in progress"))
+        } else {
+            mapsDialog.openForOptionsTask()
+        }
+    }
+
+    CloudPushMapsDialog { id: mapsDialog }
 
     Dialog {
         id: reportDialog

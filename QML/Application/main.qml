@@ -106,8 +106,8 @@ ApplicationWindow {
         quitSequence("quit", true)
     }
 
-    // Actions of the cloud account, the support report, feedback, updates and
-    // the web links stay disabled until those parts of the program come.
+    // Actions of the support report, feedback, updates and the web links
+    // stay disabled until those parts of the program come.
     menuBar: MenuBar {
         Menu {
             title: qsTr("&File")
@@ -136,8 +136,24 @@ ApplicationWindow {
                 enabled: !loading.isLoading
                 onTriggered: window.openWindow(settingsWindow)
             }
-            Action { id: cloudAccountAction; objectName: "cloudAccountAction"; text: qsTr("Cloud &account"); enabled: false }
-            Action { id: tilesInCloudAction; objectName: "tilesInCloudAction"; text: qsTr("&Tiles in cloud"); enabled: false }
+            Action {
+                id: cloudAccountAction
+                objectName: "cloudAccountAction"
+                text: qsTr("Cloud &account")
+                enabled: !loading.isLoading
+                onTriggered: window.openWindow(cloudAccountWindow)
+            }
+            Action {
+                id: tilesInCloudAction
+                objectName: "tilesInCloudAction"
+                text: qsTr("&Tiles in cloud")
+                enabled: !cloud.anonymous
+                onTriggered: {
+                    const link = links.vlCloud("tiles", "menu | top", "tiles in cloud")
+                    if (link.length > 0)
+                        Qt.openUrlExternally(link)
+                }
+            }
             MenuSeparator {}
             Action {
                 id: quitAction
@@ -196,6 +212,13 @@ ApplicationWindow {
     }
 
     SettingsWindow { id: settingsWindow }
+    CloudAccountWindow { id: cloudAccountWindow }
+    CloudLoginWindow { id: cloudLoginWindow }
+
+    // The cloud sign-in window, with why it is asked for (may be empty).
+    function openCloudLogin(message) {
+        cloudLoginWindow.open(message)
+    }
     LicenseWindow { id: licenseWindow }
     AboutWindow { id: aboutWindow }
 
@@ -223,8 +246,12 @@ ApplicationWindow {
 
         CreateTilesPage {}
         InputPage {}
-        UploadInputPage {}
-        SelectUploadPage {}
+        UploadInputPage {
+            onNext: window.showPage(WizardPage.SelectUploadPage)
+        }
+        SelectUploadPage {
+            onChosen: function (page) { window.showUploadPage(page) }
+        }
         OutputFormatPage {
             onBack: window.goBack()
             onNext: window.showPage(WizardPage.OutputSettingsPage)
@@ -258,8 +285,12 @@ ApplicationWindow {
             source: "GeoreferencerPage.qml"
             onLoaded: item.finished.connect(window.goBack)
         }
-        CloudPushPage {}
-        VelmoraUploadPage {}
+        CloudPushPage {
+            onNext: window.advanceUpload(false)
+        }
+        VelmoraUploadPage {
+            onNext: window.advanceUpload(true)
+        }
         CompletePageFolder {}
         CompletePagePackage {}
         ViewRemotePage {}
@@ -279,6 +310,24 @@ ApplicationWindow {
     function openGeoreferencer(source) {
         showPage(WizardPage.GeoreferencerPage)
         georeferencerLoader.item.open(source)
+    }
+
+    // An upload page (Velmora Cloud or a bucket) shows with a default title.
+    function showUploadPage(page) {
+        if (tasks.active)
+            tasks.active.makeDefaultTilesetTitle()
+        showPage(page)
+    }
+
+    // Going on from an upload page: the Velmora Cloud upload needs a
+    // signed-in account; the upload settings must pass their check.
+    function advanceUpload(velmora) {
+        if (velmora && cloud.anonymous) {
+            openCloudLogin("")
+            return
+        }
+        if (cloudPush.verifyInputsAndSchedule())
+            queueActiveTask()
     }
 
     // The wizard's last step: the task being edited joins the queue.

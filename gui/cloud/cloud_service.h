@@ -88,6 +88,8 @@ public:
     // empty while a sign-in is under way, after a successful one, offline or
     // signed out.
     QStringList signInErrors() const { return signInErrors_; }
+    // The same joined for a message, as the push service reads it.
+    QString signInError() const { return signInErrors_.join(QStringLiteral("<br>")); }
 
     // Stores the token (unless `store` is false) and uses it from now on;
     // emits `authTokenChanged` on every call.
