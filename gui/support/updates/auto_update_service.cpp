@@ -1,4 +1,4 @@
-#include "support/auto_update_service.h"
+#include "support/updates/auto_update_service.h"
 
 #include <QDebug>
 
