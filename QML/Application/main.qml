@@ -106,8 +106,8 @@ ApplicationWindow {
         quitSequence("quit", true)
     }
 
-    // Actions of the cloud account, the support report, feedback, updates and
-    // the web links stay disabled until those parts of the program come.
+    // Actions of the cloud account, the support report, feedback and the web
+    // links stay disabled until those parts of the program come.
     menuBar: MenuBar {
         Menu {
             title: qsTr("&File")
@@ -152,7 +152,16 @@ ApplicationWindow {
             Action { id: documentationAction; objectName: "documentationAction"; text: qsTr("Read &documentation"); enabled: false }
             Action { id: contactSupportAction; objectName: "contactSupportAction"; text: qsTr("Contact &support"); enabled: false }
             Action { id: submitReportAction; objectName: "submitReportAction"; text: qsTr("Submit a &report"); enabled: false }
-            Action { id: checkUpdatesAction; objectName: "checkUpdatesAction"; text: qsTr("&Check for updates"); enabled: false }
+            Action {
+                id: checkUpdatesAction
+                objectName: "checkUpdatesAction"
+                text: qsTr("&Check for updates")
+                enabled: !loading.isLoading
+                onTriggered: {
+                    analytics.sendScreen("updates-check", "")
+                    autoUpdate.checkForUpdates(false)
+                }
+            }
             Action {
                 id: licenseAgreementAction
                 objectName: "licenseAgreementAction"
@@ -268,6 +277,26 @@ ApplicationWindow {
     function queueActiveTask() {
         tasks.enqueueActiveTask()
         showPage(WizardPage.TasksPage)
+    }
+
+    // Updates: a silent check once the window is up, the update dialog when
+    // the feed offers a newer build, its texts as messages, and the quit
+    // sequence (without its question, asked already) once the updater runs.
+    UpdateDialog { id: updateDialog }
+
+    Component.onCompleted: {
+        if (settings.checkForUpdates)
+            autoUpdate.checkForUpdates(true)
+    }
+
+    Connections {
+        target: autoUpdate
+        function onUpdateAvailable() { updateDialog.open() }
+        function onErrorMessage(message) {
+            error.requestShowMessage(ErrorService.MessageError, message, qsTr("Update error"))
+        }
+        function onInformationMessage(message) { error.requestShowMessage(ErrorService.MessageInfo, message, "") }
+        function onUpdaterStarted() { window.quitSequence("quit", false) }
     }
 
     // One message at a time from the error service; the answer ends its wait.

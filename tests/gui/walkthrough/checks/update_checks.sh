@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The update check through the walkthrough tool, against a loopback download
+# server whose feed offers 14.1.3: the start-up check reads the release feed
+# and opens the update dialog; INSTALL UPDATE starts the updater beside the
+# program with the version and the installer address and the program quits;
+# without an updater the program stays and shows an error.
+# Usage: update_checks.sh WALKTHROUGH SITE_PROGRAM CASE
+WALKTHROUGH=$(realpath "$1")
+site_program=$(realpath "$2")
+source "$(dirname "$0")/common.sh"
+
+"$site_program" 14.1.3 > "$work/site.log" &
+for _ in $(seq 1 50); do [[ -s "$work/site.log" ]] && break; sleep 0.1; done
+origin=$(head -1 "$work/site.log")
+[[ "$origin" == http://127.0.0.1:* ]] || fail "the download server did not start: $origin"
+setting services/updates "$origin"
+installer="$origin/engine/release/velmora-setup.exe?src=app"
+offer="dialog: Velmora Engine 14.1.3 is available - you have 14.1.2. Would you like to download it now?"
+
+# The tool from a folder of its own (a hard link, or a copy across file
+# systems), so that the updater beside it is the one of the case.
+program_folder() {
+  mkdir -p "$work/bin"
+  ln "$WALKTHROUGH" "$work/bin/" 2>/dev/null || cp "$WALKTHROUGH" "$work/bin/"
+  WALKTHROUGH="$work/bin/$(basename "$WALKTHROUGH")"
+}
+
+case "$3" in
+dialog)
+  walk update || fail "status $?"
+  expect_line "$offer"
+  grep -qxF "GET /engine/release/appcast.xml" "$work/site.log" || fail "no feed request: $(cat "$work/site.log")"
+  ;;
+install)
+  program_folder
+  printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/updater.args"\n' "$work" > "$work/bin/velmora-engine-updater"
+  chmod +x "$work/bin/velmora-engine-updater"
+  walk update --install || fail "status $?"
+  expect_line "$offer"
+  expect_line "quit"
+  for _ in $(seq 1 50); do [[ -s "$work/updater.args" ]] && break; sleep 0.1; done
+  [[ "$(cat "$work/updater.args" 2>/dev/null)" == "$(printf '14.1.3\n%s' "$installer")" ]] \
+    || fail "updater arguments: $(cat "$work/updater.args" 2>/dev/null)"
+  ;;
+missing)
+  program_folder
+  walk update --install || fail "status $?"
+  expect_line "$offer"
+  expect_line "message: Update error: The updater could not be started: $work/bin/velmora-engine-updater"
+  ! grep -qx "quit" "$work/out.txt" || fail "the program quit without an updater"
+  ;;
+*) fail "unknown case $3" ;;
+esac
+echo "ok: update $3"
