@@ -16,6 +16,13 @@ Dialog {
             basemap.addBasemapJSON(urlField.text)
     }
 
+    // A help article of the documentation site; nothing without its address.
+    function openHelp(key, content) {
+        const link = links.vlDoc(key, "basemap | desc", content)
+        if (link.length > 0)
+            Qt.openUrlExternally(link)
+    }
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 40 : 600, 600)
@@ -134,6 +141,26 @@ Dialog {
                 textFormat: Text.PlainText
                 color: "#6c757d"
                 text: qsTr("Basemap service should serve 512x512 tiles.") + qsTr(" Use {key} holder to use your Velmora Cloud key.")
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Label {
+                    color: "#6c757d"
+                    text: qsTr("How to get a TileJSON URL:")
+                }
+                Button {
+                    objectName: "basemapHelpCloudLink"
+                    flat: true
+                    text: qsTr("from Velmora Cloud")
+                    onClicked: dialog.openHelp("basemap-cloud", "howto cloud")
+                }
+                Button {
+                    objectName: "basemapHelpServerLink"
+                    flat: true
+                    text: qsTr("from Velmora Server")
+                    onClicked: dialog.openHelp("basemap-server", "howto server")
+                }
             }
         }
     }

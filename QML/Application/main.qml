@@ -149,8 +149,18 @@ ApplicationWindow {
         }
         Menu {
             title: qsTr("&Help")
-            Action { id: documentationAction; objectName: "documentationAction"; text: qsTr("Read &documentation"); enabled: false }
-            Action { id: contactSupportAction; objectName: "contactSupportAction"; text: qsTr("Contact &support"); enabled: false }
+            Action {
+                id: documentationAction
+                objectName: "documentationAction"
+                text: qsTr("Read &documentation")
+                onTriggered: window.openLink(links.vlDoc("main-guides", "menu | top", "read documentation"))
+            }
+            Action {
+                id: contactSupportAction
+                objectName: "contactSupportAction"
+                text: qsTr("Contact &support")
+                onTriggered: window.openLink(links.vlDoc("new-support-request", "menu | top", "contact support"))
+            }
             Action { id: submitReportAction; objectName: "submitReportAction"; text: qsTr("Submit a &report"); enabled: false }
             Action {
                 id: checkUpdatesAction
@@ -176,6 +186,13 @@ ApplicationWindow {
             }
             Action { id: giveFeedbackAction; objectName: "giveFeedbackAction"; text: qsTr("Give &product feedback"); enabled: false }
         }
+    }
+
+    // Opens a link of the product's sites in the browser; a site without
+    // a configured address gives an empty link, which opens nothing.
+    function openLink(link) {
+        if (link.length > 0)
+            Qt.openUrlExternally(link)
     }
 
     // Shows one of the main window's own windows centred over it.

@@ -11,8 +11,18 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class Namespace;
+
+// What the last finished upload published.
+struct CloudTilesetInfo {
+    QString title;
+    QString description;
+    QString attribution;
+    QString tileJsonLink;
+    QString viewerLink;
+};
 class SettingsService;
 class ErrorService;
 
@@ -31,16 +41,37 @@ public:
     // True while no account is signed in.
     virtual bool anonymous() const { return anonymous_; }
     bool isSignedIn() const { return !anonymous(); }
+    virtual QString email() const { return QString(); }
+    virtual bool requestLocked() const { return false; }
+    // The error of a failed sign-in that blocks uploads; empty otherwise.
+    virtual QString signInError() const { return QString(); }
+    virtual void uploadTileset(const QString& title, const QString& filePath)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(filePath);
+    }
+    virtual CloudTilesetInfo uploadedTileset() const { return {}; }
 
 signals:
     void hostingKeyChanged(QString hostingKey);
     void anonymousChanged(bool anonymous);
+    void uploadFinished();
+    void uploadCancelled();
+    void uploadProgressChanged(int progress);
+    void uploadStatusChanged(QString status);
+    void uploadForbidden();
+    void uploadLocked();
+    void tilesLimitExceeded();
+    void storageLimitExceeded();
+    void cloudError(QStringList errors);
+    void stateProcessing(int progress);
 
 public slots:
     void setHostingKey(const QString& hostingKey);
     // Signs in with a token from the web sign-in (the stand-in only logs
     // that it was called, never the token).
     virtual void login(const QString& token);
+    virtual void cancelIngest() {}
 
 private slots:
     void setAnonymousState();

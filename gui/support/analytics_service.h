@@ -1,10 +1,19 @@
 #pragma once
-// Usage analytics. For now a stand-in: it logs each call and no event
-// leaves the machine.
+// Usage analytics: every screen the user opens and every notable action
+// becomes one event posted to the measurement collector
+// ("services/measurement" + "/mp/collect"). Nothing is posted while the
+// measurement address is empty or while automatic tests run; whatever
+// the network answers is dropped unread. Also tags outbound links with
+// their campaign query items.
 
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+
+class Namespace;
+class QNetworkAccessManager;
+class SettingsService;
+class TasksService;
 
 class AnalyticsService : public QObject {
     Q_OBJECT
@@ -12,9 +21,41 @@ class AnalyticsService : public QObject {
 public:
     explicit AnalyticsService(QObject* parent = nullptr);
 
-    Q_INVOKABLE virtual void sendCustomEvent(const QString& eventName, const QVariantMap& params,
-                                 const QString& taskId);
-    Q_INVOKABLE virtual void sendScreen(const QString& label, const QString& taskId = QString());
+    // The link with the campaign items utm_source, utm_medium, utm_campaign,
+    // utm_id, utm_content and utm_term appended after its own query items,
+    // fully percent-encoded.
+    QString tagLink(const QString& link, const QString& medium, const QString& content) const;
     // "<width>x<height>" of the primary screen.
     Q_INVOKABLE virtual QString screenResolution() const;
+    QString userAgent() const { return userAgent_; }
+
+public slots:
+    // Event "engine-<label>" with the common parameters.
+    virtual void sendScreen(const QString& label, const QString& taskId = QString());
+    // Event "engine-<eventName>": the caller's parameters extended by the
+    // common ones, which win over keys of the same name.
+    virtual void sendCustomEvent(const QString& eventName, const QVariantMap& params,
+                                 const QString& taskId = QString());
+
+private slots:
+    void handleResponse();
+
+private:
+    void send(const QString& label, QVariantMap params, const QString& taskId);
+    void addCommonParams(QVariantMap& params) const;
+    QString workflowName() const;
+    QString taskIdOrActive(const QString& taskId) const;
+    void post(const QByteArray& body);
+    void updateUserAgent();
+
+    Namespace* namespace_ = nullptr;
+    SettingsService* settings_ = nullptr;
+    TasksService* tasks_ = nullptr;
+    QNetworkAccessManager* network_ = nullptr;
+    QString batchId_;
+    QString osText_;
+    QString locale_;
+    QString applicationName_;
+    QString applicationVersion_;
+    QString userAgent_;
 };

@@ -45,8 +45,8 @@ bool aboutShown(PageDriver& pages)
 bool laterActionsDisabled(PageDriver& pages)
 {
     bool all = true;
-    for (const char* action : {"cloudAccountAction", "tilesInCloudAction", "documentationAction", "contactSupportAction",
-                               "submitReportAction", "checkUpdatesAction", "giveFeedbackAction"})
+    for (const char* action : {"cloudAccountAction", "tilesInCloudAction", "submitReportAction", "checkUpdatesAction",
+                               "giveFeedbackAction"})
         all = check(!pages.object(QString::fromLatin1(action))->property("enabled").toBool(),
                     QString::fromLatin1(action) + QStringLiteral(" is disabled")) && all;
     return all;

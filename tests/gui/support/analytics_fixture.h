@@ -1,0 +1,64 @@
+#pragma once
+// The real analytics service over real settings whose measurement address
+// is a loopback event collector (or empty), with a recording task queue,
+// an error service and the identity registered before it, as the loader
+// does. `start()` reads the store and the environment as a program start
+// would.
+
+#include <memory>
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include "app/identity/app_identity.h"
+#include "app/identity/namespace.h"
+#include "app/messages/error_service.h"
+#include "app/settings/settings_service.h"
+#include "fakes/recording_tasks.h"
+#include "support/analytics_service.h"
+#include "support/gui/event_collector.h"
+#include "support/message_capture.h"
+#include "support/registered_services.h"
+
+namespace guitest {
+
+class AnalyticsTest : public testing::Test {
+protected:
+    // Starts settings and the analytics service; `measurement` is stored as
+    // "services/measurement" (the collector's origin unless told).
+    AnalyticsService& start(const QString& measurement)
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName,
+                        identity::productName);
+        store.setValue(QStringLiteral("services/measurement"), measurement);
+        store.setValue(QStringLiteral("AnalyticsCID_v2"), clientId);
+        store.sync();
+        tasks = services.add(new fakes::RecordingTasksService);
+        services.add(new ErrorService);
+        services.add(new Namespace);
+        settings = services.add(new SettingsService);
+        settings->initialize();
+        // The settings service is made before the analytics service, as the loader does.
+        takeWarnings(QStringLiteral("Service AnalyticsService not registered"));
+        return *services.add(new AnalyticsService);
+    }
+    AnalyticsService& start() { return start(collector.origin()); }
+
+    // The params of the only event that arrived.
+    QJsonObject onlyParams()
+    {
+        EXPECT_TRUE(collector.waitForRequests(1));
+        const QList<QJsonObject> events = collector.events();
+        EXPECT_EQ(events.size(), 1);
+        return events.value(0).value(QLatin1String("params")).toObject();
+    }
+
+    const QString clientId = QStringLiteral("{0a1b2c3d-0000-4000-8000-000000000001}");
+    fixtures::EventCollector collector;
+    RegisteredServices services;
+    fakes::RecordingTasksService* tasks = nullptr;
+    SettingsService* settings = nullptr;
+};
+
+}  // namespace guitest
