@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kDialogWaitMs = 60000;
 constexpr int kQuitWaitMs = 10000;
+constexpr int kLeaveMs = 1500;
 
 // Notes the application's quit request (the quit event of quit()).
 class QuitWatch : public QObject {
@@ -45,7 +46,10 @@ int runUpdate(PageDriver& pages, const QStringList& arguments)
     }
     const QString text = pages.object(QStringLiteral("updateDialogText"))->property("text").toString();
     std::cout << "dialog: " << MessageAnswers::oneLine(text, false).toStdString() << std::endl;
-    if (!install) return 0;
+    if (!install) {
+        pages.settle(kLeaveMs);  // the dialog's usage event leaves before the program ends
+        return 0;
+    }
 
     QuitWatch quit;
     if (!pages.click(QStringLiteral("updateInstallButton"))) return 1;

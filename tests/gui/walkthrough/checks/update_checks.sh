@@ -3,7 +3,9 @@
 # server whose feed offers 14.1.3: the start-up check reads the release feed
 # and opens the update dialog; INSTALL UPDATE starts the updater beside the
 # program with the version and the installer address and the program quits;
-# without an updater the program stays and shows an error.
+# without an updater the program stays and shows an error. With usage events
+# on (no RUNNING_AUTOTEST), the events go to the configured measurement
+# address with the installation's client id, and nowhere without one.
 # Usage: update_checks.sh WALKTHROUGH SITE_PROGRAM CASE
 WALKTHROUGH=$(realpath "$1")
 site_program=$(realpath "$2")
@@ -48,6 +50,23 @@ missing)
   expect_line "$offer"
   expect_line "message: Update error: The updater could not be started: $work/bin/velmora-engine-updater"
   ! grep -qx "quit" "$work/out.txt" || fail "the program quit without an updater"
+  ;;
+events)
+  setting services/measurement "$origin"
+  WALK_AUTOTEST= walk update || fail "status $?"
+  expect_line "$offer"
+  conf="$work/config/Velmora AG/Velmora Engine.conf"
+  id=$(sed -n 's/^AnalyticsCID_v2="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$conf")
+  [[ -n "$id" ]] || fail "no client id stored: $(cat "$conf")"
+  for name in engine-start engine-dialog-autoupdate; do
+    grep "^POST /mp/collect " "$work/site.log" | grep -F "\"name\": \"$name\"" | grep -qF "\"client_id\": \"$id\"" \
+      || fail "no $name event with client id $id: $(cat "$work/site.log")"
+  done
+  ;;
+quiet)
+  WALK_AUTOTEST= walk update || fail "status $?"
+  expect_line "$offer"
+  ! grep -q "^POST" "$work/site.log" || fail "events posted without a measurement address: $(cat "$work/site.log")"
   ;;
 *) fail "unknown case $3" ;;
 esac
