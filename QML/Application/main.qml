@@ -301,8 +301,10 @@ ApplicationWindow {
     // sequence (without its question, asked already) once the updater runs.
     UpdateDialog { id: updateDialog }
 
+    // Automated test runs leave the start-up check out, so that no test
+    // meets the outside download server; the menu's check still works.
     Component.onCompleted: {
-        if (settings.checkForUpdates)
+        if (settings.checkForUpdates && !settings.runningAutotest())
             autoUpdate.checkForUpdates(true)
     }
 

@@ -45,7 +45,7 @@ bool aboutShown(PageDriver& pages)
 bool laterActionsDisabled(PageDriver& pages)
 {
     bool all = true;
-    for (const char* action : {"cloudAccountAction", "tilesInCloudAction", "submitReportAction", "checkUpdatesAction",
+    for (const char* action : {"cloudAccountAction", "tilesInCloudAction", "submitReportAction",
                                "giveFeedbackAction"})
         all = check(!pages.object(QString::fromLatin1(action))->property("enabled").toBool(),
                     QString::fromLatin1(action) + QStringLiteral(" is disabled")) && all;

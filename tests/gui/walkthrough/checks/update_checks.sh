@@ -6,6 +6,8 @@
 # without an updater the program stays and shows an error. With usage events
 # on (no RUNNING_AUTOTEST), the events go to the configured measurement
 # address with the installation's client id, and nowhere without one.
+# Automated runs (RUNNING_AUTOTEST=yes) skip the start-up check, so every
+# case runs without it; no measurement address is set unless told.
 # Usage: update_checks.sh WALKTHROUGH SITE_PROGRAM CASE
 WALKTHROUGH=$(realpath "$1")
 site_program=$(realpath "$2")
@@ -29,7 +31,7 @@ program_folder() {
 
 case "$3" in
 dialog)
-  walk update || fail "status $?"
+  WALK_AUTOTEST= walk update || fail "status $?"
   expect_line "$offer"
   grep -qxF "GET /engine/release/appcast.xml" "$work/site.log" || fail "no feed request: $(cat "$work/site.log")"
   ;;
@@ -37,7 +39,7 @@ install)
   program_folder
   printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/updater.args"\n' "$work" > "$work/bin/velmora-engine-updater"
   chmod +x "$work/bin/velmora-engine-updater"
-  walk update --install || fail "status $?"
+  WALK_AUTOTEST= walk update --install || fail "status $?"
   expect_line "$offer"
   expect_line "quit"
   for _ in $(seq 1 50); do [[ -s "$work/updater.args" ]] && break; sleep 0.1; done
@@ -46,10 +48,15 @@ install)
   ;;
 missing)
   program_folder
-  walk update --install || fail "status $?"
+  WALK_AUTOTEST= walk update --install || fail "status $?"
   expect_line "$offer"
   expect_line "message: Update error: The updater could not be started: $work/bin/velmora-engine-updater"
   ! grep -qx "quit" "$work/out.txt" || fail "the program quit without an updater"
+  ;;
+autotest)
+  walk update --install || true
+  ! grep -q "^dialog:" "$work/out.txt" || fail "the start-up check ran under RUNNING_AUTOTEST"
+  ! grep -q "appcast" "$work/site.log" || fail "the feed was read under RUNNING_AUTOTEST"
   ;;
 events)
   setting services/measurement "$origin"
