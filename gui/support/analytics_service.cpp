@@ -28,10 +28,12 @@ const QString campaign = QStringLiteral("2021-12 | Desktop");
 AnalyticsService::AnalyticsService(QObject* parent)
     : QObject(parent), network_(new VerifiedNetworkAccess(this))
 {
+    // Looked up without a warning: test doubles derive from this class and
+    // are made before these services; without them nothing is posted.
     const ServiceManager* registry = ServiceManager::instance();
-    namespace_ = registry->get<Namespace>();
-    settings_ = registry->get<SettingsService>();
-    tasks_ = registry->get<TasksService>();
+    namespace_ = registry->find<Namespace>();
+    settings_ = registry->find<SettingsService>();
+    tasks_ = registry->find<TasksService>();
     const Namespace identity;
     const Namespace& names = namespace_ ? *namespace_ : identity;
     batchId_ = names.sessionId();

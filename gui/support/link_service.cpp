@@ -29,7 +29,7 @@ LinkService::LinkService(QObject* parent) : QObject(parent)
 {
     const ServiceManager* registry = ServiceManager::instance();
     analyticsService_ = registry->get<AnalyticsService>();
-    families_ = links::makeLinkFamilies(siteOrigins(registry->get<SettingsService>()));
+    families_ = links::makeLinkFamilies(siteOrigins(registry->find<SettingsService>()));
 }
 
 QString LinkService::vlCloud(const QString& link, const QString& medium, const QString& content) const

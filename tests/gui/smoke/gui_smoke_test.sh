@@ -47,7 +47,7 @@ run_case args /nope.tif in.tif other.tif
 out="$work/args"
 [[ $(cat "$out/drawn") == yes ]] || fail "the window was not drawn"
 [[ $(cat "$out/status") == 0 ]] || fail "SIGTERM ended the program with $(cat "$out/status")"
-[[ $(grep -c 'sendScreen("add-file-args"' "$out/run.log") == 1 ]] || fail "not one add-file-args"
+# The add-file-args event is checked at a collector (analytics_start_test.sh).
 grep 'into the task: ' "$out/run.log" | grep -q "$out/in.tif" || fail "in.tif not handed over"
 ! grep 'into the task: ' "$out/run.log" | grep -q 'other.tif\|nope.tif' || fail "other files handed over"
 [[ -s "$out/listening" ]] || fail "no listening socket"

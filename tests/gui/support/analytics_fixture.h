@@ -17,11 +17,21 @@
 #include "app/settings/settings_service.h"
 #include "fakes/recording_tasks.h"
 #include "support/analytics_service.h"
+#include "support/link_service.h"
 #include "support/gui/event_collector.h"
 #include "support/message_capture.h"
 #include "support/registered_services.h"
 
 namespace guitest {
+
+// The campaign items as they follow a target's own query, with the medium
+// and content already encoded.
+inline QString tagged(const char* medium, const char* content)
+{
+    return QStringLiteral("utm_source=product&utm_medium=%1&utm_campaign=2021-12%20%7C%20Desktop"
+                          "&utm_id=2021-12%20%7C%20Desktop&utm_content=%2&utm_term=desktop_v14.1.2")
+        .arg(QLatin1String(medium), QLatin1String(content));
+}
 
 class AnalyticsTest : public testing::Test {
 protected:
@@ -44,6 +54,23 @@ protected:
         return *services.add(new AnalyticsService);
     }
     AnalyticsService& start() { return start(collector.origin()); }
+
+    // Starts as above with the link service over fixed site origins.
+    LinkService& startLinks(const QString& docsSite = QStringLiteral("https://docs.test"),
+                            const QString& measurement = QString())
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName,
+                        identity::productName);
+        const std::pair<const char*, QString> sites[] = {
+            {"services/cloudSite", QStringLiteral("https://cloud.test")}, {"services/docsSite", docsSite},
+            {"services/helpCentre", QStringLiteral("https://help.test/")}, {"services/webSite", QStringLiteral("https://www.test")},
+            {"services/dataSite", QStringLiteral("https://data.test:8443")}, {"services/bboxTool", QStringLiteral("https://bbox.test")},
+        };
+        for (const auto& [key, value] : sites) store.setValue(QLatin1String(key), value);
+        store.sync();
+        start(measurement);
+        return *services.add(new LinkService);
+    }
 
     // The params of the only event that arrived.
     QJsonObject onlyParams()

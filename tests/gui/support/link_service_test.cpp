@@ -1,35 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "support/analytics_fixture.h"
-#include "support/link_service.h"
 
 namespace {
 
-class LinkServiceTest : public guitest::AnalyticsTest {
-protected:
-    LinkService& startLinks(const QString& docsSite = QStringLiteral("https://docs.test"))
-    {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName,
-                        identity::productName);
-        const std::pair<const char*, QString> sites[] = {
-            {"services/cloudSite", QStringLiteral("https://cloud.test")}, {"services/docsSite", docsSite},
-            {"services/helpCentre", QStringLiteral("https://help.test/")}, {"services/webSite", QStringLiteral("https://www.test")},
-            {"services/dataSite", QStringLiteral("https://data.test:8443")}, {"services/bboxTool", QStringLiteral("https://bbox.test")},
-        };
-        for (const auto& [key, value] : sites) store.setValue(QLatin1String(key), value);
-        store.sync();
-        start(QString());
-        return *services.add(new LinkService);
-    }
-};
+using LinkServiceTest = guitest::AnalyticsTest;
 
-// The campaign items as they follow a target's own query.
-QString tagged(const char* medium, const char* content)
-{
-    return QStringLiteral("utm_source=product&utm_medium=%1&utm_campaign=2021-12%20%7C%20Desktop"
-                          "&utm_id=2021-12%20%7C%20Desktop&utm_content=%2&utm_term=desktop_v14.1.2")
-        .arg(QLatin1String(medium), QLatin1String(content));
-}
+using guitest::tagged;
 
 TEST_F(LinkServiceTest, BuildersResolveNamesDefaultsAndRoots)
 {

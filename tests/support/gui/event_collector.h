@@ -39,6 +39,9 @@ public:
         return server_.waitForRequests(count, timeoutMilliseconds);
     }
 
+    // The server underneath, for its request signal.
+    ScriptedHttpServer& server() { return server_; }
+
 private:
     ScriptedHttpServer server_;
 };
