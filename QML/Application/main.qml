@@ -106,8 +106,6 @@ ApplicationWindow {
         quitSequence("quit", true)
     }
 
-    // Actions of the support report, feedback, updates and the web links
-    // stay disabled until those parts of the program come.
     menuBar: MenuBar {
         Menu {
             title: qsTr("&File")
@@ -178,7 +176,16 @@ ApplicationWindow {
                 onTriggered: window.openLink(links.vlDoc("new-support-request", "menu | top", "contact support"))
             }
             Action { id: submitReportAction; objectName: "submitReportAction"; text: qsTr("Submit a &report"); enabled: false }
-            Action { id: checkUpdatesAction; objectName: "checkUpdatesAction"; text: qsTr("&Check for updates"); enabled: false }
+            Action {
+                id: checkUpdatesAction
+                objectName: "checkUpdatesAction"
+                text: qsTr("&Check for updates")
+                enabled: !loading.isLoading
+                onTriggered: {
+                    analytics.sendScreen("updates-check", "")
+                    autoUpdate.checkForUpdates(false)
+                }
+            }
             Action {
                 id: licenseAgreementAction
                 objectName: "licenseAgreementAction"
@@ -334,6 +341,28 @@ ApplicationWindow {
     function queueActiveTask() {
         tasks.enqueueActiveTask()
         showPage(WizardPage.TasksPage)
+    }
+
+    // Updates: a silent check once the window is up, the update dialog when
+    // the feed offers a newer build, its texts as messages, and the quit
+    // sequence (without its question, asked already) once the updater runs.
+    UpdateDialog { id: updateDialog }
+
+    // Automated test runs leave the start-up check out, so that no test
+    // meets the outside download server; the menu's check still works.
+    Component.onCompleted: {
+        if (settings.checkForUpdates && !settings.runningAutotest())
+            autoUpdate.checkForUpdates(true)
+    }
+
+    Connections {
+        target: autoUpdate
+        function onUpdateAvailable() { updateDialog.open() }
+        function onErrorMessage(message) {
+            error.requestShowMessage(ErrorService.MessageError, message, qsTr("Update error"))
+        }
+        function onInformationMessage(message) { error.requestShowMessage(ErrorService.MessageInfo, message, "") }
+        function onUpdaterStarted() { window.quitSequence("quit", false) }
     }
 
     // One message at a time from the error service; the answer ends its wait.

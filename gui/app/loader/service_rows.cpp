@@ -45,7 +45,7 @@
 #include "sources/inputs/list/source_service.h"
 #include "sources/inputs/source/vector_source.h"
 #include "support/analytics_service.h"
-#include "support/auto_update_service.h"
+#include "support/updates/auto_update_service.h"
 #include "support/link_service.h"
 #include "support/report_service.h"
 #include "tasks/layers/add_layer_attributes_service.h"

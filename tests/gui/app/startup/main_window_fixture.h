@@ -11,6 +11,7 @@
 
 #include "app/loader/service_loader.h"
 #include "app/startup/startup_steps.h"
+#include "support/fixtures.h"
 #include "support/message_capture.h"
 
 class MainWindowFixture : public testing::Test {
@@ -33,6 +34,8 @@ protected:
         loader.reset();
     }
 
+    // An automated run: no update check at start reaches out.
+    fixtures::ScopedEnv autotest{"RUNNING_AUTOTEST", "yes"};
     std::unique_ptr<ServiceLoader> loader = std::make_unique<ServiceLoader>();
     std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
     QQuickWindow* window = nullptr;

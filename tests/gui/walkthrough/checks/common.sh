@@ -10,11 +10,12 @@ cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# walk ARGUMENT...: runs the tool, its output in $work/out.txt (stdout) and
+# walk ARGUMENT...: runs the tool (RUNNING_AUTOTEST=yes unless WALK_AUTOTEST
+# says otherwise), its output in $work/out.txt (stdout) and
 # $work/err.txt; returns its status.
 walk() {
   env HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" RUNNING_AUTOTEST=yes \
+    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" RUNNING_AUTOTEST="${WALK_AUTOTEST-yes}" \
     QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" "$WALKTHROUGH" "$@" \
     > "$work/out.txt" 2> "$work/err.txt"
