@@ -1,4 +1,4 @@
-#include "support/report_service.h"
+#include "support/reports/report_service.h"
 
 #include "app/identity/namespace.h"
 #include "app/messages/error_service.h"
