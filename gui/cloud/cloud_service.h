@@ -31,6 +31,10 @@ public:
     // True while no account is signed in.
     virtual bool anonymous() const { return anonymous_; }
     bool isSignedIn() const { return !anonymous(); }
+    // The signed-in account's e-mail; empty while signed out.
+    virtual QString email() const { return QString(); }
+    // "Token " and the account token, for requests of other services.
+    virtual QString authorizationHeader() const { return QString(); }
 
 signals:
     void hostingKeyChanged(QString hostingKey);
