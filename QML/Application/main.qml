@@ -151,7 +151,12 @@ ApplicationWindow {
             title: qsTr("&Help")
             Action { id: documentationAction; objectName: "documentationAction"; text: qsTr("Read &documentation"); enabled: false }
             Action { id: contactSupportAction; objectName: "contactSupportAction"; text: qsTr("Contact &support"); enabled: false }
-            Action { id: submitReportAction; objectName: "submitReportAction"; text: qsTr("Submit a &report"); enabled: false }
+            Action {
+                id: submitReportAction
+                objectName: "submitReportAction"
+                text: qsTr("Submit a &report")
+                onTriggered: window.openWindow(reportWindow)
+            }
             Action { id: checkUpdatesAction; objectName: "checkUpdatesAction"; text: qsTr("&Check for updates"); enabled: false }
             Action {
                 id: licenseAgreementAction
@@ -165,7 +170,12 @@ ApplicationWindow {
                 text: qsTr("&About")
                 onTriggered: window.openWindow(aboutWindow)
             }
-            Action { id: giveFeedbackAction; objectName: "giveFeedbackAction"; text: qsTr("Give &product feedback"); enabled: false }
+            Action {
+                id: giveFeedbackAction
+                objectName: "giveFeedbackAction"
+                text: qsTr("Give &product feedback")
+                onTriggered: window.openWindow(feedbackDialog)
+            }
         }
     }
 
@@ -181,6 +191,8 @@ ApplicationWindow {
     SettingsWindow { id: settingsWindow }
     LicenseWindow { id: licenseWindow }
     AboutWindow { id: aboutWindow }
+    ReportWindow { id: reportWindow }
+    FeedbackDialog { id: feedbackDialog }
 
     Connections {
         target: menu
