@@ -149,11 +149,10 @@ Window {
                     model: report
                     delegate: ItemDelegate {
                         required property int index
-                        required property string display
-                        required property bool selected
+                        required property var model
                         width: reportFileList.width
-                        text: display
-                        highlighted: selected
+                        text: model.display
+                        highlighted: model.selected
                         onClicked: report.selected = index
                     }
                 }

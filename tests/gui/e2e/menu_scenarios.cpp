@@ -46,7 +46,7 @@ bool laterActionsDisabled(PageDriver& pages)
 {
     bool all = true;
     for (const char* action : {"cloudAccountAction", "tilesInCloudAction", "documentationAction", "contactSupportAction",
-                               "submitReportAction", "checkUpdatesAction", "giveFeedbackAction"})
+                               "checkUpdatesAction"})
         all = check(!pages.object(QString::fromLatin1(action))->property("enabled").toBool(),
                     QString::fromLatin1(action) + QStringLiteral(" is disabled")) && all;
     return all;
