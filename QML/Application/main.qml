@@ -175,7 +175,12 @@ ApplicationWindow {
                 text: qsTr("Contact &support")
                 onTriggered: window.openLink(links.vlDoc("new-support-request", "menu | top", "contact support"))
             }
-            Action { id: submitReportAction; objectName: "submitReportAction"; text: qsTr("Submit a &report"); enabled: false }
+            Action {
+                id: submitReportAction
+                objectName: "submitReportAction"
+                text: qsTr("Submit a &report")
+                onTriggered: window.openWindow(reportWindow)
+            }
             Action {
                 id: checkUpdatesAction
                 objectName: "checkUpdatesAction"
@@ -198,7 +203,12 @@ ApplicationWindow {
                 text: qsTr("&About")
                 onTriggered: window.openWindow(aboutWindow)
             }
-            Action { id: giveFeedbackAction; objectName: "giveFeedbackAction"; text: qsTr("Give &product feedback"); enabled: false }
+            Action {
+                id: giveFeedbackAction
+                objectName: "giveFeedbackAction"
+                text: qsTr("Give &product feedback")
+                onTriggered: window.openWindow(feedbackDialog)
+            }
         }
     }
 
@@ -228,6 +238,8 @@ ApplicationWindow {
     }
     LicenseWindow { id: licenseWindow }
     AboutWindow { id: aboutWindow }
+    ReportWindow { id: reportWindow }
+    FeedbackDialog { id: feedbackDialog }
 
     Connections {
         target: menu

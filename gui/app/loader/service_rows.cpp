@@ -47,7 +47,7 @@
 #include "support/analytics_service.h"
 #include "support/updates/auto_update_service.h"
 #include "support/link_service.h"
-#include "support/report_service.h"
+#include "support/reports/report_service.h"
 #include "tasks/layers/add_layer_attributes_service.h"
 #include "tasks/layers/add_source_layer_service.h"
 #include "tasks/layers/layer_attributes_service.h"

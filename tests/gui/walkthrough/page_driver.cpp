@@ -77,6 +77,10 @@ bool PageDriver::click(QQuickItem* item)
         if (item) std::cerr << "walkthrough: " << item->objectName().toStdString() << " cannot be clicked\n";
         return false;
     }
+    // A window shown a moment ago may not have laid out its items yet.
+    QList<QQuickItem*> chain;
+    for (QQuickItem* up = item; up; up = up->parentItem()) chain.prepend(up);
+    for (QQuickItem* each : chain) each->ensurePolished();
     const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
     return true;

@@ -1,0 +1,186 @@
+// The problem report: the form (REPORT), what the report says about the
+// machine (SYSTEM) and about the task's inputs (INPUT). The report service
+// chooses the task each time the window shows and clears the form when it
+// hides.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora 1.0
+import "../Common"
+
+Window {
+    id: reportWindow
+    objectName: "reportWindow"
+    title: namespace.applicationTitlePrefix() + qsTr(" - Submit a report")
+    flags: Qt.Dialog
+    modality: Qt.ApplicationModal
+    width: 640
+    height: 600
+    minimumWidth: 480
+    minimumHeight: 420
+    color: Style.background
+
+    // fileInfo has no change signal: it is read again on each selection.
+    property string fileInfoText: ""
+
+    onVisibleChanged: {
+        if (visible) {
+            report.init()
+            fileInfoText = report.fileInfo
+        } else {
+            report.resetReportValues()
+        }
+    }
+
+    Connections {
+        target: report
+        function onCloseReportWindow() {
+            if (reportWindow.visible)
+                reportWindow.close()
+        }
+        function onGoToFirstTab() { reportTabBar.currentIndex = 0 }
+        function onSelectedChanged() { reportWindow.fileInfoText = report.fileInfo }
+    }
+
+    // CLOSE asks first when the form holds the user's text.
+    function askClose() {
+        if (report.modified
+                && error.raiseQuestion(qsTr("Your report has been modified.\r\nDo you want to exit without submitting it?"),
+                                       qsTr("Report modified")) !== ErrorService.Yes)
+            return
+        reportWindow.close()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Style.margin
+        spacing: Style.spacing
+
+        TabBar {
+            id: reportTabBar
+            objectName: "reportTabBar"
+            Layout.fillWidth: true
+            TabButton { objectName: "reportTabReport"; text: qsTr("REPORT") }
+            TabButton { objectName: "reportTabSystem"; text: qsTr("SYSTEM") }
+            TabButton { objectName: "reportTabInput"; text: qsTr("INPUT"); enabled: report.rows > 0 }
+        }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: reportTabBar.currentIndex
+
+            ColumnLayout {
+                spacing: Style.spacing / 2
+                Label { text: qsTr("Title") }
+                TextField {
+                    id: reportTitleField
+                    objectName: "reportTitleField"
+                    Layout.fillWidth: true
+                    text: report.title
+                    onTextEdited: report.title = text
+                }
+                Label { text: qsTr("Description") }
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    TextArea {
+                        id: reportMessageField
+                        objectName: "reportMessageField"
+                        text: report.message
+                        wrapMode: TextEdit.Wrap
+                        onTextChanged: report.message = text
+                    }
+                }
+                Label { text: qsTr("Your email") }
+                TextField {
+                    id: reportEmailField
+                    objectName: "reportEmailField"
+                    Layout.fillWidth: true
+                    text: report.email
+                    onTextEdited: report.email = text
+                }
+            }
+
+            GridLayout {
+                columns: 2
+                columnSpacing: Style.spacing
+                Label { text: qsTr("Operating system:") }
+                Label { objectName: "reportOsLabel"; Layout.fillWidth: true; text: report.os; wrapMode: Text.Wrap }
+                Label { text: qsTr("Total memory:") }
+                Label { objectName: "reportMemoryLabel"; text: report.memory }
+                Label { text: qsTr("Working folder:") }
+                Label { objectName: "reportWorkingDirLabel"; Layout.fillWidth: true; text: report.tilerWorkingDir; wrapMode: Text.WrapAnywhere }
+                Label { text: qsTr("GDAL:") }
+                Label { objectName: "reportGdalLabel"; text: report.gdalPackage }
+                Label { Layout.alignment: Qt.AlignTop; text: qsTr("Disk volumes:") }
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    TextArea {
+                        objectName: "reportDiskInfo"
+                        readOnly: true
+                        text: report.diskInfo
+                        font.family: "monospace"
+                    }
+                }
+            }
+
+            ColumnLayout {
+                spacing: Style.spacing / 2
+                Label { text: qsTr("Command line arguments") }
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 80
+                    TextArea {
+                        objectName: "reportArguments"
+                        readOnly: true
+                        wrapMode: TextEdit.WrapAnywhere
+                        text: report.arguments
+                    }
+                }
+                ListView {
+                    id: reportFileList
+                    objectName: "reportFileList"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 90
+                    visible: report.rows >= 2
+                    clip: true
+                    model: report
+                    delegate: ItemDelegate {
+                        required property int index
+                        required property var model
+                        width: reportFileList.width
+                        text: model.display
+                        highlighted: model.selected
+                        onClicked: report.selected = index
+                    }
+                }
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    TextArea {
+                        objectName: "reportFileInfo"
+                        readOnly: true
+                        text: reportWindow.fileInfoText
+                        font.family: "monospace"
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Button {
+                objectName: "reportSubmitButton"
+                text: qsTr("SUBMIT")
+                onClicked: report.submitReport()
+            }
+            Button {
+                objectName: "reportCloseButton"
+                text: qsTr("CLOSE")
+                onClicked: reportWindow.askClose()
+            }
+        }
+    }
+}

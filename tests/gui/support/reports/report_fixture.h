@@ -1,0 +1,140 @@
+#pragma once
+// The report service with the services it finds, registered as the loader
+// does (a real task queue, a cloud account the test signs in by hand), the
+// cloud site on a loopback support endpoint that checks signatures with the
+// program's default key, and every message recorded and answered.
+
+#include <gdal_priv.h>
+
+#include <memory>
+#include <string>
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/identity/app_identity.h"
+#include "app/identity/namespace.h"
+#include "app/messages/error_service.h"
+#include "app/pages/page_history_service.h"
+#include "app/settings/settings_service.h"
+#include "fakes/recording_analytics.h"
+#include "fakes/recording_cloud.h"
+#include "fakes/recording_cloud_push.h"
+#include "preview/server/tile_server.h"
+#include "support/gui/support_endpoint.h"
+#include "support/message_capture.h"
+#include "support/message_recorder.h"
+#include "support/registered_services.h"
+#include "support/reports/report_service.h"
+#include "tasks/render_service.h"
+#include "tasks/task.h"
+#include "tasks/tasks_service.h"
+
+namespace guitest {
+
+// A cloud account with an e-mail and a token, signed in or out by the test.
+class AccountCloud : public fakes::RecordingCloudService {
+public:
+    // Signed in (or out) with the account's e-mail and token in place, as a
+    // finished sign-in leaves them.
+    void signIn(const QString& hostingKey, bool signedIn = true)
+    {
+        RecordingCloudService::signIn(hostingKey, signedIn);
+        setEmail(signedIn ? mail : QString());
+        setAuthToken(signedIn ? token : QString(), false);
+    }
+
+    QString mail = QStringLiteral("account@example.org");
+    QString token = QStringLiteral("secret-token");
+};
+
+class ReportTest : public testing::Test {
+protected:
+    ReportTest()
+        : endpoint(QStringLiteral("6c1f3e0a-94b2-4d7e-8a53-2f1b9c0d7e46"),
+                   QStringLiteral("cb62a19c2127eb6041f76e19b78f7a77029765869249564870b99de7a26ffdac"),
+                   QStringLiteral("secret-token"))
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName, identity::productName)
+            .setValue(QStringLiteral("services/cloudSite"), endpoint.origin());
+        tasks = services.add(new TasksService);
+        errors = services.add(new ErrorService);
+        services.add(new fakes::RecordingAnalyticsService);
+        services.add(new Namespace);
+        services.add(new SettingsService)->initialize();
+        services.add(new TileServer);
+        services.add(new RenderService);
+        cloud = services.add(new AccountCloud);
+        services.add(new fakes::RecordingCloudPushService);
+        services.add(new PageHistoryService);
+        tasks->initServices();
+        messages = std::make_unique<MessageRecorder>(errors);
+        report = services.add(new ReportService);
+        report->setUserAgentSource([] { return QStringLiteral("TestAgent/1.0"); });
+    }
+    ~ReportTest() override { takeWarnings(QStringLiteral("not registered")); }
+
+    // A form that passes every check.
+    void fillForm(const QString& email = QStringLiteral("me@example.org"))
+    {
+        report->setProperty("title", QStringLiteral("Crash"));
+        report->setProperty("message", QStringLiteral("It crashed."));
+        report->setProperty("email", email);
+    }
+
+    // A new task being edited with a 64x64 16-bit GeoTIFF input whose band 1 holds
+    // exact statistics.
+    Task* taskWithGeoTiff(const QString& name = QStringLiteral("world.tif"))
+    {
+        if (!tasks->active()) {
+            EXPECT_TRUE(tasks->newTask());
+        }
+        const std::string path = (folder.path() + QLatin1Char('/') + name).toStdString();
+        {
+            GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+            GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 64, 64, 1, GDT_UInt16, nullptr));
+            double transform[6] = {14.0, 0.01, 0, 50.0, 0, -0.01};
+            dataset->SetGeoTransform(transform);
+            OGRSpatialReference srs;
+            srs.importFromEPSG(4326);
+            dataset->SetSpatialRef(&srs);
+            dataset->GetRasterBand(1)->SetStatistics(1, 200, 42.5, 3.25);
+        }
+        EXPECT_TRUE(tasks->active()->sources()->insertInputSource(QString::fromStdString(path), true));
+        return tasks->active();
+    }
+
+    // Turns the event loop until the condition holds (ten seconds at most).
+    template <class Condition>
+    bool turnUntil(Condition condition)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > 10000) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    // The texts shown once `count` messages were.
+    QStringList shownAfter(int count)
+    {
+        turnUntil([&] { return messages->shown.size() >= count; });
+        return messages->takeTexts();
+    }
+
+    QTemporaryDir folder;
+    fixtures::SupportEndpoint endpoint;
+    RegisteredServices services;
+    TasksService* tasks = nullptr;
+    ErrorService* errors = nullptr;
+    AccountCloud* cloud = nullptr;
+    std::unique_ptr<MessageRecorder> messages;
+    ReportService* report = nullptr;
+};
+
+}  // namespace guitest

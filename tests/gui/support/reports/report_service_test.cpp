@@ -1,0 +1,257 @@
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include "app/framework/file_chooser.h"
+#include "job/tiling_job.h"
+#include "sources/inputs/list/source_service.h"
+#include "support/reports/report_fixture.h"
+
+namespace guitest {
+namespace {
+
+// Answers every save dialog with one path and records the requests.
+class SaveChooser : public FileChooser {
+public:
+    explicit SaveChooser(QString path) : path_(std::move(path)) { FileChooser::install(this); }
+    ~SaveChooser() override { FileChooser::install(nullptr); }
+    QStringList chooseModal(const FileRequest& request) override
+    {
+        requests.append(request);
+        return {path_};
+    }
+    void chooseAsync(const FileRequest& request, QObject*, Answer answer) override { answer(chooseModal(request)); }
+    QList<FileRequest> requests;
+
+private:
+    QString path_;
+};
+
+// Answers questions NO (messages still OK) while it lives.
+struct QuestionsAnsweredNo {
+    explicit QuestionsAnsweredNo(ErrorService* errors)
+    {
+        connection = QObject::connect(errors, &ErrorService::showErrorMessage, errors, [errors](int type) {
+            if (type == ErrorService::MessageQuestion) errors->setAnswer(ErrorService::No);
+        });
+    }
+    ~QuestionsAnsweredNo() { QObject::disconnect(connection); }
+    QMetaObject::Connection connection;
+};
+
+TEST_F(ReportTest, FormChecksRunInOrderAndSendNothing)
+{
+    struct Case {
+        const char* title;
+        const char* message;  // null: the default template
+        const char* email;
+        int type;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", "Steps", "me@example.org", ErrorService::MessageWarning, "Please, fill in the title."},
+        {"Crash", nullptr, "me@example.org", ErrorService::MessageWarning,
+         "Please, describe your problem in a description field."},
+        {"Crash", "Steps", "", ErrorService::MessageWarning, "Please, fill in your email address."},
+        {"Crash", "Steps", "Me@example.org", ErrorService::MessageError,
+         "Please, write the email address in a valid format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        report->resetReportValues();
+        // A title typed and erased again counts as not filled in.
+        report->setProperty("title", QStringLiteral("typed"));
+        report->setProperty("title", QString::fromUtf8(c.title));
+        report->setProperty("message", c.message ? QString::fromUtf8(c.message) : ReportService::defaultMessage());
+        report->setProperty("email", QString::fromUtf8(c.email));
+        report->submitReport();
+        ASSERT_EQ(shownAfter(1), QStringList{QString::fromUtf8(c.shown)});
+    }
+    EXPECT_EQ(messages->shown.size(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(endpoint.received().isEmpty());
+}
+
+TEST_F(ReportTest, NoTaskReportIsSignedAndSentAfterTheQuestion)
+{
+    messages.reset();
+    {
+        QuestionsAnsweredNo no(errors);
+        fillForm();
+        report->submitReport();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(report->reportText().isEmpty());
+    }
+    messages = std::make_unique<MessageRecorder>(errors);
+    QSignalSpy closed(report, &ReportService::closeReportWindow);
+    report->init();
+    report->submitReport();
+    const QStringList shown = shownAfter(2);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], QStringLiteral("The bug report is better with map files.\r\nWould you like to submit your report anyway?"));
+    EXPECT_EQ(shown[1], QStringLiteral("Report sent"));
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(report->modified());
+
+    ASSERT_EQ(endpoint.received().size(), 1);
+    const fixtures::SupportRequest ticket = endpoint.received().first();
+    EXPECT_EQ(ticket.request.path(), QByteArray("/support/create-ticket"));
+    EXPECT_TRUE(ticket.signatureValid);
+
+    const Namespace identityService;
+    const QString expected =
+        QStringLiteral("Title: Crash\r\nEmail: me@example.org\r\nCloud email: \r\nIt crashed.\r\n\r\n"
+                       "What version of the product are you using? On what operating system?\r\n"
+                       "  Velmora Engine 14.1.2-%1 [%2] built on %3\r\n")
+            .arg(identityService.buildIter(), identityService.buildNum(), identityService.buildDate()) +
+        QStringLiteral("  Operating system: %1\r\n Total memory: %2\r\n System temp location: \r\n")
+            .arg(report->os(), report->memory()) +
+        QStringLiteral("  UA: TestAgent/1.0\r\n  System GDAL package: %1\r\n  Used drivers: N/A\r\n")
+            .arg(report->gdalPackage()) +
+        QStringLiteral("  Disk volumes:\r\n%1\r\n\r\nTotal input maps: 0\r\n\r\nPage flow: \r\nPage history: \r\n"
+                       "\r\nCommand line arguments: \r\n\r\n")
+            .arg(report->diskInfo());
+    const QJsonObject body = QJsonDocument::fromJson(ticket.request.body).object();
+    QString sentBody = expected;
+    sentBody.replace(QLatin1String("\r\n"), QLatin1String("<br>")).replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    EXPECT_EQ(body.value(QStringLiteral("body")).toString(), sentBody);
+    EXPECT_EQ(body.value(QStringLiteral("requester")).toString(), QStringLiteral("me@example.org"));
+    EXPECT_EQ(body.value(QStringLiteral("subject")).toString(), QStringLiteral("Velmora Engine bug report: Crash"));
+}
+
+TEST_F(ReportTest, GeoTiffTaskReportCarriesItsInputWithStatistics)
+{
+    Task* task = taskWithGeoTiff();
+    report->init();
+    ASSERT_EQ(report->rows(), 1);
+    EXPECT_EQ(report->selected(), 0);
+    cloud->signIn(QString());
+    fillForm();
+    report->submitReport();
+    ASSERT_EQ(shownAfter(1), QStringList{QStringLiteral("Report sent")});
+
+    // Statistics are in a description made while the report is assembled,
+    // not in one the window cached earlier.
+    report->resetModel();
+    EXPECT_FALSE(report->fileInfo().contains(QStringLiteral("Minimum=")));
+    fillForm();
+    report->submitReport();
+    ASSERT_EQ(shownAfter(1), QStringList{QStringLiteral("Report sent")});
+    ASSERT_EQ(endpoint.received().size(), 2);
+    const auto sentText = [this](int i) {
+        return QJsonDocument::fromJson(endpoint.received()[i].request.body).object().value(QStringLiteral("body")).toString();
+    };
+    const QString text = sentText(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("Cloud email: account@example.org<br>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("  Used drivers: GTiff<br>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total input maps: 1<br>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<br>1. file: world.tif<br>Driver: GTiff")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Minimum=1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Command line arguments: ")));
+    EXPECT_FALSE(sentText(1).contains(QStringLiteral("Minimum=")));
+    EXPECT_EQ(task->tiler()->job()->runFlags().reportStatistics, 0);
+}
+
+TEST_F(ReportTest, SelectionFollowsRemovedInputs)
+{
+    taskWithGeoTiff(QStringLiteral("a.tif"));
+    taskWithGeoTiff(QStringLiteral("b.tif"));
+    report->init();
+    ASSERT_EQ(report->rows(), 2);
+    report->setSelected(1);
+    SourceService* list = tasks->active()->sources();
+    list->setSelected(list->getSource(1), 0, false, false);
+    list->removeSelectedInputs();
+    EXPECT_EQ(report->rows(), 1);
+    EXPECT_EQ(report->selected(), 0);
+    list->setSelected(list->getSource(0), 0, false, false);
+    list->removeSelectedInputs();
+    EXPECT_EQ(report->rows(), 0);
+    EXPECT_EQ(report->selected(), -1);
+    EXPECT_TRUE(report->fileInfo().isEmpty());
+}
+
+TEST_F(ReportTest, FailedTicketIsOfferedAsAFileWithLineFeedsAndTheErrors)
+{
+    endpoint.script(fixtures::SupportEndpoint::ticketPath,
+                    fixtures::ScriptedReply::json(R"({"errors":[{"message":"<b>Bad</b>"},{"message":"Twice"}]})", 422));
+    const QString path = folder.path() + QStringLiteral("/report.log");
+    SaveChooser chooser(path);
+    QSignalSpy closed(report, &ReportService::closeReportWindow);
+    report->init();
+    fillForm();
+    report->submitReport();
+    const QStringList shown = shownAfter(3);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral(
+        "There was an error while submitting a report: <i>&lt;b&gt;Bad&lt;/b&gt;,Twice</i>.<br><br>")))
+        << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("</a></b>?")));
+    EXPECT_EQ(shown[2], QStringLiteral("Thank you for your report!"));
+    ASSERT_EQ(chooser.requests.size(), 1);
+    EXPECT_EQ(chooser.requests[0].caption, QStringLiteral("Select an empty file for your report"));
+    EXPECT_TRUE(chooser.requests[0].startFolder.endsWith(QStringLiteral("/velmora-engine-report.log")));
+    EXPECT_EQ(closed.count(), 1);
+
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray content = saved.readAll();
+    EXPECT_FALSE(content.contains('\r'));
+    EXPECT_TRUE(content.startsWith("Title: Crash\nEmail: me@example.org\n"));
+    EXPECT_TRUE(content.endsWith(
+        "\nCommand line arguments: \n\n\n\nReport couldn't be submitted, because of the error: <b>Bad</b>, Twice\n\n"));
+}
+
+TEST_F(ReportTest, FeedbackIsSignedWhenAnonymousAndCarriesTheTokenWhenSignedIn)
+{
+    report->setFeedbackName(QStringLiteral("Ann"));
+    report->setFeedbackEmail(QStringLiteral("Ann@example.org"));
+    report->setFeedbackMessage(QStringLiteral("Nice"));
+    report->submitFeedback();
+    EXPECT_EQ(shownAfter(1), QStringList{QStringLiteral("Please enter email address in a valid format.")});
+
+    const QString appInfo = QStringLiteral("Velmora Engine 14.1.2");
+    report->setFeedbackEmail(QStringLiteral("ann@example.org"));
+    QSignalSpy progress(report, &ReportService::sendingInProgressChanged);
+    QSignalSpy closed(report, &ReportService::closeFeedbackDialog);
+    report->submitFeedback();
+    EXPECT_TRUE(report->sendingInProgress());
+    EXPECT_EQ(shownAfter(1), QStringList{QStringLiteral("Thank you for your feedback.")});
+    EXPECT_EQ(progress.count(), 2);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(report->feedbackMessage().isEmpty());
+
+    cloud->signIn(QString());
+    report->setFeedbackMessage(QStringLiteral("Signed"));
+    report->submitFeedback();
+    EXPECT_EQ(shownAfter(1), QStringList{QStringLiteral("Thank you for your feedback.")});
+
+    ASSERT_EQ(endpoint.received().size(), 2);
+    const fixtures::SupportRequest anonymous = endpoint.received()[0];
+    const fixtures::SupportRequest signedIn = endpoint.received()[1];
+    EXPECT_TRUE(anonymous.signatureValid);
+    EXPECT_EQ(anonymous.request.body,
+              QStringLiteral("{\"message\":\"Nice\\n\\nAnn\\nann@example.org\\n%1\",\"product\":\"engine\"}")
+                  .arg(appInfo)
+                  .toUtf8());
+    EXPECT_TRUE(signedIn.tokenValid);
+    EXPECT_EQ(signedIn.request.headers.value("user-agent"), QByteArray("Velmora Engine/14.1.2"));
+    EXPECT_EQ(QJsonDocument::fromJson(signedIn.request.body).object().value(QStringLiteral("message")).toString(),
+              QStringLiteral("Signed\n\n") + appInfo);
+    EXPECT_TRUE(signedIn.request.body.contains("\n    \"message\""));
+}
+
+TEST_F(ReportTest, RefusedFeedbackAsksToTryAgainAndKeepsTheForm)
+{
+    cloud->token = QStringLiteral("stale-token");
+    cloud->signIn(QString());
+    report->setFeedbackMessage(QStringLiteral("Nice"));
+    report->submitFeedback();
+    EXPECT_EQ(shownAfter(1), QStringList{QStringLiteral("Your feedback couldn't be sent. Please try again later.")});
+    EXPECT_EQ(report->feedbackMessage(), QStringLiteral("Nice"));
+    EXPECT_FALSE(report->sendingInProgress());
+}
+
+}  // namespace
+}  // namespace guitest
