@@ -1,52 +1,186 @@
+// CloudService: construction, the token, sign-in, account details and
+// sign-out.
 #include "cloud/cloud_service.h"
 
-#include <QTimer>
+#include <QNetworkReply>
 
 #include "app/identity/namespace.h"
-#include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
+#include "cloud/account/cloud_json.h"
+#include "cloud/network/delay_timer.h"
+#include "cloud/network/google_drive_uploader.h"
+#include "cloud/network/verified_network_access.h"
 
-CloudService::CloudService(QObject* parent) : QObject(parent)
+namespace {
+
+bool unreachable(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::HostNotFoundError || error == QNetworkReply::UnknownNetworkError;
+}
+
+}  // namespace
+
+CloudService::CloudService(QObject* parent)
+    : QObject(parent),
+      network_(new VerifiedNetworkAccess(this)),
+      uploader_(new GoogleDriveUploader(this)),
+      timer_(defaultDelayTimer())
 {
     const ServiceManager* registry = ServiceManager::instance();
     namespace_ = registry->get<Namespace>();
-    settingsService_ = registry->get<SettingsService>();
-    errorService_ = registry->get<ErrorService>();
-    const QString key = testHostingKey();
-    if (key.isEmpty()) return;
-    anonymous_ = false;
-    hostingKey_ = key;
-    QTimer::singleShot(0, this, [this] { emit hostingKeyChanged(hostingKey_); });
+    settings_ = registry->get<SettingsService>();
+    connect(uploader_, &GoogleDriveUploader::uploadSuccessful, this, [this] {
+        if (isCurrentRun(transferRun_)) ingestProcess();
+    });
+    connect(uploader_, &GoogleDriveUploader::uploadProgressChanged, this, [this](int percent) {
+        if (isCurrentRun(transferRun_)) emit uploadProgressChanged(percent);
+    });
+    connect(uploader_, &GoogleDriveUploader::message, this,
+            [this](const QString& text) { lastUploaderMessage_ = text; });
+    connect(uploader_, &GoogleDriveUploader::errorOccurred, this, &CloudService::transferFailed);
+    const QString stored = settings_ ? settings_->cloudToken() : QString();
+    if (!stored.isEmpty()) setAuthToken(stored, false);
+    retrieveToken();
+    setLoginButton(tr("Sign in"));
 }
 
-QString CloudService::testHostingKey() const
+CloudService::~CloudService() = default;
+
+void CloudService::setDelayTimer(std::shared_ptr<DelayTimer> timer)
 {
-    if (!settingsService_ || !settingsService_->runningAutotest()) return {};
-    return qEnvironmentVariable("VELMORA_TEST_HOSTING_KEY");
+    timer_ = timer;
+    uploader_->setDelayTimer(std::move(timer));
 }
 
-void CloudService::setHostingKey(const QString& hostingKey)
+void CloudService::setAuthToken(const QString& token, bool store)
 {
-    if (hostingKey_ == hostingKey) return;
-    hostingKey_ = hostingKey;
-    emit hostingKeyChanged(hostingKey_);
+    token_ = token;
+    authorization_ = "Token " + token.toLatin1();
+    if (store && settings_) settings_->setCloudToken(token);
+    emit authTokenChanged(token_);
 }
 
 void CloudService::login(const QString& token)
 {
-    qInfo().nospace() << "stand-in CloudService::login(token of " << token.size() << " characters)";
+    setAuthToken(token, true);
+    retrieveToken();
+}
+
+void CloudService::retrieveToken()
+{
+    if (token_.isEmpty()) {
+        setAnonymousState();
+        return;
+    }
+    signInErrors_.clear();
+    setAnonymous(false);
+    setRequestLocked(true);
+    send(Verb::Post, cloudSiteUrl(QStringLiteral("/api/sessions")),
+         cloudjson::body({{QStringLiteral("os_uid"), namespace_ ? namespace_->machineGuid() : QString()}}),
+         &CloudService::retrieveTokenFinished);
+}
+
+void CloudService::retrieveTokenFinished()
+{
+    QNetworkReply* reply = finishedReply();
+    if (!reply) return;
+    if (unreachable(reply->error())) {
+        setNoInternet(true);
+        setRequestLocked(false);
+        abandonPendingStep(false);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        setNoInternet(false);
+        signInErrors_ = errorTexts(reply);
+        emit cloudError(signInErrors_);
+        abandonPendingStep(true);
+        return;
+    }
+    setNoInternet(false);
+    const QVariantMap answer = cloudjson::object(reply->readAll());
+    const QVariantMap user = answer.value(QStringLiteral("user")).toMap();
+    setUsernameTitle(user.value(QStringLiteral("title")).toString());
+    setEmail(user.value(QStringLiteral("email")).toString());
+    setAuthToken(answer.value(QStringLiteral("token")).toString(), true);
+    if (email_.isEmpty()) {
+        setAnonymousState();
+        return;
+    }
+    setLoginButton(tr("Logout"));
+    retrieveKeys();
+}
+
+void CloudService::retrieveKeys()
+{
+    setHostingKey(QString());
+    send(Verb::Get, cloudSiteUrl(QStringLiteral("/api/account")), {}, &CloudService::retrieveKeysFinished);
+}
+
+void CloudService::retrieveKeysFinished()
+{
+    QNetworkReply* reply = finishedReply();
+    if (!reply) return;
+    if (reply->error() != QNetworkReply::NoError) {
+        signInErrors_ = errorTexts(reply);
+        emit cloudError(signInErrors_);
+        abandonPendingStep(true);
+        return;
+    }
+    const QVariantMap answer = cloudjson::object(reply->readAll());
+    readAccount(answer);
+    readServiceKeys(answer.value(QStringLiteral("service_keys")).toList());
+    setRequestLocked(false);
+    if (!pendingStep_) return;
+    const Step step = pendingStep_;
+    pendingStep_ = nullptr;
+    (this->*step)();
+}
+
+void CloudService::readAccount(const QVariantMap& answer)
+{
+    setPlan(answer.value(QStringLiteral("plan_name")).toString());
+    setTilesCount(answer.value(QStringLiteral("tiles_count")).toInt());
+    setTilesCountLimit(answer.value(QStringLiteral("tiles_count_limit")).toInt());
+    setStorageUsed(answer.value(QStringLiteral("storage_used")).toLongLong());
+    setStorageLimit(answer.value(QStringLiteral("storage_limit")).toLongLong());
+}
+
+void CloudService::readServiceKeys(const QVariantList& keys)
+{
+    for (const QVariant& entry : keys) {
+        const QVariantMap key = entry.toMap();
+        const QString service = key.value(QStringLiteral("service")).toString();
+        if (service == QLatin1String("hosting")) setHostingKey(key.value(QStringLiteral("token")).toString());
+        if (service == QLatin1String("static_maps")) setStaticMapsKey(key.value(QStringLiteral("token")).toString());
+    }
 }
 
 void CloudService::setAnonymousState()
 {
+    setAuthToken(QString(), true);
     setHostingKey(QString());
+    setEmail(QString());
     setAnonymous(true);
+    setLoginButton(tr("Sign in"));
+    signInErrors_.clear();
+    abandonPendingStep(false);
 }
 
-void CloudService::setAnonymous(bool anonymous)
+void CloudService::logout()
 {
-    if (anonymous_ == anonymous) return;
-    anonymous_ = anonymous;
-    emit anonymousChanged(anonymous_);
+    send(Verb::Delete, cloudSiteUrl(QStringLiteral("/api/sessions")), {}, &CloudService::logoutFinished);
+}
+
+void CloudService::logoutFinished()
+{
+    QNetworkReply* reply = finishedReply();
+    if (!reply) return;
+    if (reply->error() != QNetworkReply::NoError) {
+        replyError(reply);
+        return;
+    }
+    setAuthToken(QString(), true);
+    retrieveToken();
 }

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # The basemap requests of the graphical program against a loopback map API
 # (services/mapApi) with one of the user's TileJSON addresses in
-# "basemaps/links": signed out it requests no basemap; signed in through the
-# test hook (VELMORA_TEST_HOSTING_KEY=k1) it requests the three defaults and
-# the user's address with its path intact and "{key}" as "k1", and the
-# settings file still lists that address once.
-# Usage: basemap_requests_test.sh PROGRAM SITE_PROGRAM
+# "basemaps/links": signed out it requests no basemap; signed in (a stored
+# token, against the loopback cloud stand-in of services/cloudSite whose
+# account has the hosting key "k1") it requests the three defaults and the
+# user's address with its path intact and "{key}" as "k1", and the settings
+# file still lists that address once.
+# Usage: basemap_requests_test.sh PROGRAM SITE_PROGRAM CLOUD_PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
 site_program=$(realpath "$2")
+cloud_program=$(realpath "$3")
 work=$(mktemp -d /tmp/velmora-gui-basemaps-XXXXXX)
 site_pid=
+cloud_pid=
 cleanup() {
-  if [[ -n "$site_pid" ]]; then
-    kill "$site_pid" 2>/dev/null || true
-    wait "$site_pid" 2>/dev/null || true
-  fi
+  for pid in $site_pid $cloud_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   [[ -n "${BASEMAP_KEEP:-}" ]] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,22 +32,29 @@ origin=$(head -1 "$work/site.log")
 [[ "$origin" == http://127.0.0.1:* ]] || fail "the map API did not start: $origin"
 own="$origin/own%1Fmap/tiles.json?key={key}"
 
+"$cloud_program" 0 --token basemap-token --hosting-key k1 > "$work/cloud.log" &
+cloud_pid=$!
+for _ in $(seq 1 50); do [[ -s "$work/cloud.log" ]] && break; sleep 0.1; done
+cloud=$(head -1 "$work/cloud.log")
+cloud=${cloud#origin: }
+[[ "$cloud" == http://127.0.0.1:* ]] || fail "the cloud stand-in did not start: $cloud"
+
 # Runs the program on a virtual screen with a fresh home holding the two
 # settings, until `expected` requests reached the map API (or 20 s after it
 # listens when none are expected); leaves the requests of this run in
 # $work/<name>.requests and the settings file in $work/<name>/config.
 run_case() {
-  local name=$1 key=$2 expected=$3
+  local name=$1 token=$2 expected=$3
   local home="$work/$name"
   mkdir -p "$home/config/Velmora AG" "$home/data" "$home/cache" "$home/runtime"
   chmod 0700 "$home/runtime"
-  printf '[services]\nmapApi=%s\n\n[basemaps]\nlinks=%s\n' "$origin" "$own" \
-    > "$home/config/Velmora AG/Velmora Engine.conf"
+  printf '[services]\nmapApi=%s\ncloudSite=%s\n\n[basemaps]\nlinks=%s\n\n[velmoraCloud]\nToken=%s\n' \
+    "$origin" "$cloud" "$own" "$token" > "$home/config/Velmora AG/Velmora Engine.conf"
   local before
   before=$(wc -l < "$work/site.log")
   (cd "$home" && env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" RUNNING_AUTOTEST=yes \
-    VELMORA_TEST_HOSTING_KEY="$key" QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
+    QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
     RUN_PROGRAM="$program" RUN_OUT="$home" SITE_LOG="$work/site.log" BEFORE="$before" EXPECTED="$expected" \
     xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" bash -c '
       "$RUN_PROGRAM" > "$RUN_OUT/run.log" 2>&1 &
@@ -68,8 +78,9 @@ run_case() {
 run_case signed-out "" 0
 [[ ! -s "$work/signed-out.requests" ]] || fail "requests while signed out: $(cat "$work/signed-out.requests")"
 
-run_case signed-in k1 4
+run_case signed-in basemap-token 4
 requests="$work/signed-in.requests"
+grep -qxF "POST /api/sessions" "$work/cloud.log" || fail "no sign-in at the cloud: $(cat "$work/cloud.log")"
 for target in "/maps/streets-v2/tiles.json?key=k1" "/maps/hybrid/tiles.json?key=k1" \
               "/maps/basic-v2/tiles.json?key=k1" "/own%1Fmap/tiles.json?key=k1"; do
   grep -qxF "GET $target" "$requests" || fail "no request for $target: $(cat "$requests")"

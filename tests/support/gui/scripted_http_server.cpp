@@ -105,7 +105,7 @@ QByteArray ReceivedRequest::path() const
     return query < 0 ? target : target.left(query);
 }
 
-ScriptedHttpServer::ScriptedHttpServer(Transport transport, QObject* parent)
+ScriptedHttpServer::ScriptedHttpServer(Transport transport, QObject* parent, quint16 port)
     : QObject(parent), transport_(transport)
 {
     if (transport_ == Transport::SelfSignedTls) {
@@ -116,7 +116,7 @@ ScriptedHttpServer::ScriptedHttpServer(Transport transport, QObject* parent)
         server_ = std::make_unique<QTcpServer>();
     }
     connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, &ScriptedHttpServer::accept);
-    server_->listen(QHostAddress::LocalHost, 0);
+    server_->listen(QHostAddress::LocalHost, port);
 }
 
 ScriptedHttpServer::~ScriptedHttpServer() = default;

@@ -55,7 +55,9 @@ public:
     enum class Transport { Plain, SelfSignedTls };
     using Handler = std::function<ScriptedReply(const ReceivedRequest&)>;
 
-    explicit ScriptedHttpServer(Transport transport = Transport::Plain, QObject* parent = nullptr);
+    // Listens on `port` (0: any free port).
+    explicit ScriptedHttpServer(Transport transport = Transport::Plain, QObject* parent = nullptr,
+                                quint16 port = 0);
     ~ScriptedHttpServer() override;
 
     bool listening() const;

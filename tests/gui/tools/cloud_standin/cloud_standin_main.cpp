@@ -1,0 +1,72 @@
+// cloud-standin PORT [OPTION]...: the tests' loopback Velmora Cloud as a
+// program of its own (PORT 0: any free port). It prints its origin on the
+// first line ("origin: http://127.0.0.1:PORT"; the ingest service is the
+// origin + "/v1"), then one line per request it receives ("METHOD target")
+// and serves until it is stopped. With --store DIR, every upload that is
+// sent for processing is written to DIR under its announced file name.
+
+#include <iostream>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include "support/gui/cloud_stand_in.h"
+
+namespace {
+
+void addOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("A loopback stand-in of the Velmora Cloud."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("PORT"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."));
+    parser.addOptions({
+        {QStringLiteral("token"), QStringLiteral("The account token the cloud accepts."), QStringLiteral("TOKEN")},
+        {QStringLiteral("hosting-key"), QStringLiteral("The account's hosting key."), QStringLiteral("KEY")},
+        {QStringLiteral("plan"), QStringLiteral("The account's plan name."), QStringLiteral("PLAN")},
+        {QStringLiteral("tiles-limit"), QStringLiteral("Most tile sets the account may hold."), QStringLiteral("N")},
+        {QStringLiteral("store"), QStringLiteral("Folder for finished uploads."), QStringLiteral("DIR")},
+        {QStringLiteral("tls"), QStringLiteral("Serve https with a self-signed certificate.")},
+    });
+}
+
+void applyOptions(const QCommandLineParser& parser, fixtures::CloudStandIn& cloud)
+{
+    fixtures::CloudAccount& account = cloud.account();
+    if (parser.isSet(QStringLiteral("token"))) account.token = parser.value(QStringLiteral("token"));
+    if (parser.isSet(QStringLiteral("hosting-key"))) account.hostingKey = parser.value(QStringLiteral("hosting-key"));
+    if (parser.isSet(QStringLiteral("plan"))) account.plan = parser.value(QStringLiteral("plan"));
+    if (parser.isSet(QStringLiteral("tiles-limit")))
+        account.tilesCountLimit = parser.value(QStringLiteral("tiles-limit")).toInt();
+    if (parser.isSet(QStringLiteral("store"))) cloud.setStoreFolder(parser.value(QStringLiteral("store")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(application);
+    bool ok = false;
+    const QStringList arguments = parser.positionalArguments();
+    const uint port = arguments.size() == 1 ? arguments.first().toUInt(&ok) : 0;
+    if (!ok || port > 65535) {
+        std::cerr << "Usage: cloud-standin PORT [--token T] [--hosting-key K] [--plan P] [--tiles-limit N] "
+                     "[--store DIR] [--tls]\n";
+        return 2;
+    }
+    const auto transport = parser.isSet(QStringLiteral("tls")) ? fixtures::ScriptedHttpServer::Transport::SelfSignedTls
+                                                               : fixtures::ScriptedHttpServer::Transport::Plain;
+    fixtures::CloudStandIn cloud(transport, quint16(port));
+    if (!cloud.listening()) {
+        std::cerr << "cloud-standin: could not listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    applyOptions(parser, cloud);
+    QObject::connect(&cloud, &fixtures::CloudStandIn::requestLogged, [](const QString& line) {
+        std::cout << line.toStdString() << std::endl;
+    });
+    std::cout << "origin: " << cloud.origin().toString().toStdString() << std::endl;
+    return application.exec();
+}
