@@ -116,11 +116,15 @@ ScriptedReply CloudStandIn::answerAccount(const ReceivedRequest& request) const
 
 ScriptedReply CloudStandIn::answerIngest(const ReceivedRequest& request, const QString& path)
 {
-    const QString ingest = QStringLiteral("/datasets/ingest/") + ingestId();
+    // The console uploader announces under "/tiles/ingest", the graphical
+    // program under "/datasets/ingest"; the steps are alike.
+    const QString collection = path.startsWith(QLatin1String("/tiles/ingest")) ? QStringLiteral("/tiles/ingest")
+                                                                              : QStringLiteral("/datasets/ingest");
+    const QString ingest = collection + QLatin1Char('/') + ingestId();
     const QString tiles = QStringLiteral("/tiles/") + documentId();
     ScriptedReply fault;
     const auto step = [&](Step kind, auto&& reply) { return takeFault(kind, fault) ? fault : reply(); };
-    if (request.method == "POST" && path == QLatin1String("/datasets/ingest"))
+    if (request.method == "POST" && path == collection)
         return step(Step::Announce, [&] { return announce(request); });
     if (announcements_ == 0) return ScriptedReply::text(404, "no such ingest");
     if (request.method == "POST" && path == ingest + QStringLiteral("/process"))

@@ -1,0 +1,281 @@
+// velmora-upload run as a process against the loopback cloud: the token
+// order, whole uploads, resumed chunks, the account limits, error replies,
+// processing that does not end well, TLS and the hidden -token value.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+
+#include "upload/upload_harness.h"
+
+namespace {
+
+using uploadtest::LoopbackCloud;
+using uploadtest::UploadEnvironment;
+
+struct UploadSetup {
+    LoopbackCloud cloud;
+    UploadEnvironment environment;
+    QString file;
+
+    explicit UploadSetup(qint64 tileBytes = 1000)
+        : file(uploadtest::makeMbtiles(environment.filePath("world.mbtiles"), tileBytes))
+    {
+        cloud.configure(environment);
+    }
+    qint64 fileSize() const { return QFileInfo(file).size(); }
+    uploadtest::ProgramRun run(const QStringList& extra = {}, const QByteArray& token = "abc")
+    {
+        QProcessEnvironment variables = environment.environment();
+        if (!token.isNull()) variables.insert("VELMORA_TOKEN", QString::fromUtf8(token));
+        return uploadtest::runUpload(QStringList{"upload", file} + extra, variables);
+    }
+};
+
+QByteArray authorizationSeen(const LoopbackCloud& cloud)
+{
+    const auto requests = cloud.requestsTo("/api/account");
+    return requests.isEmpty() ? QByteArray("<no request>") : requests.first().headers.value("authorization");
+}
+
+TEST(UploadProgram, TokenComesFromTheEnvironmentThenTheOptionThenTheStore)
+{
+    struct Case {
+        QByteArray environment;  // null: not set
+        QStringList option;
+        QString stored;
+        QByteArray expected;
+    };
+    for (const Case& test : {Case{"from-env", {"-token", "from-option"}, "stored", "Token from-env"},
+                             Case{"", {"-token", "from-option"}, "stored", "Token from-option"},
+                             Case{{}, {"-token=from-option"}, "stored", "Token from-option"},
+                             Case{{}, {}, "stored", "Token stored"},
+                             Case{"", {}, "", ""}}) {
+        UploadSetup setup;
+        setup.cloud.answerAccount(5, 5, 0, 1 << 30);  // ends after the account request
+        setup.environment.setSetting("velmoraCloud/Token", test.stored);
+        const uploadtest::ProgramRun run = setup.run(test.option, test.environment);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(authorizationSeen(setup.cloud), test.expected) << test.option.join(' ').toStdString();
+        EXPECT_FALSE(run.out.contains("from-") || run.err.contains("from-") || run.err.contains("stored"));
+    }
+}
+
+// The chunks of a file by the rule of the resumable upload: 4 MiB pieces
+// from 4 MiB on, else two pieces, the first a multiple of 256 KiB.
+QList<QByteArray> expectedRanges(qint64 size, qint64 firstChunk)
+{
+    QList<QByteArray> ranges;
+    for (qint64 start = 0; start < size; start += firstChunk)
+        ranges.append(QStringLiteral("bytes %1-%2/%3").arg(start).arg(qMin(size, start + firstChunk) - 1).arg(size).toUtf8());
+    return ranges;
+}
+
+TEST(UploadProgram, UploadsAFileUnderAndOverFourMebibytesAndReportsEachStage)
+{
+    for (const qint64 tileBytes : {qint64(1500000), qint64(5000000)}) {
+        UploadSetup setup(tileBytes);
+        setup.cloud.answerStates({{{"state", "processing"}, {"progress", 10}},
+                                  {{"state", "processing"}, {"progress", 55}},
+                                  {{"state", "completed"}, {"progress", 100}}});
+        const qint64 size = setup.fileSize();
+        const uploadtest::ProgramRun run = setup.run();
+
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.toStdString(), "");
+        const QByteArray out = run.out;
+        EXPECT_TRUE(out.startsWith("Uploading tileset " + setup.file.toUtf8() + " to Velmora Cloud...\n\nUploading 0%\r"))
+            << out.toStdString();
+        EXPECT_TRUE(out.contains("Uploading 100%\r\nProcessing 0%\rProcessing 10%\rProcessing 55%\r\n\n"
+                                 "Operation completed successfully\n"))
+            << out.toStdString();
+        EXPECT_TRUE(out.endsWith("Operation completed successfully\n"));
+
+        const auto announces = setup.cloud.requestsTo("/v1/tiles/ingest");
+        ASSERT_EQ(announces.size(), 1);
+        EXPECT_EQ(announces.first().headers.value("content-type"), "application/json");
+        EXPECT_EQ(QJsonDocument::fromJson(announces.first().body).object(),
+                  (QJsonObject{{"filename", "world.mbtiles"}, {"size", size}}));
+        const qint64 first = size >= 4194304 ? 4194304 : ((size / 2 + 262143) / 262144) * 262144;
+        EXPECT_EQ(setup.cloud.bytes.contentRanges(), expectedRanges(size, first));
+        EXPECT_EQ(setup.cloud.bytes.contentRanges().size(), 2);
+        EXPECT_EQ(uploadtest::fileSha256(setup.file), uploadtest::sha256(setup.cloud.bytes.held()));
+        for (const auto& request : setup.cloud.bytes.requests()) EXPECT_TRUE(request.authorization.isEmpty());
+        for (const auto& request : setup.cloud.cloud.requests()) {
+            EXPECT_EQ(request.headers.value("authorization"), "Token abc");
+            EXPECT_EQ(request.headers.value("user-agent"), "Velmora Upload/14.1.2");
+        }
+        EXPECT_EQ(setup.cloud.requestsTo(uploadtest::statusPath() + "/process").size(), 1);
+        EXPECT_EQ(setup.cloud.requestsTo(uploadtest::statusPath()).size(), 3);
+    }
+}
+
+TEST(UploadProgram, ADroppedOrShortenedChunkStillEndsWithIdenticalBytes)
+{
+    for (const auto& fault : std::vector<std::function<void(fixtures::ResumableUploadEndpoint&)>>{
+             [](auto& bytes) { bytes.dropNextChunksAfter(100000, 1); },
+             [](auto& bytes) { bytes.keepOnlyOfNextChunk(100000); }}) {
+        UploadSetup setup(600000);
+        fault(setup.cloud.bytes);
+        const uploadtest::ProgramRun run = setup.run();
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(setup.cloud.bytes.complete());
+        EXPECT_TRUE(setup.cloud.bytes.refusals().isEmpty());
+        EXPECT_EQ(uploadtest::fileSha256(setup.file),
+                  uploadtest::sha256(setup.cloud.bytes.held()));
+    }
+}
+
+TEST(UploadProgram, LimitsRefuseAFullAccountAndAFileOneByteTooLarge)
+{
+    const QByteArray tilesText =
+        "Tileset upload failed. The tiles limit for your Velmora Cloud account has been exceeded.\n";
+    const QByteArray storageText =
+        "Tileset upload failed. The storage limit for your Velmora Cloud account has been exceeded.\n";
+    struct Case {
+        qint64 tiles, limit, spareBytes;  // free storage = file size + spareBytes
+        int exitCode;
+        QByteArray errors;
+    };
+    for (const Case& test : {Case{4, 4, 1 << 20, 1, tilesText}, Case{5, 4, 1 << 20, 1, tilesText},
+                             Case{3, 4, 0, 0, {}}, Case{3, 4, -1, 1, storageText}}) {
+        UploadSetup setup;
+        const qint64 used = 1000;
+        setup.cloud.answerAccount(test.tiles, test.limit, used, used + setup.fileSize() + test.spareBytes);
+        const uploadtest::ProgramRun run = setup.run();
+        EXPECT_EQ(run.exitCode, test.exitCode) << test.tiles << "/" << test.limit << " " << test.spareBytes;
+        EXPECT_EQ(run.err.toStdString(), test.errors.toStdString());
+        EXPECT_EQ(setup.cloud.requestsTo("/v1/tiles/ingest").size(), test.exitCode == 0 ? 1 : 0);
+    }
+}
+
+QString closedPortOrigin()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(UploadSetup&)> script;
+    QString errors;
+};
+
+void PrintTo(const FailureCase& test, std::ostream* out) { *out << test.name; }
+
+class FailureTable : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureTable, PrintsOneMessageOnStandardErrorAndExitsWithOne)
+{
+    UploadSetup setup;
+    GetParam().script(setup);
+    const uploadtest::ProgramRun run = setup.run();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.toStdString(), (GetParam().errors + "\n").toStdString());
+    EXPECT_FALSE(run.out.contains("Operation completed"));
+}
+
+void accountAnswers(UploadSetup& setup, int status, const QByteArray& body)
+{
+    setup.cloud.cloud.route("/api/account", fixtures::ScriptedReply::json(body, status));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadProgram, FailureTable,
+    testing::Values(
+        FailureCase{"unauthorized",
+                    [](UploadSetup& s) { accountAnswers(s, 401, R"({"errors": [{"message": "Unauthorized"}]})"); },
+                    "Unauthorized. Please check your authorization credentials\n"},
+        FailureCase{"notFound",
+                    [](UploadSetup& s) { accountAnswers(s, 404, R"({"errors": [{"message": "gone"}]})"); },
+                    uploadtest::unknownErrorText(404) + "\n"},
+        FailureCase{"twoErrors",
+                    [](UploadSetup& s) {
+                        accountAnswers(s, 400, R"({"errors": [{"message": "invalid tile size"}, {"code": 3},
+                                                              {"message": "quota reached"}]})");
+                    },
+                    "Tile size not supported by Velmora Cloud, it supports 256x256 or 512x512, or use Retina "
+                    "scale 2.0\nquota reached\n"},
+        FailureCase{"unreachable",
+                    [](UploadSetup& s) { s.environment.setSetting("services/cloudSite", closedPortOrigin()); },
+                    uploadtest::unknownErrorText(0) + "\n"},
+        FailureCase{"announceRefused",
+                    [](UploadSetup& s) {
+                        s.cloud.cloud.route("/v1/tiles/ingest", fixtures::ScriptedReply::json("{}", 500));
+                    },
+                    uploadtest::unknownErrorText(500) + "\n"},
+        FailureCase{"processingFailed",
+                    [](UploadSetup& s) {
+                        s.cloud.answerStates({{{"state", "failed"},
+                                               {"errors", QJsonArray{QJsonObject{{"message", "invalid SRS authority"}}}}}});
+                    },
+                    "Pixels (rasterized) GeoPackage not supported by Velmora Cloud\n"},
+        FailureCase{"processingFailedWithoutErrors",
+                    [](UploadSetup& s) { s.cloud.answerStates({{{"state", "failed"}}}); },
+                    uploadtest::unknownErrorText(200) + "\n"},
+        FailureCase{"processingCanceled",
+                    [](UploadSetup& s) { s.cloud.answerStates({{{"state", "processing"}, {"progress", 20}},
+                                                               {{"state", "canceled"}}}); },
+                    "Processing in Velmora Cloud canceled\n"},
+        FailureCase{"processingNeverEnds",
+                    [](UploadSetup& s) {
+                        s.environment.setSetting("upload/processingTimeout", 1);
+                        s.cloud.answerStates({{{"state", "queued"}}});
+                    },
+                    "Processing in Velmora Cloud did not finish in time.\n"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(UploadProgram, RefusesASelfSignedServerBeforeAnyRequest)
+{
+    UploadSetup setup;
+    fixtures::ScriptedHttpServer tls(fixtures::ScriptedHttpServer::Transport::SelfSignedTls);
+    ASSERT_TRUE(tls.listening());
+    tls.route("/api/account", fixtures::ScriptedReply::json("{}"));
+    setup.environment.setSetting("services/cloudSite", tls.origin());
+    const uploadtest::ProgramRun run = setup.run();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.toStdString(), (uploadtest::unknownErrorText(0) + "\n\n").toStdString());
+    EXPECT_TRUE(tls.requests().isEmpty());
+}
+
+TEST(UploadProgram, RefusesPlainHttpToAnotherHost)
+{
+    UploadSetup setup;
+    setup.environment.setSetting("services/cloudSite", "http://cloud.velmora.test");
+    const uploadtest::ProgramRun run = setup.run();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.endsWith((uploadtest::unknownErrorText(0) + "\n\n").toUtf8())) << run.err.toStdString();
+}
+
+TEST(UploadProgram, TokenOptionIsGoneFromTheProcessArgumentsWhileItRuns)
+{
+    UploadSetup setup;
+    setup.cloud.cloud.route("/api/account", fixtures::ScriptedReply::silence());
+    QProcess process;
+    process.setProcessEnvironment(setup.environment.environment());
+    process.start(VELMORA_UPLOAD_PATH, {"upload", setup.file, "-token", "very-secret-token"});
+    ASSERT_TRUE(setup.cloud.cloud.waitForRequests(1, 30000));
+
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QByteArray shown = commandLine.readAll();
+    EXPECT_TRUE(shown.contains("upload")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(setup.file.toUtf8()));
+    EXPECT_FALSE(shown.contains("very-secret-token"));
+    EXPECT_EQ(setup.cloud.requestsTo("/api/account").first().headers.value("authorization"), "Token very-secret-token");
+    process.kill();
+    process.waitForFinished();
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "upload/upload_configuration.h"
+
+#include "app/settings/service_defaults.h"
+#include "app/settings/settings_keys.h"
+#include "app/settings/settings_store.h"
+#include "support/service_address.h"
+
+namespace {
+
+QUrl checkedAddress(const SettingsStore& store, const QString& key, const char* fallback)
+{
+    return ServiceAddress::checked(key, store.value(key, QString::fromUtf8(fallback)).toString());
+}
+
+int processingTimeout(const SettingsStore& store)
+{
+    bool ok = false;
+    const int seconds = store.value(processingTimeoutKey).toInt(&ok);
+    return ok && seconds >= 0 ? seconds : UploadConfiguration{}.processingTimeoutSeconds;
+}
+
+}  // namespace
+
+UploadConfiguration UploadConfiguration::read(const SettingsStore& store)
+{
+    UploadConfiguration configuration;
+    configuration.cloudSite = checkedAddress(store, SettingsKeys::cloudSite, VELMORA_CLOUD_SITE);
+    configuration.ingestService = checkedAddress(store, SettingsKeys::ingestService, VELMORA_INGEST_SERVICE);
+    configuration.supportSite =
+        checkedAddress(store, SettingsKeys::supportSite, VELMORA_SUPPORT_SITE).toString();
+    configuration.measurementService =
+        checkedAddress(store, SettingsKeys::measurementService, VELMORA_MEASUREMENT_SERVICE);
+    configuration.processingTimeoutSeconds = processingTimeout(store);
+    return configuration;
+}
+
+QString storedCloudToken(const SettingsStore& store)
+{
+    return store.value(SettingsKeys::cloudToken, QString()).toString();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// What the console uploader reads from the graphical program's per-user
+// settings store ("Velmora AG"/"Velmora Engine"): the addresses of the
+// cloud site, the ingest service, the support site and the usage-event
+// collector (each through the program's address check: https, or http to
+// a loopback host), how long processing may take, and the stored token.
+
+#include <QString>
+#include <QUrl>
+
+class SettingsStore;
+
+struct UploadConfiguration {
+    QUrl cloudSite;           // origin of "/api/account"
+    QUrl ingestService;       // base with its version path
+    QString supportSite;      // named in the error-number text
+    QUrl measurementService;  // empty: no usage event is sent
+    int processingTimeoutSeconds = 21600;
+
+    static UploadConfiguration read(const SettingsStore& store);
+};
+
+// The settings key of the processing limit in seconds.
+inline const QString processingTimeoutKey = QStringLiteral("upload/processingTimeout");
+
+// The cloud token the graphical program stored, empty when none.
+QString storedCloudToken(const SettingsStore& store);

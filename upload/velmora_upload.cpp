@@ -1,0 +1,81 @@
+#include "upload/velmora_upload.h"
+
+#include <QFileInfo>
+
+#include "upload/analytics_client.h"
+#include "upload/console_output.h"
+#include "upload/package_uploader.h"
+#include "upload/upload_configuration.h"
+
+VelmoraUpload::VelmoraUpload(QObject* parent)
+    : QObject(parent), uploader_(new PackageUploader(this)), analytics_(new AnalyticsClient(this))
+{
+    connect(uploader_, &PackageUploader::uploadCompleted, this, &VelmoraUpload::operationCompleted);
+    connect(uploader_, &PackageUploader::uploadFailed, this, &VelmoraUpload::operationError);
+    connect(uploader_, &PackageUploader::uploadStatusChanged, this, &VelmoraUpload::setOperationStatus);
+    connect(uploader_, &PackageUploader::statusProgressChanged, this, &VelmoraUpload::setStatusProgress);
+}
+
+void VelmoraUpload::configure(const UploadConfiguration& configuration)
+{
+    uploader_->configure(configuration);
+    analytics_->setMeasurementService(configuration.measurementService);
+}
+
+void VelmoraUpload::setFilename(QString filename) { filename_ = filename; }
+
+void VelmoraUpload::setAuthToken(QString authToken) { uploader_->setAuthToken(authToken); }
+
+void VelmoraUpload::setOperation(int operation)
+{
+    if (operation_ != operation) operation_ = operation;
+}
+
+void VelmoraUpload::setOperationStatus(QString status)
+{
+    statusProgress_ = 0;
+    operationStatus_ = status;
+    console::writeOut("\n");
+    displayOperationProgress();
+}
+
+void VelmoraUpload::setStatusProgress(int progress)
+{
+    statusProgress_ = progress;
+    displayOperationProgress();
+}
+
+void VelmoraUpload::displayOperationProgress()
+{
+    console::writeOut(QStringLiteral("%1 %2%\r").arg(operationStatus_).arg(statusProgress_).toUtf8());
+}
+
+void VelmoraUpload::startOperation()
+{
+    if (operation_ != kUpload) return;
+    if (!QFileInfo::exists(filename_))
+        return operationError(QStringLiteral("Specified input file (%1) not found.\n").arg(filename_));
+    console::writeOut("Uploading tileset " + filename_.toUtf8() + " to Velmora Cloud...\n");
+    analytics_->sendEvent(QStringLiteral("uploader-upload"));
+    uploader_->upload(filename_);
+}
+
+void VelmoraUpload::operationCompleted()
+{
+    if (finished_) return;
+    console::writeOut("\n\nOperation completed successfully\n");
+    finish(0);
+}
+
+void VelmoraUpload::operationError(QString errorMessage)
+{
+    if (finished_) return;
+    console::writeError(errorMessage.toUtf8() + '\n');
+    finish(1);
+}
+
+void VelmoraUpload::finish(int returnCode)
+{
+    finished_ = true;
+    emit operationFinished(returnCode);
+}
