@@ -73,8 +73,12 @@ TEST_F(CloudPushEventsTest, UploadAndCancelReachTheCollector)
     cloud->signIn(QStringLiteral("key"));
     service.startUploadVelmora();
     service.cancelUpload();
-    ASSERT_TRUE(collector.waitForRequests(2));
-    EXPECT_EQ(collector.eventNames().size(), 2);
+    // The queue adds its own "engine-task-result" for the cancelled task.
+    ASSERT_TRUE(collector.waitForRequests(3));
+    QStringList names = collector.eventNames();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"engine-task-result", "engine-upload-velmora-cloud",
+                                  "engine-upload-velmora-cloud-cancel"}));
     for (const char* name : {"engine-upload-velmora-cloud", "engine-upload-velmora-cloud-cancel"}) {
         const QJsonObject params = collector.event(QLatin1String(name)).value(QLatin1String("params")).toObject();
         EXPECT_EQ(params.value(QLatin1String("workflow")).toString(), QStringLiteral("uploading")) << name;
