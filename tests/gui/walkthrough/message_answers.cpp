@@ -40,7 +40,7 @@ void MessageAnswers::onOpened()
     const QString detailsText = details ? details->property("text").toString() : QString();
     QString line = QStringLiteral("message: %1: %2")
                        .arg(dialog->property("title").toString(),
-                            oneLine(dialog->property("text").toString(), true));
+                            oneLine(dialog->property("text").toString(), false));
     if (!detailsText.isEmpty()) line += QStringLiteral(" details: ") + oneLine(detailsText, false);
     std::cout << line.toStdString() << std::endl;
     const bool question = pages_.item(QStringLiteral("messageNoButton"))->isVisible();

@@ -1,7 +1,7 @@
 #pragma once
 // Prints each message and question of the main window's message dialog as
-// it is shown ("message: TITLE: TEXT[ details: DETAILS]", line breaks as
-// " / ") and answers it through the dialog's buttons: YES (or OK), or NO
+// it is shown ("message: TITLE: TEXT[ details: DETAILS]", the text with its
+// markup and entities as held, line breaks as " / ") and answers it through the dialog's buttons: YES (or OK), or NO
 // for questions when told so.
 
 #include <QObject>
@@ -18,7 +18,7 @@ public:
     // True while the dialog is open.
     bool open() const;
 
-    // The text as the dialog shows it on one line.
+    // The text on one line: as held, or (rich) as a rich-text view shows it.
     static QString oneLine(const QString& text, bool rich);
 
 private slots:

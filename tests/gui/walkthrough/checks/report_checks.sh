@@ -37,7 +37,8 @@ case "$CHECK" in
     serve --fail-ticket "Mailbox <full>"
     walk report --title "Crash" --message "It crashed." --email me@example.org --save "$work/report.log" \
       || fail "report failed"
-    expect_text "There was an error while submitting a report: Mailbox <full>."
+    # The server's text arrives escaped inside the italics, markup kept as held.
+    expect_text "There was an error while submitting a report: <i>Mailbox &lt;full&gt;</i>.<br><br>"
     expect_line "message: File saved: Thank you for your report!"
     head -n 1 "$work/report.log" | grep -qxF "Title: Crash" || fail "the saved report starts otherwise"
     tail -n 3 "$work/report.log" | grep -qxF "Report couldn't be submitted, because of the error: Mailbox <full>" \
