@@ -19,18 +19,12 @@
 #include "walkthrough/command_table.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
+#include "walkthrough/task_status_lines.h"
 
 namespace {
 
 constexpr int stepTimeoutMs = 60000;
 constexpr int mergeTimeoutMs = 1800000;
-
-void printTaskStatus(TasksService* tasks, int row)
-{
-    const QModelIndex at = tasks->index(row);
-    std::cout << "status: " << at.data(Qt::DisplayRole).toString().toStdString() << ": "
-              << at.data(TasksService::StatusRole).toString().toStdString() << std::endl;
-}
 
 bool isVisible(PageDriver& pages, const QString& name)
 {
@@ -79,13 +73,7 @@ int runMerge(PageDriver& pages, const QStringList& arguments)
     fakes::RecordingFileChooser chooser;  // installed while it lives
     MessageAnswers messages(pages, false);
     TasksService* tasks = ServiceManager::instance()->get<TasksService>();
-    QObject::connect(tasks, &QAbstractItemModel::rowsInserted, &pages, [tasks](const QModelIndex&, int first, int) {
-        printTaskStatus(tasks, first);
-    });
-    QObject::connect(tasks, &QAbstractItemModel::dataChanged, &pages,
-                     [tasks](const QModelIndex& topLeft, const QModelIndex&, const QList<int>& roles) {
-                         if (roles.contains(TasksService::StatusRole)) printTaskStatus(tasks, topLeft.row());
-                     });
+    printTaskStatuses(tasks, &pages);
     bool ended = false;
     if (pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs) &&
         queueMerge(pages, chooser, paths.first(), paths.mid(1))) {

@@ -21,6 +21,7 @@
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
+#include "walkthrough/task_status_lines.h"
 #include "walkthrough/upload_walk.h"
 
 namespace {
@@ -28,13 +29,6 @@ namespace {
 constexpr int stepTimeoutMs = 60000;
 constexpr int uploadTimeoutMs = 600000;
 constexpr int afterCancelMs = 10000;
-
-void printTaskStatus(TasksService* tasks, int row)
-{
-    const QModelIndex at = tasks->index(row);
-    std::cout << "status: " << at.data(Qt::DisplayRole).toString().toStdString() << ": "
-              << at.data(TasksService::StatusRole).toString().toStdString() << std::endl;
-}
 
 bool ended(const Task* task)
 {
@@ -94,12 +88,7 @@ int runUpload(PageDriver& pages, const QStringList& arguments)
     ListedChooser chooser;
     MessageAnswers messages(pages, false);
     TasksService* tasks = ServiceManager::instance()->get<TasksService>();
-    QObject::connect(tasks, &QAbstractItemModel::rowsInserted, &pages,
-                     [tasks](const QModelIndex&, int first, int) { printTaskStatus(tasks, first); });
-    QObject::connect(tasks, &QAbstractItemModel::dataChanged, &pages,
-                     [tasks](const QModelIndex& topLeft, const QModelIndex&, const QList<int>& roles) {
-                         if (roles.contains(TasksService::StatusRole)) printTaskStatus(tasks, topLeft.row());
-                     });
+    printTaskStatuses(tasks, &pages);
     if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs) ||
         !upload::printAccount(pages) || !upload::queueUpload(pages, chooser, request)) {
         std::cerr << "walkthrough: the upload was not queued\n";
