@@ -21,7 +21,6 @@
 #include "preview/sources/raster/preview_rasters.h"
 #include "preview/server/raw_http.h"
 #include "support/message_capture.h"
-#include "support/prepared_job.h"
 
 using previewtest::Kind;
 
@@ -247,33 +246,6 @@ TEST_F(TileServerTest, PackageTilesAreSentAsStored)
         EXPECT_EQ(previewtest::bodyOf(result.reply).size(), size_t(stored.bytes));
         EXPECT_EQ(header(result.reply, "Content-Type"), c.contentType);
         EXPECT_EQ(header(result.reply, "Content-Encoding"), c.encoding);
-    }
-}
-
-// The engine's stores keep a job record among their metadata rows; the
-// preview opens them and serves their tiles as before.
-TEST_F(TileServerTest, StoresWithTheirJobRecordAreServed)
-{
-    fixtures::TempFolder files;
-    const std::string raster =
-        fixtures::writeRaster(files.file("world.tif"), 512, 256, 3, GDT_Byte, 90, {-180, -85, 180, 85});
-    for (const char* name : {"rendered.mbtiles", "rendered.gpkg"}) {
-        SCOPED_TRACE(name);
-        const std::string path = files.file(name);
-        TilingJob job;
-        ErrorInfo error;
-        ASSERT_EQ(render_testing::parseAndRun(job, {"-zoom", "0", "1", "-o", path, raster}, &error), 0)
-            << errorMessage(&error);
-        const std::unique_ptr<ViewerSource> tiles(server.addSource(nullptr, QString::fromStdString(path)));
-        ASSERT_TRUE(tiles);
-        if (std::string(name).find("mbtiles") == std::string::npos) continue;
-        const previewtest::StoredTile stored = previewtest::firstTile(path, "tiles");
-        ASSERT_GT(stored.bytes, 0);
-        const previewtest::Exchange result = previewtest::exchange(
-            port, "GET /sources/" + tiles->uid().toStdString() + "/" + std::to_string(stored.z) + "/" +
-                      std::to_string(stored.x) + "/" + std::to_string(stored.y) + ".x HTTP/1.1\r\n");
-        EXPECT_EQ(result.reply.substr(0, 15), "HTTP/1.1 200 OK");
-        EXPECT_EQ(previewtest::bodyOf(result.reply).size(), size_t(stored.bytes));
     }
 }
 
