@@ -86,6 +86,10 @@ int main(int argc, char** argv)
         clearError(&error);
         if (result == 0 && !job->runFlags().report) result = job->run(&error);
     }
+    if (result != 0 && interruptRequested()) {
+        progress.endLine();
+        printCancellation(*job);
+    }
     printPendingError(&error);
     clearError(&error);
     if (job->runFlags().report) {

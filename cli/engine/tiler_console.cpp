@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "job/base/utilities.h"
 
@@ -125,6 +126,7 @@ void TilerProgressPrinter::printTilerProgress(int stage, double done, double tot
         std::fputc('\n', out_);
         std::fflush(out_);
         previousStage_ = stage;
+        lineOpen_ = false;
     }
     const char* name = stageName(stage);
     if (!name) {
@@ -151,4 +153,23 @@ void TilerProgressPrinter::printHumanLine(const char* name, int percent)
     }
     std::fprintf(out_, "\r%-16s %3d %% %c ", name, percent, spinner);
     std::fflush(out_);
+    lineOpen_ = true;
+}
+
+void TilerProgressPrinter::endLine()
+{
+    if (!lineOpen_) return;
+    std::fputc('\n', out_);
+    std::fflush(out_);
+    lineOpen_ = false;
+}
+
+void printCancellation(const TilingJob& job, FILE* out)
+{
+    std::string output;
+    const bool kept = job.runFlags().keepUnfinished != 0 && job.outputPath(&output) == 0 && !output.empty() &&
+                      (fileExists(output) || isFolder(output));
+    if (kept) std::fprintf(out, "Cancelled: the unfinished output was kept for -resume: %s\n", output.c_str());
+    else std::fprintf(out, "Cancelled: the unfinished output was removed.\n");
+    std::fflush(out);
 }

@@ -19,6 +19,10 @@ void printTilerUsage(FILE* out = stdout);
 // then a flush. Nothing for a null record or one without an error.
 void printPendingError(ErrorInfo* error, FILE* out = stderr);
 
+// After a cancelled run: one line saying so, and whether the unfinished
+// output was removed or kept for -resume (-keep_unfinished, -resume).
+void printCancellation(const TilingJob& job, FILE* out = stderr);
+
 // The progress printer of one job. It keeps its own previous stage and
 // spinner position, so printers of different jobs never disturb each other.
 //
@@ -40,6 +44,9 @@ public:
 
     void operator()(int stage, double done, double total) { printTilerProgress(stage, done, total); }
 
+    // Ends a stage line left open, so that what follows starts a line.
+    void endLine();
+
 private:
     void printMachineLine(const char* stageName, int percent, double done, double total);
     void printHumanLine(const char* stageName, int percent);
@@ -48,5 +55,6 @@ private:
     FILE* out_;
     bool machineLinesExpected_ = false;
     std::optional<int> previousStage_;
+    bool lineOpen_ = false;  // a stage line was printed without its line feed
     unsigned spinnerPosition_ = 0;
 };

@@ -191,11 +191,86 @@ TEST(EngineProgram, InterruptAndTerminationStopThroughTheCancelPath)
         EXPECT_EQ(result.status, 255) << c.signal << "\n" << result.errors;
         EXPECT_TRUE(isEmptyFolder(work)) << c.signal;
         EXPECT_EQ(fs::exists(output), c.keep) << c.signal;
+        // One line says what became of the output, after the progress lines;
+        // the cancel itself is no error.
+        const std::string said = c.keep ? "Cancelled: the unfinished output was kept for -resume: " + output + "\n"
+                                        : std::string("Cancelled: the unfinished output was removed.\n");
+        EXPECT_EQ(result.errors, said) << c.signal;
         if (!c.keep) continue;
         // Closed as a stopped run closes a kept store: complete enough to open and resume.
         GDALDatasetUniquePtr store(GDALDataset::Open(output.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
         EXPECT_NE(store, nullptr);
     }
+}
+
+// A worker held in one long GDAL read (a source without overviews read far
+// below its resolution) hears the cancel between two strips of the read.
+TEST(EngineProgram, TerminationEndsARunHeldInASlowRead)
+{
+    fixtures::TempFolder folder;
+    const std::string input = folder.file("huge.slowread");
+    std::ofstream(input) << "100000 50000";
+    const std::string output = folder.file("out.mbtiles");
+    const fixtures::ProgramSetting slowDriver{{}, {{"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}}};
+    StartedProgram program(kEngine, {"-progress", "-P", "1", "-zoom", "0", "2", "-work_dir", folder.path(), "-o",
+                                     output, input},
+                           slowDriver);
+    ASSERT_TRUE(program.waitForOutput("Rendering", std::chrono::seconds(120)));
+    program.sendSignal(SIGTERM);
+    const bool ended = program.waitForEnd(std::chrono::seconds(5));
+    if (!ended) program.sendSignal(SIGKILL);
+    const fixtures::ProgramResult result = program.finish();
+    EXPECT_TRUE(ended) << "still reading 5 s after SIGTERM";
+    EXPECT_EQ(result.status, 255) << result.errors;
+    // Preparation said why the read is slow and what helps.
+    EXPECT_NE(result.errors.find(input + " has no overviews: at zoom 2 it is read at 1/"), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("gdaladdo"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("Cancelled: the unfinished output was removed.\n"), std::string::npos) << result.errors;
+    EXPECT_FALSE(fs::exists(output));
+}
+
+// A job that writes a folder resumes only a folder of its own: a file of
+// that name (a store with an upper-case suffix, an MBTiles file under
+// -gearth) is refused before anything is created, and stays as it was.
+TEST(EngineProgram, FolderJobResumingIntoAFileIsRefused)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 256, 128);
+    const std::string package = folder.file("x.GPKG");
+    const std::string mbtiles = folder.file("x.mbtiles");
+    for (const std::string& path : {package, mbtiles}) std::ofstream(path) << "a store";
+    const std::vector<std::string> cases[] = {
+        {"-resume", "-o", package, input},
+        {"-resume", "-gearth", "-o", mbtiles, input},
+    };
+    for (const auto& arguments : cases) {
+        const std::string& path = arguments[arguments.size() - 2];
+        const fixtures::ProgramResult result = runProgram(kEngine, arguments);
+        EXPECT_EQ(result.status, 255) << path;
+        EXPECT_NE(result.errors.find("\n" + path + ": Invalid directory to resume rendering"), std::string::npos)
+            << result.errors;
+        EXPECT_EQ(result.errors.find("Error creating output directory"), std::string::npos) << result.errors;
+        EXPECT_TRUE(fs::is_regular_file(path));
+        std::ifstream in(path);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "a store");
+    }
+}
+
+// A custom grid so coarse that the input covers less than one pixel at the
+// deepest zoom is refused by the option that made it; nothing is written.
+TEST(EngineProgram, GridWithoutATileOfTheInputIsRefused)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 256, 128);
+    const std::string output = folder.file("tiles");
+    const fixtures::ProgramResult result = runProgram(
+        kEngine, {"-custom", "-tiling_srs", "EPSG:3857", "-tiling_resolution", "0", "1e300", "-o", output, input});
+    EXPECT_EQ(result.status, 255) << result.errors;
+    EXPECT_NE(result.errors.find("-tiling_resolution"), std::string::npos) << result.errors;
+    EXPECT_FALSE(fs::exists(output + "/metadata.json"));
 }
 
 TEST(EngineProgram, SecondInterruptEndsAtOnce)

@@ -122,6 +122,18 @@ bool StartedProgram::waitUntilStopped(std::chrono::seconds limit)
     return false;
 }
 
+bool StartedProgram::waitForEnd(std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (child_ > 0) {
+        siginfo_t facts{};
+        if (waitid(P_PID, child_, &facts, WEXITED | WNOHANG | WNOWAIT) == 0 && facts.si_pid == child_) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 bool StartedProgram::waitUntilNotCatching(int number, std::chrono::seconds limit) const
 {
     const auto end = std::chrono::steady_clock::now() + limit;

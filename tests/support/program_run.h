@@ -49,6 +49,9 @@ public:
     // Waits until the program no longer catches the signal (its handler was
     // replaced by the default one); false after the limit or at its end.
     bool waitUntilNotCatching(int number, std::chrono::seconds limit) const;
+    // Waits until the program has ended (it is not reaped yet); false after
+    // the limit.
+    bool waitForEnd(std::chrono::seconds limit);
     // Waits for the end and collects status and output.
     ProgramResult finish();
 

@@ -94,6 +94,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {4, 16, "%s: Can't create projection transformation"},
     {4, 17, "%s: Can't warp"},
     {4, 18, "Warning: Color to Alpha (nodata) transparency cannot be set on files, which has already Alpha channel.\nYou can use option -ignore_alpha for these files.\n\nList of affected files:\n  %s"},
+    {4, 19, "Warning: %s has no overviews: at zoom %d it is read at 1/%.0f of its resolution, which is slow for a large file.\nAdd overviews (gdaladdo \"%s\") or render it to a deeper zoom."},
 
     {5, 0, "Velmora Engine support vector rendering only with GDAL 2.3+"},
     {5, 1, "Vector file can't be opened:\n%s\nPlease make sure you are trying to open a supported file format."},
@@ -168,6 +169,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {10, 7, "%s: Can't initialize warped VRT"},
     {10, 8, "Can't compute KML vantage point"},
     {10, 20, "%s: This output holds the tile set of another job and cannot be resumed: %s."},
+    {10, 21, "The inputs cover no tile of the planned zoom levels: nothing to render."},
 
     {11, 0, "Cannot create MVT layers for this layer %d - %s"},
     {11, 1, "MVT driver not available"},

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,7 +67,9 @@ public:
     void warnAboutAlphaWithNodata(ErrorInfo* error) const;
     // Rendering: the input warped onto its tile-aligned base grid as four
     // 8-bit bands (red, green, blue, alpha), or null with the error filled.
-    GDALDatasetUniquePtr createWarpedDataset(ErrorInfo* error) const;
+    // With a stop request, reads of the source end soon after it answers
+    // true (stoppable_source.h).
+    GDALDatasetUniquePtr createWarpedDataset(ErrorInfo* error, const std::function<bool()>& stopRequested = {}) const;
     // When the base tiles are far coarser than the source, replaces the
     // source with a view of it at reduced resolution (decimated_source.h);
     // the factor applied, 1 when it is read as it is.

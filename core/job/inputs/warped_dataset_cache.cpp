@@ -12,7 +12,7 @@ GDALDataset* WarpedDatasetCache::openWarped(const Input& input, ErrorInfo* error
         entries_.splice(entries_.begin(), entries_, found);
         return entries_.front().dataset.get();
     }
-    GDALDatasetUniquePtr dataset = input.createWarpedDataset(error);
+    GDALDatasetUniquePtr dataset = input.createWarpedDataset(error, stopRequested_);
     if (!dataset) return nullptr;
     if (entries_.size() >= kCapacity) entries_.pop_back();
     entries_.push_front(Entry{&input, std::move(dataset)});

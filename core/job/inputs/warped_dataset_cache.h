@@ -5,7 +5,9 @@
 #include <gdal_priv.h>
 
 #include <cstddef>
+#include <functional>
 #include <list>
+#include <utility>
 
 #include "job/base/error_info.h"
 
@@ -14,6 +16,10 @@ class Input;
 class WarpedDatasetCache {
 public:
     static constexpr std::size_t kCapacity = 8;
+
+    WarpedDatasetCache() = default;
+    // The datasets' source reads end soon after stopRequested answers true.
+    explicit WarpedDatasetCache(std::function<bool()> stopRequested) : stopRequested_(std::move(stopRequested)) {}
 
     // The input's warped dataset, created on first use; the least recently
     // used dataset is closed when a ninth input arrives. Null with the error
@@ -29,4 +35,5 @@ private:
         GDALDatasetUniquePtr dataset;
     };
     std::list<Entry> entries_;
+    std::function<bool()> stopRequested_;
 };

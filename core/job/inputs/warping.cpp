@@ -15,6 +15,7 @@
 #include "job/inputs/decimated_source.h"
 #include "job/inputs/input.h"
 #include "job/inputs/pdf_render_options.h"
+#include "job/inputs/stoppable_source.h"
 #include "job/schemes/tiling_preset.h"
 #include "job/tiling_job.h"
 
@@ -347,7 +348,7 @@ double Input::readReduced(GDALDatasetUniquePtr* source) const
     return factor;
 }
 
-GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
+GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error, const std::function<bool()>& stopRequested) const
 {
     GDALDatasetUniquePtr source;
     if (isPdf_ && prepared_.pdfRenderDpi > 0.0) {
@@ -360,6 +361,7 @@ GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error) const
         setError(error, 10, 5, path_);
         return nullptr;
     }
+    source = stoppableView(std::move(source), stopRequested);
 
     std::string srsText;
     if (!prepared_.targetSrs.empty() && srs(&srsText) < 0) {

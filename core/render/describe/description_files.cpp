@@ -6,6 +6,7 @@
 #include "job/base/description_text.h"
 #include "job/schemes/tile_grid.h"
 #include "job/tiling_job.h"
+#include "render/describe/job_record.h"
 
 namespace {
 
@@ -155,6 +156,10 @@ void writeMetadataJson(const TilingJob& job, const TilesetFacts& facts, std::str
     if (!facts.vectorLayers.empty()) {
         buffer += ",\n";
         metadataKey(buffer, "vector_layers") += facts.vectorLayers;
+    }
+    if (!facts.jobRecord.empty()) {
+        buffer += ",\n";
+        metadataKey(buffer, kJobRecordKey) += facts.jobRecord;
     }
     buffer += "\n}\n";
 }

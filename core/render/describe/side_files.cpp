@@ -5,6 +5,7 @@
 #include "job/tiling_job.h"
 #include "job/vector/vector_layer.h"
 #include "render/describe/description_files.h"
+#include "render/describe/job_record.h"
 #include "render/describe/tileset_facts.h"
 #include "render/sqlite/store_metadata.h"
 #include "render/sqlite/tile_store.h"
@@ -92,7 +93,8 @@ std::vector<SideFile> plannedSideFiles(const TilingJob& job)
 
 int writeSideFiles(const TilingJob& job, StoreWriter& writer, const std::string& formatArguments, ErrorInfo* error)
 {
-    const TilesetFacts facts = gatherTilesetFacts(job, formatArguments);
+    TilesetFacts facts = gatherTilesetFacts(job, formatArguments);
+    facts.jobRecord = jobRecordText(job);
     if (writer.kind() != kStoreFolder) {
         // SQLite stores keep these facts in their metadata table.
         TileStore* store = writer.store();

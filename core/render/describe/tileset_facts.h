@@ -29,6 +29,7 @@ struct TilesetFacts {
     std::string formatArguments;
     std::string center;        // "longitude,latitude,zoom"; empty when not given
     std::string vectorLayers;  // the "vector_layers" array of vector tile sets; else empty
+    std::string jobRecord;     // the job record a run keeps with its tiles (job_record.h); else empty
 };
 
 // The facts of the prepared job's tile set. formatArguments is the task-file

@@ -42,6 +42,14 @@ int TilingJob::checkOutputPath(const std::string& path, bool resume, ErrorInfo* 
     const int kind = storeKind();
     if (kind == kStoreFolder) {
         if (resume) {
+            // A file (a store the job would write as a folder) is never
+            // resumed, and nothing is created in its place.
+            if (exists(path) && !isFolder(path)) {
+                setError(error, 10, 1);
+                if (error && error->message) *error->message = path + ": " + *error->message;
+                appendErrorDetail(error, path, "it is not a folder");
+                return 0;
+            }
             if (isDirectoryEmpty(path) || fileExists("metadata.json", path)) return 1;
             setError(error, 10, 1);
             appendErrorDetail(error, path);
@@ -131,6 +139,11 @@ int TilingJob::run(ErrorInfo* error)
     }
     if (!checkOutputPath(output, runFlags_.resume != 0, error)) return -1;
     if (prepare(error) != 0) return -1;
+    // A plan without a tile would end in success with nothing written.
+    if (wmtsUrl(nullptr) != 0 && inputKind() != 2 && plan().tileCount < 1.0) {
+        setError(error, 10, 21);
+        return -1;
+    }
     if (runFlags_.resume != 0) {
         if (checkResumableOutput(*this, output, error) != 0) return -1;
         // A file a killed run left half-written never joins the tile set.

@@ -42,6 +42,7 @@ RenderWorker::RenderWorker(TilingJob& job, RenderPass& pass, std::unique_ptr<Sto
                            std::unique_ptr<KmlContext> kml)
     : job_(job),
       pass_(pass),
+      warpedDatasets_([this] { return stopRequested(); }),
       pool_(job.preparedGrid()->tileWidth, job.preparedGrid()->tileHeight),
       slots_(static_cast<size_t>(pass.itemColumns) * kSlotRows),
       writer_(std::move(writer)),

@@ -12,6 +12,7 @@
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "render/describe/description_files.h"
+#include "render/describe/job_record.h"
 #include "render/describe/tileset_facts.h"
 #include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/store_metadata.h"
@@ -57,6 +58,19 @@ std::string differences(const Description& stored, const Description& wanted, st
     return text;
 }
 
+// The differences of the described keys, then of the job records when the
+// tile set keeps one (older tile sets and merged bases have none).
+std::string allDifferences(const Description& stored, const Description& wanted, std::span<const char* const> keys,
+                           const TilingJob& job)
+{
+    std::string text = differences(stored, wanted, keys);
+    const auto record = stored.find(kJobRecordKey);
+    if (record == stored.end() || !record->second) return text;
+    const std::string differing = jobRecordDifferences(*record->second, jobRecordText(job));
+    if (differing.empty()) return text;
+    return text + (text.empty() ? "" : "; ") + "these settings differ from its job: " + differing;
+}
+
 int refuse(ErrorInfo* error, const std::string& output, const std::string& what)
 {
     setError(error, 10, 20, output, what);
@@ -97,7 +111,7 @@ int checkFolder(const TilingJob& job, const std::string& output, ErrorInfo* erro
     const std::optional<Description> stored =
         storedDocument.Load(path) ? jsonMembers(storedDocument) : std::nullopt;
     if (!stored) return refuse(error, path, "it holds no JSON object");
-    const std::string differing = differences(*stored, *wanted, kFolderKeys);
+    const std::string differing = allDifferences(*stored, *wanted, kFolderKeys, job);
     return differing.empty() ? 0 : refuse(error, output, differing);
 }
 
@@ -125,7 +139,7 @@ int checkStore(const TilingJob& job, const std::string& output, ErrorInfo* error
     Description wanted;
     for (const auto& [name, value] : metadataRows(storeMetadataOf(job, factsOf(job), storeKind)))
         wanted[name] = value;
-    const std::string differing = differences(stored, wanted, kStoreKeys);
+    const std::string differing = allDifferences(stored, wanted, kStoreKeys, job);
     return differing.empty() ? 0 : refuse(error, output, differing);
 }
 

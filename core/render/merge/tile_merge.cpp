@@ -109,6 +109,7 @@ private:
     ErrorInfo* error_;
     TilesetMetadata record_;
     TileSize tileSize_;
+    std::string insideGrid_;  // the SQL condition of addresses inside the base's grid
     MergeCoordination coordination_;
     std::vector<std::unique_ptr<MergeWorker>> workers_;
     long long skippedTiles_ = 0;
@@ -132,6 +133,9 @@ int MergeSession::prepare()
         return -1;
     }
     tileSize_ = job_.tileSize();
+    // The base's grid, zoom by zoom, as far as it records it.
+    if (base_.isGeoPackage() && readGeoPackageGrid(base_, record_, error_) != 0) return -1;
+    insideGrid_ = insideGridCondition(recordedGridSizes(record_), base_.isMbtiles());
     if (selectMergeTileFormat(job_, record_, error_) != 0) return 1;
     return 0;
 }
@@ -141,7 +145,7 @@ void MergeSession::startWorkers()
     const int count = std::max(1, job_.threadCount());
     for (int i = 0; i < count; ++i)
         workers_.push_back(
-            std::make_unique<MergeWorker>(job_, coordination_, i, count, tileSize_, insideGridCondition(record_)));
+            std::make_unique<MergeWorker>(job_, coordination_, i, count, tileSize_, insideGrid_));
     for (auto& worker : workers_) worker->start();
 }
 
@@ -226,7 +230,7 @@ int MergeSession::checkDetail(const TilesetMetadata& detail)
 int MergeSession::countDetailTiles(TileStore& detail)
 {
     SqliteStatement count;
-    const std::string query = "SELECT COUNT(1), COALESCE(SUM(NOT " + insideGridCondition(record_) +
+    const std::string query = "SELECT COUNT(1), COALESCE(SUM(NOT " + insideGrid_ +
                               "), 0) FROM map m WHERE m.tile_id != 'background'";
     if (count.prepare(detail.connection(), query.c_str()) != SQLITE_OK) {
         setError(error_, 7, 5, detail.path());

@@ -27,6 +27,24 @@ double nativePixelSize(const Input& input)
     return std::fabs(input.prepared().suggestedGeoTransform[1]);
 }
 
+// Source pixels per tile pixel above which a source without overviews is
+// read slowly: every tile pixel decodes many of its blocks.
+constexpr double kSlowDecimation = 16.0;
+
+// (4, 19) for an input without overviews that the tiles of `zoom` read
+// decimated by more than kSlowDecimation.
+void warnAboutSlowDecimatedRead(const Input& input, int zoom, double resolution, ErrorInfo* warnings)
+{
+    const double pixel = nativePixelSize(input);
+    if (input.prepared().excluded || !(pixel > 0.0) || resolution / pixel <= kSlowDecimation) return;
+    const GDALDatasetUniquePtr file(
+        GDALDataset::Open(input.path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_SHARED));
+    if (!file || file->GetRasterCount() < 1 || file->GetRasterBand(1)->GetOverviewCount() > 0) return;
+    ErrorInfo warning;
+    setError(&warning, 4, 19, input.path(), zoom, resolution / pixel, input.path());
+    keepWarning(warnings, &warning);
+}
+
 }  // namespace
 
 // --- the entry point ----------------------------------------------------------------------
@@ -132,6 +150,10 @@ int TilingJob::prepareInputs()
     const int planned = planZoomLevels();
     if (planned != 0 || isCancelled()) return -1;
     if (refuseUnaddressableGrid(plan_.maxZoom) != 0) return -1;
+    ErrorInfo slowReads;
+    for (const auto& input : inputs_)
+        warnAboutSlowDecimatedRead(*input, plan_.maxZoom, resolutionAtZoom(plan_.maxZoom), &slowReads);
+    keepWarning(&error_, &slowReads);
     computePdfRenderResolutions();
     describeTileMatrices();
     return 0;
@@ -146,9 +168,16 @@ int TilingJob::refuseUnaddressableGrid(int zoom)
     const double level0 = grid_.level0Resolution;
     const double across = grid_.bounds.width() / (grid_.tileWidth * resolutionAtZoom(zoom));
     const double down = grid_.bounds.height() / (grid_.tileHeight * resolutionAtZoom(zoom));
-    if (level0 > 0.0 && std::isfinite(level0) && across <= kMaxTilesAcross && down <= kMaxTilesAcross) return 0;
     // Only the custom grid's own options can make such a grid.
     const bool customGrid = profile() == kProfileCustom && preset() == kCustomPresetId;
+    // A grid so coarse that the inputs cover less than one of its pixels even
+    // at the deepest zoom holds no tile of them.
+    const bool belowOnePixel = customGrid && !plan_.inputUnion.isEmpty() &&
+                               std::max(plan_.inputUnion.width(), plan_.inputUnion.height()) <
+                                   resolutionAtZoom(kMaxZoom);
+    if (level0 > 0.0 && std::isfinite(level0) && across <= kMaxTilesAcross && down <= kMaxTilesAcross &&
+        !belowOnePixel)
+        return 0;
     TilingResolution given;
     if (customGrid && explicitTilingResolution(&given) == 0 && given.kind == kResolutionGiven) {
         setError(&error_, 2, 0, "-tiling_resolution");

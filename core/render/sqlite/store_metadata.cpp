@@ -65,6 +65,7 @@ TilesetMetadata storeMetadataOf(const TilingJob& job, const TilesetFacts& facts,
     record.center = unlessEmpty(facts.center);
     record.color = unlessEmpty(facts.color);
     if (!facts.vectorLayers.empty()) record.json = "{\"vector_layers\":" + facts.vectorLayers + "}";
+    if (!facts.jobRecord.empty()) record.jobRecord = facts.jobRecord;
     if (record.profile == "custom") addCustomGrid(job, facts, record);
     if (storeKind == kStoreGeopackage) addGeoPackageGrid(job, facts, record);
     return record;

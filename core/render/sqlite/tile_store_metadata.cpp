@@ -86,6 +86,7 @@ void applyMetadataRow(TilesetMetadata& record, const std::string& name, const Op
         {"crs", &TilesetMetadata::crs},
         {"tile_matrix", &TilesetMetadata::tileMatrix},
         {"proj4", &TilesetMetadata::proj4},
+        {"job", &TilesetMetadata::jobRecord},
     };
     for (const auto& [key, field] : texts) {
         if (name == key) {
@@ -133,6 +134,7 @@ std::vector<std::pair<const char*, OptionalText>> metadataRows(const TilesetMeta
         rows.emplace_back("extent", boundsText("%.8f,%.8f,%.8f,%.8f", record.extent));
     }
     if (record.proj4) rows.emplace_back("proj4", record.proj4);
+    if (record.jobRecord) rows.emplace_back("job", record.jobRecord);
     return rows;
 }
 

@@ -46,6 +46,7 @@ struct TilesetMetadata {
     OptionalText crs;         // "EPSG:3857" style code text
     OptionalText proj4;
     OptionalText tileMatrix;  // compact tile-matrix JSON
+    OptionalText jobRecord;   // the settings that shaped the tiles (render/describe/job_record.h)
 
     // The WKT of crs for a GeoPackage's SRS table; empty: derived from crs.
     std::string crsWkt;

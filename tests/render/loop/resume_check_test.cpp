@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <gdal_priv.h>
+#include <gdal_utils.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "job/tiling_job.h"
@@ -16,6 +20,46 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<double> kWorld{-180, -85, 180, 85};
+
+using TileContents = std::map<std::tuple<int, int, int>, std::string>;
+
+// Runs statements on a store; false when one fails.
+bool execute(const std::string& path, const std::string& statements)
+{
+    sqlite3* database = nullptr;
+    bool done = sqlite3_open(path.c_str(), &database) == SQLITE_OK &&
+                sqlite3_exec(database, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(database);
+    return done;
+}
+
+// Every tile of an MBTiles store by its address.
+TileContents tilesOf(const std::string& path)
+{
+    TileContents tiles;
+    sqlite3* database = nullptr;
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(database, "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles;", -1, &rows,
+                           nullptr) == SQLITE_OK) {
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(rows, 3));
+            tiles[{sqlite3_column_int(rows, 0), sqlite3_column_int(rows, 1), sqlite3_column_int(rows, 2)}] =
+                std::string(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(rows, 3)));
+        }
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(database);
+    return tiles;
+}
+
+// The store as a run stopped in zoom 2 leaves it: zoom 2 has no tile yet.
+bool dropDeepestZoom(const std::string& path)
+{
+    return execute(path,
+                   "DELETE FROM images WHERE tile_id IN (SELECT tile_id FROM map WHERE zoom_level = 2 AND tile_id != "
+                   "'background'); DELETE FROM map WHERE zoom_level = 2;");
+}
 
 class ResumeCheck : public testing::Test {
 protected:
@@ -29,6 +73,13 @@ protected:
         return render_testing::parseAndRun(job, arguments, &error);
     }
     std::string message() const { return hasError(&error) ? errorMessage(&error) : ""; }
+    std::string cutline()
+    {
+        const std::string path = folder.file("cut.geojson");
+        std::ofstream(path) << R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {},
+            "geometry": {"type": "Polygon", "coordinates": [[[0, 0], [256, 0], [256, 128], [0, 128], [0, 0]]]}}]})";
+        return path;
+    }
 
     fixtures::TempFolder folder;
     ErrorInfo error;
@@ -131,6 +182,120 @@ TEST_F(ResumeCheck, ResumedFolderDropsWhatAKilledRunLeftHalfWritten)
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_TRUE(fs::exists(usersOwn));
     EXPECT_TRUE(fs::exists(output + "/1/0/0.png"));
+}
+
+// Every setting that shapes the tiles, changed on -resume, is refused naming
+// the option, the store unchanged; what cannot change a tile's bytes (the
+// worker count, the input's path) resumes into what an uninterrupted run of
+// the resumed options makes.
+TEST_F(ResumeCheck, ResumeFinishesTheSameJobOrNamesEachSettingThatDiffers)
+{
+    const std::string world = raster("world.tif");
+    const std::string moved = folder.file("elsewhere.tif");
+    fs::copy_file(world, moved);
+    const std::string border = cutline();
+    const std::vector<std::string> base{"-zoom", "0", "2"};
+    struct Case {
+        std::vector<std::string> global;  // before the input
+        std::vector<std::string> input;   // the input and its own options
+        std::string named;                // empty: the resume goes through
+    };
+    const std::vector<Case> cases = {
+        {{"-color_saturation", "0"}, {world}, "-color_saturation"},
+        {{"-color_gamma", "2", "2", "2"}, {world}, "-color_gamma"},
+        {{"-tile_size", "512", "512"}, {world}, "-tile_size"},
+        {{"-resampling", "near"}, {world}, "-resampling"},
+        {{"-nodata", "0", "0", "0"}, {world}, "-nodata"},
+        {{}, {world, "-b", "3", "-b", "2", "-b", "1"}, "-b of input 1"},
+        {{}, {world, "-cutline", border}, "-cutline of input 1"},
+        {{}, {world, "-nodata", "90", "90", "90"}, "-nodata of input 1"},
+        {{"-P", "2"}, {world}, ""},
+        {{}, {moved}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named.empty() ? c.global.empty() ? c.input.front() : c.global.front() : c.named);
+        const std::string store = folder.file("resumed.mbtiles");
+        fs::remove(store);
+        std::vector<std::string> first = base;
+        first.insert(first.end(), {"-o", store, world});
+        ASSERT_EQ(render(first), 0) << message();
+        ASSERT_TRUE(dropDeepestZoom(store));
+        const std::string before = render_testing::readText(store);
+
+        std::vector<std::string> resumed{"-resume"};
+        resumed.insert(resumed.end(), base.begin(), base.end());
+        resumed.insert(resumed.end(), c.global.begin(), c.global.end());
+        resumed.insert(resumed.end(), {"-o", store});
+        resumed.insert(resumed.end(), c.input.begin(), c.input.end());
+        const int result = render(resumed);
+        if (!c.named.empty()) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(error.code, 20) << message();
+            EXPECT_EQ(message().rfind(store + ": ", 0), 0u) << message();
+            EXPECT_NE(message().find(c.named), std::string::npos) << message();
+            EXPECT_TRUE(render_testing::readText(store) == before) << "the store was changed";
+            continue;
+        }
+        ASSERT_EQ(result, 0) << message();
+        const std::string whole = folder.file("whole.mbtiles");
+        fs::remove(whole);
+        std::vector<std::string> uninterrupted = base;
+        uninterrupted.insert(uninterrupted.end(), c.global.begin(), c.global.end());
+        uninterrupted.insert(uninterrupted.end(), {"-o", whole});
+        uninterrupted.insert(uninterrupted.end(), c.input.begin(), c.input.end());
+        ASSERT_EQ(render(uninterrupted), 0) << message();
+        const TileContents expected = tilesOf(whole);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(tilesOf(store) == expected);
+    }
+}
+
+// The record names the input by what it holds: another file at the same
+// path is another job, in a folder as in a store; a tile set without the
+// record (older renders, merged bases) is checked as before.
+TEST_F(ResumeCheck, InputsAreComparedByContentAndTileSetsWithoutTheRecordAsBefore)
+{
+    const std::string world = raster("world.tif");
+    const std::string folderOutput = folder.file("tiles");
+    const std::string store = folder.file("world.mbtiles");
+    ASSERT_EQ(render({"-zoom", "0", "1", "-o", folderOutput, world}), 0) << message();
+    ASSERT_EQ(render({"-zoom", "0", "1", "-o", store, world}), 0) << message();
+    const std::string metadata = render_testing::readText(folderOutput + "/metadata.json");
+    // The record is the last member and names no local path.
+    EXPECT_NE(metadata.find("\"job\": {"), std::string::npos) << metadata;
+    EXPECT_EQ(metadata.find(folder.path()), std::string::npos) << metadata;
+
+    fixtures::writeRaster(world, 512, 256, 3, GDT_Byte, 200, kWorld);
+    for (const std::string& output : {folderOutput, store}) {
+        EXPECT_EQ(render({"-resume", "-zoom", "0", "1", "-o", output, world}), -1) << output;
+        EXPECT_NE(message().find("input 1 is another file"), std::string::npos) << message();
+    }
+    ASSERT_TRUE(execute(store, "DELETE FROM metadata WHERE name = 'job';"));
+    EXPECT_EQ(render({"-resume", "-zoom", "0", "1", "-o", store, world}), 0) << message();
+}
+
+// Readers that ignore keys they do not know read a store with the record
+// as before: GDAL's drivers open and describe it and read its pixels.
+TEST_F(ResumeCheck, GdalReadsStoresThatKeepTheRecord)
+{
+    const std::string world = raster("world.tif");
+    for (const char* name : {"world.mbtiles", "world.gpkg"}) {
+        const std::string store = folder.file(name);
+        ASSERT_EQ(render({"-zoom", "0", "1", "-o", store, world}), 0) << message();
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(store.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+        ASSERT_NE(dataset, nullptr) << name;
+        char* info = GDALInfo(GDALDataset::ToHandle(dataset.get()), nullptr);
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_NE(std::string(info).find("Size is"), std::string::npos) << info;
+        CPLFree(info);
+        std::vector<GByte> pixels(64 * 64);
+        EXPECT_EQ(dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, dataset->GetRasterXSize(),
+                                                      dataset->GetRasterYSize(), pixels.data(), 64, 64, GDT_Byte, 0,
+                                                      0, nullptr),
+                  CE_None)
+            << name;
+        EXPECT_EQ(pixels[32 * 64 + 32], 90) << name;
+    }
 }
 
 }  // namespace

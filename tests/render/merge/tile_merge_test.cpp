@@ -348,6 +348,68 @@ TEST_F(TileMerge, DetailRowsOutsideTheGridAreSkippedWithOneWarning)
     expectConsistent(base);
 }
 
+// Bases of other grids are checked against the sizes they record: the
+// geodetic profile (2^(z+1) x 2^z tiles), and a GeoPackage's tile matrices
+// for other grids; zooms without a recorded size keep the general rule.
+TEST_F(TileMerge, DetailRowsOutsideTheBaseGridOfItsProfileOrMatricesAreSkipped)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        Area area;
+    };
+    const Case cases[] = {
+        {"geodetic", {"-preset", "geodetic", "-zoom", "0", "2"}, {-40, 0, 40, 60}},
+        {"osgb", {"-preset", "uk_osgb", "0", "-f", "png32"}, {-6, 50, -2, 54}},
+    };
+    // Detail tiles beside the base's, so that every one is copied as it is.
+    const Area detailAreas[] = {{0, 20, 40, 60}, {-3, 56, 1, 60}};
+    size_t index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = store(std::string(c.name) + "-base.gpkg", c.area, kRed, c.options);
+        const std::string detail =
+            store(std::string(c.name) + "-detail.gpkg", detailAreas[index++], kGreen, c.options);
+        const std::string tileId =
+            Inspector(detail).text("SELECT tile_id FROM map WHERE tile_id != 'background' LIMIT 1");
+        ASSERT_FALSE(tileId.empty());
+        std::vector<Address> outside, inside;
+        if (std::string(c.name) == "geodetic") {
+            outside = {{2, 100, 100}, {1, 4, 0}, {1, 0, 2}, {0, 2, 0}};
+            inside = {{1, 3, 1}, {0, 1, 0}};
+        } else {
+            // The size of the base's first tile matrix, and a zoom it has no matrix for.
+            Inspector matrices(base);
+            const int zoom = static_cast<int>(matrices.number("SELECT MIN(zoom_level) FROM gpkg_tile_matrix"));
+            const std::string where = " FROM gpkg_tile_matrix WHERE zoom_level = " + std::to_string(zoom);
+            const int width = static_cast<int>(matrices.number("SELECT matrix_width" + where));
+            const int height = static_cast<int>(matrices.number("SELECT matrix_height" + where));
+            ASSERT_GT(width, 0);
+            outside = {{zoom, width, 0}, {zoom, 0, height}};
+            inside = {{zoom, width - 1, height - 1}, {27, 5, 5}};
+            // Only the rows below reach the base, none of them over a base tile
+            // (tiles of this grid's size do not composite).
+            ASSERT_EQ(Inspector(detail).execute("DELETE FROM map;"), SQLITE_OK);
+            if (addressesOf(base).count(inside.front())) inside.erase(inside.begin());
+        }
+        std::string rows;
+        for (const auto& list : {outside, inside}) {
+            for (const auto& [zoom, column, row] : list) {
+                rows += (rows.empty() ? "(" : ", (") + std::to_string(zoom) + ", " + std::to_string(column) + ", " +
+                        std::to_string(row) + ", '" + tileId + "')";
+            }
+        }
+        ASSERT_EQ(Inspector(detail).execute("INSERT OR REPLACE INTO map VALUES " + rows + ";"), SQLITE_OK);
+
+        ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
+        EXPECT_EQ(std::string(errorMessage(&error)), "Warning: " + std::to_string(outside.size()) +
+                                                         " tiles outside the tile grid were skipped: " + detail);
+        const std::set<Address> merged = addressesOf(base);
+        for (const Address& address : outside) EXPECT_FALSE(merged.count(address));
+        for (const Address& address : inside) EXPECT_TRUE(merged.count(address));
+    }
+}
+
 // Upper-case suffixes: the kind comes from what the files hold.
 TEST_F(TileMerge, GeoPackagesAreKnownByTheirContentWhateverTheirSuffix)
 {
