@@ -153,8 +153,10 @@ TEST_F(WatermarkRender, ShowsOnEveryTileInsideItsMarginsAndNowhereElse)
             EXPECT_LE(box.x1, kTile - kMargin);
             EXPECT_LE(box.y1, kTile - kMargin);
             int wrong = 0;
-            for (int y = box.y0; y < box.y1; ++y)
-                for (int x = box.x0; x < box.x1; ++x) wrong += !showsMark(pixel(before, x, y), pixel(after, x, y), c.opacity);
+            for (int y = box.y0; y < box.y1; ++y) {
+                for (int x = box.x0; x < box.x1; ++x)
+                    wrong += !showsMark(pixel(before, x, y), pixel(after, x, y), c.opacity);
+            }
             EXPECT_EQ(wrong, 0) << "pixels of the box that do not show the watermark";
         }
     }
