@@ -3,6 +3,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <locale.h>
 #include <signal.h>
 
 #include <chrono>
@@ -301,6 +302,28 @@ TEST(EngineProgram, UnwritableCurrentFolderFallsBackToTheSystemTemporaryFolder)
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(fs::exists(output + "/0/0/0.png"));
     EXPECT_TRUE(isEmptyFolder(system));
+}
+
+// A user whose locale writes decimal commas gets the same tile set: numbers
+// on the command line and in the description files keep their points.
+TEST(EngineProgram, DecimalCommaLocaleReadsAndWritesPoints)
+{
+    const locale_t german = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
+    ASSERT_NE(german, nullptr) << "the de_DE.UTF-8 locale is missing (scripts/install-deps generates it)";
+    freelocale(german);
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 512, 256);
+    const std::string output = folder.file("tiles");
+    const fixtures::ProgramResult result =
+        runProgram(kEngine, {"-tms", "-scale", "1.5", "-zoom", "0", "1", "-o", output, input},
+                   {{}, {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}}});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    std::ifstream metadataFile(output + "/metadata.json");
+    const std::string metadata{std::istreambuf_iterator<char>(metadataFile), std::istreambuf_iterator<char>()};
+    EXPECT_NE(metadata.find("\"scale\": \"1.500000\""), std::string::npos) << metadata;
+    std::ifstream resourceFile(output + "/tilemapresource.xml");
+    const std::string resource{std::istreambuf_iterator<char>(resourceFile), std::istreambuf_iterator<char>()};
+    EXPECT_NE(resource.find("units-per-pixel=\"104362."), std::string::npos) << resource;
 }
 
 }  // namespace

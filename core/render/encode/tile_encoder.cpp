@@ -8,13 +8,7 @@
 #include "job/tiling_job.h"
 #include "render/encode/png_octree.h"
 #include "render/encode/png_write_struct.h"
-
-#if __has_include("render/watermark_blend.h")
 #include "render/pixels/watermark_blend.h"
-#define VELMORA_HAS_WATERMARK_BLEND 1
-#else
-#define VELMORA_HAS_WATERMARK_BLEND 0
-#endif
 
 namespace {
 
@@ -140,12 +134,7 @@ int TileEncoder::fail(const char* library, int code, const std::string& message)
 void TileEncoder::applyWatermark(uint8_t* const* rows, bool rgba)
 {
     if (!watermark_) return;
-#if VELMORA_HAS_WATERMARK_BLEND
     blendWatermark(rows, width_, height_, *watermark_, watermarkOpacity_, rgba, &watermarkSeed_);
-#else
-    (void)rows;
-    (void)rgba;
-#endif
 }
 
 int TileEncoder::encodeJpeg(const TileBuffer& tile, std::vector<uint8_t>* out)

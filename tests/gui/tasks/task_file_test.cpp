@@ -8,7 +8,6 @@
 #include <QFileInfo>
 
 #include "job/tasks/task_file.h"
-#include "render/platform/thread_locale.h"
 #include "tasks/tiler_fixture.h"
 
 namespace guitest {
@@ -45,16 +44,13 @@ protected:
     }
 
     // What the loading step does with a task file: a fresh job read from the
-    // file, taken by the task, read back.
+    // file (under the test's decimal-comma locale), taken by the task, read back.
     std::unique_ptr<Task> load(const QString& path)
     {
         auto task = newTask();
         auto job = TilingJob::create();
         ErrorInfo error;
-        {
-            const ThreadCLocale numericLocale;  // as the loading thread reads
-            EXPECT_EQ(readTaskFile(*job, path.toStdString(), &error), 0) << errorMessage(&error);
-        }
+        EXPECT_EQ(readTaskFile(*job, path.toStdString(), &error), 0) << errorMessage(&error);
         task->tiler()->setTiler(job.release());
         task->tiler()->init(false);
         task->tiler()->loadAppSettings(true);

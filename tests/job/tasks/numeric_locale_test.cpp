@@ -38,7 +38,7 @@ class NumericLocale : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!german.active()) GTEST_SKIP() << "the de_DE.UTF-8 locale is missing (scripts/install-deps)";
+        ASSERT_TRUE(german.active()) << "the de_DE.UTF-8 locale is missing (scripts/install-deps generates it)";
         ASSERT_EQ(GermanNumbers::decimalPoint(), ",");
     }
 

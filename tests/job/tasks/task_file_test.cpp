@@ -375,7 +375,8 @@ TEST_F(TaskFiles, WriterEdgeCases)
 TEST_F(TaskFiles, WriterPrintsDecimalPointsUnderADecimalCommaLocale)
 {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is missing (scripts/install-deps generates it)";
     TilingJob job;
     ASSERT_EQ(job.setScale(1.5), 0);
     const std::string path = folder.file("scaled.vlp");

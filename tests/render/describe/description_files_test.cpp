@@ -276,7 +276,7 @@ TEST(DescriptionText, NumbersIgnoreTheProcessLocale)
             break;
         }
     }
-    if (!changed) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    ASSERT_TRUE(changed) << "the de_DE.UTF-8 locale is missing (scripts/install-deps generates it)";
     const std::string text = fixedText(2.5, 2);
     std::setlocale(LC_NUMERIC, previous.c_str());
     EXPECT_EQ(text, "2.50");

@@ -213,7 +213,7 @@ TEST(KmlText, DocumentEscapesItsNameAndPlacesTheCameraOnlyWithARange)
 TEST(KmlText, NumbersKeepTheirDecimalPointUnderACommaLocale)
 {
     locale_t german = newlocale(LC_NUMERIC_MASK, "de_DE.utf8", nullptr);
-    if (!german) GTEST_SKIP() << "no de_DE.utf8 locale";
+    ASSERT_NE(german, nullptr) << "the de_DE.UTF-8 locale is missing (scripts/install-deps generates it)";
     const locale_t previous = uselocale(german);
     std::string body;
     appendKmlNetworkLink(KmlLink{"0/0/0", -1, {-180.5, 85.25, 180, -85.25}, "0/0/0.kml"}, body);

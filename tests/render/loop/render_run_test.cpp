@@ -335,7 +335,8 @@ TEST_F(RenderRun, DecimalCommaLocaleStillWritesPoints)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no locale with a decimal comma here";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is missing (scripts/install-deps generates it)";
     const std::string input = raster("world.tif", 512, 256, 3, 90);
     const int result = render({"-tms", "-o", out(), input});
     char decimal = *std::localeconv()->decimal_point;

@@ -23,4 +23,10 @@ signals:
     void closeAddDialog();
     void rowsChanged();
     void hasSelectedRowsChanged();
+
+    // The calls of the pages: nothing happens, the answers are neutral.
+public slots:
+    void cleanQueues() {}
+    bool confirmSelection() { return false; }
+    void resetModel() {}
 };

@@ -22,4 +22,10 @@ signals:
     void hasSelectedChanged();
     void closeAddLayerDialog();
     void rowsChanged();
+
+    // The calls of the pages: nothing happens, the answers are neutral.
+public slots:
+    void confirmSelection() {}
+    void prepOutLayersFromInput() {}
+    void resetModel() {}
 };

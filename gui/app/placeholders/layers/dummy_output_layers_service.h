@@ -4,6 +4,7 @@
 // signals that are never emitted, calls that do nothing.
 
 #include "app/placeholders/empty_model.h"
+#include "job/vector/vector_layer.h"
 #include "tasks/layers/output_vector_layer.h"
 
 class DummyOutputLayersService : public EmptyTableModel {
@@ -26,4 +27,12 @@ signals:
 public slots:
     void setDummyLayer(OutputVectorLayer*) {}
     void setDummyFocus(int) {}
+
+    // The calls of the pages: nothing happens, the answers are neutral.
+public slots:
+    void createLayer(VectorLayer*, bool) {}
+    void createLayer(VectorLayer*) {}
+    void createLayer() {}
+    bool isEmpty() const { return true; }
+    void removeSelected() {}
 };

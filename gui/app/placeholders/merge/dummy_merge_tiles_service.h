@@ -3,7 +3,9 @@
 // selected: the same names for QML, neutral reads, writes that keep nothing,
 // signals that are never emitted, calls that do nothing.
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include "app/placeholders/empty_model.h"
 #include "preview/sources/base/viewer_source.h"
@@ -66,4 +68,17 @@ public slots:
     void dummySetBool(bool) {}
     void dummySetDouble(double) {}
     void dummySetSource(ViewerSource*) {}
+
+    // The calls of the pages: nothing happens, the answers are neutral.
+public slots:
+    bool checkCanMerge() { return false; }
+    ViewerSource* getSource(int) const { return nullptr; }
+    QString inputFormats() const { return QStringLiteral(""); }
+    void openAddDialog() {}
+    QString outputDestination() const { return QStringLiteral(""); }
+    void parseAndStart(const QList<QUrl>&) {}
+    void removeAllSources() {}
+    void removeSelected() {}
+    void selectAll() {}
+    bool setOutputFile() { return false; }
 };

@@ -69,4 +69,14 @@ public slots:
     void setDummyInt(int) {}
     void setDummyString(const QString&) {}
     void setDummyBool(bool) {}
+
+    // The calls of the pages: nothing happens, the answers are neutral.
+public slots:
+    void cancelSettings() {}
+    bool confirmSettings(int) { return false; }
+    void openDialogSupportiveFiles() {}
+    int preparePage() { return 0; }
+    void prepareTab(int, bool = true) {}
+    void prepareTab() {}
+    void prepareWktDetails() {}
 };

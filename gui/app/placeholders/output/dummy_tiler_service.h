@@ -110,7 +110,7 @@ public:
     Q_INVOKABLE bool setOutputFile();
     Q_INVOKABLE bool saveTaskAsk();
     Q_INVOKABLE void saveTask();
-    Q_INVOKABLE bool loadTask(const QString& path);
+    Q_INVOKABLE bool loadTask(const QString& path = QString());
     Q_INVOKABLE void reset(bool);
 
 signals:
@@ -170,4 +170,8 @@ public slots:
     void setDummyString(const QString&) {}
     void setDummyColor(const QColor&) {}
     void setDummyDouble(double) {}
+
+    // The calls of the pages: nothing happens, the answers are neutral.
+public slots:
+    void reInit() {}
 };

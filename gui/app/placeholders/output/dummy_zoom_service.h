@@ -50,4 +50,13 @@ public slots:
     void setDummySource(Source*) {}
     void setDummyInt(int) {}
     void setDummyBool(bool) {}
+
+    // The calls of the pages: nothing happens, the answers are neutral.
+public slots:
+    void createZoomGroups() {}
+    void moveDown(int = 1) {}
+    void moveUp(int = 1) {}
+    void regenerateTable() {}
+    void unselectAll() {}
+    void updateRows(Source* = nullptr) {}
 };

@@ -16,7 +16,7 @@ public:
     bool isLoading() const { return false; }
     bool isCancelling() const { return false; }
 
-    Q_INVOKABLE void abort(bool quitApp);
+    Q_INVOKABLE void abort(bool quitApp = false);
 
 signals:
     void isLoadingChanged(bool isLoading, int fullModal = 0);

@@ -22,4 +22,13 @@ signals:
 
 public slots:
     void setDummyBool(bool) {}
+
+    // The calls of the pages: nothing happens, the answers are neutral.
+public slots:
+    void focusLost() {}
+    void hoverSource(const QString&) {}
+    void selectSource(const QString&) {}
+    void setCtrlPressed(bool) {}
+    void unhoverSource() {}
+    void unselectSource() {}
 };

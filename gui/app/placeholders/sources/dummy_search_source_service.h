@@ -35,4 +35,9 @@ signals:
 public slots:
     void setDummyBool(bool) {}
     void setDummyString(const QString&) {}
+
+    // The calls of the pages: nothing happens, the answers are neutral.
+public slots:
+    void cancelSearch() {}
+    void startSearch(const QString&) {}
 };

@@ -3,7 +3,10 @@
 // selected: the same names for QML, neutral reads, writes that keep nothing,
 // signals that are never emitted, calls that do nothing.
 
+#include <QColor>
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include "app/placeholders/empty_model.h"
 #include "preview/sources/remote/remote_source.h"
@@ -104,4 +107,31 @@ signals:
 public slots:
     void setDummySource(Source*) {}
     void setDummyBool(bool) {}
+
+    // The calls of the pages: nothing happens, the answers are neutral.
+public slots:
+    bool checkMissingGeoinformation() { return false; }
+    void clearSelection(bool) {}
+    void clearSelection() {}
+    bool isSelected(const QString&) const { return false; }
+    void openAddDialog() {}
+    void openUploadAddDialog() {}
+    void parseAndStart(const QList<QUrl>&, bool = false) {}
+    void parseAndStartUpload(const QList<QUrl>&) {}
+    void prepareVisibilityTable() {}
+    void removeOutputFile() {}
+    void removeSelected() {}
+    void selectAll() {}
+    void selectNext() {}
+    void selectPrevious() {}
+    void setEmbeddedBandsOnSelected() {}
+    void setEmbeddedCoordinatesOnSelected() {}
+    void setEmbeddedGeolocationOnSelected() {}
+    void setEmbeddedTransparencyOnSelected() {}
+    void setIgnoreAlphaOnSelected() {}
+    void setLoadingSrcGeoData(bool) {}
+    void setNodataOnAll(const QColor&) {}
+    void setNodataOnSelected(const QColor&) {}
+    bool setWktOnSelected(const QString&) { return false; }
+    bool verifyDataScales() const { return false; }
 };

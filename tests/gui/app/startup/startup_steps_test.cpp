@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <string>
-
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLocale>
 
@@ -42,18 +40,6 @@ TEST(StartupSteps, TheStartEventCarriesTheNineStartKeys)
     EXPECT_FALSE(parameters.value("device_id").toString().isEmpty());
 }
 
-TEST(StartupSteps, NumbersStayCUnderAGermanLocale)
-{
-    const std::string before = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-        << "the de_DE.UTF-8 locale is missing (scripts/install-deps generates it)";
-    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
-    startup::useCNumbers();
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
-    std::setlocale(LC_ALL, before.c_str());
-}
-
 TEST(StartupSteps, TheResourcesHoldTheIconAndTheFonts)
 {
     EXPECT_EQ(QImage(QStringLiteral(":/Platform/Icons/velmora.ico")).size(), QSize(32, 32));
@@ -62,10 +48,24 @@ TEST(StartupSteps, TheResourcesHoldTheIconAndTheFonts)
     }
 }
 
-TEST(StartupSteps, OpenSansIsNotAddedWhenInstalled)
+// The slot the next application font takes. Freed slots are taken again,
+// so it stays put unless fonts were added since. (Removing a font empties
+// the families of the others until the next font is added.)
+int nextApplicationFontSlot()
 {
+    const int slot = QFontDatabase::addApplicationFont(startup::resourceFontRows().front().files.front());
+    QFontDatabase::removeApplicationFont(slot);
+    return slot;
+}
+
+TEST(StartupSteps, ResourceFontsAreAddedOnlyWhenTheFamilyIsNotInstalled)
+{
+    const int free = nextApplicationFontSlot();
+    ASSERT_GE(free, 0);
     startup::addResourceFonts({QStringLiteral("Open Sans")});
-    startup::addResourceFonts({});  // added from the resources, without a warning
+    EXPECT_EQ(nextApplicationFontSlot(), free);
+    startup::addResourceFonts({});  // the first resource font takes the free slot
+    EXPECT_EQ(QFontDatabase::applicationFontFamilies(free), QStringList{QStringLiteral("Open Sans")});
 }
 
 }  // namespace

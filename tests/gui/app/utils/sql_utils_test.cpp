@@ -34,7 +34,6 @@ protected:
     fixtures::TempFolder folder;
 };
 
-#ifdef VELMORA_ENGINE_PATH
 TEST_F(SqlProbes, TilerOutputsAreRecognised)
 {
     const std::string input = fixtures::writeRaster(folder.file("in.tif"), 64, 64, 3);
@@ -47,7 +46,6 @@ TEST_F(SqlProbes, TilerOutputsAreRecognised)
     EXPECT_FALSE(SqlUtils::isGeoPackage(QString::fromStdString(folder.file("out.mbtiles"))));
     EXPECT_TRUE(SqlUtils::isGeoPackage(QString::fromStdString(folder.file("out.gpkg"))));
 }
-#endif
 
 TEST_F(SqlProbes, TablesViewsAndContentTypes)
 {

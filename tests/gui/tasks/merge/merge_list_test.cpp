@@ -12,8 +12,6 @@
 #include "support/message_recorder.h"
 #include "tasks/merge/merge_fixture.h"
 
-#ifdef VELMORA_ENGINE_PATH
-
 namespace guitest {
 namespace {
 
@@ -157,5 +155,3 @@ TEST_F(MergeListTest, TheOutputIsAnMBTilesFileThatDoesNotExistYet)
 
 }  // namespace
 }  // namespace guitest
-
-#endif

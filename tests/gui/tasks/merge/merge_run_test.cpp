@@ -7,8 +7,6 @@
 
 #include "tasks/merge/merge_fixture.h"
 
-#ifdef VELMORA_ENGINE_PATH
-
 namespace guitest {
 namespace {
 
@@ -126,5 +124,3 @@ TEST_F(MergeTest, AMergeWithoutInputsFails)
 
 }  // namespace
 }  // namespace guitest
-
-#endif

@@ -10,8 +10,6 @@
 #include "tasks/merge/merge_fixture.h"
 #include "tasks/merge/search_merge_service.h"
 
-#ifdef VELMORA_ENGINE_PATH
-
 namespace guitest {
 namespace {
 
@@ -113,5 +111,3 @@ TEST_F(SearchMergeTest, OverlappingSearchesNeverMix)
 
 }  // namespace
 }  // namespace guitest
-
-#endif

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <gdal_priv.h>
+
 #include <QSignalSpy>
 
 #include "job/tiling_job.h"
@@ -23,19 +25,32 @@ protected:
     double tiles() { return tiler()->job()->plan().tileCount; }
 };
 
-TEST(EstimateFactors, FollowTheTables)
+// The time forecast: tiles / 1000 x the format's seconds per 1000 tiles x
+// the mean weight of the inputs' drivers x e^(-0.3 x threads) x 1.17.
+TEST_F(Estimates, TimeFollowsTheThreadsAndTheInputsDrivers)
 {
-    EXPECT_DOUBLE_EQ(EstimatesService::sizeFactor(TilerService::FormatJPEG) * 10000 / 1024, 122.0703125);
-    EXPECT_DOUBLE_EQ(EstimatesService::sizeFactor(TilerService::FormatPNG8A),
-                     EstimatesService::sizeFactor(TilerService::FormatPNG8));
-    EXPECT_DOUBLE_EQ(EstimatesService::sizeFactor(42), 4.5);
-    EXPECT_DOUBLE_EQ(EstimatesService::timeFactor(42), 55.792);
-    const double weight = EstimatesService::driverWeight("GTiff");
-    EXPECT_NEAR(EstimatesService::timeFor(1000, EstimatesService::timeFactor(TilerService::FormatJPEG), weight, 4),
-                8.26, 0.005);
-    EXPECT_DOUBLE_EQ((EstimatesService::driverWeight("PDF") + EstimatesService::driverWeight("JPEG")) / 2, 1.4565);
-    EXPECT_DOUBLE_EQ(EstimatesService::driverWeight("HFA"), 1.0);
-    EXPECT_DOUBLE_EQ(EstimatesService::driverWeight(""), 1.0);
+    tasks->setThreads(4);
+    tiler()->setTileFormat(TilerService::FormatPNG32);
+    ASSERT_NE(addInput("a.tif"), nullptr);
+    tiler()->reInit();
+    ASSERT_GT(tiles(), 0.0);
+    const double geotiff = tiles() / 1000 * 55.792 * std::exp(-1.2) * 1.17;
+    EXPECT_NEAR(estimates()->estimatedTime(), geotiff, 1e-9);
+
+    // A JPEG file over the same area: the same tiles, half the inputs weigh 0.913.
+    const double gridTiles = tiles();
+    const std::string jpeg = file("b.jpg");
+    {
+        const std::string tif = raster(file("b.tif"), 3, GDT_Byte, {14.0, 49.0, 14.5, 49.5});
+        GDALDatasetUniquePtr tiff(GDALDataset::Open(tif.c_str()));
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("JPEG");
+        GDALDatasetUniquePtr copy(driver->CreateCopy(jpeg.c_str(), tiff.get(), FALSE, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(copy);
+    }
+    ASSERT_TRUE(task->sources()->insertInputSource(QString::fromStdString(jpeg), true));
+    tiler()->reInit();
+    ASSERT_EQ(tiles(), gridTiles);
+    EXPECT_NEAR(estimates()->estimatedTime(), geotiff * (1.0 + 0.913) / 2, 1e-9);
 }
 
 TEST_F(Estimates, FollowThePreparedJob)

@@ -15,8 +15,6 @@
 #include "support/message_capture.h"
 #include "support/program_run.h"
 
-#ifdef VELMORA_ENGINE_PATH
-
 namespace {
 
 class FolderSources : public testing::Test {
@@ -75,5 +73,3 @@ TEST_F(FolderSources, AFolderWithoutMetadataIsNoTileSet)
 }
 
 }  // namespace
-
-#endif

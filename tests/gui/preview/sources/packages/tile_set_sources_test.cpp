@@ -14,8 +14,6 @@
 #include "support/message_capture.h"
 #include "support/program_run.h"
 
-#ifdef VELMORA_ENGINE_PATH
-
 namespace {
 
 class TileSetSources : public testing::Test {
@@ -120,5 +118,3 @@ TEST_F(TileSetSources, AGeoPackageWithoutItsTileMatrixIsRefused)
 }
 
 }  // namespace
-
-#endif

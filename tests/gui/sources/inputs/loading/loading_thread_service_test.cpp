@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <clocale>
 #include <fstream>
 #include <string>
 
@@ -293,6 +294,27 @@ TEST_F(Loading, ARefusedTaskFileResetsTheTask)
     EXPECT_TRUE(peers.log.contains(QStringLiteral("resetFinalize")));
     EXPECT_TRUE(peers.log.contains(QStringLiteral("resetHistory")));
     EXPECT_FALSE(peers.log.contains(QStringLiteral("adoptJob")));
+}
+
+// The program runs under the user's locale (the application object takes it
+// from the environment); a task file's numbers keep their decimal points.
+TEST_F(Loading, ATaskFileReadsDecimalPointsUnderADecimalCommaLocale)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is missing (scripts/install-deps generates it)";
+    const QString map = raster("map.tif");
+    const QString task = QString::fromStdString(folder.file("scaled.vlp"));
+    std::ofstream(task.toStdString()) << "-scale 1.5\n-o out.mbtiles\n\"" << map.toStdString() << "\"\n";
+    loader->setProjectPath(task);
+    request(2);
+    const bool finished = finishes();
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(peers.messages.isEmpty()) << peers.messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(peers.job);
+    EXPECT_DOUBLE_EQ(peers.job->scale(), 1.5);
+    EXPECT_EQ(peers.rows, QStringList{map});
 }
 
 TEST_F(Loading, ATaskFileGivenAtStartUpLoadsTheTask)
