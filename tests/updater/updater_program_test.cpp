@@ -102,6 +102,23 @@ TEST_F(UpdaterProgramTest, InstallModeIgnoresAThirdArgumentAndShowsDownloadError
     EXPECT_EQ(process.state(), QProcess::Running) << "the window waits for the user";
 }
 
+TEST_F(UpdaterProgramTest, AVersionThatCouldNameAnotherFolderIsRefusedBeforeAnyDownload)
+{
+    updatertest::ArchiveServer server;
+    const QString address = server.address(QStringLiteral("/velmora-engine-linux-x86_64.tar.gz"));
+    for (const QString& version : {QStringLiteral("../../x"), QString(), QStringLiteral("14.2/../.."), QStringLiteral("v14")}) {
+        log.clear();
+        start({version, address});
+        ASSERT_TRUE(waitForLog(QStringLiteral("cannot be installed"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("The version \"%1\" cannot be installed").arg(version))) << log.toStdString();
+        process.kill();
+        process.waitForFinished();
+    }
+    EXPECT_TRUE(server.requestedPaths().isEmpty());
+    EXPECT_EQ(QDir(root.filePath(QStringLiteral("apps"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Velmora Engine 14.1.2")});
+}
+
 bool anyProcessRuns(const QString& program)
 {
     QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
@@ -118,6 +135,7 @@ TEST_F(UpdaterProgramTest, InstallsASignedArchiveRemovesTheOldVersionAndStartsTh
     QDir().mkpath(content);
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_UPDATER_PATH), content + QStringLiteral("/velmora-engine-updater")));
     writeRecordingProgram(content + QStringLiteral("/velmora-engine-gui"), record(QStringLiteral("gui")));
+    updatertest::writeFile(content + QStringLiteral("/VERSION"), "14.2.0.3512\n");
     const QString archive = root.filePath(QStringLiteral("velmora-engine-14.2.0-linux-x86_64.tar.gz"));
     ASSERT_TRUE(updatertest::makeArchive(content, archive));
     const updatertest::SigningKey key = updatertest::makeSigningKey(root.path());
