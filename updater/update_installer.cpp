@@ -142,6 +142,7 @@ bool UpdateInstaller::verifyDownload()
 
 void UpdateInstaller::installLinux()
 {
+    if (unpacker_.joinable()) return;  // an unpacking runs already
     oldUninstaller_ = UninstallRecords().value(UninstallRecords::installationKey(runningVersion_),
                                                UninstallRecords::uninstallString);
     staging_ = std::make_unique<QTemporaryDir>(parentFolder_ + QStringLiteral(".velmora-update-XXXXXX"));

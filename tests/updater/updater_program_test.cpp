@@ -196,7 +196,7 @@ TEST_F(UpdaterProgramTest, InstallsASignedArchiveRemovesTheOldVersionAndStartsTh
     EXPECT_EQ(process.exitCode(), 0) << log.toStdString();
 
     const QString fresh = root.filePath(QStringLiteral("apps/Velmora Engine 14.2.0"));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(record(QStringLiteral("gui"))); }))
+    ASSERT_TRUE(waitUntil([&] { return !readLines(record(QStringLiteral("gui"))).isEmpty(); }))
         << log.toStdString() << readLines(record(QStringLiteral("uninstall"))).join(' ').toStdString();
     EXPECT_EQ(readLines(record(QStringLiteral("gui"))), QStringList{fresh + QStringLiteral("/velmora-engine-gui")});
     EXPECT_EQ(readLines(record(QStringLiteral("uninstall"))),
