@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "app/identity/app_identity.h"
+#include "download_folder.h"
 #include "updater_service.h"
 
 namespace {
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
     QGuiApplication::setOrganizationName(identity::organisationName);
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Platform/Icons/velmora.ico")));
 
+    // Download folders of updaters that were killed go before this one makes its own.
+    DownloadFolder::removeAbandoned();
     UpdaterService* service = serviceFor(argc, argv, &application);
 
     QQmlApplicationEngine engine;

@@ -1,5 +1,7 @@
 #include "update_downloader.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -59,6 +61,22 @@ void UpdateDownloader::send(const QUrl& address)
         if (downloadaddress::isAllowed(target)) emit reply->redirectAllowed();
         else reply->abort();
     });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { checkSize(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { checkSize(reply); });
+}
+
+void UpdateDownloader::checkSize(QNetworkReply* reply)
+{
+    // Nothing is read before the end, so the bytes available are all the
+    // bytes received.
+    const qint64 limit = stage_ == Stage::Archive ? archiveSizeLimit_ : maximumSignatureSize;
+    bool announced = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    const qint64 allowed = announced ? std::min(length, limit) : limit;
+    if ((announced && length > limit) || reply->bytesAvailable() > allowed) {
+        tooLarge_ = true;
+        reply->abort();
+    }
 }
 
 void UpdateDownloader::cancelDownload()
@@ -105,6 +123,13 @@ void UpdateDownloader::downloadFinished()
         reply_ = nullptr;
         discardFiles();
         emit downloadCanceled();
+        return;
+    }
+    if (tooLarge_) {
+        tooLarge_ = false;
+        reply_ = nullptr;
+        fail(updatertexts::downloadTooLarge(
+            reply->request().url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

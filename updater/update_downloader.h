@@ -3,11 +3,15 @@
 // with ".sig" added to its path) into a private temporary folder that goes
 // with the downloader. Reports the archive's bytes received and expected,
 // can be cancelled, and leaves no file behind after an error or a cancel.
+// Each download is held in memory until it is whole, so it is bounded: it
+// fails as soon as more bytes arrive than the server announced, or than
+// `maximumArchiveSize` (the archive) or 64 bytes (the signature) allow.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTemporaryDir>
+
+#include "download_folder.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -18,6 +22,9 @@ class UpdateDownloader : public QObject {
     Q_PROPERTY(double total READ total WRITE setTotal NOTIFY totalChanged)
 
 public:
+    static constexpr qint64 maximumArchiveSize = qint64(1) << 30;
+    static constexpr qint64 maximumSignatureSize = 64;
+
     explicit UpdateDownloader(QObject* parent = nullptr);
     ~UpdateDownloader() override;
 
@@ -29,6 +36,8 @@ public:
     // that folder could not be made.
     QString destinationFor(const QString& url) const;
     static QString signaturePath(const QString& destination);
+    // Lowers the archive's bound, for tests that cannot send a gigabyte.
+    void setArchiveSizeLimit(qint64 bytes) { archiveSizeLimit_ = bytes; }
 
 signals:
     void downloadCanceled();
@@ -53,17 +62,20 @@ private:
     enum class Stage { Archive, Signature };
 
     void send(const QUrl& address);
+    void checkSize(QNetworkReply* reply);
     void fileWritten();
     void fail(const QString& message);
     void discardFiles();
 
     QNetworkAccessManager* manager_;
     QPointer<QNetworkReply> reply_;
-    QTemporaryDir downloadFolder_;
+    DownloadFolder downloadFolder_;
     QString url_;
     QString downloadDestination_;
     Stage stage_ = Stage::Archive;
     bool cancelled_ = false;
+    bool tooLarge_ = false;
+    qint64 archiveSizeLimit_ = maximumArchiveSize;
     double done_ = 0;
     double total_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUuid>
 
@@ -12,6 +13,7 @@
 #include "uninstall_records.h"
 #include "update_downloader.h"
 #include "update_texts.h"
+#include "update_version.h"
 
 namespace {
 
@@ -24,6 +26,16 @@ const QString executableSuffix;
 QString programIn(const QString& folder, const QString& name)
 {
     return QDir::toNativeSeparators(folder + QLatin1Char('/') + name + executableSuffix);
+}
+
+// The program `name` of `folder` when it is a regular file whose real path
+// lies inside that folder; empty otherwise.
+QString startableProgram(const QString& folder, const QString& name)
+{
+    const QString path = programIn(folder, name);
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty() || !QFileInfo(real).isFile() || !isInsideFolder(real, folder)) return {};
+    return path;
 }
 
 // Keys of installations older than the ones that record "PreviousVersion".
@@ -42,6 +54,7 @@ UpdateInstaller::UpdateInstaller(int mode, QObject* service)
 
 UpdateInstaller::~UpdateInstaller()
 {
+    if (unpacker_.joinable()) unpacker_.join();
     // A process still running is left to finish on its own.
     for (auto* process : {installProcess_.get(), cleanupProcess_.get()}) {
         if (process) process->disconnect(this);
@@ -51,6 +64,7 @@ UpdateInstaller::~UpdateInstaller()
 void UpdateInstaller::startInstall()
 {
     initialize();
+    if (!verifyDownload()) return;
 #ifdef Q_OS_WIN
     installWin();
 #elif defined(Q_OS_MACOS)
@@ -110,43 +124,67 @@ void UpdateInstaller::installWin()
                     QStringLiteral("/DIR=%1").arg(QDir::toNativeSeparators(newInstallFolder_))});
 }
 
-void UpdateInstaller::installLinux()
+bool UpdateInstaller::verifyDownload()
 {
-    // Nothing downloaded is unpacked, let alone run, before its signature
-    // is known to be the release key's.
+    // The version names the new folder; the signature vouches for every
+    // byte that is unpacked or run.
+    if (!updateversion::isAcceptable(requestedVersion_)) {
+        emit installError(updatertexts::invalidVersion(requestedVersion_));
+        return false;
+    }
     if (!archivesignature::verify(downloadPath_, UpdateDownloader::signaturePath(downloadPath_),
                                   archivesignature::publicKey())) {
         emit installError(updatertexts::notVerified);
-        return;
+        return false;
     }
+    return true;
+}
+
+void UpdateInstaller::installLinux()
+{
+    if (unpacker_.joinable()) return;  // an unpacking runs already
     oldUninstaller_ = UninstallRecords().value(UninstallRecords::installationKey(runningVersion_),
                                                UninstallRecords::uninstallString);
     staging_ = std::make_unique<QTemporaryDir>(parentFolder_ + QStringLiteral(".velmora-update-XXXXXX"));
     if (!staging_->isValid()) {
+        staging_.reset();
         emit installError(updatertexts::installationFailed(-1));
         return;
     }
-    QProcess* process = processFor(installProcess_);
-    connect(process, &QProcess::finished, this, &UpdateInstaller::unpacked);
-    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        staging_.reset();
-        emit installError(updatertexts::installationFailed(-1));
+    unpacker_ = std::thread([this, archive = downloadPath_, folder = staging_->path()] {
+        const archiveunpacker::Result result = archiveunpacker::unpack(archive, folder);
+        QMetaObject::invokeMethod(this, [this, result] { unpacked(result); }, Qt::QueuedConnection);
     });
-    process->start(QStringLiteral("tar"), {QStringLiteral("-xzf"), downloadPath_, QStringLiteral("-C"),
-                                           staging_->path(), QStringLiteral("--no-same-owner")});
 }
 
-void UpdateInstaller::unpacked(int exitCode, QProcess::ExitStatus status)
+void UpdateInstaller::unpacked(const archiveunpacker::Result& result)
 {
-    const int code = status == QProcess::NormalExit ? exitCode : -1;
-    if (code != 0 || !moveIntoPlace()) {
+    unpacker_.join();
+    const QString problem = stagedProblem(result);
+    if (!problem.isEmpty() || !moveIntoPlace()) {
         staging_.reset();
-        emit installError(updatertexts::installationFailed(code != 0 ? code : -1));
+        emit installError(problem.isEmpty() ? updatertexts::installationFailed(-1) : problem);
         return;
     }
     recordInstallation();
     emit installFinished();
+}
+
+QString UpdateInstaller::stagedProblem(const archiveunpacker::Result& result) const
+{
+    switch (result.kind) {
+    case archiveunpacker::Result::Refused: return updatertexts::refusedEntry(result.entry);
+    case archiveunpacker::Result::Unreadable: return updatertexts::installationFailed(2);
+    case archiveunpacker::Result::WriteFailed: return updatertexts::installationFailed(3);
+    case archiveunpacker::Result::Unpacked: break;
+    }
+    // A second look at what was written, links never followed.
+    const QString staged = staging_->path();
+    if (const QString odd = archiveunpacker::firstOddEntry(staged); !odd.isEmpty())
+        return updatertexts::refusedEntry(odd);
+    const QString version = updateversion::ofFolder(staged);
+    if (version != requestedVersion_) return updatertexts::otherVersion(version, requestedVersion_);
+    return {};
 }
 
 bool UpdateInstaller::moveIntoPlace()
@@ -181,8 +219,8 @@ void UpdateInstaller::recordInstallation()
 void UpdateInstaller::relaunchUpdater()
 {
     const QStringList arguments = {folderVersion_, QStringLiteral("-cleanup"), oldUninstaller_};
-    if (QProcess::startDetached(programIn(newInstallFolder_, QStringLiteral("velmora-engine-updater")),
-                                arguments, newInstallFolder_)) {
+    const QString program = startableProgram(newInstallFolder_, QStringLiteral("velmora-engine-updater"));
+    if (!program.isEmpty() && QProcess::startDetached(program, arguments, newInstallFolder_)) {
         emit closeUpdater();
     } else {
         emit installError(updatertexts::relaunchUpdaterFailed);
@@ -244,7 +282,8 @@ void UpdateInstaller::runPreviousUninstaller()
 
 void UpdateInstaller::relaunchEngine()
 {
-    if (!QProcess::startDetached(programIn(applicationFolder_, QStringLiteral("velmora-engine-gui")), {})) {
+    const QString program = startableProgram(applicationFolder_, QStringLiteral("velmora-engine-gui"));
+    if (program.isEmpty() || !QProcess::startDetached(program, {})) {
         emit installError(updatertexts::relaunchEngineFailed);
         return;
     }

@@ -3,19 +3,26 @@
 // updater of the new version, removes the older installations and starts
 // the new graphical program.
 //
-// Windows runs the product's installer silently. Elsewhere the download is
-// a signed release archive: its signature is checked against the release
-// key, the system `tar` unpacks it into a staging folder beside the target,
+// Whatever the platform, nothing downloaded is used before its signature is
+// known to be the release key's and the requested version is a plain
+// version text. Windows then runs the product's installer silently.
+// Elsewhere the download is a release archive, unpacked in process into a
+// staging folder beside the target (only plain files and folders; see
+// archive_unpacker.h); its "VERSION" file must name the requested version,
 // and the staging folder becomes "<parent>/Velmora Engine <version>" only
-// once it is complete; the uninstall records are then written as the
-// Windows installer writes them.
+// once all of that holds; the uninstall records are then written as the
+// Windows installer writes them. Only regular files inside the new folder
+// are ever started.
 
 #include <memory>
+#include <thread>
 
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include "archive_unpacker.h"
 
 class UpdateInstaller : public QObject {
     Q_OBJECT
@@ -58,7 +65,9 @@ private slots:
 
 private:
     QProcess* processFor(std::unique_ptr<QProcess>& process);
-    void unpacked(int exitCode, QProcess::ExitStatus status);
+    bool verifyDownload();
+    void unpacked(const archiveunpacker::Result& result);
+    QString stagedProblem(const archiveunpacker::Result& result) const;
     bool moveIntoPlace();
     void recordInstallation();
     QStringList olderUninstallers() const;
@@ -69,6 +78,7 @@ private:
     std::unique_ptr<QProcess> installProcess_;
     std::unique_ptr<QProcess> cleanupProcess_;
     std::unique_ptr<QTemporaryDir> staging_;
+    std::thread unpacker_;
     QString downloadPath_;
     QString newInstallFolder_;
     QString applicationFolder_;

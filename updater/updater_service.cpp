@@ -4,6 +4,8 @@
 
 #include "update_downloader.h"
 #include "update_installer.h"
+#include "update_texts.h"
+#include "update_version.h"
 
 UpdaterService::UpdaterService(QObject* parent) : QObject(parent) {}
 
@@ -54,6 +56,12 @@ void UpdaterService::run()
 void UpdaterService::startDownload()
 {
     setState(Downloading);
+    // The version names the new installation's folder: a text that could
+    // name another folder is refused before anything is fetched.
+    if (!updateversion::isAcceptable(requestedVersion_)) {
+        processError(updatertexts::invalidVersion(requestedVersion_));
+        return;
+    }
     if (downloader_) downloader_->startDownload();
 }
 
@@ -112,6 +120,7 @@ void UpdaterService::setDownloadUrl(const QString& url)
 
 void UpdaterService::setToVersion(const QString& version)
 {
+    requestedVersion_ = version;
     if (installer_) installer_->setRequestedVersion(version);
     const QString cut = version.split(QLatin1Char('.')).mid(0, 3).join(QLatin1Char('.'));
     if (cut == toVersion_) return;

@@ -71,6 +71,7 @@ private:
     QString stateMessage_;
     QString downloadUrl_;
     QString toVersion_;
+    QString requestedVersion_;  // the whole version argument
     UpdaterState state_ = Downloading;
     int mode_ = -1;
 };

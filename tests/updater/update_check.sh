@@ -3,7 +3,7 @@
 # archive served on loopback is installed beside "Velmora Engine 14.1.2", the
 # old installation is removed through its uninstaller and the new graphical
 # program starts; a tampered archive changes nothing and the window reports
-# the error.
+# the error, and so does a signed archive offered under another version.
 #   update_check.sh SOURCE_DIR BUILD_DIR ARCHIVE_SERVER
 set -euo pipefail
 source_dir=$1 build_dir=$2 archive_server=$3
@@ -26,6 +26,8 @@ trap cleanup EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software QTWEBENGINE_DISABLE_SANDBOX=1
 mkdir -p "$XDG_CONFIG_HOME/Velmora AG" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The download folders of the updaters ended below stay in the work folder.
+export TMPDIR="$work/tmp" && mkdir -p "$TMPDIR"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Waits up to $1 seconds for the command after it to succeed.
@@ -45,11 +47,11 @@ records="$XDG_CONFIG_HOME/Velmora AG/Uninstall.conf"
 apps="$work/apps"
 old="$apps/Velmora Engine 14.1.2"
 new="$apps/Velmora Engine 14.2.0"
-archive_name=velmora-engine-14.2.0-linux-x86_64.tar.gz
+archive_name=velmora-engine-14.2.0.3512-linux-x86_64.tar.gz
 
 # The release archive of the build, signed, and its key in the settings.
 openssl genpkey -algorithm ed25519 -out "$work/release.pem" 2>/dev/null
-"$source_dir/scripts/make-release-archive" "$build_dir" 14.2.0 "$work/serve" "$work/release.pem" >/dev/null
+"$source_dir/scripts/make-release-archive" "$build_dir" 14.2.0.3512 "$work/serve" "$work/release.pem" >/dev/null
 printf '[updates]\npublicKey=%s\n' "$("$source_dir/scripts/make-release-archive" --public-key "$work/release.pem")" \
   > "$XDG_CONFIG_HOME/Velmora AG/Velmora Engine.conf"
 
@@ -78,18 +80,33 @@ grep -q '14.1.2_is1' "$records" && fail "the old installation is still recorded"
 wait_for 10 not_running_from "$new/velmora-engine-updater" || fail "the new updater did not end"
 echo "installed: $(ls "$apps")"
 
+# Runs the old updater on VERSION and the archive NAME served from FOLDER,
+# waits for the error TEXT in its log and checks that nothing changed.
+refused() {
+  local version=$1 folder=$2 name=$3 text=$4 label=$5 log="$2.log" before
+  serve "$folder"
+  before=$(ls -lR "$apps"; cat "$records")
+  "$old/velmora-engine-updater" "$version" "http://127.0.0.1:$port/$name" > "$log" 2>&1 &
+  local updater_pid=$!
+  wait_for 30 grep -qF "$text" "$log" || fail "no error for the $label ($(cat "$log"))"
+  kill "$updater_pid"
+  [[ "$before" == "$(ls -lR "$apps"; cat "$records")" ]] || fail "the $label changed the installation"
+  echo "$label refused"
+}
+
 # A tampered archive: nothing changes, the window reports the error.
 stop_programs
 install_old
 mkdir -p "$work/tampered"
 cp "$work/serve/$archive_name.sig" "$work/tampered/"
 { cat "$work/serve/$archive_name"; printf 'x'; } > "$work/tampered/$archive_name"
-serve "$work/tampered"
-before=$(ls -lR "$apps"; cat "$records")
-"$old/velmora-engine-updater" 14.2.0.3512 "http://127.0.0.1:$port/$archive_name" > "$work/tampered.log" 2>&1 &
-updater_pid=$!
-wait_for 30 grep -q "Updating to Velmora Engine 14.2.0 - Error! The downloaded update could not be verified" \
-  "$work/tampered.log" || fail "no verification error ($(cat "$work/tampered.log"))"
-kill "$updater_pid"
-[[ "$before" == "$(ls -lR "$apps"; cat "$records")" ]] || fail "the tampered update changed the installation"
-echo "tampered archive refused"
+refused 14.2.0.3512 "$work/tampered" "$archive_name" \
+  "Updating to Velmora Engine 14.2.0 - Error! The downloaded update could not be verified" "tampered archive"
+
+# A signed archive of this version offered as a newer one.
+mkdir -p "$work/renamed"
+newer_name=velmora-engine-14.3.0-linux-x86_64.tar.gz
+cp "$work/serve/$archive_name" "$work/renamed/$newer_name"
+cp "$work/serve/$archive_name.sig" "$work/renamed/$newer_name.sig"
+refused 14.3.0 "$work/renamed" "$newer_name" \
+  'Error! The downloaded update is version "14.2.0.3512", not the version "14.3.0"' "archive of another version"

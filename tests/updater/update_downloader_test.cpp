@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include "support/gui/scripted_http_server.h"
 #include "support/updater_fixtures.h"
 #include "update_downloader.h"
+#include "update_texts.h"
 
 namespace {
 
@@ -138,6 +141,49 @@ TEST_F(UpdateDownloaderTest, AServerWhoseCertificateIsNotTrustedIsRefused)
     ASSERT_TRUE(updatertest::waitUntil([&] { return ended(); }));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+struct OversizeCase {
+    const char* name;
+    ServedFile archive;
+    std::optional<ServedFile> signature;
+    qint64 archiveLimit;
+    QString refused;  // the path named in the message
+};
+
+TEST_F(UpdateDownloaderTest, ADownloadLargerThanAnnouncedOrAllowedFailsWithNoFileLeft)
+{
+    // A deflated body of a few hundred bytes that grows to 300,000: the
+    // bytes counted are the bytes held, after decompression.
+    const QByteArray deflated = qCompress(QByteArray(300000, 'a')).mid(4);
+    const qint64 noLimit = UpdateDownloader::maximumArchiveSize;
+    const OversizeCase cases[] = {
+        {"archive past the limit, no length", {archiveBytes(), false}, {}, 100000, QStringLiteral("/a.tar.gz")},
+        {"archive announcing more than the limit", {archiveBytes()}, {}, 100000, QStringLiteral("/a.tar.gz")},
+        {"deflated archive growing past the limit", {deflated, true, false, false, "Content-Encoding: deflate\r\n"},
+         {}, 100000, QStringLiteral("/a.tar.gz")},
+        {"signature of 65 bytes", {archiveBytes()}, ServedFile{QByteArray(65, 's')}, noLimit,
+         QStringLiteral("/a.tar.gz.sig")},
+        {"signature of 200 bytes, no length", {archiveBytes()}, ServedFile{QByteArray(200, 's'), false}, noLimit,
+         QStringLiteral("/a.tar.gz.sig")},
+    };
+    for (const OversizeCase& c : cases) {
+        ArchiveServer lying;
+        lying.serve(QStringLiteral("/a.tar.gz"), c.archive);
+        if (c.signature) lying.serve(QStringLiteral("/a.tar.gz.sig"), *c.signature);
+        UpdateDownloader bounded;
+        bounded.setArchiveSizeLimit(c.archiveLimit);
+        QSignalSpy failed(&bounded, &UpdateDownloader::errorOccured);
+        QSignalSpy saved(&bounded, &UpdateDownloader::downloadSuccess);
+        bounded.setUrl(lying.address(QStringLiteral("/a.tar.gz?channel=beta")));
+        bounded.setDownloadDestination(bounded.destinationFor(bounded.url()));
+        bounded.startDownload();
+        ASSERT_TRUE(updatertest::waitUntil([&] { return !failed.isEmpty() || !saved.isEmpty(); })) << c.name;
+        ASSERT_EQ(failed.size(), 1) << c.name;
+        EXPECT_EQ(failed.value(0).value(0).toString(), updatertexts::downloadTooLarge(lying.address(c.refused))) << c.name;
+        EXPECT_TRUE(QFileInfo(bounded.downloadDestination()).dir().entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << c.name;
+    }
 }
 
 TEST(UpdateDownloader, ThePrivateFolderGoesWithTheDownloader)

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +11,7 @@
 
 #include "support/updater_fixtures.h"
 #include "uninstall_records.h"
+#include "archive_unpacker.h"
 #include "update_installer.h"
 #include "update_texts.h"
 
@@ -31,6 +35,7 @@ public:
         const QString content = root.filePath(QStringLiteral("content"));
         writeRecordingProgram(content + QStringLiteral("/velmora-engine-updater"), record(QStringLiteral("updater")));
         writeRecordingProgram(content + QStringLiteral("/velmora-engine-gui"), record(QStringLiteral("gui")));
+        updatertest::writeFile(content + QStringLiteral("/VERSION"), "14.2.0.3512\n");
         archive = root.filePath(QStringLiteral("velmora-engine-14.2.0-linux-x86_64.tar.gz"));
         ASSERT_TRUE(updatertest::makeArchive(content, archive));
         ASSERT_TRUE(updatertest::signFile(key, archive));
@@ -48,6 +53,15 @@ public:
     }
 
     QString record(const QString& name) const { return root.filePath(name + QStringLiteral(".record")); }
+    QString content(const QString& name) const { return root.filePath(QStringLiteral("content/") + name); }
+    // Packs the content again, with VERSION holding `version` (none when null).
+    void repack(const char* version)
+    {
+        if (version) updatertest::writeFile(content(QStringLiteral("VERSION")), version);
+        else QFile::remove(content(QStringLiteral("VERSION")));
+        updatertest::makeArchive(root.filePath(QStringLiteral("content")), archive);
+        updatertest::signFile(key, archive);
+    }
     QString target() const { return apps + QStringLiteral("/Velmora Engine 14.2.0"); }
     QStringList appsFolders() const { return QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
     void install()
@@ -121,10 +135,17 @@ TEST_F(UpdateInstallerTest, ARefusedOrFailedUnpackingLeavesEverythingAsItWas)
          }, updatertexts::notVerified},
         {"no key at all", [](UpdateInstallerTest&) { updatertest::setPublicKey(QStringLiteral(" ")); },
          updatertexts::notVerified},
-        {"signed archive tar refuses", [](UpdateInstallerTest& t) {
+        {"signed file that is no archive", [](UpdateInstallerTest& t) {
              updatertest::writeFile(t.archive, "not a tar file");
              updatertest::signFile(t.key, t.archive);
          }, updatertexts::installationFailed(2)},
+        {"archive of an older version", [](UpdateInstallerTest& t) { t.repack("14.1.0\n"); },
+         updatertexts::otherVersion(QStringLiteral("14.1.0"), QStringLiteral("14.2.0.3512"))},
+        {"archive of no version", [](UpdateInstallerTest& t) { t.repack(nullptr); },
+         updatertexts::otherVersion(QString(), QStringLiteral("14.2.0.3512"))},
+        {"version argument naming another folder", [](UpdateInstallerTest& t) {
+             t.installer.setRequestedVersion(QStringLiteral("../../x"));
+         }, updatertexts::invalidVersion(QStringLiteral("../../x"))},
     };
     for (const RefusalCase& c : cases) {
         SetUp();
@@ -144,16 +165,74 @@ TEST_F(UpdateInstallerTest, ARefusedOrFailedUnpackingLeavesEverythingAsItWas)
     }
 }
 
-TEST_F(UpdateInstallerTest, AnUnpackerThatCannotStartEndsInError)
+TEST_F(UpdateInstallerTest, AnArchiveHoldingAnythingButPlainFilesAndFoldersInsideIsRefusedWithNothingMoved)
 {
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", root.filePath(QStringLiteral("nowhere")).toLocal8Bit());
+    using Entry = updatertest::ArchiveEntry;
+    const QString escaped = root.filePath(QStringLiteral("escaped"));
+    const Entry hostile[] = {
+        {QStringLiteral("./velmora-engine-updater"), Entry::SymbolicLink, root.filePath(QStringLiteral("outside")).toUtf8()},
+        {QStringLiteral("./tools"), Entry::SymbolicLink, "velmora-engine-gui"},
+        {QStringLiteral("./uninstall"), Entry::HardLink, "./velmora-engine-gui"},
+        {QStringLiteral("./null"), Entry::CharacterDevice, {}},
+        {QStringLiteral("./pipe"), Entry::Pipe, {}},
+        {escaped, Entry::File, "absolute"},
+        {QStringLiteral("../../escaped"), Entry::File, "up"},
+        {QStringLiteral("./bin/../../../escaped"), Entry::File, "up from inside"},
+        {QStringLiteral("./VERSION"), Entry::File, "a second VERSION"},
+    };
+    for (const Entry& entry : hostile) {
+        SetUp();
+        failures.clear();
+        const QList<Entry> entries = {
+            {QStringLiteral("./"), Entry::Folder, {}},
+            {QStringLiteral("./VERSION"), Entry::File, "14.2.0.3512\n"},
+            {QStringLiteral("./velmora-engine-gui"), Entry::File, updatertest::readFile(content(QStringLiteral("velmora-engine-gui")))},
+            {QStringLiteral("./bin"), Entry::Folder, {}},
+            entry,
+        };
+        ASSERT_TRUE(updatertest::makeArchiveOf(archive, entries));
+        ASSERT_TRUE(updatertest::signFile(key, archive));
+        install();
+        const std::string name = entry.name.toStdString();
+        ASSERT_EQ(failures.size(), 1) << name;
+        EXPECT_EQ(failure(), updatertexts::refusedEntry(entry.name)) << name;
+        EXPECT_EQ(appsFolders(), QStringList{QStringLiteral("Velmora Engine 14.1.2")}) << name;
+        EXPECT_FALSE(QFileInfo::exists(escaped)) << name;
+        EXPECT_TRUE(UninstallRecords().value(QStringLiteral("Velmora Engine"), QStringLiteral("PreviousVersion")).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(record(QStringLiteral("updater")))) << name;
+    }
+}
+
+TEST_F(UpdateInstallerTest, AStagingFolderThatCannotBeMadeEndsInError)
+{
+    installer.setApplicationFolder(root.filePath(QStringLiteral("gone/Velmora Engine 14.1.2")));
     install();
-    qputenv("PATH", path);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failure(), updatertexts::installationFailed(-1));
     EXPECT_TRUE(failure().contains(QStringLiteral("IW-1")));
     EXPECT_EQ(appsFolders(), QStringList{QStringLiteral("Velmora Engine 14.1.2")});
+}
+
+TEST(UnpackedFolder, TheWalkNamesTheFirstEntryThatIsNotAPlainFileOrFolderWithoutFollowingLinks)
+{
+    const auto path = [](const QString& folder, const char* name) { return QFile::encodeName(folder + "/" + name); };
+    const std::pair<QStringList, std::function<void(const QString&)>> cases[] = {
+        {{""}, [](const QString&) {}},
+        {{"bin/link"}, [](const QString& folder) { QFile::link(folder + "/bin/tool", folder + "/bin/link"); }},
+        {{"linked"}, [](const QString& folder) { QFile::link(folder + "/bin", folder + "/linked"); }},
+        {{"bin/pipe"}, [&](const QString& folder) { ::mkfifo(path(folder, "bin/pipe").constData(), 0600); }},
+        {{"bin/tool", "other"}, [&](const QString& folder) {
+             ::link(path(folder, "bin/tool").constData(), path(folder, "other").constData());
+         }},
+    };
+    for (const auto& [odd, arrange] : cases) {
+        QTemporaryDir folder;
+        updatertest::writeFile(folder.filePath(QStringLiteral("bin/tool")), "tool");
+        updatertest::writeFile(folder.filePath(QStringLiteral("VERSION")), "1\n");
+        arrange(folder.path());
+        const QString found = archiveunpacker::firstOddEntry(folder.path());
+        EXPECT_TRUE(odd.contains(found)) << found.toStdString() << " for " << odd.join(' ').toStdString();
+    }
 }
 
 // Clean-up in the new installation "<root>/apps/Velmora Engine 14.2.0".
@@ -267,12 +346,28 @@ TEST_F(CleanUpTest, NothingToRemoveOrOnlyTheRunningInstallationStartsTheProgramA
     }
 }
 
-TEST_F(CleanUpTest, AProgramThatCannotStartIsReported)
+TEST_F(CleanUpTest, AProgramThatCannotStartOrLiesOutsideTheInstallationIsReportedAndNotStarted)
 {
-    QFile::remove(running + QStringLiteral("/velmora-engine-gui"));
-    installer.cleanUp();
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_EQ(failures.value(0).value(0).toString(), updatertexts::relaunchEngineFailed);
+    const QString program = running + QStringLiteral("/velmora-engine-gui");
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere/velmora-engine-gui"));
+    writeRecordingProgram(elsewhere, record(QStringLiteral("gui")));
+    const std::function<void()> arrangements[] = {
+        [&] { QFile::remove(program); },
+        [&] { QFile::link(elsewhere, program); },
+        [&] { QDir().mkpath(program); },
+    };
+    for (const auto& arrange : arrangements) {
+        QFile::remove(program);
+        arrange();
+        UpdateInstaller cleaner(1, nullptr);
+        cleaner.setApplicationFolder(running);
+        QSignalSpy cleanerFailures(&cleaner, &UpdateInstaller::installError);
+        cleaner.cleanUp();
+        ASSERT_EQ(cleanerFailures.size(), 1);
+        EXPECT_EQ(cleanerFailures.value(0).value(0).toString(), updatertexts::relaunchEngineFailed);
+        EXPECT_FALSE(guiStarted());
+        QDir(program).removeRecursively();
+    }
 }
 
 }  // namespace

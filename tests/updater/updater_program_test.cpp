@@ -31,6 +31,9 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        // The updaters' download folders stay in the test's folder.
+        QDir().mkpath(temporary());
+        environment.insert(QStringLiteral("TMPDIR"), temporary());
         process.setProcessEnvironment(environment);
     }
     void TearDown() override
@@ -42,6 +45,11 @@ protected:
     }
 
     QString record(const QString& name) const { return root.filePath(name + QStringLiteral(".record")); }
+    QString temporary() const { return root.filePath(QStringLiteral("tmp")); }
+    QStringList downloadFolders() const
+    {
+        return QDir(temporary()).entryList({QStringLiteral("velmora-update-download-*")}, QDir::Dirs);
+    }
     void start(const QStringList& arguments)
     {
         process.start(running + QStringLiteral("/velmora-engine-updater"), arguments);
@@ -102,6 +110,55 @@ TEST_F(UpdaterProgramTest, InstallModeIgnoresAThirdArgumentAndShowsDownloadError
     EXPECT_EQ(process.state(), QProcess::Running) << "the window waits for the user";
 }
 
+TEST_F(UpdaterProgramTest, AVersionThatCouldNameAnotherFolderIsRefusedBeforeAnyDownload)
+{
+    updatertest::ArchiveServer server;
+    const QString address = server.address(QStringLiteral("/velmora-engine-linux-x86_64.tar.gz"));
+    for (const QString& version : {QStringLiteral("../../x"), QString(), QStringLiteral("14.2/../.."), QStringLiteral("v14")}) {
+        log.clear();
+        start({version, address});
+        ASSERT_TRUE(waitForLog(QStringLiteral("cannot be installed"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("The version \"%1\" cannot be installed").arg(version))) << log.toStdString();
+        process.kill();
+        process.waitForFinished();
+    }
+    EXPECT_TRUE(server.requestedPaths().isEmpty());
+    EXPECT_EQ(QDir(root.filePath(QStringLiteral("apps"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Velmora Engine 14.1.2")});
+}
+
+TEST_F(UpdaterProgramTest, DownloadFoldersOfKilledUpdatersGoAtTheNextStartThoseOfRunningOnesStay)
+{
+    updatertest::ArchiveServer server;
+    server.serve(QStringLiteral("/stalls.tar.gz"), {QByteArray(100000, 'a'), true, true});
+    start({QStringLiteral("14.2.0"), server.address(QStringLiteral("/stalls.tar.gz"))});
+    ASSERT_TRUE(waitUntil([&] { return !server.requestedPaths().isEmpty(); }));
+    const QStringList killed = downloadFolders();
+    ASSERT_EQ(killed.size(), 1);
+    process.kill();
+    process.waitForFinished();
+    ASSERT_EQ(downloadFolders(), killed) << "a killed updater leaves its folder";
+
+    const QString missing = server.address(QStringLiteral("/missing.tar.gz"));
+    start({QStringLiteral("14.2.0"), missing});
+    ASSERT_TRUE(waitForLog(QStringLiteral("Not Found"))) << log.toStdString();
+    const QStringList running = downloadFolders();
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_NE(running, killed);
+
+    QProcess another;
+    another.setProcessChannelMode(QProcess::MergedChannels);
+    another.setProcessEnvironment(process.processEnvironment());
+    another.start(process.program(), {QStringLiteral("14.2.0"), missing});
+    ASSERT_TRUE(another.waitForStarted());
+    QByteArray anotherLog;
+    EXPECT_TRUE(waitUntil([&] { return (anotherLog += another.readAll()).contains("Not Found"); }));
+    EXPECT_EQ(downloadFolders().size(), 2);
+    EXPECT_TRUE(downloadFolders().contains(running.first())) << "a running updater's folder stays";
+    another.kill();
+    another.waitForFinished();
+}
+
 bool anyProcessRuns(const QString& program)
 {
     QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
@@ -118,6 +175,7 @@ TEST_F(UpdaterProgramTest, InstallsASignedArchiveRemovesTheOldVersionAndStartsTh
     QDir().mkpath(content);
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_UPDATER_PATH), content + QStringLiteral("/velmora-engine-updater")));
     writeRecordingProgram(content + QStringLiteral("/velmora-engine-gui"), record(QStringLiteral("gui")));
+    updatertest::writeFile(content + QStringLiteral("/VERSION"), "14.2.0.3512\n");
     const QString archive = root.filePath(QStringLiteral("velmora-engine-14.2.0-linux-x86_64.tar.gz"));
     ASSERT_TRUE(updatertest::makeArchive(content, archive));
     const updatertest::SigningKey key = updatertest::makeSigningKey(root.path());
@@ -138,7 +196,7 @@ TEST_F(UpdaterProgramTest, InstallsASignedArchiveRemovesTheOldVersionAndStartsTh
     EXPECT_EQ(process.exitCode(), 0) << log.toStdString();
 
     const QString fresh = root.filePath(QStringLiteral("apps/Velmora Engine 14.2.0"));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(record(QStringLiteral("gui"))); }))
+    ASSERT_TRUE(waitUntil([&] { return !readLines(record(QStringLiteral("gui"))).isEmpty(); }))
         << log.toStdString() << readLines(record(QStringLiteral("uninstall"))).join(' ').toStdString();
     EXPECT_EQ(readLines(record(QStringLiteral("gui"))), QStringList{fresh + QStringLiteral("/velmora-engine-gui")});
     EXPECT_EQ(readLines(record(QStringLiteral("uninstall"))),

@@ -61,6 +61,7 @@ void ArchiveServer::answer(QTcpSocket* socket)
     }
     QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
     if (found->withLength) reply += "Content-Length: " + QByteArray::number(found->body.size()) + "\r\n";
+    reply += found->headers;
     reply += "\r\n";
     const QByteArray body = found->body;
     if (!found->stallHalfway && !found->pauseHalfway) {

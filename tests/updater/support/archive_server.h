@@ -24,6 +24,7 @@ struct ServedFile {
     bool withLength = true;
     bool stallHalfway = false;
     bool pauseHalfway = false;
+    QByteArray headers{};  // further header lines, each ending in "\r\n"
 };
 
 class ArchiveServer : public QObject {

@@ -1,5 +1,10 @@
 #include "support/updater_fixtures.h"
 
+#include <sys/sysmacros.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -52,6 +57,46 @@ bool makeArchive(const QString& contentFolder, const QString& archive)
 {
     return runTool(QStringLiteral("tar"),
                    {QStringLiteral("-C"), contentFolder, QStringLiteral("-czf"), archive, QStringLiteral(".")});
+}
+
+bool makeArchiveOf(const QString& archive, const QList<ArchiveEntry>& entries)
+{
+    struct archive* writer = archive_write_new();
+    archive_write_add_filter_gzip(writer);
+    archive_write_set_format_pax_restricted(writer);
+    bool written = archive_write_open_filename(writer, QFile::encodeName(archive).constData()) == ARCHIVE_OK;
+    for (const ArchiveEntry& item : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, item.name.toUtf8().constData());
+        archive_entry_set_perm(entry, 0755);
+        switch (item.type) {
+        case ArchiveEntry::File:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, item.content.size());
+            break;
+        case ArchiveEntry::Folder: archive_entry_set_filetype(entry, AE_IFDIR); break;
+        case ArchiveEntry::SymbolicLink:
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, item.content.constData());
+            break;
+        case ArchiveEntry::HardLink:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_hardlink(entry, item.content.constData());
+            break;
+        case ArchiveEntry::CharacterDevice:
+            archive_entry_set_filetype(entry, AE_IFCHR);
+            archive_entry_set_rdev(entry, makedev(1, 3));
+            break;
+        case ArchiveEntry::Pipe: archive_entry_set_filetype(entry, AE_IFIFO); break;
+        }
+        written = written && archive_write_header(writer, entry) == ARCHIVE_OK;
+        if (item.type == ArchiveEntry::File)
+            written = written && archive_write_data(writer, item.content.constData(), item.content.size()) == item.content.size();
+        archive_entry_free(entry);
+    }
+    written = archive_write_close(writer) == ARCHIVE_OK && written;
+    archive_write_free(writer);
+    return written;
 }
 
 void writeRecordingProgram(const QString& path, const QString& recordFile, int exitCode)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,17 @@ SigningKey makeSigningKey(const QString& folder, const QString& name = QStringLi
 bool signFile(const SigningKey& key, const QString& file);
 // Packs the content of a folder at the archive's top level.
 bool makeArchive(const QString& contentFolder, const QString& archive);
+
+// One entry of an archive made entry by entry: a file's bytes, or the target
+// of a link.
+struct ArchiveEntry {
+    enum Type { File, Folder, SymbolicLink, HardLink, CharacterDevice, Pipe };
+    QString name;
+    Type type = File;
+    QByteArray content;
+};
+// A gzip-compressed tar archive of exactly these entries, names as given.
+bool makeArchiveOf(const QString& archive, const QList<ArchiveEntry>& entries);
 // An executable shell script that writes its own path and then its
 // arguments, one a line, to `recordFile` and exits with `exitCode`.
 void writeRecordingProgram(const QString& path, const QString& recordFile, int exitCode = 0);

@@ -1,0 +1,17 @@
+#pragma once
+// The version text an update is installed under. It names the new
+// installation's folder, so it is a plain text: it begins with a digit and
+// holds only ASCII letters, digits, blanks, '.', '-', '+' and '_', never
+// "..". A release archive carries its version in a top-level "VERSION" file
+// (one line) that must equal the version the updater was asked to install.
+
+#include <QString>
+
+namespace updateversion {
+
+bool isAcceptable(const QString& version);
+// The first line of "<folder>/VERSION" when that is a regular file of at
+// most a few hundred bytes; empty otherwise.
+QString ofFolder(const QString& folder);
+
+}  // namespace updateversion
