@@ -31,6 +31,10 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        // A killed updater leaves its download folder in the test's folder.
+        const QString temporary = root.filePath(QStringLiteral("tmp"));
+        QDir().mkpath(temporary);
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
         process.setProcessEnvironment(environment);
     }
     void TearDown() override
