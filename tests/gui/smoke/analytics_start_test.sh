@@ -7,7 +7,7 @@
 set -euo pipefail
 program=$(realpath "$1")
 collector_program=$(realpath "$2")
-work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-gui-analytics-XXXXXX")
+work=$(mktemp -d /tmp/velmora-gui-analytics-XXXXXX)
 collector_pid=
 cleanup() {
   if [[ -n "$collector_pid" ]]; then
