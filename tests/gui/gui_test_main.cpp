@@ -1,7 +1,10 @@
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -17,9 +20,11 @@ int main(int argc, char** argv)
     // Headless unless the caller chose a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Each test gets its own XDG folders; this one serves the start-up.
-    char runtime[] = "/tmp/velmora-gui-tests-XXXXXX";
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && mkdtemp(runtime))
-        qputenv("XDG_RUNTIME_DIR", runtime);
+    std::optional<QTemporaryDir> runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime.emplace(QDir::tempPath() + QStringLiteral("/velmora-gui-tests-XXXXXX"));
+        if (runtime->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+    }
     testing::InitGoogleTest(&argc, argv);
     // The web-view tests (on a display) need the web engine set up before
     // the application object.
@@ -34,7 +39,5 @@ int main(int argc, char** argv)
     if (initGdalEnvironment(&error) != 0) return 1;
     guitest::installMessageCapture();
     guitest::installPerTestEnvironment();
-    const int result = RUN_ALL_TESTS();
-    rmdir(runtime);
-    return result;
+    return RUN_ALL_TESTS();
 }

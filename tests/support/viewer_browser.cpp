@@ -81,6 +81,14 @@ constexpr char kErrorHook[] = R"(<head>
       window.addEventListener('unhandledrejection', function (event) {
         window.pageErrors.push('unhandled rejection: ' + event.reason);
       });
+      // Animation frames become short timers: headless Chromium's virtual
+      // time waits for timers but not for frames, so a page that waits on a
+      // frame would see the harness's time run out under it. Leaflet keeps
+      // its own copy of requestAnimationFrame as it loads, hence first.
+      window.requestAnimationFrame = function (callback) {
+        return window.setTimeout(function () { callback(window.performance.now()); }, 16);
+      };
+      window.cancelAnimationFrame = function (id) { window.clearTimeout(id); };
       (function () {
         var consoleError = console.error;
         console.error = function () {

@@ -25,7 +25,8 @@ struct ViewerLibraryFile {
 extern const std::vector<ViewerLibraryFile> kViewerLibraryFiles;
 
 // Puts a script first into the page's head that records its script errors,
-// unhandled rejections and console errors in window.pageErrors.
+// unhandled rejections and console errors in window.pageErrors, and runs
+// animation frames as short timers, which the browser's virtual time waits for.
 std::string withPageErrorHook(std::string page);
 
 // Node and the fetched packages.

@@ -9,7 +9,7 @@ set -euo pipefail
 upload=$(realpath "$1")
 cloud=$(realpath "$2")
 engine=$(realpath "$3")
-work=$(mktemp -d /tmp/velmora-upload-check-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-upload-check-XXXXXX")
 cloud_pid=
 cleanup() {
   if [[ -n "$cloud_pid" ]]; then kill "$cloud_pid" 2>/dev/null || true; wait "$cloud_pid" 2>/dev/null || true; fi

@@ -35,6 +35,8 @@ public:
     QUrl feedURL() const { return feedUrl_; }
     // The proposed update, or null.
     const FvAvailableUpdate* proposedUpdate() const { return proposedUpdate_; }
+    // A check is under way: its feed download (or a redirect's) runs.
+    bool checking() const { return reply_ != nullptr; }
 
     // The most hops (redirects followed) in one check.
     static constexpr int kMaximumHops = 10;

@@ -6,7 +6,7 @@
 # screenshots and outputs in; E2E_KEEP keeps the fresh home for a look.
 set -euo pipefail
 program=$(realpath "$1"); shift
-work=$(mktemp -d /tmp/velmora-e2e-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-e2e-XXXXXX")
 [[ -n "${E2E_KEEP:-}" ]] && echo "e2e: home kept in $work" || trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/runtime" "$work/tmp"
 chmod 0700 "$work/runtime"

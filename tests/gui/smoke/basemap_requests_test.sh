@@ -11,7 +11,7 @@ set -euo pipefail
 program=$(realpath "$1")
 site_program=$(realpath "$2")
 cloud_program=$(realpath "$3")
-work=$(mktemp -d /tmp/velmora-gui-basemaps-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-gui-basemaps-XXXXXX")
 site_pid=
 cloud_pid=
 cleanup() {

@@ -6,7 +6,7 @@
 # Usage: gui_smoke_test.sh PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
-work=$(mktemp -d /tmp/velmora-gui-smoke-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-gui-smoke-XXXXXX")
 [[ -n "${SMOKE_KEEP:-}" ]] || trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -17,7 +17,9 @@ done
 printf -- '-o "%s"\n"%s"\n-zoom 3 5\n\n"%s"\n-zoom 4 8\n' \
   "$work/out.mbtiles" "$work/a.tif" "$work/b.tif" > "$work/t.vlp"
 
+mkdir -m 0700 "$work/runtime" "$work/tmp"
 output=$(cd "$work" && HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+  XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
   RUNNING_AUTOTEST=yes QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
   xvfb-run -a "$walkthrough" "$command" t.vlp 2>/dev/null)
 echo "$output"

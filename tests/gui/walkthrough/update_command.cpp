@@ -1,7 +1,11 @@
-// update [--install]: waits for the update dialog that the start-up check
-// opens and prints "dialog: TEXT" (its offer line); with --install presses
-// INSTALL UPDATE and prints "quit" when the program quits within 10 s.
-// Messages on the way are printed and answered as the other commands do.
+// update [--install | --startup]: waits for the update dialog that the
+// start-up check opens and prints "dialog: TEXT" (its offer line); with
+// --install presses INSTALL UPDATE and prints "quit" when the program quits
+// within 10 s. With --startup it waits instead until the start-up is over
+// and a feed check it began, if any, has ended, and prints "start-up over"
+// (then "dialog: TEXT" when a dialog opened): a feed request made at
+// start-up has reached the server by then. Messages on the way are printed
+// and answered as the other commands do.
 
 #include <iostream>
 
@@ -9,6 +13,7 @@
 #include <QEvent>
 #include <QVariant>
 
+#include "support/updates/fv_updater.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
@@ -34,18 +39,38 @@ protected:
     }
 };
 
+void printDialog(PageDriver& pages)
+{
+    const QString text = pages.object(QStringLiteral("updateDialogText"))->property("text").toString();
+    std::cout << "dialog: " << MessageAnswers::oneLine(text, false).toStdString() << std::endl;
+}
+
+// The command runs once the main window is loaded, so the start-up check,
+// when it runs, has begun its download by now.
+int waitOutStartup(PageDriver& pages, QObject* dialog)
+{
+    const FvUpdater* feed = FvUpdater::instance();
+    if (!pages.waitFor([feed] { return !feed->checking(); }, kDialogWaitMs)) {
+        std::cerr << "the feed check did not end\n";
+        return 1;
+    }
+    std::cout << "start-up over" << std::endl;
+    if (dialog->property("visible").toBool()) printDialog(pages);
+    return 0;
+}
+
 int runUpdate(PageDriver& pages, const QStringList& arguments)
 {
     const bool install = arguments.contains(QStringLiteral("--install"));
     MessageAnswers messages(pages, false);
     QObject* dialog = pages.object(QStringLiteral("updateDialog"));
     if (!dialog) return 1;
+    if (arguments.contains(QStringLiteral("--startup"))) return waitOutStartup(pages, dialog);
     if (!pages.waitFor([dialog] { return dialog->property("opened").toBool(); }, kDialogWaitMs)) {
         std::cerr << "the update dialog did not open\n";
         return 1;
     }
-    const QString text = pages.object(QStringLiteral("updateDialogText"))->property("text").toString();
-    std::cout << "dialog: " << MessageAnswers::oneLine(text, false).toStdString() << std::endl;
+    printDialog(pages);
     if (!install) {
         pages.settle(kLeaveMs);  // the dialog's usage event leaves before the program ends
         return 0;
@@ -63,6 +88,6 @@ int runUpdate(PageDriver& pages, const QStringList& arguments)
     return 0;
 }
 
-const CommandRegistration updateCommand({QStringLiteral("update"), QStringLiteral("[--install]"), runUpdate});
+const CommandRegistration updateCommand({QStringLiteral("update"), QStringLiteral("[--install | --startup]"), runUpdate});
 
 }  // namespace

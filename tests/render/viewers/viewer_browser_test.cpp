@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -168,10 +170,24 @@ protected:
     }
 };
 
-// True for the address of a tile below the page's folder: a zoom folder comes first.
-bool isTileRequest(const std::string& path, const std::string& folder)
+// The zoom of a tile's address below the page's folder, which is its first
+// folder in every naming; -1 for anything else.
+int tileZoom(const std::string& path, const std::string& folder)
 {
-    return path.rfind(folder, 0) == 0 && path.size() > folder.size() && std::isdigit(path[folder.size()]);
+    if (path.rfind(folder, 0) != 0 || path.size() <= folder.size() || !std::isdigit(path[folder.size()])) return -1;
+    return std::atoi(path.c_str() + folder.size());
+}
+
+// The deepest zoom of the tiles in a tile set's folder.
+int deepestZoom(const std::string& setFolder)
+{
+    int deepest = -1;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(setFolder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string relative = fs::relative(entry.path(), setFolder).generic_string();
+        deepest = std::max(deepest, tileZoom(relative, ""));
+    }
+    return deepest;
 }
 
 TEST_F(ViewerBrowser, PagesLoadWithoutErrorsAndAskForTilesThatExist)
@@ -206,14 +222,16 @@ TEST_F(ViewerBrowser, PagesLoadWithoutErrorsAndAskForTilesThatExist)
         EXPECT_TRUE(result->second.madeMap);
         EXPECT_EQ(result->second.errors, "");
         const std::string tileFolder = frame.substr(0, frame.rfind('/') + 1);
-        int existing = 0;
+        const int deepest = deepestZoom(site + tileFolder);
+        ASSERT_GE(deepest, 0) << "the tile set has no tiles";
+        int deepestTiles = 0;
         for (const fixtures::ServedRequest& request : requests) {
-            if (!isTileRequest(request.path, tileFolder)) continue;
+            const int zoom = tileZoom(request.path, tileFolder);
+            if (zoom < 0) continue;
             EXPECT_EQ(request.status, 200) << "asked for a tile that does not exist: " << request.path;
-            if (request.status == 200) ++existing;
+            if (zoom == deepest) ++deepestTiles;
         }
-        EXPECT_GT(existing, 0) << "the page asked for no tile";
-
+        EXPECT_GT(deepestTiles, 0) << "the page asked for no tile of its deepest zoom, " << deepest;
     }
 }
 

@@ -108,13 +108,14 @@ QByteArray ReceivedRequest::path() const
 ScriptedHttpServer::ScriptedHttpServer(Transport transport, QObject* parent, quint16 port)
     : QObject(parent), transport_(transport)
 {
-    if (transport_ == Transport::SelfSignedTls) {
-        auto tls = std::make_unique<QSslServer>();
-        server_ = std::move(tls);
-        if (!makeCertificate()) return;
-    } else {
-        server_ = std::make_unique<QTcpServer>();
-    }
+    const bool tls = transport_ == Transport::SelfSignedTls;
+    if (tls) server_ = std::make_unique<QSslServer>();
+    else server_ = std::make_unique<QTcpServer>();
+    const bool ready = !tls || makeCertificate();
+    // The certificate's files are needed only while they are read: a server
+    // that is killed (the stand-in programs end by a signal) leaves nothing behind.
+    certificateFolder_.remove();
+    if (!ready) return;
     connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, &ScriptedHttpServer::accept);
     server_->listen(QHostAddress::LocalHost, port);
 }

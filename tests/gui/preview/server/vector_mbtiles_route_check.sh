@@ -5,7 +5,7 @@
 # Usage: vector_mbtiles_route_check.sh PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
-work=$(mktemp -d /tmp/velmora-vector-route-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-vector-route-XXXXXX")
 [[ -n "${CHECK_KEEP:-}" ]] || trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; [[ -f "$work/run.log" ]] && tail -20 "$work/run.log" >&2; exit 1; }
 

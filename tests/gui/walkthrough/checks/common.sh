@@ -2,10 +2,12 @@
 # virtual screen with software GL, and plain assertions on its output.
 # Sourced with WALKTHROUGH set to the tool's path.
 set -euo pipefail
-work=$(mktemp -d /tmp/velmora-walkthrough-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-walkthrough-XXXXXX")
 [[ -n "${WALKTHROUGH_KEEP:-}" ]] || trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/data" "$work/cache" "$work/runtime"
+mkdir -p "$work/config" "$work/data" "$work/cache" "$work/runtime" "$work/tmp"
 chmod 0700 "$work/runtime"
+# What the check starts keeps its temporary files in the work folder too.
+export TMPDIR="$work/tmp"
 cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

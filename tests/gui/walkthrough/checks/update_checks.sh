@@ -54,7 +54,8 @@ missing)
   ! grep -qx "quit" "$work/out.txt" || fail "the program quit without an updater"
   ;;
 autotest)
-  walk update --install || true
+  walk update --startup || fail "status $?"
+  expect_line "start-up over"
   ! grep -q "^dialog:" "$work/out.txt" || fail "the start-up check ran under RUNNING_AUTOTEST"
   ! grep -q "appcast" "$work/site.log" || fail "the feed was read under RUNNING_AUTOTEST"
   ;;
