@@ -25,7 +25,7 @@ Item {
 
     function dropFolderPreview() {
         if (folderPreview)
-            tileServer.removeSource(folderPreview.uid)
+            tileServer.removeSource(folderPreview)
         folderPreview = null
     }
 

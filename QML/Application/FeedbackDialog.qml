@@ -53,8 +53,10 @@ Window {
         }
         Label { text: qsTr("Your feedback") }
         ScrollView {
+            objectName: "feedbackMessageFrame"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            background: FieldFrame { focused: feedbackMessageField.activeFocus }
             TextArea {
                 id: feedbackMessageField
                 objectName: "feedbackMessageField"

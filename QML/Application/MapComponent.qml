@@ -88,6 +88,11 @@ Item {
     }
 
     onVsrcChanged: refresh()
+    // A source sent while the map had no size on screen (a hidden page, as
+    // the second task's are while the first one shows) is sent again when
+    // the map is shown, so that the view fits its data.
+    readonly property bool onScreen: visible && width > 0 && height > 0
+    onOnScreenChanged: if (onScreen) refresh()
     onTileUidChanged: refresh()
     onImageStampChanged: refresh()
     onImageShownChanged: refresh()

@@ -79,7 +79,7 @@ Window {
             width = 600; height = 400
             return
         }
-        const lines = error.getLinesCount(text.replace(/\n/g, "<br/>"), messageText.font.family,
+        const lines = error.getLinesCount(text, messageText.font.family,
                                           messageText.font.weight, messageText.font.pixelSize, bodyWidth)
         const wanted = 80 + Math.min(lines, 4) * 20 + 20 + 80
         minimumWidth = 450
@@ -150,7 +150,8 @@ Window {
             id: messageText
             objectName: "messageText"
             Layout.fillWidth: true
-            text: dialog.text
+            // Line feeds of the message are its line breaks.
+            text: dialog.text.replace(/\n/g, "<br/>")
             readOnly: true
             selectByMouse: true
             textFormat: TextEdit.RichText
@@ -158,7 +159,7 @@ Window {
             font.family: Style.fontFamily
             font.pixelSize: Style.fontSize
             color: Style.text
-            onLinkActivated: function (link) { Qt.openUrlExternally(link) }
+            onLinkActivated: function (link) { error.openLink(link) }
         }
 
         Flickable {

@@ -127,12 +127,20 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 6
                         spacing: 10
+                        // A box of its own whatever the icon's shape, so
+                        // that every row's text starts at the same place.
                         Image {
+                            Layout.preferredWidth: 40
+                            Layout.preferredHeight: 40
+                            Layout.alignment: Qt.AlignVCenter
+                            fillMode: Image.PreserveAspectFit
                             source: model.iconpath
                             sourceSize.width: 40
                             sourceSize.height: 40
                         }
                         ColumnLayout {
+                            objectName: "nationalGridText" + index
+                            Layout.fillWidth: true
                             Label { text: model.area; font.bold: true; textFormat: Text.PlainText }
                             Label { text: model.descriptiontext; textFormat: Text.PlainText }
                         }
@@ -227,6 +235,7 @@ Item {
                     Label { text: qsTr("at zoom") }
                     SpinBox {
                         objectName: "customResolutionZoomSpin"
+                        editable: true
                         enabled: coordinates.resolutionType === OutputCoordinatesService.ResolutionExact
                         from: 0; to: 27
                         value: coordinates.resolutionZoomLevel

@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import "../Common"
 
 Item {
     id: outputSettingsPage
@@ -50,8 +51,10 @@ Item {
 
             Label { text: qsTr("Description") }
             TextArea {
+                id: descriptionArea
                 objectName: "tilesetDescriptionArea"
                 Layout.fillWidth: true
+                background: FieldFrame { focused: descriptionArea.activeFocus }
                 text: tiler.description
                 onEditingFinished: tiler.description = text
             }
@@ -76,12 +79,14 @@ Item {
             RowLayout {
                 SpinBox {
                     objectName: "minGlobalZoomSpin"
+                    editable: true
                     from: tiler.minTileZoom; to: tiler.maxTileZoom
                     value: tiler.minGlobalZoom
                     onValueModified: tiler.minGlobalZoom = value
                 }
                 SpinBox {
                     objectName: "maxGlobalZoomSpin"
+                    editable: true
                     from: tiler.minTileZoom; to: tiler.maxTileZoom
                     value: tiler.maxGlobalZoom
                     onValueModified: tiler.maxGlobalZoom = value

@@ -82,8 +82,10 @@ Window {
                 }
                 Label { text: qsTr("Description") }
                 ScrollView {
+                    objectName: "reportMessageFrame"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    background: FieldFrame { focused: reportMessageField.activeFocus }
                     TextArea {
                         id: reportMessageField
                         objectName: "reportMessageField"

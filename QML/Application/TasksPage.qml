@@ -99,6 +99,12 @@ Item {
                 width: taskList.width
                 highlighted: model.options
                 onClicked: model.options = true
+                // A light selection: the row's dark text and the progress
+                // bar's fill stay readable on it.
+                background: Rectangle {
+                    color: model.options ? "#dbe9f4" : taskRow.hovered ? "#f1f5f9" : "transparent"
+                    border.color: model.options ? "#a9c6de" : "transparent"
+                }
                 contentItem: RowLayout {
                     spacing: 12
                     Label {
@@ -114,6 +120,7 @@ Item {
                         Layout.preferredWidth: 140
                     }
                     ProgressBar {
+                        objectName: "taskProgress" + index
                         Layout.preferredWidth: 120
                         from: 0
                         to: 100

@@ -12,6 +12,8 @@ Item {
 
     property QtObject zoom: window.zoom
     property QtObject sources: window.sources
+    readonly property int rowMargin: 8
+    readonly property int columnSpacing: 8
 
     // The main window goes back to the page that opened this one.
     signal back()
@@ -74,8 +76,12 @@ Item {
             }
         }
 
+        // The headers sit over the rows' columns: the same margin, spacing
+        // and widths.
         RowLayout {
             Layout.fillWidth: true
+            Layout.leftMargin: zoomLevelsPage.rowMargin
+            spacing: zoomLevelsPage.columnSpacing
             Repeater {
                 model: 4
                 Label {
@@ -104,7 +110,8 @@ Item {
 
                 RowLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: 8
+                    anchors.leftMargin: zoomLevelsPage.rowMargin
+                    spacing: zoomLevelsPage.columnSpacing
                     Label { Layout.preferredWidth: 90; text: model.order }
                     Label {
                         Layout.preferredWidth: 300
@@ -152,6 +159,7 @@ Item {
             Label { text: qsTr("Min zoom") }
             SpinBox {
                 objectName: "zoomMinSpin"
+                editable: true
                 enabled: zoom.selected !== null
                 from: 0; to: 27
                 value: zoom.minZoom
@@ -160,6 +168,7 @@ Item {
             Label { text: qsTr("Max zoom") }
             SpinBox {
                 objectName: "zoomMaxSpin"
+                editable: true
                 enabled: zoom.selected !== null
                 from: 0; to: 27
                 value: zoom.maxZoom

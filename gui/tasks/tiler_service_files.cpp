@@ -46,6 +46,8 @@ void TilerService::saveTask()
     if (!settings || !errors || !task_) return;
     FileRequest request;
     request.mode = FileRequest::Mode::SaveFile;
+    // What an existing file means is decided below, not by the dialog.
+    request.confirmOverwrite = false;
     request.caption = tr("Save Velmora Engine task");
     request.startFolder = task_->sources()->uniqueFilePath(settings->tasksPath(), proposedBaseName(),
                                                            QStringLiteral("vlp"));

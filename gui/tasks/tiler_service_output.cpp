@@ -115,6 +115,8 @@ QString TilerService::chooseOutputPath()
         base = QFileInfo(QString::fromStdString(job_->input(0)->path())).completeBaseName();
     FileRequest request;
     request.mode = FileRequest::Mode::SaveFile;
+    // What an existing file means is decided below, not by the dialog.
+    request.confirmOverwrite = false;
     request.caption = tr(dialog.caption);
     request.nameFilter = tr(dialog.filter);
     const QString extension = QLatin1String(dialog.extension);

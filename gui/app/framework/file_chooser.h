@@ -19,6 +19,9 @@ struct FileRequest {
     QString caption;
     QString startFolder;
     QString nameFilter;  // empty: every file
+    // A save dialog asks before an existing file is chosen; off where the
+    // caller decides what an existing file means.
+    bool confirmOverwrite = true;
     QWidget* parent = nullptr;
 };
 

@@ -2,9 +2,7 @@
 
 #include <QFileDialog>
 
-namespace {
-
-void configure(QFileDialog& dialog, const FileRequest& request)
+void QtFileChooser::configure(QFileDialog& dialog, const FileRequest& request)
 {
     switch (request.mode) {
     case FileRequest::Mode::ExistingFile:
@@ -20,12 +18,11 @@ void configure(QFileDialog& dialog, const FileRequest& request)
     case FileRequest::Mode::SaveFile:
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
         break;
     }
     if (!request.nameFilter.isEmpty()) dialog.setNameFilter(request.nameFilter);
 }
-
-}  // namespace
 
 QStringList QtFileChooser::chooseModal(const FileRequest& request)
 {

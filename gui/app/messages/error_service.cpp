@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFont>
 #include <QFontMetricsF>
@@ -34,7 +35,31 @@ QString contextPrefix(int context)
 
 }  // namespace
 
-ErrorService::ErrorService(QObject* parent) : QObject(parent) {}
+ErrorService::ErrorService(QObject* parent) : QObject(parent) { setLinkOpener(nullptr); }
+
+void ErrorService::setLinkOpener(std::function<bool(const QUrl&)> opener)
+{
+    if (!opener) opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    linkOpener_ = std::move(opener);
+}
+
+bool ErrorService::isOpenableLink(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid()) return false;
+    if (scheme == QLatin1String("mailto")) return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+bool ErrorService::openLink(const QString& link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!isOpenableLink(url)) {
+        qInfo().noquote() << "Not opening a message link of scheme" << url.scheme().left(32);
+        return false;
+    }
+    return linkOpener_(url);
+}
 
 ErrorService::~ErrorService()
 {

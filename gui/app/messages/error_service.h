@@ -13,6 +13,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 #include "job/base/error_info.h"
 
@@ -53,6 +56,14 @@ public:
 
     // "Error", "Warning", "Information" or "Message", translated.
     static QString defaultTitle(int type);
+
+    // Opens a link the user clicked in a message: only http, https and
+    // mailto links; any other is refused with a log line.
+    Q_INVOKABLE bool openLink(const QString& link);
+    static bool isOpenableLink(const QUrl& url);
+    // What opens the links: the desktop's handler unless replaced; an empty
+    // opener goes back to it.
+    void setLinkOpener(std::function<bool(const QUrl&)> opener);
 
 signals:
     void showErrorMessage(int type, const QString& title, const QString& message,
@@ -102,4 +113,5 @@ private:
     bool showing_ = false;
     Wait* currentWait_ = nullptr;
     CoreErrorSlot mainCoreError_;
+    std::function<bool(const QUrl&)> linkOpener_;
 };

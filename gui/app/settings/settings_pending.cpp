@@ -52,6 +52,7 @@ void SettingsService::setSaved(bool saved)
 void SettingsService::windowOpened()
 {
     setSaved(false);
+    setWmError(QString());
 }
 
 void SettingsService::cleanWorkingQueues()
@@ -221,9 +222,13 @@ void SettingsService::cancel()
         keys::rememberSelectedPaths};
     const QStringList pendingKeys = pending_.keys();
     const QMap<QString, QVariant> earlier = earlier_;
+    const bool watermark = watermarkChanged();
     for (const QString& key : cancelOrder) {
         if (pendingKeys.contains(key)) restoreEarlier(key, earlier.value(key));
     }
+    // The cancelled image or text leaves with its settings: new tasks get the
+    // restored watermark.
+    if (watermark) rebuildWatermark();
     setSaved(false);
     emit closeWindow();
     cleanWorkingQueues();
@@ -238,6 +243,8 @@ void SettingsService::resetWatermarkValues()
     setUnrecorded(watermarkFontSize_, 11, &SettingsService::watermarkFontSizeChanged);
     setUnrecorded(watermarkFontFamily_, SettingsDefaults::monospaceFamily(),
                   &SettingsService::watermarkFontFamilyChanged);
+    // With the empty text this clears the window's preview of the old one.
+    setWatermarkTextImage(watermarkText_, watermarkFontSize_, watermarkFontFamily_, true);
     setWatermarkOpacity(100);
 }
 

@@ -477,6 +477,9 @@ private:
     QList<Task*> tasksToUpdate();
     void restoreEarlier(const QString& key, const QVariant& earlier);
     void resetWatermarkValues();
+    // Builds the image the tasks are given again from the watermark settings
+    // held now, quietly.
+    void rebuildWatermark();
     // Loads the configured watermark at start-up; switches it off in memory
     // when it cannot be built.
     void loadConfiguredWatermark();

@@ -8,30 +8,56 @@
 
 namespace {
 
-constexpr qint64 maxRequestLine = 8 * 1024;
-constexpr int requestLineWaitMs = 5000;
+constexpr qint64 maxRequestHead = 8 * 1024;
+constexpr int requestHeadWaitMs = 5000;
 constexpr int disconnectWaitMs = 1000;
 
-enum class LineResult { Complete, Incomplete, Refused };
+enum class HeadResult { Complete, Incomplete, Refused };
 
-// Reads one request line within the deadline: Refused when it does not come
-// in time or grows beyond the limit, Incomplete when the peer ended first.
-LineResult readRequestLine(QTcpSocket& socket, QByteArray* line)
+// Reads the request line and the header lines up to the empty line, within
+// the deadline: Refused when they do not come in time or grow beyond the
+// limit, Incomplete when the peer ended first.
+HeadResult readRequestHead(QTcpSocket& socket, QList<QByteArray>* lines)
 {
-    const QDeadlineTimer deadline(requestLineWaitMs);
-    socket.setReadBufferSize(maxRequestLine + 1);
-    while (!socket.canReadLine()) {
-        if (socket.bytesAvailable() > maxRequestLine) return LineResult::Refused;
-        if (deadline.hasExpired()) return LineResult::Refused;
-        if (!socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            if (socket.state() != QAbstractSocket::ConnectedState) return LineResult::Incomplete;
+    const QDeadlineTimer deadline(requestHeadWaitMs);
+    socket.setReadBufferSize(maxRequestHead + 1);
+    qint64 size = 0;
+    for (;;) {
+        while (!socket.canReadLine()) {
+            if (size + socket.bytesAvailable() > maxRequestHead) return HeadResult::Refused;
+            if (deadline.hasExpired()) return HeadResult::Refused;
+            if (!socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+                if (socket.state() != QAbstractSocket::ConnectedState) return HeadResult::Incomplete;
+            }
         }
+        const QByteArray line = socket.readLine();
+        size += line.size();
+        if (size > maxRequestHead) return HeadResult::Refused;
+        const QByteArray content = line.trimmed();
+        if (content.isEmpty() && !lines->isEmpty()) return HeadResult::Complete;
+        lines->append(line);
+        if (content.isEmpty()) return HeadResult::Complete;
     }
-    *line = socket.readLine();
-    return line->size() > maxRequestLine ? LineResult::Refused : LineResult::Complete;
 }
 
 }  // namespace
+
+bool isOwnHost(const QList<QByteArray>& headerLines, quint16 port)
+{
+    QByteArray host;
+    int hosts = 0;
+    for (const QByteArray& line : headerLines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed().toLower() != "host") continue;
+        host = line.mid(colon + 1).trimmed().toLower();
+        ++hosts;
+    }
+    if (hosts != 1) return false;
+    const QByteArray suffix = ':' + QByteArray::number(port);
+    if (!host.endsWith(suffix)) return false;
+    const QByteArray name = host.chopped(suffix.size());
+    return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+}
 
 ServerResponseWorker::ServerResponseWorker(qintptr socketDescriptor, TileServer* server)
     : socketDescriptor_(socketDescriptor), server_(server)
@@ -64,14 +90,19 @@ void ServerResponseWorker::run()
         qWarning().noquote() << socket.errorString();
         return;
     }
-    QByteArray line;
-    const LineResult result = readRequestLine(socket, &line);
-    if (result == LineResult::Refused) {
+    QList<QByteArray> head;
+    if (readRequestHead(socket, &head) != HeadResult::Complete) {
         socket.abort();
         return;
     }
-    const std::optional<ServerReply> reply =
-        result == LineResult::Complete ? answerRequestLine(line, *server_) : ServerReply();
+    // A page of another site whose name was pointed at this address names
+    // its own host: it reads nothing here.
+    if (!isOwnHost(head.mid(1), server_->port())) {
+        qWarning("Refused a request for another host");
+        socket.abort();
+        return;
+    }
+    const std::optional<ServerReply> reply = answerRequestLine(head.first(), *server_);
     if (!reply) {
         socket.abort();
         return;

@@ -1,9 +1,12 @@
 #pragma once
 // Answers one connection of the tile server on the server's request pool:
-// reads the request line (at most 8 KiB, within 5 s, else the connection is
-// closed), routes it and writes one reply with "Connection: close".
+// reads the request line and headers (at most 8 KiB, within 5 s, else the
+// connection is closed), refuses requests for any host but the server's own
+// loopback name and port, routes the rest and writes one reply with
+// "Connection: close".
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -37,3 +40,7 @@ private:
 // The reply to one request line; null (no reply, connection closed) for
 // a method other than GET.
 std::optional<ServerReply> answerRequestLine(const QByteArray& line, const TileServer& server);
+
+// Whether the header lines name exactly one Host, and that host is
+// 127.0.0.1, localhost or [::1] with the port given.
+bool isOwnHost(const QList<QByteArray>& headerLines, quint16 port);

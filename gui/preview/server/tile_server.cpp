@@ -49,7 +49,8 @@ void TileServer::incomingConnection(qintptr socketDescriptor)
 SourceUse TileServer::useSource(const QString& uid) const
 {
     QMutexLocker lock(&mutex_);
-    return SourceUse(sources_.value(uid));
+    const Kept* kept = served(uid);
+    return kept ? SourceUse(kept->guard) : SourceUse();
 }
 
 QStringList TileServer::sourceUids() const
@@ -57,7 +58,7 @@ QStringList TileServer::sourceUids() const
     QMutexLocker lock(&mutex_);
     QStringList uids;
     for (auto it = sources_.cbegin(); it != sources_.cend(); ++it)
-        if (!it.value()->retired()) uids.append(it.key());
+        if (!it->isEmpty() && !it->constLast().guard->retired()) uids.append(it.key());
     return uids;
 }
 
@@ -78,11 +79,3 @@ void TileServer::renderOnce(const QString& file, const std::function<void()>& re
 }
 
 void TileServer::clearCache() { Utils::removeTempRoot(); }
-
-void TileServer::forget(const QString& uid, const std::shared_ptr<SourceGuard>& guard)
-{
-    QMutexLocker lock(&mutex_);
-    if (sources_.value(uid) != guard) return;
-    sources_.remove(uid);
-    owned_.remove(uid);
-}

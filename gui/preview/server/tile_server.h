@@ -8,7 +8,9 @@
 // Requests are answered on a thread pool of the server's own, so slow
 // clients never hold the global pool that renders preview tiles. Sources are
 // looked up under a lock and held through their guard while a request reads
-// them; a source that is destroyed leaves the map at once.
+// them; a source that is destroyed leaves the map at once. Sources of the
+// same file share a uid: the newest is served, and when it goes the one
+// before it is served again.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -68,9 +70,11 @@ public slots:
     // documents cannot be read.
     virtual ViewerSource* addSource(Source* source, const QString& inputPath);
     ViewerSource* addSource(Source* source);
-    // Drops the source kept under the uid and deletes it later; an unknown
-    // uid changes nothing.
-    void removeSource(const QString& sourceUID);
+    // Drops a source this server made and deletes it later; called by the
+    // source's owner only. Two owners of the same tile set hold two sources
+    // under one uid: the other stays, and is served again. A source the
+    // server does not keep changes nothing.
+    void removeSource(ViewerSource* source);
     // Removes the temporary folder with every rendered tile.
     void clearCache();
 
@@ -78,11 +82,19 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
+    // A source as the server keeps it: the guard requests hold it through.
+    struct Kept {
+        std::shared_ptr<SourceGuard> guard;
+        ViewerSource* source;
+    };
+
     void forget(const QString& uid, const std::shared_ptr<SourceGuard>& guard);
+    // The source served under the uid: the one added last; null when none.
+    const Kept* served(const QString& uid) const;
 
     mutable QMutex mutex_;
-    QMap<QString, std::shared_ptr<SourceGuard>> sources_;
-    QMap<QString, ViewerSource*> owned_;
+    // Every live source by uid, in the order they were added.
+    QMap<QString, QList<Kept>> sources_;
     StyleLayer backgroundLayer_;
     QByteArray spriteImage_;
     QByteArray spriteIndex_;

@@ -54,8 +54,7 @@ ViewerSource* TileServer::addSource(Source* source, const QString& inputPath)
     const std::shared_ptr<SourceGuard> guard = viewer->guard();
     {
         QMutexLocker lock(&mutex_);
-        sources_.insert(uid, guard);
-        owned_.insert(uid, viewer);
+        sources_[uid].append({guard, viewer});
     }
     // Destroyed by its input or by removeSource: no request finds it again.
     connect(viewer, &QObject::destroyed, this, [this, uid, guard] { forget(uid, guard); }, Qt::DirectConnection);
@@ -68,14 +67,39 @@ ViewerSource* TileServer::addSource(Source* source) { return addSource(source, Q
 ViewerSource* TileServer::keptSource(const QString& uid) const
 {
     QMutexLocker lock(&mutex_);
-    return owned_.value(uid);
+    const Kept* kept = served(uid);
+    return kept ? kept->source : nullptr;
 }
 
-void TileServer::removeSource(const QString& sourceUID)
+const TileServer::Kept* TileServer::served(const QString& uid) const
+{
+    const auto found = sources_.constFind(uid);
+    return found == sources_.cend() || found->isEmpty() ? nullptr : &found->constLast();
+}
+
+void TileServer::removeSource(ViewerSource* source)
+{
+    if (!source) return;
+    std::shared_ptr<SourceGuard> guard;
+    {
+        QMutexLocker lock(&mutex_);
+        const auto found = sources_.find(source->uid());
+        if (found == sources_.end()) return;
+        for (qsizetype i = 0; i < found->size() && !guard; ++i) {
+            if (found->at(i).source != source) continue;
+            guard = found->at(i).guard;
+            found->removeAt(i);
+        }
+        if (found->isEmpty()) sources_.erase(found);
+    }
+    if (guard && !guard->retired()) source->deleteLater();
+}
+
+void TileServer::forget(const QString& uid, const std::shared_ptr<SourceGuard>& guard)
 {
     QMutexLocker lock(&mutex_);
-    const std::shared_ptr<SourceGuard> guard = sources_.take(sourceUID);
-    ViewerSource* viewer = owned_.take(sourceUID);
-    lock.unlock();
-    if (guard && viewer && !guard->retired()) viewer->deleteLater();
+    const auto found = sources_.find(uid);
+    if (found == sources_.end()) return;
+    found->removeIf([&guard](const Kept& kept) { return kept.guard == guard; });
+    if (found->isEmpty()) sources_.erase(found);
 }

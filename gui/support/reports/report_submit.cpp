@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "app/framework/file_chooser.h"
+#include "app/framework/rich_text.h"
 #include "app/identity/app_identity.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_service.h"
@@ -115,7 +116,7 @@ void ReportService::saveReportFile(const QStringList& errors)
                        .toUtf8());
     }
     if (!opened || !file.commit()) {
-        errorService_->requestShowMessage(ErrorService::MessageError, tr("Cannot open selected file: %1.").arg(path));
+        errorService_->requestShowMessage(ErrorService::MessageError, tr("Cannot open selected file: %1.").arg(plainToRichText(path)));
         return;
     }
     errorService_->requestShowMessage(ErrorService::MessageInfo, tr("Thank you for your report!"), tr("File saved"));

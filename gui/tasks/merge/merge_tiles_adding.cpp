@@ -118,6 +118,8 @@ bool MergeTilesService::setOutputFile()
     const QString extension = outputExtension();
     FileRequest request;
     request.mode = FileRequest::Mode::SaveFile;
+    // What an existing file means is decided below, not by the dialog.
+    request.confirmOverwrite = false;
     request.caption = tr("Save output tileset");
     request.nameFilter = makeFileFilter();
     SettingsService* paths = settings();

@@ -89,7 +89,7 @@ void MergeTilesService::moveDown(int row)
 void MergeTilesService::release(ViewerSource* source)
 {
     if (!source) return;
-    if (TileServer* server = tileServer()) server->removeSource(source->uid());
+    if (TileServer* server = tileServer()) server->removeSource(source);
     source->deleteLater();
 }
 

@@ -45,10 +45,10 @@ MergeTilesService::MergeTilesService(QObject* parent) : QAbstractListModel(paren
 MergeTilesService::~MergeTilesService()
 {
     delete thread_;
-    if (byUid_.isEmpty()) return;
     // At the program's end the tile server may be gone before the tasks.
-    TileServer* server = ServiceManager::instance()->find<TileServer>();
-    for (auto it = byUid_.cbegin(); server && it != byUid_.cend(); ++it) server->removeSource(it.key());
+    TileServer* server = byUid_.isEmpty() ? nullptr : ServiceManager::instance()->find<TileServer>();
+    if (!server) return;
+    for (ViewerSource* source : std::as_const(byUid_)) server->removeSource(source);
 }
 
 ErrorService* MergeTilesService::errors() const { return ServiceManager::instance()->get<ErrorService>(); }

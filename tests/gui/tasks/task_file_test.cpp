@@ -131,6 +131,7 @@ TEST_F(TaskFileTest, SaveNamesAndRefusals)
     EXPECT_EQ(chooser.requests.first().caption, QStringLiteral("Save Velmora Engine task"));
     EXPECT_EQ(chooser.requests.first().nameFilter, QStringLiteral("Velmora Engine task (*.vlp)"));
     EXPECT_EQ(chooser.requests.first().parent, nullptr);
+    EXPECT_FALSE(chooser.requests.first().confirmOverwrite);  // an existing file is refused, not asked about
 
     SCOPED_TRACE("an existing file is never overwritten");
     const QString existing = taskPath("existing.vlp");

@@ -197,6 +197,13 @@ void SettingsService::loadConfiguredWatermark()
         switchWatermarkOff();
 }
 
+void SettingsService::rebuildWatermark()
+{
+    if (useWatermark_ == WatermarkImage && !watermarkPath_.isEmpty()) setWatermarkImage(watermarkPath_, true);
+    if (useWatermark_ == WatermarkText)
+        setWatermarkTextImage(watermarkText_, watermarkFontSize_, watermarkFontFamily_, true);
+}
+
 // In memory only: the store keeps the configured watermark for the next start.
 void SettingsService::switchWatermarkOff()
 {

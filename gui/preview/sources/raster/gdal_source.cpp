@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/framework/rich_text.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/utils/gdal_utils.h"
@@ -250,7 +251,7 @@ void GDALSource::finishOverviewBuild(bool built, const QString& message)
     if (!built) {
         if (auto* errors = ServiceManager::instance()->get<ErrorService>())
             errors->requestShowMessage(ErrorService::MessageWarning,
-                                       tr("Overviews of '%1' could not be built: %2").arg(filepath(), message),
+                                       tr("Overviews of '%1' could not be built: %2").arg(plainToRichText(filepath()), plainToRichText(message)),
                                        tr("Overviews"));
     }
     setNeedsOverview(false);

@@ -60,7 +60,7 @@ bool SourceService::insertInputSource(const QString& filename, bool quietMode, I
         if (!byPath_.contains(canonical)) return false;
         if (!quietMode && errors())
             errors()->requestShowMessage(ErrorService::MessageWarning,
-                                         tr("File '%1' is already added into the sources.").arg(filename),
+                                         tr("File '%1' is already added into the sources.").arg(plainToRichText(filename)),
                                          tr("File inserted"));
         return true;
     });
@@ -155,7 +155,7 @@ void SourceService::offerSavedGeoreference(Source* source, bool quietMode)
     const int index = georeferencer->getAutosaveIndex(source);
     if (index == -1) return;
     const auto answer = errors()->raiseQuestion(
-        tr("Would you like to load previously saved georeference data for file %1?").arg(source->filename()));
+        tr("Would you like to load previously saved georeference data for file %1?").arg(plainToRichText(source->filename())));
     if (answer != ErrorService::Yes) return;
     georeferencer->setSource(source);
     georeferencer->loadAutosave(index);

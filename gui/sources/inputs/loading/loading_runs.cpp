@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/framework/rich_text.h"
 #include "app/messages/error_service.h"
 #include "app/utils/gdal_utils.h"
 #include "app/utils/ogr_utils.h"
@@ -115,7 +116,7 @@ bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
                     peers().showMessage(
                         ErrorService::MessageError,
                         tr("Could not open %1.\nPlease make sure you're trying to open a supported file format.")
-                            .arg(path),
+                            .arg(plainToRichText(path)),
                         QString(), QString());
                 });
             }

@@ -4,11 +4,13 @@
 #include <memory>
 
 #include <QDoubleValidator>
+#include <QFileDialog>
 #include <QWebChannel>
 #include <QtConcurrent/QtConcurrent>
 
 #include "app/framework/common_exception.h"
 #include "app/framework/js_injectable.h"
+#include "app/framework/qt_file_chooser.h"
 #include "app/framework/retina_double_validator.h"
 #include "app/framework/rich_text.h"
 #include "support/message_capture.h"
@@ -21,6 +23,31 @@ CommonException thrownAndReturned()
         throw CommonException(QStringLiteral("Datei kann nicht geöffnet werden: Žluťoučký.mbtiles"));
     } catch (const CommonException& caught) {
         return caught;
+    }
+}
+
+// Qt's save dialog asks before an existing file is chosen unless the
+// request turns that off; other dialogs never ask.
+TEST(QtFileChooser, SaveDialogsConfirmOverwritingOnlyWhenAsked)
+{
+    const struct {
+        FileRequest::Mode mode;
+        bool confirm;
+        bool dialogAsks;
+    } cases[] = {
+        {FileRequest::Mode::SaveFile, true, true},
+        {FileRequest::Mode::SaveFile, false, false},
+        {FileRequest::Mode::ExistingFile, true, false},
+    };
+    for (const auto& c : cases) {
+        QFileDialog dialog;
+        FileRequest request;
+        request.mode = c.mode;
+        request.confirmOverwrite = c.confirm;
+        QtFileChooser::configure(dialog, request);
+        EXPECT_EQ(dialog.acceptMode() == QFileDialog::AcceptSave &&
+                      !dialog.testOption(QFileDialog::DontConfirmOverwrite),
+                  c.dialogAsks);
     }
 }
 

@@ -202,4 +202,39 @@ TEST(ErrorServiceText, DefaultTitlesAndLineCount)
     EXPECT_EQ(errors.getLinesCount(QStringLiteral("a\nb\nc"), family, 400, 14, 390), 3);
 }
 
+// A message may quote outside text with links in it: only web and mail
+// links reach the desktop's opener.
+TEST(ErrorServiceText, OnlyWebAndMailLinksAreOpened)
+{
+    ErrorService errors;
+    QList<QUrl> opened;
+    errors.setLinkOpener([&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    const struct {
+        const char* link;
+        bool opens;
+    } cases[] = {
+        {"https://velmora.example/help", true},
+        {"http://127.0.0.1:8080/a?b=c", true},
+        {"HTTPS://velmora.example/", true},
+        {"mailto:support@velmora.example", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"smb://server/share", false},
+        {"ftp://velmora.example/f", false},
+        {"/home/user/map.tif", false},
+        {"http:///no-host", false},
+        {"mailto:", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        opened.clear();
+        EXPECT_EQ(errors.openLink(QString::fromLatin1(c.link)), c.opens);
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
+    }
+}
+
 }  // namespace

@@ -56,7 +56,7 @@ TEST(TileServerSources, PreviewsByKindAndNoneForBrokenFiles)
         EXPECT_EQ(preview->isMBTiles(), c.isMBTiles);
         EXPECT_EQ(qobject_cast<GDALSource*>(preview) != nullptr, c.isRaster);
         EXPECT_FALSE(preview->uid().isEmpty());
-        server.removeSource(preview->uid());
+        server.removeSource(preview);
     }
     // Files without a preview are no fault: nothing is warned.
     EXPECT_EQ(guitest::takeWarnings("Can't open source"), 0);
@@ -69,9 +69,41 @@ TEST(TileServerSources, RemovingReleasesThePreviewOnce)
     QPointer<ViewerSource> preview =
         server.addSource(nullptr, QString::fromStdString(fixtures::writeRaster(folder.file("a.tif"), 4, 4, 3)));
     ASSERT_TRUE(preview);
-    server.removeSource(QStringLiteral("no such uid"));
-    server.removeSource(preview->uid());
+    server.removeSource(nullptr);
+    server.removeSource(preview);
+    server.removeSource(preview);
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000));
+}
+
+// Two tasks that preview one tile set hold two sources under one uid: each
+// removes its own, never the other's, and the one left is served.
+TEST(TileServerSources, OwnersOfOneTileSetRemoveOnlyTheirOwn)
+{
+    fixtures::TempFolder folder;
+    const QString path = QString::fromStdString(writeMBTiles(folder));
+    TileServer server;
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst);
+        QPointer<ViewerSource> first = server.addSource(nullptr, path);
+        QPointer<ViewerSource> second = server.addSource(nullptr, path);
+        ASSERT_TRUE(first && second);
+        ASSERT_EQ(first->uid(), second->uid());
+        const QString uid = first->uid();
+        QPointer<ViewerSource> leaving = firstGoesFirst ? first : second;
+        QPointer<ViewerSource> staying = firstGoesFirst ? second : first;
+
+        server.removeSource(leaving);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
+        ASSERT_TRUE(staying);
+        EXPECT_EQ(server.keptSource(uid), staying.data());
+        EXPECT_EQ(server.useSource(uid).get(), staying.data());
+        EXPECT_EQ(server.sourceUids(), QStringList{uid});
+
+        server.removeSource(staying);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return staying.isNull(); }, 5000));
+        EXPECT_EQ(server.keptSource(uid), nullptr);
+        EXPECT_EQ(server.sourceUids(), QStringList());
+    }
 }
 
 }  // namespace

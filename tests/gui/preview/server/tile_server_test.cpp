@@ -42,6 +42,7 @@ protected:
     TileServerTest()
     {
         port = ServiceLoader::listenTileServer(&server);
+        host = "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
         guitest::takeWarnings("Couldn't bind TileServer to port");
         app = QDir(folder.filePath("app"));
         app.mkpath("Fonts/Open Sans Regular");
@@ -68,6 +69,9 @@ protected:
     QDir app;
     TileServer server;
     quint16 port = 0;
+    // The end of a request line: the Host header a browser sends, and the
+    // empty line.
+    std::string host;
 };
 
 TEST_F(TileServerTest, ListensOnTheLoopbackAddressOnly)
@@ -91,32 +95,33 @@ TEST_F(TileServerTest, RequestLinesTable)
         std::string contentType;
         std::string body;  // checked when not empty
     } cases[] = {
-        {"GET / HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "application/json", "[\n    \"" + uid + "\"\n]\n"},
-        {"GET /sprites/basic.png HTTP/1.1\r\n", "HTTP/1.1 200 OK", "image/png", spriteBytes},
-        {"GET /sprites/basic.json HTTP/1.1\r\n", "HTTP/1.1 200 OK", "application/json", ""},
-        {"GET /sprites/basic.png?x=1 HTTP/1.1\r\n", "404", "", ""},
-        {"GET /fonts/Open%20Sans%20Regular/0-255.pbf HTTP/1.1\r\n", "HTTP/1.1 200 OK",
+        {"GET / HTTP/1.1" + host, "HTTP/1.1 200 OK", "application/json", "[\n    \"" + uid + "\"\n]\n"},
+        {"GET /sprites/basic.png HTTP/1.1" + host, "HTTP/1.1 200 OK", "image/png", spriteBytes},
+        {"GET /sprites/basic.json HTTP/1.1" + host, "HTTP/1.1 200 OK", "application/json", ""},
+        {"GET /sprites/basic.png?x=1 HTTP/1.1" + host, "404", "", ""},
+        {"GET /fonts/Open%20Sans%20Regular/0-255.pbf HTTP/1.1" + host, "HTTP/1.1 200 OK",
          "application/vnd.mapbox-vector-tile", "glyphs"},
-        {"GET /fonts/Open%20Sans%20Regular/256-511.pbf HTTP/1.1\r\n", "404", "", ""},
-        {"GET /fonts/../0-255.pbf HTTP/1.1\r\n", "404", "", ""},
-        {"GET /fonts/%2e%2e/0-255.pbf HTTP/1.1\r\n", "404", "", ""},
-        {"GET /fonts/%2e%2e%2f%2e%2e%2fetc/0-255.pbf HTTP/1.1\r\n", "404", "", ""},
-        {"GET /fonts/../../../../etc/x/y.pbf HTTP/1.1\r\n", "404", "", ""},
-        {"GET /fonts/a%5c..%5c/0-255.pbf HTTP/1.1\r\n", "404", "", ""},
-        {"GET /nothing HTTP/1.1\r\n", "404", "", ""},
-        {"GET\r\n", "404", "", ""},
+        {"GET /fonts/Open%20Sans%20Regular/256-511.pbf HTTP/1.1" + host, "404", "", ""},
+        {"GET /fonts/../0-255.pbf HTTP/1.1" + host, "404", "", ""},
+        {"GET /fonts/%2e%2e/0-255.pbf HTTP/1.1" + host, "404", "", ""},
+        {"GET /fonts/%2e%2e%2f%2e%2e%2fetc/0-255.pbf HTTP/1.1" + host, "404", "", ""},
+        {"GET /fonts/../../../../etc/x/y.pbf HTTP/1.1" + host, "404", "", ""},
+        {"GET /fonts/a%5c..%5c/0-255.pbf HTTP/1.1" + host, "404", "", ""},
+        {"GET /nothing HTTP/1.1" + host, "404", "", ""},
+        {"GET" + host, "404", "", ""},
         {"\r\n", "", "", ""},
-        {"GET /sources HTTP/1.1\r\n", "404", "", ""},
-        {"GET /sources/ HTTP/1.1\r\n", "404", "", ""},
-        {"GET /sources/unknown/tile.json HTTP/1.1\r\n", "404", "", ""},
-        {"GET /sources/" + uid + "/tile.json/ HTTP/1.1\r\n", "404", "", ""},
-        {"GET /sources/" + uid + "/style.json HTTP/1.1\r\n", "HTTP/1.1 200 OK", "application/json", ""},
-        {"GET /sources/" + uid + "/0/0/0.png HTTP/1.1\r\n", "HTTP/1.1 200 OK", "image/png", ""},
-        {"GET /sources/" + uid + "/3/0/0.png HTTP/1.1\r\n", "404", "", ""},
-        {"GET /sources/" + uid + "/2/4/0.png HTTP/1.1\r\n", "404", "", ""},
-        {"GET /sources/" + uid + "/99999999999/0/0.png HTTP/1.1\r\n", "404", "", ""},
-        {"POST / HTTP/1.1\r\n\r\n", "", "", ""},
-        {"GET /" + std::string(9 * 1024, 'a') + " HTTP/1.1\r\n", "", "", ""},
+        {"GET /sources HTTP/1.1" + host, "404", "", ""},
+        {"GET /sources/ HTTP/1.1" + host, "404", "", ""},
+        {"GET /sources/unknown/tile.json HTTP/1.1" + host, "404", "", ""},
+        {"GET /sources/" + uid + "/tile.json/ HTTP/1.1" + host, "404", "", ""},
+        {"GET /sources/" + uid + "/style.json HTTP/1.1" + host, "HTTP/1.1 200 OK", "application/json", ""},
+        {"GET /sources/" + uid + "/0/0/0.png HTTP/1.1" + host, "HTTP/1.1 200 OK", "image/png", ""},
+        {"GET /sources/" + uid + "/3/0/0.png HTTP/1.1" + host, "404", "", ""},
+        {"GET /sources/" + uid + "/2/4/0.png HTTP/1.1" + host, "404", "", ""},
+        {"GET /sources/" + uid + "/99999999999/0/0.png HTTP/1.1" + host, "404", "", ""},
+        {"POST / HTTP/1.1" + host, "", "", ""},
+        {"GET /" + std::string(9 * 1024, 'a') + " HTTP/1.1" + host, "", "", ""},
+        {"GET / HTTP/1.1\r\nX: " + std::string(9 * 1024, 'a') + host, "", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request.substr(0, 80));
@@ -137,11 +142,12 @@ TEST_F(TileServerTest, RequestLinesTable)
             }
         }
     }
-    EXPECT_EQ(guitest::takeWarnings("Not GET Request"), 2);
+    EXPECT_EQ(guitest::takeWarnings("Not GET Request"), 1);
+    EXPECT_EQ(guitest::takeWarnings("Refused a request for another host"), 1);  // the empty request
     EXPECT_EQ(guitest::takeWarnings("Can't find source"), 1);
 
     const previewtest::Exchange tileJSON =
-        previewtest::exchange(port, "GET /sources/" + uid + "/tile.json HTTP/1.1\r\n");
+        previewtest::exchange(port, "GET /sources/" + uid + "/tile.json HTTP/1.1" + host);
     const QJsonObject doc =
         QJsonDocument::fromJson(QByteArray::fromStdString(previewtest::bodyOf(tileJSON.reply))).object();
     EXPECT_EQ(doc.value("format"), "png");
@@ -149,10 +155,55 @@ TEST_F(TileServerTest, RequestLinesTable)
     EXPECT_EQ(doc.value("maxzoom"), 2);
 }
 
+// A page of another site that points its own name at this address gets
+// nothing: only the loopback names with the server's port are answered.
+TEST_F(TileServerTest, OnlyRequestsForTheServersOwnHostAreAnswered)
+{
+    const std::unique_ptr<ViewerSource> source(addRaster("g.tif"));
+    ASSERT_TRUE(source);
+    const std::string own = std::to_string(port);
+    const std::string other = std::to_string(port == 65535 ? port - 1 : port + 1);
+    const struct {
+        std::string headers;
+        bool answered;
+    } cases[] = {
+        {"Host: 127.0.0.1:" + own, true},
+        {"Host: localhost:" + own, true},
+        {"Host: LocalHost:" + own, true},
+        {"Host: [::1]:" + own, true},
+        {"host:127.0.0.1:" + own + " ", true},
+        {"Accept: */*\r\nHost: localhost:" + own + "\r\nUser-Agent: t", true},
+        {"", false},
+        {"Host: 127.0.0.1", false},
+        {"Host: localhost", false},
+        {"Host: 127.0.0.1:" + other, false},
+        {"Host: rebound.example:" + own, false},
+        {"Host: 127.0.0.1.rebound.example:" + own, false},
+        {"Host: 127.0.0.1:" + own + "\r\nHost: rebound.example:" + own, false},
+        {"Host: 127.0.0.1:" + own + "0", false},
+        {"X-Host: 127.0.0.1:" + own, false},
+    };
+    int refused = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headers);
+        const std::string request = "GET / HTTP/1.1\r\n" + (c.headers.empty() ? "" : c.headers + "\r\n") + "\r\n";
+        const previewtest::Exchange result = previewtest::exchange(port, request);
+        EXPECT_TRUE(result.closed);
+        if (c.answered) {
+            EXPECT_EQ(result.reply.substr(0, 15), "HTTP/1.1 200 OK");
+            EXPECT_NE(previewtest::bodyOf(result.reply).find(source->uid().toStdString()), std::string::npos);
+        } else {
+            EXPECT_EQ(result.reply, "");
+            ++refused;
+        }
+    }
+    EXPECT_EQ(guitest::takeWarnings("Refused a request for another host"), refused);
+}
+
 TEST_F(TileServerTest, RasterTilesAreFittedOnWhiteAndRenderedOnce)
 {
     const std::unique_ptr<ViewerSource> source(addRaster("g.tif"));
-    const std::string request = "GET /sources/" + source->uid().toStdString() + "/0/0/0.png HTTP/1.1\r\n";
+    const std::string request = "GET /sources/" + source->uid().toStdString() + "/0/0/0.png HTTP/1.1" + host;
     auto first = previewtest::startExchange(port, request);
     auto second = previewtest::startExchange(port, request);
     const previewtest::Exchange a = previewtest::finish(first);
@@ -182,17 +233,17 @@ TEST_F(TileServerTest, DestroyedSourcesLeaveTheMap)
     QPointer<ViewerSource> second = server.addSource(nullptr, first->filepath());
     ASSERT_TRUE(second);
     ASSERT_EQ(first->uid(), second->uid());
-    const std::string request = "GET /sources/" + first->uid().toStdString() + "/tile.json HTTP/1.1\r\n";
+    const std::string request = "GET /sources/" + first->uid().toStdString() + "/tile.json HTTP/1.1" + host;
 
     delete first;  // the older source of the same uid: the entry stays
     EXPECT_EQ(previewtest::exchange(port, request).reply.substr(0, 15), "HTTP/1.1 200 OK");
     delete second.data();
     EXPECT_EQ(previewtest::exchange(port, request).reply, notFound);
-    EXPECT_EQ(previewtest::bodyOf(previewtest::exchange(port, "GET / HTTP/1.1\r\n").reply), "[\n]\n");
+    EXPECT_EQ(previewtest::bodyOf(previewtest::exchange(port, "GET / HTTP/1.1" + host).reply), "[\n]\n");
     EXPECT_EQ(guitest::takeWarnings("Can't find source"), 1);
 
     QPointer<ViewerSource> removed = addRaster("h.tif", 64, 64);
-    server.removeSource(removed->uid());
+    server.removeSource(removed);
     EXPECT_EQ(server.sourceUids(), QStringList());
     EXPECT_TRUE(QTest::qWaitFor([&] { return removed.isNull(); }, 5000));
 }
@@ -212,7 +263,7 @@ TEST_F(TileServerTest, ATileSetThatNoLongerOpensAnswers404)
     ASSERT_TRUE(QFile::remove(path));
     const int z = tiles->tileJSON().minzoom();
     const previewtest::Exchange result = previewtest::exchange(
-        port, "GET /sources/" + tiles->uid().toStdString() + "/" + std::to_string(z) + "/0/0.png HTTP/1.1\r\n");
+        port, "GET /sources/" + tiles->uid().toStdString() + "/" + std::to_string(z) + "/0/0.png HTTP/1.1" + host);
     EXPECT_EQ(result.reply, notFound);
     EXPECT_EQ(guitest::takeWarnings("Can't open database"), 1);
     // Read-only: the request does not make an empty database there.
@@ -240,7 +291,7 @@ TEST_F(TileServerTest, PackageTilesAreSentAsStored)
         ASSERT_GT(stored.bytes, 0);
         const previewtest::Exchange result = previewtest::exchange(
             port, "GET /sources/" + tiles->uid().toStdString() + "/" + std::to_string(stored.z) + "/" +
-                      std::to_string(stored.x) + "/" + std::to_string(stored.y) + ".x HTTP/1.1\r\n");
+                      std::to_string(stored.x) + "/" + std::to_string(stored.y) + ".x HTTP/1.1" + host);
         EXPECT_EQ(result.reply.substr(0, 15), "HTTP/1.1 200 OK");
         EXPECT_EQ(header(result.reply, "Content-Length"), std::to_string(stored.bytes));
         EXPECT_EQ(previewtest::bodyOf(result.reply).size(), size_t(stored.bytes));
@@ -256,7 +307,7 @@ TEST_F(TileServerTest, AVectorMBTilesStyleDrawsItsOneLayer)
         server.addSource(nullptr, QString::fromStdString(previewtest::vectorMBTiles(files, "water"))));
     ASSERT_TRUE(tiles);
     const previewtest::Exchange result =
-        previewtest::exchange(port, "GET /sources/" + tiles->uid().toStdString() + "/style.json HTTP/1.1\r\n");
+        previewtest::exchange(port, "GET /sources/" + tiles->uid().toStdString() + "/style.json HTTP/1.1" + host);
     const QJsonObject style =
         QJsonDocument::fromJson(QByteArray::fromStdString(previewtest::bodyOf(result.reply))).object();
     const QJsonArray layers = style.value("layers").toArray();

@@ -18,6 +18,7 @@
 #include "support/fixtures.h"
 #include "support/gui/feed_server.h"
 #include "support/gui_environment.h"
+#include "support/message_capture.h"
 #include "support/registered_services.h"
 #include "support/updates/auto_update_service.h"
 #include "support/updates/fv_updater.h"
@@ -28,13 +29,17 @@ using fixtures::FeedServer;
 
 class AutoUpdateServiceTest : public testing::Test {
 protected:
-    AutoUpdateServiceTest() : domain_(QCoreApplication::organizationDomain()), version_(QCoreApplication::applicationVersion())
+    // With the test's download server as the setting, or, without it, the
+    // build's default.
+    explicit AutoUpdateServiceTest(bool withServer = true)
+        : domain_(QCoreApplication::organizationDomain()), version_(QCoreApplication::applicationVersion())
     {
         QCoreApplication::setOrganizationDomain(identity::organisationDomain);
         QCoreApplication::setApplicationVersion(identity::version);
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName,
                         identity::productName);
-        store.setValue(QStringLiteral("services/updates"), server.origin());
+        if (withServer) store.setValue(QStringLiteral("services/updates"), server.origin());
+        else store.remove(QStringLiteral("services/updates"));
         store.sync();
         tasks = services.add(new fakes::RecordingTasksService);
         errors = services.add(new ErrorService);
@@ -231,6 +236,29 @@ TEST_F(AutoUpdateServiceTest, TheFeedsQueueMessageReachesTheTaskList)
     service->checkForUpdates(true);
     ASSERT_TRUE(queue.wait(10000));
     EXPECT_EQ(tasks->queueMessage(), item.queueMessage);
+}
+
+// A build configured without a download server has no feed: checks at
+// start and from the menu leave a log line and show nothing.
+class WithoutDownloadServer : public AutoUpdateServiceTest {
+protected:
+    WithoutDownloadServer() : AutoUpdateServiceTest(false) {}
+};
+
+TEST_F(WithoutDownloadServer, NoCheckAndNoBox)
+{
+    EXPECT_TRUE(settings->updatesService().isEmpty());
+    start();
+    EXPECT_TRUE(service->feedUrl().isEmpty());
+    QSignalSpy errorsShown(service.get(), &AutoUpdateService::errorMessage);
+    QSignalSpy informationShown(service.get(), &AutoUpdateService::informationMessage);
+    service->checkForUpdates(true);
+    service->checkForUpdates(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errorsShown.count(), 0);
+    EXPECT_EQ(informationShown.count(), 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(guitest::takeWarnings(QStringLiteral("Please set feed URL")), 2);
 }
 
 }  // namespace

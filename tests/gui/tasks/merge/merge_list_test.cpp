@@ -136,12 +136,34 @@ TEST_F(MergeListTest, SelectionHoverAndRemoval)
     EXPECT_EQ(removed.count(), 1);
 }
 
+// Two merge tasks of one tile set: the first letting it go leaves the
+// second's list and preview whole.
+TEST_F(MergeListTest, ATileSetSharedWithAnotherTaskStaysWithIt)
+{
+    const std::string a = makeTileset("a.mbtiles", 0, 1);
+    ASSERT_TRUE(add(a));
+    Task* other = addTask(Task::Merging, false);
+    ASSERT_TRUE(other->merger()->addTileset(QString::fromStdString(a), true));
+    QPointer<ViewerSource> mine = merger->getSource(0);
+    QPointer<ViewerSource> theirs = other->merger()->getSource(0);
+    ASSERT_NE(mine.data(), theirs.data());
+
+    merger->selectAll();
+    merger->removeSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mine.isNull(); }, 5000));
+    turn();
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(other->merger()->getSource(0), theirs.data());
+    EXPECT_EQ(tileServer->keptSource(theirs->uid()), theirs.data());
+}
+
 TEST_F(MergeListTest, TheOutputIsAnMBTilesFileThatDoesNotExistYet)
 {
     ASSERT_TRUE(add(makeTileset("a.mbtiles", 0, 1)));
     chooser.answers = {{QString::fromStdString(folder.file("out"))}, {}};
     ASSERT_TRUE(merger->setOutputFile());
     EXPECT_EQ(merger->outputFilename(), QStringLiteral("out.mbtiles"));
+    EXPECT_FALSE(chooser.requests.last().confirmOverwrite);  // an existing file is refused, not asked about
     EXPECT_FALSE(merger->setOutputFile());  // cancelled
     EXPECT_EQ(merger->outputFilename(), QStringLiteral("out.mbtiles"));
 

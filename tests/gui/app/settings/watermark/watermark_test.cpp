@@ -131,4 +131,64 @@ TEST_F(Watermark, AFontSizeWithoutTextIsRefusedWithTheOldSize)
     EXPECT_EQ(settings.watermarkFontSize(), 11);
 }
 
+// Cancel in the settings window gives new tasks the watermark they had
+// before: the cancelled image or text is not kept as the current image.
+TEST_F(Watermark, CancelRestoresTheWatermarkTasksAreGiven)
+{
+    SettingsService& text = startSettings();
+    ASSERT_TRUE(text.setWatermarkText(QStringLiteral("Hello")));
+    text.setUseWatermark(SettingsService::WatermarkText);
+    text.save();
+    const QString preview = text.watermarkTextImgBuffer();
+    text.windowOpened();
+    text.cleanWorkingQueues();
+    ASSERT_TRUE(text.setWatermarkText(QStringLiteral("Cancelled")));
+    ASSERT_EQ(text.watermarkImage()->text, "Cancelled");
+    text.cancel();
+    EXPECT_EQ(text.watermarkText(), QStringLiteral("Hello"));
+    ASSERT_NE(text.watermarkImage(), nullptr);
+    EXPECT_EQ(text.watermarkImage()->text, "Hello");
+    EXPECT_EQ(text.watermarkTextImgBuffer(), preview);
+
+    const QString kept = imageFile(QStringLiteral("kept.png"), {32, 16});
+    SettingsService& image = startSettings();
+    ASSERT_TRUE(image.setWatermarkPath(kept));
+    image.setUseWatermark(SettingsService::WatermarkImage);
+    image.save();
+    image.windowOpened();
+    image.cleanWorkingQueues();
+    ASSERT_TRUE(image.setWatermarkPath(imageFile(QStringLiteral("cancelled.png"), {20, 20})));
+    ASSERT_EQ(image.watermarkImage()->width, 20);
+    image.cancel();
+    EXPECT_EQ(image.watermarkPath(), kept);
+    ASSERT_NE(image.watermarkImage(), nullptr);
+    EXPECT_EQ(image.watermarkImage()->width, 32);
+    EXPECT_EQ(image.watermarkWidth(), 32);
+}
+
+TEST_F(Watermark, OpeningTheWindowClearsTheLastError)
+{
+    SettingsService& settings = startSettings();
+    EXPECT_FALSE(settings.setWatermarkPath(imageFile(QStringLiteral("tiny.png"), {4, 4})));
+    ASSERT_FALSE(settings.wmError().isEmpty());
+    QSignalSpy error(&settings, &SettingsService::wmErrorChanged);
+    settings.windowOpened();
+    EXPECT_TRUE(settings.wmError().isEmpty());
+    EXPECT_EQ(error.count(), 1);
+}
+
+TEST_F(Watermark, ResetClearsTheTextPreview)
+{
+    SettingsService& settings = startSettings();
+    ASSERT_TRUE(settings.setWatermarkText(QStringLiteral("Hello")));
+    settings.setUseWatermark(SettingsService::WatermarkText);
+    settings.save();
+    ASSERT_GT(settings.watermarkTextImgBuffer().size(), 30);
+    QSignalSpy preview(&settings, &SettingsService::watermarkTextImageChanged);
+    settings.resetDefaults();
+    EXPECT_EQ(settings.watermarkTextImgBuffer(), QStringLiteral("data:image/png;base64,"));
+    EXPECT_GE(preview.count(), 1);
+    EXPECT_FALSE(settings.validWatermarkText());
+}
+
 }  // namespace

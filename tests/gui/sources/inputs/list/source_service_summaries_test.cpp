@@ -111,6 +111,13 @@ TEST_F(InputListTest, MissingGeoinformationNamesTheFilesEscaped)
     EXPECT_TRUE(messages.shown.first().text.contains(QStringLiteral("&lt;b&gt;scan&amp;1.tif")))
         << messages.shown.first().text.toStdString();
     EXPECT_FALSE(messages.shown.first().text.contains(QStringLiteral("<b>")));
+
+    // Added again: the warning names it escaped too.
+    messages.shown.clear();
+    EXPECT_FALSE(inputs->insertInputSource(QString::fromStdString(path), false));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().text,
+              QStringLiteral("File '%1' is already added into the sources.").arg(QString::fromStdString(path).toHtmlEscaped()));
     guitest::takeWarnings(QString());
 }
 

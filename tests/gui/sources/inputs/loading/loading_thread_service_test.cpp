@@ -118,7 +118,7 @@ TEST_F(Loading, ManyFilesEndWithASummaryFromSixOn)
 TEST_F(Loading, RefusedFilesAreReported)
 {
     const QString map = raster("map.tif");
-    const QString notes = textFile("notes.txt");
+    const QString notes = textFile("notes <i>&.txt");  // a name, not markup
     const QString task = textFile("saved.vlp", "-name x\n");
     const struct {
         const char* name;
@@ -129,7 +129,7 @@ TEST_F(Loading, RefusedFilesAreReported)
         {"one unsupported file", {notes}, 0,
          {QStringLiteral("%1||Could not open %2.\nPlease make sure you're trying to open a supported file format.")
               .arg(kError)
-              .arg(notes)}},
+              .arg(notes.toHtmlEscaped())}},
         {"unsupported among others", {map, notes}, 1,
          {QStringLiteral("%1||Please make sure you're trying to open a supported format.\nThe following files "
                          "could not be opened:|%2")
