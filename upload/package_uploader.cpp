@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "cloud/network/account_limits.h"
 #include "cloud/network/google_drive_uploader.h"
 #include "cloud/network/verified_network_access.h"
 #include "upload/upload_configuration.h"
@@ -57,6 +58,8 @@ void PackageUploader::configure(const UploadConfiguration& configuration)
     ingestService_ = configuration.ingestService;
     errorTexts_ = CloudErrorTexts::console(configuration.supportSite);
     processingTimeoutSeconds_ = configuration.processingTimeoutSeconds;
+    network_->setTransferTimeout(configuration.transferTimeoutMilliseconds);
+    uploader_->setTransferTimeout(configuration.transferTimeoutMilliseconds);
 }
 
 void PackageUploader::setDelayTimer(std::shared_ptr<DelayTimer> timer)
@@ -130,11 +133,13 @@ void PackageUploader::retrieveLimitsFinished()
     QNetworkReply* reply = finishedReply();
     if (!reply) return;
     if (reply->error() != QNetworkReply::NoError) return handleReplyError(reply);
-    const QJsonObject account = answerObject(reply);
-    setTilesCount(account.value(QStringLiteral("tiles_count")).toInt());
-    setTilesCountLimit(account.value(QStringLiteral("tiles_count_limit")).toInt());
-    setStorageUsed(account.value(QStringLiteral("storage_used")).toInteger());
-    setStorageLimit(account.value(QStringLiteral("storage_limit")).toInteger());
+    // An answer without the four numbers (an HTML page, say) is a failed request.
+    const std::optional<AccountLimits> account = AccountLimits::read(reply->readAll());
+    if (!account) return processErrorList(httpStatus(reply), {});
+    setTilesCount(int(account->tilesCount));
+    setTilesCountLimit(int(account->tilesCountLimit));
+    setStorageUsed(account->storageUsed);
+    setStorageLimit(account->storageLimit);
     startUpload();
 }
 
@@ -220,7 +225,8 @@ void PackageUploader::checkProgressFinished()
 void PackageUploader::handleReplyError(QNetworkReply* reply)
 {
     const int status = httpStatus(reply);
-    processErrorList(status, errorTexts_.errorList(status, reply->readAll()));
+    // An aborted reply (nothing moved for the stall time) has no body to read.
+    processErrorList(status, errorTexts_.errorList(status, reply->isOpen() ? reply->readAll() : QByteArray()));
 }
 
 void PackageUploader::processErrorList(int statusCode, QVariantList errorList)

@@ -12,11 +12,12 @@ QUrl checkedAddress(const SettingsStore& store, const QString& key, const char* 
     return ServiceAddress::checked(key, store.value(key, QString::fromUtf8(fallback)).toString());
 }
 
-int processingTimeout(const SettingsStore& store)
+// The stored whole number of `key`, when there is one at or above `least`.
+int storedNumber(const SettingsStore& store, const QString& key, int least, int fallback)
 {
     bool ok = false;
-    const int seconds = store.value(processingTimeoutKey).toInt(&ok);
-    return ok && seconds >= 0 ? seconds : UploadConfiguration{}.processingTimeoutSeconds;
+    const int value = store.value(key).toInt(&ok);
+    return ok && value >= least ? value : fallback;
 }
 
 }  // namespace
@@ -30,7 +31,10 @@ UploadConfiguration UploadConfiguration::read(const SettingsStore& store)
         checkedAddress(store, SettingsKeys::supportSite, VELMORA_SUPPORT_SITE).toString();
     configuration.measurementService =
         checkedAddress(store, SettingsKeys::measurementService, VELMORA_MEASUREMENT_SERVICE);
-    configuration.processingTimeoutSeconds = processingTimeout(store);
+    configuration.processingTimeoutSeconds =
+        storedNumber(store, processingTimeoutKey, 0, UploadConfiguration{}.processingTimeoutSeconds);
+    configuration.transferTimeoutMilliseconds =
+        storedNumber(store, transferTimeoutKey, 1, UploadConfiguration{}.transferTimeoutMilliseconds);
     return configuration;
 }
 

@@ -53,6 +53,12 @@ void CloudService::setDelayTimer(std::shared_ptr<DelayTimer> timer)
     uploader_->setDelayTimer(std::move(timer));
 }
 
+void CloudService::setTransferTimeout(int milliseconds)
+{
+    network_->setTransferTimeout(milliseconds);
+    uploader_->setTransferTimeout(milliseconds);
+}
+
 void CloudService::setAuthToken(const QString& token, bool store)
 {
     token_ = token;

@@ -13,8 +13,10 @@
 //
 // Addresses come from the `services/` settings (cloud site, ingest service,
 // map API, support site); one that is missing or refused counts as
-// unreachable. Every request checks TLS certificates. Neither the token nor
-// the `Authorization` value is ever logged.
+// unreachable. Every request checks TLS certificates, gives up when nothing
+// moves for the stall time, and carries the token through a redirect only
+// within its origin. Neither the token nor the `Authorization` value is ever
+// logged.
 
 #include <QByteArray>
 #include <QObject>
@@ -109,6 +111,9 @@ public:
     // The waits between status polls and the uploader's repeats (tests pass
     // a recording timer).
     void setDelayTimer(std::shared_ptr<DelayTimer> timer);
+    // How long a request (the uploader's included) may go without a byte
+    // moving before it fails; 60 s unless set.
+    void setTransferTimeout(int milliseconds);
 
 signals:
     void emailChanged(QString email);
@@ -193,8 +198,9 @@ private:
     QNetworkReply* finishedUploadReply();
 
     // Errors.
-    // Logs the failed reply and gives its user texts.
+    // Logs the failed reply (or its status and body) and gives its user texts.
     QStringList errorTexts(QNetworkReply* reply);
+    QStringList loggedErrorTexts(int status, const QByteArray& body);
     QStringList errorTexts(int status, const QVariantList& errors) const;
     CloudErrorTexts errorTextsFor() const;
     void replyError(QNetworkReply* reply);

@@ -1,30 +1,18 @@
 #include "support/service_address.h"
 
-#include <QHostAddress>
 #include <QLoggingCategory>
+
+#include "cloud/network/address_rule.h"
 
 namespace {
 
 Q_LOGGING_CATEGORY(serviceLog, "velmora.services")
 
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 }  // namespace
 
 namespace ServiceAddress {
 
-bool isAllowed(const QUrl& address)
-{
-    if (!address.isValid() || address.host().isEmpty()) return false;
-    const QString scheme = address.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    return scheme == QLatin1String("http") && isLoopbackHost(address.host());
-}
+bool isAllowed(const QUrl& address) { return AddressRule::isAllowed(address); }
 
 QUrl checked(const QString& key, const QString& address)
 {
@@ -34,7 +22,7 @@ QUrl checked(const QString& key, const QString& address)
     if (isAllowed(url)) return url;
     qCWarning(serviceLog).noquote()
         << QStringLiteral("Service address of %1 refused as unreachable (https only; http only for loopback hosts): %2")
-               .arg(key, url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment));
+               .arg(key, AddressRule::shown(url));
     return {};
 }
 

@@ -207,6 +207,30 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Tile size not supported by Velmora Cloud, it supports 256x256 or 512x512, or use Retina "
                     "scale 2.0\nquota reached\n"},
+        FailureCase{"accountIsAnHtmlPage",
+                    [](UploadSetup& s) {
+                        s.cloud.cloud.route("/api/account",
+                                            fixtures::ScriptedReply::html(200, "<html><body>Maintenance</body></html>"));
+                    },
+                    uploadtest::unknownErrorText(200) + "\n"},
+        FailureCase{"accountWithoutAllFourNumbers",
+                    [](UploadSetup& s) {
+                        accountAnswers(s, 200, R"({"tiles_count": 1, "tiles_count_limit": 10, "storage_used": "0",
+                                                  "storage_limit": 1000000})");
+                    },
+                    uploadtest::unknownErrorText(200) + "\n"},
+        FailureCase{"accountStopsAnswering",
+                    [](UploadSetup& s) {
+                        s.environment.setSetting("upload/transferTimeout", 300);
+                        s.cloud.cloud.route("/api/account", fixtures::ScriptedReply::silence());
+                    },
+                    uploadtest::unknownErrorText(0) + "\n"},
+        FailureCase{"statusPollStopsAnswering",
+                    [](UploadSetup& s) {
+                        s.environment.setSetting("upload/transferTimeout", 300);
+                        s.cloud.cloud.route(uploadtest::statusPath(), fixtures::ScriptedReply::silence());
+                    },
+                    uploadtest::unknownErrorText(0) + "\n"},
         FailureCase{"unreachable",
                     [](UploadSetup& s) { s.environment.setSetting("services/cloudSite", closedPortOrigin()); },
                     uploadtest::unknownErrorText(0) + "\n"},
@@ -235,6 +259,88 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Processing in Velmora Cloud did not finish in time.\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(UploadProgram, RefusesAnUploadAddressOtherThanHttpsAndLeavesLocalFilesAlone)
+{
+    for (const bool local : {true, false}) {
+        UploadSetup setup;
+        const QString victim = setup.environment.filePath("precious.txt");
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+        file.close();
+        const QString address = local ? QUrl::fromLocalFile(victim).toString()
+                                      : QStringLiteral("http://upload.velmora.test/session?signature=secret");
+        const QString shown = local ? address : QStringLiteral("http://upload.velmora.test/session");
+        setup.cloud.cloud.route("/v1/tiles/ingest",
+                                fixtures::ScriptedReply::json(QJsonDocument(QJsonObject{{"id", uploadtest::ingestId},
+                                                                                        {"upload_url", address}})
+                                                                  .toJson()));
+        const uploadtest::ProgramRun run = setup.run();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.toStdString(), ("File upload failed:\nThe upload address " + shown +
+                                          " was refused: only https is allowed (plain http only to a loopback host).\n")
+                                             .toStdString());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "keep me");
+        EXPECT_TRUE(setup.cloud.requestsTo(uploadtest::statusPath() + "/process").isEmpty());
+    }
+}
+
+TEST(UploadProgram, TheTokenFollowsNoRedirectToAnotherHost)
+{
+    for (const QString& step : {QStringLiteral("/api/account"), QStringLiteral("/v1/tiles/ingest")}) {
+        UploadSetup setup;
+        fixtures::ScriptedHttpServer elsewhere;
+        elsewhere.route(step, fixtures::ScriptedReply::json("{}"));
+        setup.cloud.cloud.route(step, fixtures::ScriptedReply::redirect(elsewhere.origin(step).toUtf8()));
+        const uploadtest::ProgramRun run = setup.run();
+        EXPECT_EQ(run.exitCode, 1) << step.toStdString();
+        EXPECT_EQ(run.err.toStdString(), (uploadtest::unknownErrorText(302) + "\n\n").toStdString());
+        EXPECT_TRUE(elsewhere.requests().isEmpty()) << step.toStdString();
+    }
+}
+
+int chunkRequests(const fixtures::ResumableUploadEndpoint& bytes)
+{
+    int count = 0;
+    for (const auto& request : bytes.requests()) count += request.bodySize > 0 ? 1 : 0;
+    return count;
+}
+
+TEST(UploadProgram, LyingByteEndpointsNeverEndInSuccessWithBytesMissing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UploadSetup&)> lie;
+        int exitCode;
+        QByteArray error;  // part of the message on standard error
+    };
+    for (const Case& test :
+         {Case{"one byte per chunk", [](UploadSetup& s) { s.cloud.bytes.keepOnlyOfEveryChunk(1); }, 1,
+               "File upload failed:\nThe upload endpoint took 1 bytes of the chunk of "},
+          Case{"early success", [](UploadSetup& s) { s.cloud.bytes.answerEveryChunkWithSuccess(); }, 0, {}},
+          Case{"range past the end", [](UploadSetup& s) { s.cloud.bytes.answerRange("bytes=0-9223372036854775807"); }, 1,
+               "File upload failed:\nThe upload endpoint answered with the invalid Range \"bytes=0-9223372036854775807\""},
+          Case{"silent chunk",
+               [](UploadSetup& s) {
+                   s.environment.setSetting("upload/transferTimeout", 300);
+                   s.cloud.bytes.holdNextChunk();
+               },
+               0, {}}}) {
+        UploadSetup setup(600000);
+        test.lie(setup);
+        const uploadtest::ProgramRun run = setup.run();
+        EXPECT_EQ(run.exitCode, test.exitCode) << test.name << ": " << run.err.toStdString();
+        EXPECT_LE(chunkRequests(setup.cloud.bytes), 6) << test.name;
+        if (test.exitCode == 0) {
+            EXPECT_EQ(uploadtest::fileSha256(setup.file), uploadtest::sha256(setup.cloud.bytes.held())) << test.name;
+        } else {
+            EXPECT_TRUE(run.err.startsWith(test.error)) << test.name << ": " << run.err.toStdString();
+            EXPECT_FALSE(run.out.contains("Operation completed")) << test.name;
+        }
+    }
+}
 
 TEST(UploadProgram, RefusesASelfSignedServerBeforeAnyRequest)
 {

@@ -9,6 +9,7 @@
 #include "app/settings/settings_service.h"
 #include "cloud/account/cloud_addresses.h"
 #include "cloud/account/cloud_json.h"
+#include "cloud/network/account_limits.h"
 #include "cloud/network/cloud_error_texts.h"
 #include "cloud/network/delay_timer.h"
 #include "cloud/network/google_drive_uploader.h"
@@ -60,11 +61,17 @@ void CloudService::retrieveLimitsFinished()
         return;
     }
     retrying_ = false;
-    const QVariantMap answer = cloudjson::object(reply->readAll());
-    setTilesCount(answer.value(QStringLiteral("tiles_count")).toInt());
-    setTilesCountLimit(answer.value(QStringLiteral("tiles_count_limit")).toInt());
-    setStorageUsed(answer.value(QStringLiteral("storage_used")).toLongLong());
-    setStorageLimit(answer.value(QStringLiteral("storage_limit")).toLongLong());
+    // An answer without the four numbers (an HTML page, say) is a failed request.
+    const QByteArray body = reply->readAll();
+    const std::optional<AccountLimits> limits = AccountLimits::read(body);
+    if (!limits) {
+        emit cloudError(loggedErrorTexts(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), body));
+        return;
+    }
+    setTilesCount(int(limits->tilesCount));
+    setTilesCountLimit(int(limits->tilesCountLimit));
+    setStorageUsed(limits->storageUsed);
+    setStorageLimit(limits->storageLimit);
     limitTest();
 }
 

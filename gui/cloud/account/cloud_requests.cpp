@@ -82,8 +82,13 @@ QNetworkReply* CloudService::finishedUploadReply()
 
 QStringList CloudService::errorTexts(QNetworkReply* reply)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
+    // An aborted reply (nothing moved for the stall time) has no body to read.
+    return loggedErrorTexts(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                            reply->isOpen() ? reply->readAll() : QByteArray());
+}
+
+QStringList CloudService::loggedErrorTexts(int status, const QByteArray& body)
+{
     qWarning().noquote() << cloudConnectFailedText();
     qWarning().noquote() << QStringLiteral("Status code: %1").arg(status);
     qWarning().noquote() << QStringLiteral("Reply content: ") + QString::fromUtf8(body);

@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
+#include "cloud/network/address_rule.h"
 #include "cloud/network/o2_gdrive.h"
 #include "cloud/network/resumable_ranges.h"
 #include "cloud/network/verified_network_access.h"
@@ -32,6 +33,19 @@ int httpStatus(const QNetworkReply* reply)
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
 
+QString refusedAddressText(const QUrl& address, const QString& rule)
+{
+    return QStringLiteral("The upload address %1 was refused: %2.").arg(AddressRule::shown(address), rule);
+}
+
+// Drive's answer to the opening request names where the bytes go: only
+// https (or the loopback stand-in's scheme) on the host the request went to.
+bool isDriveLocationAllowed(const QUrl& location, const QUrl& opening)
+{
+    return AddressRule::isAllowed(location) && location.scheme().compare(opening.scheme(), Qt::CaseInsensitive) == 0
+           && location.host().compare(opening.host(), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 GoogleDriveUploader::GoogleDriveUploader(QObject* parent)
@@ -44,6 +58,8 @@ void GoogleDriveUploader::setDelayTimer(std::shared_ptr<DelayTimer> timer)
     timer_ = timer ? std::move(timer) : defaultDelayTimer();
 }
 
+void GoogleDriveUploader::setTransferTimeout(int milliseconds) { network_->setTransferTimeout(milliseconds); }
+
 void GoogleDriveUploader::setO2GdriveClient(O2Gdrive* gdriveClient) { client_ = gdriveClient; }
 
 bool GoogleDriveUploader::begin(const QString& file, bool authenticated)
@@ -53,7 +69,7 @@ bool GoogleDriveUploader::begin(const QString& file, bool authenticated)
     retryCount_ = 0;
     retryDelay_ = 250;
     chunk_.clear();
-    totalSize_ = uploaded_ = chunkStart_ = 0;
+    totalSize_ = uploaded_ = chunkStart_ = sentEnd_ = 0;
     existingFileId_.clear();
     cancelled_ = false;
     file_.close();
@@ -72,6 +88,11 @@ void GoogleDriveUploader::fastUpload(QString file, QString uploadUrl)
 {
     uploadUrl_ = uploadUrl;
     if (!begin(file, false)) return;
+    const QUrl address(uploadUrl);
+    if (!AddressRule::isAllowed(address)) {
+        fail(refusedAddressText(address, QStringLiteral("only https is allowed (plain http only to a loopback host)")));
+        return;
+    }
     uploading_ = true;
     uploadChunks();
 }
@@ -146,7 +167,7 @@ void GoogleDriveUploader::checkedForDuplicates()
             if (client_) client_->refresh();
             return;
         }
-        retry("checkForDuplicates", reply->errorString());
+        retry("checkForDuplicates", failureText(reply));
         return;
     }
     QJsonParseError parseError;
@@ -182,12 +203,18 @@ void GoogleDriveUploader::uploadInited()
     const QString location = QString::fromUtf8(reply->rawHeader("Location"));
     if (reply->error() != QNetworkReply::NoError || location.isEmpty()) {
         retry("initUpload", reply->error() != QNetworkReply::NoError
-                                ? reply->errorString()
+                                ? failureText(reply)
                                 : QStringLiteral("The upload address was not received"));
         return;
     }
-    uploadUrl_ = location;
-    uploaded_ = chunkStart_ = 0;
+    const QUrl opening = reply->request().url();
+    const QUrl address = opening.resolved(QUrl(location));
+    if (!isDriveLocationAllowed(address, opening)) {
+        fail(refusedAddressText(address, QStringLiteral("only https on the host of the opening request is allowed")));
+        return;
+    }
+    uploadUrl_ = address.toString(QUrl::FullyEncoded);
+    uploaded_ = chunkStart_ = sentEnd_ = 0;
     uploading_ = true;
     uploadChunks();
 }
@@ -209,6 +236,7 @@ void GoogleDriveUploader::uploadChunks()
         return;
     }
     uploaded_ = chunkStart_;
+    sentEnd_ = chunkStart_ + length;
     QNetworkRequest request = uploadRequest();
     request.setRawHeader("Content-Range", ResumableRanges::contentRange(chunkStart_, length, totalSize_));
     QNetworkReply* reply = network_->put(request, chunk_);
@@ -234,38 +262,65 @@ void GoogleDriveUploader::chunkUploaded()
     QNetworkReply* reply = currentReply();
     if (!reply) return;
     reply->deleteLater();
+    const qint64 start = chunkStart_;
     const std::optional<qint64> held = heldAfter(reply);
     if (!held) return;
-    // An answer that takes nothing of the chunk counts as a failed attempt.
-    if (*held <= chunkStart_) {
+    // An answer that moves the upload by less than one chunk unit, short of
+    // the end, counts as a failed attempt: an endpoint that takes a byte at
+    // a time cannot keep the uploader sending for ever.
+    if (*held < totalSize_ && *held - start < ResumableRanges::kChunkUnit) {
         chunkStart_ = uploaded_ = *held;
-        retry("uploadChunks", QStringLiteral("The upload endpoint accepted no bytes of the chunk"));
+        retry("uploadChunks", QStringLiteral("The upload endpoint took %1 bytes of the chunk of %2 bytes")
+                                  .arg(qMax<qint64>(*held - start, 0))
+                                  .arg(chunk_.size()));
         return;
     }
     resumeAt(*held);
 }
 
 // What chunk and status answers share: a failure goes to the retry rule (or
-// stops quietly after a cancellation), a success ends the upload; else the
-// count of bytes the endpoint holds and wants continued.
+// stops quietly after a cancellation); else the count of bytes the endpoint
+// holds and wants continued. A success status says it holds what was sent
+// up to the end of the last chunk: the end of the file finishes the upload,
+// an early success before it is continued with the next chunk.
 std::optional<qint64> GoogleDriveUploader::heldAfter(QNetworkReply* reply)
 {
     const int status = httpStatus(reply);
     if (reply->error() != QNetworkReply::NoError) {
         if (cancelled_) stopQuietly();
-        else retry("queryUploadStatus", reply->errorString());
+        else retry("queryUploadStatus", failureText(reply));
         return std::nullopt;
     }
     if (isSuccess(status)) {
+        if (sentEnd_ < totalSize_) return sentEnd_;
         finish();
         return std::nullopt;
     }
-    const std::optional<qint64> held = ResumableRanges::heldBytes(reply->rawHeader("Range"));
-    if (status != 308 || !held || *held > totalSize_) {
+    if (status != 308) {
         retry("queryUploadStatus", QStringLiteral("Unexpected answer %1 of the upload endpoint").arg(status));
         return std::nullopt;
     }
+    const QByteArray range = reply->rawHeader("Range");
+    const std::optional<qint64> held = ResumableRanges::heldBytes(range, totalSize_);
+    if (!held) {
+        retry("queryUploadStatus", QStringLiteral("The upload endpoint answered with the invalid Range \"%1\" for a file of %2 bytes")
+                                       .arg(QString::fromLatin1(range.left(100)))
+                                       .arg(totalSize_));
+        return std::nullopt;
+    }
     return held;
+}
+
+// The reply's error text; a transfer in which nothing moved for the stall
+// time says so.
+QString GoogleDriveUploader::failureText(QNetworkReply* reply) const
+{
+    const auto error = reply->error();
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+        return QStringLiteral("Nothing moved for %1 s: the connection to %2 was given up")
+            .arg(network_->transferTimeout() / 1000.0)
+            .arg(AddressRule::shown(reply->request().url()));
+    return reply->errorString();
 }
 
 void GoogleDriveUploader::resumeAt(qint64 held)

@@ -8,10 +8,15 @@
 //
 // A failed or dropped chunk resumes from what the endpoint says it holds
 // (a status query: empty PUT with "Content-Range: bytes */TOTAL"; 308 with
-// "Range: bytes=0-N" means N + 1 bytes held, 308 without it none, 2xx the
-// upload is complete). Failed requests are repeated after 250, 500, 1000,
-// 2000 and 4000 ms, five times in all per upload; then `message` and
-// `errorOccurred` report the failure. Every request checks TLS certificates.
+// "Range: bytes=0-N" means N + 1 bytes held, 308 without it none, 2xx all
+// that was sent). The upload succeeds only when the endpoint holds the whole
+// file. Failed requests, a Range that is not below the file's size, and an
+// answer that moves the upload by less than 256 KiB short of the end are
+// repeated after 250, 500, 1000, 2000 and 4000 ms, five times in all per
+// upload; then `message` and `errorOccurred` report the failure. So does an
+// upload address other than https (plain http only to a loopback host) or a
+// Drive upload address off the host of the opening request. Every request
+// checks TLS certificates and fails when nothing moves for the stall time.
 // Lives on one thread and works through its event loop.
 
 #include <QByteArray>
@@ -43,6 +48,9 @@ public:
 
     // The waits between repeats (tests pass a recording timer).
     void setDelayTimer(std::shared_ptr<DelayTimer> timer);
+    // How long a request may go without a byte moving before it fails (and
+    // is repeated by the retry rule); 60 s unless set.
+    void setTransferTimeout(int milliseconds);
     // The Drive hosts of Drive mode.
     void setGoogleEndpoints(const GoogleEndpoints& endpoints) { endpoints_ = endpoints; }
 
@@ -77,6 +85,7 @@ private:
     QNetworkReply* currentReply();
     void watch(QNetworkReply* reply, const char* finishedSlot);
     std::optional<qint64> heldAfter(QNetworkReply* reply);
+    QString failureText(QNetworkReply* reply) const;
     void resumeAt(qint64 held);
     void retry(const char* step, const QString& errorText);
     void fail(const QString& text);
@@ -93,6 +102,7 @@ private:
     qint64 totalSize_ = 0;
     qint64 uploaded_ = 0;
     qint64 chunkStart_ = 0;
+    qint64 sentEnd_ = 0;  // end of the last chunk sent
     QString uploadUrl_;
     QString existingFileId_;
     int retryCount_ = 0;

@@ -1,6 +1,12 @@
 #include "cloud/network/resumable_ranges.h"
 
-#include <QList>
+#include <algorithm>
+
+namespace {
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
 
 namespace ResumableRanges {
 
@@ -24,18 +30,17 @@ QByteArray statusQueryRange(qint64 total)
     return "bytes */" + QByteArray::number(total);
 }
 
-std::optional<qint64> heldBytes(const QByteArray& rangeHeader)
+std::optional<qint64> heldBytes(const QByteArray& rangeHeader, qint64 total)
 {
     const QByteArray text = rangeHeader.trimmed();
     if (text.isEmpty()) return 0;
-    if (!text.startsWith("bytes=")) return std::nullopt;
-    const QList<QByteArray> bounds = text.mid(6).split('-');
-    if (bounds.size() != 2) return std::nullopt;
-    bool firstOk = false;
-    bool lastOk = false;
-    const qint64 first = bounds[0].toLongLong(&firstOk);
-    const qint64 last = bounds[1].toLongLong(&lastOk);
-    if (!firstOk || !lastOk || first != 0 || last < 0) return std::nullopt;
+    if (!text.startsWith("bytes=0-")) return std::nullopt;
+    const QByteArray lastText = text.mid(8);
+    if (lastText.isEmpty() || !std::all_of(lastText.begin(), lastText.end(), isAsciiDigit)) return std::nullopt;
+    bool fits = false;
+    const qint64 last = lastText.toLongLong(&fits);
+    // last < total, so the count below cannot overflow.
+    if (!fits || last >= total) return std::nullopt;
     return last + 1;
 }
 

@@ -22,9 +22,10 @@ qint64 chunkSize(qint64 fileSize);
 QByteArray contentRange(qint64 start, qint64 length, qint64 total);
 QByteArray statusQueryRange(qint64 total);
 
-// The count of leading bytes the endpoint holds after a 308 answer:
-// "bytes=0-N" gives N + 1; no header gives 0; a malformed header or one that
-// does not start at 0 gives nothing.
-std::optional<qint64> heldBytes(const QByteArray& rangeHeader);
+// The count of leading bytes the endpoint holds of a file of `total` bytes
+// after a 308 answer: "bytes=0-N" gives N + 1; no header gives 0. A header
+// that is malformed, does not start at 0, names a last byte that is not
+// below `total` or does not fit a 64-bit count gives nothing.
+std::optional<qint64> heldBytes(const QByteArray& rangeHeader, qint64 total);
 
 }  // namespace ResumableRanges

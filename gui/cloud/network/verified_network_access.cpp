@@ -4,7 +4,20 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
-VerifiedNetworkAccess::VerifiedNetworkAccess(QObject* parent) : QNetworkAccessManager(parent) {}
+namespace {
+
+bool followsRedirects(const QNetworkRequest& request)
+{
+    const QVariant policy = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
+    return !policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy;
+}
+
+}  // namespace
+
+VerifiedNetworkAccess::VerifiedNetworkAccess(QObject* parent) : QNetworkAccessManager(parent)
+{
+    setTransferTimeout(defaultStallMilliseconds);
+}
 
 QNetworkReply* VerifiedNetworkAccess::createRequest(Operation operation, const QNetworkRequest& request,
                                                     QIODevice* outgoingData)
@@ -13,5 +26,7 @@ QNetworkReply* VerifiedNetworkAccess::createRequest(Operation operation, const Q
     QSslConfiguration configuration = verified.sslConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     verified.setSslConfiguration(configuration);
+    if (verified.hasRawHeader("Authorization") && followsRedirects(verified))
+        verified.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return QNetworkAccessManager::createRequest(operation, verified, outgoingData);
 }

@@ -1,7 +1,12 @@
 #pragma once
 // The network access manager of the cloud clients: every request it sends
 // checks the server's certificate and host name, whatever the process-wide
-// SSL default says (a shell or a test may have loosened it).
+// SSL default says (a shell or a test may have loosened it); a request that
+// carries an `Authorization` header follows redirects only within its
+// origin (scheme, host and port), so the credentials never reach another
+// server; and a transfer during which no byte moves for the stall time
+// (60 s unless set otherwise with `setTransferTimeout`) ends with a network
+// error. There is no limit on how long a transfer that keeps moving takes.
 
 #include <QNetworkAccessManager>
 
@@ -9,6 +14,8 @@ class VerifiedNetworkAccess : public QNetworkAccessManager {
     Q_OBJECT
 
 public:
+    static constexpr int defaultStallMilliseconds = 60000;
+
     explicit VerifiedNetworkAccess(QObject* parent = nullptr);
 
 protected:

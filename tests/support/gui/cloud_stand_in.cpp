@@ -47,7 +47,12 @@ QUrl CloudStandIn::ingestBase() const { return QUrl(server_.origin(QStringLitera
 
 void CloudStandIn::failNext(Step step, int status, const QByteArray& body, int times)
 {
-    for (int i = 0; i < times; ++i) faults_.append({step, status, body});
+    answerNext(step, ScriptedReply::json(body, status), times);
+}
+
+void CloudStandIn::answerNext(Step step, const ScriptedReply& reply, int times)
+{
+    for (int i = 0; i < times; ++i) faults_.append({step, reply});
 }
 
 QStringList CloudStandIn::requestLines() const
@@ -69,8 +74,13 @@ bool CloudStandIn::takeFault(Step step, ScriptedReply& reply)
 {
     for (qsizetype i = 0; i < faults_.size(); ++i) {
         if (faults_[i].step != step) continue;
-        reply = ScriptedReply::json(faults_[i].body, faults_[i].status);
+        reply = faults_[i].reply;
         faults_.removeAt(i);
+        return true;
+    }
+    for (const Fault& fault : alwaysFaults_) {
+        if (fault.step != step) continue;
+        reply = fault.reply;
         return true;
     }
     return false;
@@ -161,7 +171,8 @@ ScriptedReply CloudStandIn::announce(const ReceivedRequest& request)
     if (prepareUpload_) prepareUpload_(*uploads_.back());
     return jsonReply({{QStringLiteral("id"), ingestId()},
                       {QStringLiteral("document_id"), documentId()},
-                      {QStringLiteral("upload_url"), uploads_.back()->uploadUrl()}});
+                      {QStringLiteral("upload_url"),
+                       uploadAddress_.isEmpty() ? uploads_.back()->uploadUrl() : uploadAddress_}});
 }
 
 ScriptedReply CloudStandIn::process()

@@ -72,6 +72,13 @@ public:
     // The next `times` requests of `step` are answered with `status` and
     // `body` and change nothing.
     void failNext(Step step, int status, const QByteArray& body = {}, int times = 1);
+    // The same with any reply: silence, an HTML page, a redirect elsewhere.
+    void answerNext(Step step, const ScriptedReply& reply, int times = 1);
+    // Every later request of `step` is answered so.
+    void answerAlways(Step step, const ScriptedReply& reply) { alwaysFaults_.append({step, reply}); }
+    // The announcement hands out this upload address in place of its own
+    // endpoint's (empty: the endpoint's).
+    void setUploadAddress(const QString& address) { uploadAddress_ = address; }
     // Runs on the endpoint of every later announcement before it takes any
     // chunk (to script its faults).
     void setUploadPreparation(std::function<void(ResumableUploadEndpoint&)> prepare)
@@ -117,8 +124,7 @@ private:
 
     struct Fault {
         Step step;
-        int status;
-        QByteArray body;
+        ScriptedReply reply;
     };
 
     ScriptedHttpServer server_;
@@ -128,6 +134,7 @@ private:
     int polls_ = 0;
     bool cancelled_ = false;
     QList<Fault> faults_;
+    QList<Fault> alwaysFaults_;
     QString storeFolder_;
     std::function<void(ResumableUploadEndpoint&)> prepareUpload_;
     std::vector<std::unique_ptr<ResumableUploadEndpoint>> uploads_;
@@ -135,6 +142,7 @@ private:
     QString announcedName_;
     qint64 announcedSize_ = 0;
     QString storedTitle_;
+    QString uploadAddress_;
 };
 
 }  // namespace fixtures

@@ -150,7 +150,7 @@ ScriptedReply GoogleStandIn::openUpload(const ReceivedRequest& request)
     if (!authorized(request)) return oauthError(QStringLiteral("unauthorized"), 401);
     uploadOpenings_.append(QString::fromLatin1(request.method + ' ' + request.path()));
     ScriptedReply reply = ScriptedReply::json("{}");
-    reply.headers.append({"Location", uploads_->uploadUrl().toUtf8()});
+    reply.headers.append({"Location", uploadLocation_.isEmpty() ? uploads_->uploadUrl().toUtf8() : uploadLocation_});
     return reply;
 }
 

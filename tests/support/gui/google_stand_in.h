@@ -51,6 +51,9 @@ public:
     void failAbout(int count, int status) { aboutFailures_ = count; aboutStatus_ = status; }
     // Refresh requests are answered with `status` (0: accepted).
     void answerRefreshWith(int status) { refreshStatus_ = status; }
+    // The upload openings answer with this Location in place of the
+    // endpoint's address (empty: the endpoint's).
+    void answerUploadLocation(const QByteArray& location) { uploadLocation_ = location; }
 
     // What arrived: the authorization parameters, the Drive searches (decoded
     // "q"), the methods and paths of the upload openings.
@@ -76,6 +79,7 @@ private:
     int aboutFailures_ = 0;
     int aboutStatus_ = 500;
     int refreshStatus_ = 0;
+    QByteArray uploadLocation_;
     QByteArray currentToken_ = kAccessToken;
     QUrl lastAuthorization_;
     QString challenge_;

@@ -193,8 +193,11 @@ void ResumableUploadEndpoint::finishRequest(QTcpSocket* socket, Connection& conn
     if (keepOnly_ >= 0 && connection.chunk) {
         kept = body.left(keepOnly_);
         keepOnly_ = -1;
+    } else if (keepEvery_ >= 0 && connection.chunk) {
+        kept = body.left(keepEvery_);
     }
-    const int status = take(connection.request.contentRange, kept, kept.size() == body.size());
+    int status = take(connection.request.contentRange, kept, kept.size() == body.size());
+    if (status == 308 && earlySuccess_ && connection.chunk) status = 200;
     requests_.last().status = status;
     answer(socket, status);
 }
@@ -233,7 +236,8 @@ int ResumableUploadEndpoint::take(const QByteArray& contentRange, QByteArray bod
 void ResumableUploadEndpoint::answer(QTcpSocket* socket, int status)
 {
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
-    if (status == 308 && !held_.isEmpty()) bytes += "Range: bytes=0-" + QByteArray::number(held_.size() - 1) + "\r\n";
+    if (status == 308 && !lyingRange_.isEmpty()) bytes += "Range: " + lyingRange_ + "\r\n";
+    else if (status == 308 && !held_.isEmpty()) bytes += "Range: bytes=0-" + QByteArray::number(held_.size() - 1) + "\r\n";
     const QByteArray body = status == 200 ? QByteArray("{\"id\":\"file-1\"}") : QByteArray();
     if (!body.isEmpty()) bytes += "Content-Type: application/json\r\n";
     bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;

@@ -5,7 +5,8 @@
 // "Range: bytes=0-N" (no Range while it holds nothing) and the last one with
 // 200, answers status queries ("Content-Range: bytes */TOTAL") the same way,
 // and refuses with 400 a chunk that is mislabelled, leaves a hole or
-// contradicts bytes it holds. Faults can be scripted for the next requests.
+// contradicts bytes it holds. Faults can be scripted for the next requests,
+// and lies for all of them.
 // It runs on the thread that made it: an event loop must run for it.
 
 #include <QByteArray>
@@ -57,6 +58,14 @@ public:
     // The next chunk is read but never answered (nor listed in `requests`).
     void holdNextChunk();
 
+    // Lying endpoints. Every chunk keeps only its first `bytes` and the
+    // answer's Range says so (one byte: a server that takes a byte at a time).
+    void keepOnlyOfEveryChunk(qint64 bytes) { keepEvery_ = bytes; }
+    // Every accepted chunk is answered with 200, also before the end.
+    void answerEveryChunkWithSuccess() { earlySuccess_ = true; }
+    // Every 308 answer carries this Range value, whatever the endpoint holds.
+    void answerRange(const QByteArray& range) { lyingRange_ = range; }
+
 signals:
     // A chunk's first body bytes arrived.
     void chunkBytesArrived();
@@ -85,6 +94,9 @@ private:
     int dropTimes_ = 0;
     qint64 keepOnly_ = -1;
     bool holdNext_ = false;
+    qint64 keepEvery_ = -1;
+    bool earlySuccess_ = false;
+    QByteArray lyingRange_;
 };
 
 }  // namespace fixtures

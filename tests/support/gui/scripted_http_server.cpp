@@ -28,6 +28,7 @@ QByteArray reasonOf(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 302: return "Found";
     case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
@@ -89,6 +90,21 @@ ScriptedReply ScriptedReply::text(int status, const QByteArray& body)
     reply.status = status;
     reply.body = body;
     reply.headers = {{"Content-Type", "text/plain"}};
+    return reply;
+}
+
+ScriptedReply ScriptedReply::html(int status, const QByteArray& body)
+{
+    ScriptedReply reply = text(status, body);
+    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    return reply;
+}
+
+ScriptedReply ScriptedReply::redirect(const QByteArray& location, int status)
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.headers = {{"Location", location}};
     return reply;
 }
 

@@ -36,6 +36,8 @@ struct ScriptedReply {
 
     static ScriptedReply json(const QByteArray& body, int status = 200);
     static ScriptedReply text(int status, const QByteArray& body);
+    static ScriptedReply html(int status, const QByteArray& body);
+    static ScriptedReply redirect(const QByteArray& location, int status = 302);
     static ScriptedReply silence();
 };
 

@@ -297,3 +297,68 @@ TEST_F(CloudIngestTest, AFailedTransferIsReportedWithTheUploadersMessage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CloudIngestTest, AnAnswerThatIsNotTheAccountOrNoAnswerAtAllEndsTheUploadWithTheErrorNumber)
+{
+    const struct {
+        const char* name;
+        CloudStandIn::Step step;
+        fixtures::ScriptedReply reply;
+        int status;
+    } cases[] = {
+        {"html account", CloudStandIn::Step::Account,
+         fixtures::ScriptedReply::html(200, "<html><body>Maintenance</body></html>"), 200},
+        {"account without the limits", CloudStandIn::Step::Account,
+         fixtures::ScriptedReply::json(R"({"tiles_count": 0, "storage_used": 0})"), 200},
+        {"silent account", CloudStandIn::Step::Account, fixtures::ScriptedReply::silence(), 0},
+        {"silent announcement", CloudStandIn::Step::Announce, fixtures::ScriptedReply::silence(), 0},
+        {"silent status", CloudStandIn::Step::Status, fixtures::ScriptedReply::silence(), 0},
+    };
+    signIn();
+    service->setTransferTimeout(300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.answerNext(c.step, c.reply);
+        upload(1000);
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(events->events.filter(QRegularExpression("^(error|tiles|storage)")),
+                  QStringList{"error: " + kUnknown.arg(c.status)});
+    }
+}
+
+TEST_F(CloudIngestTest, TheTokenFollowsNoRedirectToAnotherHost)
+{
+    fixtures::ScriptedHttpServer elsewhere;
+    elsewhere.setHandler([](const fixtures::ReceivedRequest&) { return fixtures::ScriptedReply::json("{}"); });
+    signIn();
+    for (const auto step : {CloudStandIn::Step::Account, CloudStandIn::Step::Announce}) {
+        cloud.answerNext(step, fixtures::ScriptedReply::redirect(elsewhere.origin("/v1/datasets/ingest").toUtf8()));
+        upload(1000);
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(events->named("error"), QStringList{"error: " + kUnknown.arg(302)});
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+TEST_F(CloudIngestTest, AnUploadAddressOtherThanHttpsEndsTheTransferAndLeavesLocalFilesAlone)
+{
+    ASSERT_TRUE(folder.isValid());
+    const QString victim = folder.filePath("precious.txt");
+    QFile precious(victim);
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.write("keep me");
+    precious.close();
+    cloud.setUploadAddress(QUrl::fromLocalFile(victim).toString());
+    upload(600000);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(events->named("error"),
+              QStringList{"error: File upload failed:\nThe upload address " + QUrl::fromLocalFile(victim).toString() +
+                          " was refused: only https is allowed (plain http only to a loopback host)."});
+    ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+    EXPECT_EQ(precious.readAll(), "keep me");
+    EXPECT_TRUE(cloud.requestLines().filter("/process").isEmpty());
+}
+
+}  // namespace

@@ -206,6 +206,26 @@ TEST(GoogleDrive, SelfSignedTokenEndpointIsRefused)
     EXPECT_GE(guitest::takeWarnings("SSL handshake failed"), 1);
 }
 
+TEST(GoogleDrive, AnUploadLocationOffTheOpeningHostOrOutsideHttpsIsRefused)
+{
+    struct Case {
+        QByteArray location;
+        QString shown;
+    };
+    for (const Case& test : {Case{"http://upload.example.org/session?upload_id=secret", "http://upload.example.org/session"},
+                             Case{"http://127.0.0.2/session", "http://127.0.0.2/session"},
+                             Case{"file:///tmp/session", "file:///tmp/session"}}) {
+        DriveRun run;
+        run.google.answerUploadLocation(test.location);
+        ASSERT_TRUE(run.run());
+        EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: failed"});
+        EXPECT_TRUE(run.events.contains("The upload address " + test.shown +
+                                        " was refused: only https on the host of the opening request is allowed."))
+            << run.events.join(" | ").toStdString();
+        EXPECT_TRUE(run.uploads.requests().isEmpty());
+    }
+}
+
 TEST(GoogleDrive, WithoutFileNothingStarts)
 {
     DriveRun run;

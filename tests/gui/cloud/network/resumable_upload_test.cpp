@@ -10,6 +10,7 @@
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive_uploader.h"
 #include "support/gui/resumable_upload_endpoint.h"
+#include "support/gui/scripted_http_server.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ TEST(ResumableUpload, ShortRangeAnswerMakesTheNextChunkStartAfterIt)
         QList<QByteArray> ranges;
         QList<int> delays;  // an answer that takes nothing counts as a failed attempt
     };
-    for (const Case& test : {Case{100000, {"bytes 0-524287/600000", "bytes 100000-599999/600000"}, {}},
+    // Less than 256 KiB taken, short of the end, is charged to the retries too.
+    for (const Case& test : {Case{262144, {"bytes 0-524287/600000", "bytes 262144-599999/600000"}, {}},
+                             Case{100000, {"bytes 0-524287/600000", "bytes 100000-599999/600000"}, {250}},
                              Case{0, {"bytes 0-524287/600000", "bytes 0-524287/600000", "bytes 524288-599999/600000"},
                                   {250}}}) {
         UploadRun upload(600000);
@@ -176,6 +179,116 @@ TEST(ResumableUpload, WaitingRepeatOfAnEarlierUploadDoesNothingInTheNext)
     EXPECT_EQ(seen.events, QStringList{"success"});
     EXPECT_EQ(first.requests().size(), 1);
     EXPECT_EQ(second.contentRanges(), (QList<QByteArray>{"bytes 0-524287/600000", "bytes 524288-599999/600000"}));
+}
+
+// Chunk requests of an upload: the requests that carried bytes.
+int chunkRequests(const ResumableUploadEndpoint& endpoint)
+{
+    int count = 0;
+    for (const auto& request : endpoint.requests()) count += request.bodySize > 0 ? 1 : 0;
+    return count;
+}
+
+TEST(ResumableUpload, AnEndpointTakingOneBytePerChunkUsesUpTheRetries)
+{
+    UploadRun upload(600000);
+    upload.endpoint.keepOnlyOfEveryChunk(1);
+    ASSERT_TRUE(upload.run());
+    EXPECT_EQ(upload.timer->delays, (QList<int>{250, 500, 1000, 2000, 4000}));
+    EXPECT_LE(chunkRequests(upload.endpoint), 6);
+    EXPECT_EQ(upload.seen.events,
+              (QStringList{"message: The upload endpoint took 1 bytes of the chunk of 524288 bytes", "error"}));
+    EXPECT_EQ(upload.endpoint.held().size(), 6);
+}
+
+TEST(ResumableUpload, AnEarlySuccessGoesOnWithTheNextChunkUntilTheEndpointHoldsTheFile)
+{
+    UploadRun upload(600000);
+    upload.endpoint.answerEveryChunkWithSuccess();
+    QList<qint64> heldAtSuccess;
+    QObject::connect(&upload.uploader, &GoogleDriveUploader::uploadSuccessful,
+                     [&upload, &heldAtSuccess] { heldAtSuccess.append(upload.endpoint.held().size()); });
+    ASSERT_TRUE(upload.run());
+    EXPECT_EQ(upload.seen.events, QStringList{"success"});
+    EXPECT_EQ(heldAtSuccess, QList<qint64>{600000});
+    EXPECT_EQ(upload.endpoint.contentRanges(), (QList<QByteArray>{"bytes 0-524287/600000", "bytes 524288-599999/600000"}));
+    EXPECT_EQ(cloudtest::sha256(upload.endpoint.held()), cloudtest::fileSha256(upload.path));
+    EXPECT_TRUE(upload.timer->delays.isEmpty());
+}
+
+TEST(ResumableUpload, ARangeBeyondTheFileIsAProtocolErrorOfTheEndpoint)
+{
+    for (const QByteArray& range : {QByteArray("bytes=0-9223372036854775807"), QByteArray("bytes=0-99999999999999999999"),
+                                   QByteArray("bytes=0-600000"), QByteArray("bytes=0--5")}) {
+        UploadRun upload(600000);
+        upload.endpoint.answerRange(range);
+        ASSERT_TRUE(upload.run());
+        EXPECT_EQ(upload.timer->delays, (QList<int>{250, 500, 1000, 2000, 4000})) << range.toStdString();
+        ASSERT_EQ(upload.seen.events.size(), 2);
+        EXPECT_EQ(upload.seen.events[0], "message: The upload endpoint answered with the invalid Range \"" +
+                                             QString::fromLatin1(range) + "\" for a file of 600000 bytes");
+        EXPECT_EQ(upload.seen.events[1], "error");
+    }
+}
+
+TEST(ResumableUpload, AChunkThatStallsFailsAfterTheStallTimeAndIsRepeated)
+{
+    UploadRun upload(600000);
+    upload.uploader.setTransferTimeout(300);
+    upload.endpoint.holdNextChunk();
+    ASSERT_TRUE(upload.run());
+    EXPECT_EQ(upload.seen.events, QStringList{"success"});
+    EXPECT_EQ(upload.timer->delays, QList<int>{250});
+    EXPECT_EQ(cloudtest::sha256(upload.endpoint.held()), cloudtest::fileSha256(upload.path));
+}
+
+TEST(ResumableUpload, AnEndpointThatNeverAnswersUsesUpTheRetriesWithATextThatSaysSo)
+{
+    QTemporaryDir folder;
+    fixtures::ScriptedHttpServer silent;
+    silent.route("/upload", fixtures::ScriptedReply::silence());
+    GoogleDriveUploader uploader;
+    uploader.setTransferTimeout(200);
+    auto timer = std::make_shared<RecordingDelayTimer>();
+    uploader.setDelayTimer(timer);
+    UploaderSignals seen(uploader);
+    uploader.fastUpload(cloudtest::makeFile(folder, 100000), silent.origin("/upload"));
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 20000));
+    EXPECT_EQ(seen.events, (QStringList{"message: Nothing moved for 0.2 s: the connection to " + silent.origin("/upload") +
+                                            " was given up",
+                                        "error"}));
+    EXPECT_EQ(silent.requests().size(), 6);
+}
+
+TEST(ResumableUpload, OnlyHttpsOrLoopbackHttpUploadAddressesAreUsed)
+{
+    QTemporaryDir folder;
+    const QString victim = folder.filePath("precious.txt");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    const QString rule = "only https is allowed (plain http only to a loopback host)";
+    struct Case {
+        QString address;
+        QString shown;
+    };
+    for (const Case& test : {Case{QUrl::fromLocalFile(victim).toString(), QUrl::fromLocalFile(victim).toString()},
+                             Case{"http://upload.example.org/session?signature=secret", "http://upload.example.org/session"},
+                             Case{"ftp://127.0.0.1/session", "ftp://127.0.0.1/session"},
+                             Case{"session-7", "session-7"}}) {
+        GoogleDriveUploader uploader;
+        UploaderSignals seen(uploader);
+        uploader.fastUpload(cloudtest::makeFile(folder, 100000), test.address);
+        ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 5000));
+        EXPECT_EQ(seen.events,
+                  (QStringList{"message: The upload address " + test.shown + " was refused: " + rule + ".", "error"}));
+        EXPECT_FALSE(uploader.isUploading());
+    }
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep me");
 }
 
 TEST(ResumableUpload, UnreadableFileIsReported)

@@ -4,7 +4,10 @@
 // origin + "/v1"), then one line per request it receives ("METHOD target")
 // and serves until it is stopped. With --store DIR, every upload that is
 // sent for processing is written to DIR under its announced file name and
-// a line "stored: PATH" says so.
+// a line "stored: PATH" says so. With --lie NAME the cloud misbehaves:
+// "silent-account" never answers the account request, "html-account"
+// answers it with an HTML page, "one-byte-chunks" takes one byte of each
+// chunk, "early-success" answers every chunk with 200.
 
 #include <iostream>
 
@@ -12,6 +15,7 @@
 #include <QCoreApplication>
 
 #include "support/gui/cloud_stand_in.h"
+#include "support/gui/resumable_upload_endpoint.h"
 
 namespace {
 
@@ -27,6 +31,8 @@ void addOptions(QCommandLineParser& parser)
         {QStringLiteral("tiles-limit"), QStringLiteral("Most tile sets the account may hold."), QStringLiteral("N")},
         {QStringLiteral("store"), QStringLiteral("Folder for finished uploads."), QStringLiteral("DIR")},
         {QStringLiteral("tls"), QStringLiteral("Serve https with a self-signed certificate.")},
+        {QStringLiteral("lie"), QStringLiteral("Misbehave: silent-account, html-account, one-byte-chunks, early-success."),
+         QStringLiteral("NAME")},
     });
 }
 
@@ -39,6 +45,24 @@ void applyOptions(const QCommandLineParser& parser, fixtures::CloudStandIn& clou
     if (parser.isSet(QStringLiteral("tiles-limit")))
         account.tilesCountLimit = parser.value(QStringLiteral("tiles-limit")).toInt();
     if (parser.isSet(QStringLiteral("store"))) cloud.setStoreFolder(parser.value(QStringLiteral("store")));
+}
+
+// False when the name is not known.
+bool applyLie(const QString& lie, fixtures::CloudStandIn& cloud)
+{
+    using Step = fixtures::CloudStandIn::Step;
+    if (lie == QLatin1String("silent-account")) {
+        cloud.answerAlways(Step::Account, fixtures::ScriptedReply::silence());
+    } else if (lie == QLatin1String("html-account")) {
+        cloud.answerAlways(Step::Account, fixtures::ScriptedReply::html(200, "<html><body>Maintenance</body></html>"));
+    } else if (lie == QLatin1String("one-byte-chunks")) {
+        cloud.setUploadPreparation([](fixtures::ResumableUploadEndpoint& endpoint) { endpoint.keepOnlyOfEveryChunk(1); });
+    } else if (lie == QLatin1String("early-success")) {
+        cloud.setUploadPreparation([](fixtures::ResumableUploadEndpoint& endpoint) { endpoint.answerEveryChunkWithSuccess(); });
+    } else {
+        return lie.isEmpty();
+    }
+    return true;
 }
 
 }  // namespace
@@ -54,7 +78,7 @@ int main(int argc, char** argv)
     const uint port = arguments.size() == 1 ? arguments.first().toUInt(&ok) : 0;
     if (!ok || port > 65535) {
         std::cerr << "Usage: cloud-standin PORT [--token T] [--hosting-key K] [--plan P] [--tiles-limit N] "
-                     "[--store DIR] [--tls]\n";
+                     "[--store DIR] [--tls] [--lie NAME]\n";
         return 2;
     }
     const auto transport = parser.isSet(QStringLiteral("tls")) ? fixtures::ScriptedHttpServer::Transport::SelfSignedTls
@@ -65,6 +89,10 @@ int main(int argc, char** argv)
         return 1;
     }
     applyOptions(parser, cloud);
+    if (!applyLie(parser.value(QStringLiteral("lie")), cloud)) {
+        std::cerr << "cloud-standin: unknown --lie " << parser.value(QStringLiteral("lie")).toStdString() << "\n";
+        return 2;
+    }
     QObject::connect(&cloud, &fixtures::CloudStandIn::requestLogged, [](const QString& line) {
         std::cout << line.toStdString() << std::endl;
     });
