@@ -1,7 +1,8 @@
-// What the completion pages share: the tile set that a finished render of
-// the task chosen on the Tasks page produced, drawn by the map preview, with
-// its place on disk. A file's preview is the task's output file; a folder's
-// is made by the tile server for the page. The preview is loaded again when
+// What the completion pages share: the tile set that a finished render or
+// merge of the task chosen on the Tasks page produced, drawn by the map
+// preview, with its place on disk. A render's file is previewed as the
+// task's output file, a merge's result by the merge's own preview; a
+// folder's preview is made by the tile server for the page. The preview is loaded again when
 // a render finishes, so a page shown during the render follows its end.
 import QtQuick
 import QtQuick.Controls
@@ -17,7 +18,11 @@ Item {
     property bool folder: false
 
     readonly property QtObject task: tasks.options
-    readonly property string output: task ? task.tilerService.output : ""
+    // A merge's result is its own preview, kept by the merge.
+    readonly property bool merge: task !== null && task.workflow === Task.Merging
+    readonly property QtObject mergeResult: merge ? task.merger.outputFile : null
+    readonly property string output: !task ? "" : merge ? (mergeResult ? mergeResult.filepath : "")
+                                                        : task.tilerService.output
     // The source the preview draws; set again to reload it.
     property QtObject shown: null
     // The folder's preview that this page asked the tile server for.
@@ -38,6 +43,8 @@ Item {
         if (folder) {
             folderPreview = output.length > 0 ? tileServer.addSource(null, output) : null
             shown = folderPreview
+        } else if (merge) {
+            shown = mergeResult
         } else if (task.sources.outputFile) {
             shown = task.sources.outputFile.viewerSource
         }

@@ -1,6 +1,7 @@
 // The queue page ("My tasks"): the listed tasks with their type, status and
 // progress, the running render's clock, and the actions on the task chosen
-// in the list (report, cancel, edit, remove, save, open folder). Everything comes
+// in the list (report, cancel, edit, remove, save, view the result, open
+// folder). Everything comes
 // from the task queue ("tasks") and the render service ("renderer").
 import QtQuick
 import QtQuick.Controls
@@ -18,6 +19,10 @@ Item {
     readonly property bool selectedUploaded: selected !== null && selected.status === Task.StateFinished
                                              && selected.cloud >= 0
                                              && (selected.workflow === Task.Uploading || selected.uploadPending())
+    // The chosen task made a tile set here: a finished render or merge.
+    readonly property bool selectedHasResult: selected !== null && selected.status === Task.StateFinished
+                                              && (selected.workflow === Task.Rendering
+                                                  || selected.workflow === Task.Merging)
     readonly property QtObject runningMerge: tasks.running !== null && tasks.running.workflow === Task.Merging
                                              ? tasks.running.merger : null
 
@@ -251,12 +256,25 @@ Item {
                 onClicked: window.showPage(WizardPage.ViewRemotePage)
             }
             Button {
+                objectName: "viewResultButton"
+                text: qsTr("View result")
+                visible: tasksPage.selectedHasResult
+                onClicked: window.showPage(tasksPage.resultPage(tasksPage.selected))
+            }
+            Button {
                 objectName: "openOutputFolderButton"
                 text: qsTr("Open output folder")
                 visible: tasksPage.selected !== null && tasksPage.selected.workflow !== Task.None
                 onClicked: tasks.openOutputFolder()
             }
         }
+    }
+
+    // The completion page of a finished task: a folder of tiles, or one
+    // file (every merge, and renders into MBTiles or GeoPackage).
+    function resultPage(task) {
+        return task.workflow === Task.Rendering && task.tilerService.storeType === TilerService.StoreFolder
+                ? WizardPage.CompletePageFolder : WizardPage.CompletePagePackage
     }
 
     function openInCloud(task) {

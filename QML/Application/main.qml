@@ -113,11 +113,11 @@ ApplicationWindow {
                 id: openTaskAction
                 objectName: "openTaskAction"
                 text: qsTr("&Open task...")
-                enabled: window.hasSelectedTask && !loading.isLoading
-                onTriggered: {
-                    if (window.tiler.loadTask(""))
-                        window.showPage(WizardPage.InputPage)
-                }
+                // As the start page's "Open saved task": only into a fresh
+                // task; the loader moves to the Input page once it has read
+                // the file.
+                enabled: window.hasSelectedTask && tasks.active.workflow === Task.None && !loading.isLoading
+                onTriggered: tasks.loadTask()
             }
             Action {
                 id: saveTaskAction

@@ -69,6 +69,13 @@ SettingsService* TilerService::settingsService() const
 
 bool TilerService::jobIsFree() const { return !thread_ || !thread_->isRunning(); }
 
+bool TilerService::jobLocked() const
+{
+    if (jobIsFree()) return false;
+    qWarning("TilerService: the settings of a rendering task stay as they are");
+    return true;
+}
+
 void TilerService::setTiler(TilingJob* job)
 {
     if (job == job_.get()) return;
@@ -333,6 +340,7 @@ void TilerService::emitDerivedFormat()
 
 void TilerService::setTileFormat(int type)
 {
+    if (jobLocked()) return;
     if (type == tileFormat_) return;
     job_->setTileFormat(formatRecord(type));
     tileFormat_ = type;
@@ -348,6 +356,7 @@ void TilerService::readTileFormat()
 
 void TilerService::setFormatOverlay(bool overlay)
 {
+    if (jobLocked()) return;
     if (overlay == formatOverlay()) return;
     setTileFormat(overlay ? FormatPNG8A : FormatJPEG);
     emitDerivedFormat();
@@ -355,6 +364,7 @@ void TilerService::setFormatOverlay(bool overlay)
 
 void TilerService::setFormatCompression(int compression)
 {
+    if (jobLocked()) return;
     if (compression == formatCompression()) return;
     int type = 0;
     if (formatOverlay()) {
@@ -372,6 +382,7 @@ void TilerService::setFormatCompression(int compression)
 
 void TilerService::setFormatSize(int size)
 {
+    if (jobLocked()) return;
     if (size == formatSize() || formatCompression() != FormatCompressionPNG) return;
     const bool overlay = formatOverlay();
     int type = tileFormat_;
@@ -419,6 +430,7 @@ void TilerService::applyQuality(int quality, int& member, int (TilingJob::*write
 
 void TilerService::setQualityPNG(int quality)
 {
+    if (jobLocked()) return;
     if (quality == qualityPNG_) return;
     applyQuality(quality, qualityPNG_, &TilingJob::setQuantQuality);
     emit qualityPNGChanged(qualityPNG_);
@@ -426,6 +438,7 @@ void TilerService::setQualityPNG(int quality)
 
 void TilerService::setQualityJPEG(int quality)
 {
+    if (jobLocked()) return;
     if (quality == qualityJPEG_) return;
     applyQuality(quality, qualityJPEG_, &TilingJob::setJpegQuality);
     emit qualityJPEGChanged(qualityJPEG_);
@@ -433,6 +446,7 @@ void TilerService::setQualityJPEG(int quality)
 
 void TilerService::setQualityWEBP(int quality)
 {
+    if (jobLocked()) return;
     if (quality == qualityWEBP_) return;
     applyQuality(quality, qualityWEBP_, &TilingJob::setWebpQuality);
     if (qualityWEBP_ == quality) job_->setWebpLossless(quality == 100 ? 1 : 0);
@@ -441,6 +455,7 @@ void TilerService::setQualityWEBP(int quality)
 
 void TilerService::setIgnoreAlpha(bool ignore)
 {
+    if (jobLocked()) return;
     if (ignore == ignoreAlpha_) return;
     ignoreAlpha_ = ignore;
     job_->setIgnoreAlpha(ignore ? 1 : 0);
@@ -459,6 +474,7 @@ void TilerService::setJobText(const QString& text, QString& member, void (Tiling
 
 void TilerService::setName(const QString& text)
 {
+    if (jobLocked()) return;
     if (text == name_) return;
     setJobText(text, name_, &TilingJob::setName, &TilingJob::unsetName);
     emit nameChanged(name_);
@@ -466,6 +482,7 @@ void TilerService::setName(const QString& text)
 
 void TilerService::setDescription(const QString& text)
 {
+    if (jobLocked()) return;
     if (text == description_) return;
     setJobText(text, description_, &TilingJob::setDescription, &TilingJob::unsetDescription);
     emit descriptionChanged(description_);
@@ -473,6 +490,7 @@ void TilerService::setDescription(const QString& text)
 
 void TilerService::setLegend(const QString& text)
 {
+    if (jobLocked()) return;
     if (text == legend_) return;
     setJobText(text, legend_, &TilingJob::setLegend, &TilingJob::unsetLegend);
     emit legendChanged(legend_);
@@ -480,6 +498,7 @@ void TilerService::setLegend(const QString& text)
 
 void TilerService::setAttribution(const QString& text)
 {
+    if (jobLocked()) return;
     if (text == attribution_) return;
     setJobText(text, attribution_, &TilingJob::setAttribution, &TilingJob::unsetAttribution);
     if (text.isEmpty()) attribution_ = fromUtf8(job_->attribution(false));
@@ -488,6 +507,7 @@ void TilerService::setAttribution(const QString& text)
 
 void TilerService::setBackgroundColor(const QColor& color)
 {
+    if (jobLocked()) return;
     if (color == backgroundColor_) return;
     if (color.isValid())
         job_->setBackgroundColor(rgb(color));
@@ -498,6 +518,7 @@ void TilerService::setBackgroundColor(const QColor& color)
 
 void TilerService::setNodata(const QColor& color)
 {
+    if (jobLocked()) return;
     // The member shows black for a job without nodata; only a job already
     // holding the same colour (or none, for an invalid colour) is unchanged.
     RgbColor current;
@@ -527,6 +548,7 @@ void TilerService::turnGarminOff()
 
 void TilerService::setProfile(int profile)
 {
+    if (jobLocked()) return;
     if (profile == profile_) return;
     const int old = profile_;
     if (old == ProfileGearth) {
@@ -548,6 +570,7 @@ void TilerService::setProfile(int profile)
 
 void TilerService::unsetExplicitProfile()
 {
+    if (jobLocked()) return;
     const int old = profile_;
     job_->unsetProfile();
     if (old == ProfileGearth) {
@@ -564,6 +587,7 @@ void TilerService::unsetExplicitProfile()
 
 void TilerService::setGarmin(bool on)
 {
+    if (jobLocked()) return;
     if (on == garmin_) return;
     garmin_ = on;
     if (on) {
@@ -582,6 +606,7 @@ void TilerService::setGarmin(bool on)
 
 void TilerService::setClampToSeaFloor(bool on)
 {
+    if (jobLocked()) return;
     if (on == clampToSeaFloor_) return;
     job_->setKmlClampToSeaFloor(on ? 1 : 0);
     clampToSeaFloor_ = on;
@@ -589,6 +614,7 @@ void TilerService::setClampToSeaFloor(bool on)
 
 void TilerService::setTilingPreset(int preset)
 {
+    if (jobLocked()) return;
     if (preset == tilingPreset_) return;
     tilingPreset_ = preset;
     job_->setPreset(preset);
@@ -599,6 +625,7 @@ void TilerService::setTilingPreset(int preset)
 
 void TilerService::setStoreType(int type)
 {
+    if (jobLocked()) return;
     if (type == storeType_) return;
     if (type == StoreMBTiles && profile_ != ProfileMercator && errorService()) {
         const ErrorService::UserAnswer answer = errorService()->raiseQuestion(
@@ -630,6 +657,7 @@ void TilerService::setStoreType(int type)
 
 void TilerService::unsetExplicitStoreType()
 {
+    if (jobLocked()) return;
     job_->unsetStoreKind();
     storeType_ = job_->storeKind();
     emit storeTypeChanged(storeType_);
@@ -651,6 +679,7 @@ void TilerService::applyGlobalZoom()
 
 void TilerService::setMinGlobalZoom(int min, bool)
 {
+    if (jobLocked()) return;
     if (min == minGlobalZoom_) return;
     if (min > maxGlobalZoom_) {
         if (minGlobalZoom_ == maxGlobalZoom_) {
@@ -673,6 +702,7 @@ int TilerService::highestNativeMaxZoom() const
 
 void TilerService::setMaxGlobalZoom(int max, bool)
 {
+    if (jobLocked()) return;
     if (max > 27) return;
     if (max < minGlobalZoom_ && !garmin_) max = minGlobalZoom_;
     if (max == maxGlobalZoom_) return;
@@ -690,7 +720,11 @@ void TilerService::setMaxGlobalZoom(int max, bool)
     emit maxGlobalZoomChanged(max);
 }
 
-void TilerService::unsetGlobalZoom() { job_->unsetZoomRange(); }
+void TilerService::unsetGlobalZoom()
+{
+    if (jobLocked()) return;
+    job_->unsetZoomRange();
+}
 
 void TilerService::setIntMember(int value, int& member, void (TilerService::*notify)(int))
 {
@@ -738,6 +772,7 @@ bool TilerService::validateRetinaScale(double scale) const
 
 void TilerService::setRetinaScale(double scale)
 {
+    if (jobLocked()) return;
     if (fuzzyEqual(scale, retinaScale_)) return;
     if (validateRetinaScale(scale)) {
         retinaScale_ = scale;
@@ -748,6 +783,7 @@ void TilerService::setRetinaScale(double scale)
 
 void TilerService::setRetina(bool on)
 {
+    if (jobLocked()) return;
     if (on == retina_) return;
     if (on)
         job_->setScale(retinaScale_);
@@ -759,18 +795,51 @@ void TilerService::setRetina(bool on)
 
 // ---- options read from the job at each read --------------------------------------------------
 
-void TilerService::setWorkingDir(const QString& path) { job_->setWorkDirectory(path.toStdString()); }
-void TilerService::setGoogleMapsAPIKey(const QString& key) { job_->setGoogleMapsApiKey(key.toStdString()); }
-void TilerService::setThreads(int threads) { job_->setThreadCount(threads); }
-void TilerService::unsetThreads() { job_->unsetThreadCount(); }
-void TilerService::setVisibilityOrder(int index, int order) { job_->setDrawingPosition(index, order); }
+void TilerService::setWorkingDir(const QString& path)
+{
+    if (jobLocked()) return;
+    job_->setWorkDirectory(path.toStdString());
+}
+void TilerService::setGoogleMapsAPIKey(const QString& key)
+{
+    if (jobLocked()) return;
+    job_->setGoogleMapsApiKey(key.toStdString());
+}
+void TilerService::setThreads(int threads)
+{
+    if (jobLocked()) return;
+    job_->setThreadCount(threads);
+}
+void TilerService::unsetThreads()
+{
+    if (jobLocked()) return;
+    job_->unsetThreadCount();
+}
+void TilerService::setVisibilityOrder(int index, int order)
+{
+    if (jobLocked()) return;
+    job_->setDrawingPosition(index, order);
+}
 
-void TilerService::setResampling(int code) { job_->setResampling(isResamplingSupported(code) ? code : 1); }
-void TilerService::setOverviewsResampling(int code) { job_->setOverviewResampling(code); }
-void TilerService::setTilingScheme(int scheme) { job_->setTileNaming(scheme); }
+void TilerService::setResampling(int code)
+{
+    if (jobLocked()) return;
+    job_->setResampling(isResamplingSupported(code) ? code : 1);
+}
+void TilerService::setOverviewsResampling(int code)
+{
+    if (jobLocked()) return;
+    job_->setOverviewResampling(code);
+}
+void TilerService::setTilingScheme(int scheme)
+{
+    if (jobLocked()) return;
+    job_->setTileNaming(scheme);
+}
 
 void TilerService::setSparse(int sparse)
 {
+    if (jobLocked()) return;
     if (sparse == SparseDefault)
         job_->unsetSparse();
     else if (sparse == Sparse)
@@ -779,12 +848,36 @@ void TilerService::setSparse(int sparse)
         job_->setSparse(0);
 }
 
-void TilerService::setMBTilesCompatibility(bool flag) { job_->setMbtilesCompatible(flag ? 1 : 0); }
-void TilerService::setSrsSaveEpsg(bool flag) { job_->setSrsEpsg(flag ? 1 : 0); }
-void TilerService::unsetOverviewsResampling() { job_->unsetOverviewResampling(); }
-void TilerService::unsetTilingScheme() { job_->unsetTileNaming(); }
-void TilerService::unsetSparseOutput() { job_->unsetSparse(); }
-void TilerService::unsetSrsSaveEpsg() { job_->unsetSrsEpsg(); }
+void TilerService::setMBTilesCompatibility(bool flag)
+{
+    if (jobLocked()) return;
+    job_->setMbtilesCompatible(flag ? 1 : 0);
+}
+void TilerService::setSrsSaveEpsg(bool flag)
+{
+    if (jobLocked()) return;
+    job_->setSrsEpsg(flag ? 1 : 0);
+}
+void TilerService::unsetOverviewsResampling()
+{
+    if (jobLocked()) return;
+    job_->unsetOverviewResampling();
+}
+void TilerService::unsetTilingScheme()
+{
+    if (jobLocked()) return;
+    job_->unsetTileNaming();
+}
+void TilerService::unsetSparseOutput()
+{
+    if (jobLocked()) return;
+    job_->unsetSparse();
+}
+void TilerService::unsetSrsSaveEpsg()
+{
+    if (jobLocked()) return;
+    job_->unsetSrsEpsg();
+}
 
 int TilerService::resampling() const
 {

@@ -375,6 +375,9 @@ private:
     void applyQuality(int quality, int& member, int (TilingJob::*write)(int));
     // False while the task's render thread holds the job.
     bool jobIsFree() const;
+    // True, with a warning, while the render thread holds the job: a setter
+    // then changes neither the job nor what it shows.
+    bool jobLocked() const;
     int highestNativeMaxZoom() const;
     void turnGarminOff();
     void readZoomLimits();

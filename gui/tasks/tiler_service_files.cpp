@@ -107,6 +107,7 @@ void TilerService::reset()
 
 void TilerService::resetFinalize()
 {
+    if (jobLocked()) return;
     resetting_ = true;
     job_->clear();
     init(false);
@@ -167,6 +168,7 @@ void TilerService::dropJobWatermark()
 
 void TilerService::loadAppSettings(bool force)
 {
+    if (jobLocked()) return;
     SettingsService* settings = settingsService();
     if (!settings) return;
     const QString key = settings->googleMapsAPIKey();
@@ -186,6 +188,7 @@ void TilerService::loadAppSettings(bool force)
 
 void TilerService::applyAppSettings()
 {
+    if (jobLocked()) return;
     SettingsService* settings = settingsService();
     if (!settings) return;
     const QStringList changed = settings->changedKeys();
@@ -209,6 +212,7 @@ void TilerService::applyAppSettings()
 
 void TilerService::settingsUnsetAppLevel()
 {
+    if (jobLocked()) return;
     job_->unsetEcwMaxMemoryPercent();
     job_->unsetJpegAllowLarge();
     job_->unsetGoogleMapsApiKey();
@@ -217,21 +221,32 @@ void TilerService::settingsUnsetAppLevel()
 
 void TilerService::setCustomWatermarkText(std::shared_ptr<const WatermarkImage> record)
 {
+    if (jobLocked()) return;
     job_->setWatermarkText(record ? record->text : std::string());
     job_->setWatermarkImage(std::move(record));
 }
 
 void TilerService::setCustomWatermarkImage(std::shared_ptr<const WatermarkImage> record)
 {
+    if (jobLocked()) return;
     job_->unsetWatermarkText();
     job_->setWatermarkImage(std::move(record));
 }
 
 void TilerService::unsetCustomWatermark()
 {
+    if (jobLocked()) return;
     job_->unsetWatermarkText();
     job_->unsetWatermarkImage();
 }
 
-void TilerService::setWatermarkOpacity(int percent) { job_->setWatermarkOpacity(percent); }
-void TilerService::unsetWatermarkOpacity() { job_->unsetWatermarkOpacity(); }
+void TilerService::setWatermarkOpacity(int percent)
+{
+    if (jobLocked()) return;
+    job_->setWatermarkOpacity(percent);
+}
+void TilerService::unsetWatermarkOpacity()
+{
+    if (jobLocked()) return;
+    job_->unsetWatermarkOpacity();
+}

@@ -38,6 +38,7 @@ QString jobText(int (TilingJob::*getter)(std::string*) const, const TilingJob& j
 
 void TilerService::setOutput(const QString& path)
 {
+    if (jobLocked()) return;
     if (path == output_) return;
     output_ = path;
     if (path.isEmpty()) {
@@ -143,6 +144,7 @@ bool TilerService::createOutputFolder(QString* path)
 
 bool TilerService::setOutputFile()
 {
+    if (jobLocked()) return false;
     if (!prepareForOutput()) return false;
     QString path = chooseOutputPath();
     if (path.isEmpty()) return false;
@@ -163,16 +165,45 @@ bool TilerService::setOutputFile()
 
 // ---- tiling grid ------------------------------------------------------------------------------
 
-bool TilerService::setTileSize(const QSize& size) { return job_->setTileSize(size.width(), size.height()) == 0; }
-void TilerService::unsetExplicitTileSize() { job_->unsetTileSize(); }
-void TilerService::unsetExplicitTilingBox() { job_->unsetTilingBounds(); }
-void TilerService::unsetExplicitTilingResolution() { job_->unsetTilingResolution(); }
-void TilerService::setTilingCentered(bool centered) { job_->setTilingCentered(centered ? 1 : 0); }
-void TilerService::unsetExplicitTilingCentered() { job_->unsetTilingCentered(); }
-void TilerService::unsetExplicitTilingWkt() { job_->unsetTilingSrs(); }
+bool TilerService::setTileSize(const QSize& size)
+{
+    if (jobLocked()) return false;
+    return job_->setTileSize(size.width(), size.height()) == 0;
+}
+void TilerService::unsetExplicitTileSize()
+{
+    if (jobLocked()) return;
+    job_->unsetTileSize();
+}
+void TilerService::unsetExplicitTilingBox()
+{
+    if (jobLocked()) return;
+    job_->unsetTilingBounds();
+}
+void TilerService::unsetExplicitTilingResolution()
+{
+    if (jobLocked()) return;
+    job_->unsetTilingResolution();
+}
+void TilerService::setTilingCentered(bool centered)
+{
+    if (jobLocked()) return;
+    job_->setTilingCentered(centered ? 1 : 0);
+}
+void TilerService::unsetExplicitTilingCentered()
+{
+    if (jobLocked()) return;
+    job_->unsetTilingCentered();
+}
+void TilerService::unsetExplicitTilingWkt()
+{
+    if (jobLocked()) return;
+    job_->unsetTilingSrs();
+}
 
 bool TilerService::setTilingBox(const QString& text)
 {
+    if (jobLocked()) return false;
     QString normalised = text;
     normalised.replace(QLatin1Char('\n'), QLatin1Char(' '));
     normalised.replace(QStringLiteral(", "), QStringLiteral(" "));
@@ -200,6 +231,7 @@ bool TilerService::setTilingBox(const QString& text)
 
 bool TilerService::setTilingResolution(int type, int zoom, const QString& value)
 {
+    if (jobLocked()) return false;
     TilingResolution record;
     if (type == kResolutionGiven) {
         bool ok = false;
@@ -217,6 +249,7 @@ bool TilerService::setTilingResolution(int type, int zoom, const QString& value)
 
 bool TilerService::setTilingWktEpsg(const QString& wkt)
 {
+    if (jobLocked()) return false;
     const std::optional<std::string> definition = webMercatorSrsText(wkt.toStdString());
     if (!definition) {
         message(ErrorService::MessageError,

@@ -35,6 +35,8 @@ int main(int argc, char** argv)
     MainApplication application(argc, argv);
     MainApplication::setOrganizationName(identity::organisationName);
     MainApplication::setApplicationName(identity::productName);
+    // The jobs follow the graphical program's rules, as in the program.
+    setGraphicalFrontEnd(true);
     ErrorInfo error;
     if (initGdalEnvironment(&error) != 0) return 1;
     guitest::installMessageCapture();

@@ -27,6 +27,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {1, 10, "%s: Error creating directory."},
     {1, 11, "%s: Error handling file."},
     {1, 12, "%s: Error creating temporary directory."},
+    {1, 13, "%s: Not a regular file."},
+    {1, 14, "%s: The file is larger than %d MB, the most a task file may hold."},
 
     {2, 0, "Invalid %s."},
     {2, 1, "%s: Invalid %s."},

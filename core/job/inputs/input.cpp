@@ -402,6 +402,8 @@ const Georeference* Input::georeference() const
     if (!rasterProfile) {
         if (const Georeference* own = explicitGeoreference()) return own;
         if (embeddedGeoreference_) return embeddedGeoreference_.get();
+        // A vector dataset is placed by its extent.
+        if (vector_ && vector_->extentGeoreference()) return vector_->extentGeoreference();
         const bool pixelSpaceFallback = job_ && job_->tilingSrsWkt(nullptr) != 0 && job_->inputCount() == 1;
         if (!pixelSpaceFallback) return nullptr;
     }

@@ -8,6 +8,7 @@
 // undoes them exactly once, so any text survives a write and a read and no
 // text can turn into options of its own.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +48,20 @@ std::string quoted(std::string_view text);
 // quoted part makes an argument even when it is empty.
 std::vector<std::string> splitLine(std::string_view line);
 
-// The arguments of every line of the file, in order. 0, or -1 with (1, 6)
-// when the file cannot be opened, (1, 7) when it cannot be read.
+// The largest task file read: a few hundred bytes per input with its
+// options, so room for tens of thousands of inputs, yet a bound on the
+// memory a file given by mistake can take.
+inline constexpr uint64_t kMaxTaskFileBytes = 16u * 1024 * 1024;
+
+// Whether a task file may be read, asked before it is opened: the path must
+// name a regular file (links followed), not a folder, FIFO or device, of at
+// most kMaxTaskFileBytes. 0, or -1 with (1, 6) when it cannot be examined,
+// (1, 13) when it is not a regular file, (1, 14) when it is too large.
+int checkTaskFile(const std::string& path, ErrorInfo* error);
+
+// The arguments of every line of the file, in order, after checkTaskFile;
+// the file opened is checked again and read no further than the limit. 0,
+// or -1 with the errors of checkTaskFile, (1, 7) when it cannot be read.
 int readArguments(const std::string& path, std::vector<std::string>* out, ErrorInfo* error);
 
 // The whole text writeTaskFile writes. 0, or -1 with the error filled and

@@ -41,9 +41,33 @@ std::vector<std::string_view> splitLines(std::string_view text)
     return lines;
 }
 
+// The verdict on a task file from what it is. 0, or -1 with the error.
+int judgeTaskFile(const std::string& path, const FileFacts& facts, ErrorInfo* error)
+{
+    if (!facts.regular) {
+        setError(error, 1, 13, path);
+        return -1;
+    }
+    if (facts.size > TaskFile::kMaxTaskFileBytes) {
+        setError(error, 1, 14, path, static_cast<int>(TaskFile::kMaxTaskFileBytes / (1024 * 1024)));
+        return -1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 namespace TaskFile {
+
+int checkTaskFile(const std::string& path, ErrorInfo* error)
+{
+    FileFacts facts;
+    if (fileFactsUtf8(path, &facts) != 0) {
+        setErrorWithSystemMessage(error, 1, 6, path);
+        return -1;
+    }
+    return judgeTaskFile(path, facts, error);
+}
 
 std::vector<std::string> splitLine(std::string_view line)
 {
@@ -77,19 +101,26 @@ std::vector<std::string> splitLine(std::string_view line)
 
 int readArguments(const std::string& path, std::vector<std::string>* out, ErrorInfo* error)
 {
-    std::unique_ptr<FILE, FileCloser> file(openFileUtf8(path, "rb"));
+    if (checkTaskFile(path, error) != 0) return -1;
+    // The name may have been given to another file since the check.
+    FileFacts facts;
+    std::unique_ptr<FILE, FileCloser> file(openForReadingUtf8(path, &facts));
     if (!file) {
         setErrorWithSystemMessage(error, 1, 6, path);
         return -1;
     }
+    if (judgeTaskFile(path, facts, error) != 0) return -1;
+    // A file that grows while it is read is read no further than the limit.
     std::string text;
     char block[65536];
     size_t read = 0;
-    while ((read = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, read);
+    while (text.size() <= kMaxTaskFileBytes && (read = std::fread(block, 1, sizeof block, file.get())) > 0)
+        text.append(block, read);
     if (std::ferror(file.get())) {
         setErrorWithSystemMessage(error, 1, 7, path);
         return -1;
     }
+    if (text.size() > kMaxTaskFileBytes) return judgeTaskFile(path, FileFacts{true, text.size()}, error);
     // Editors on some systems start a UTF-8 text with a byte-order mark.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (std::string_view(text).starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());

@@ -134,6 +134,11 @@ int VectorInput::open(Input& input, TilingJob* job, const std::string& path, Err
         SrsOwner srs;
         extent_ = worldExtentIn(createSrs(&srs, nullptr) == 0 ? srs.get() : nullptr);
     }
+    extentGeoreference_.reset();
+    if (extent_.isValid()) {
+        extentGeoreference_ = std::make_unique<Georeference>();
+        Georeference::fromBounds(extent_, extentGeoreference_.get());
+    }
     return 0;
 }
 

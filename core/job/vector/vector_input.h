@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "job/base/error_info.h"
+#include "job/georef/georeference.h"
 #include "job/georef/srs_owner.h"
 #include "job/schemes/bounds.h"
 #include "job/vector/vector_layer.h"
@@ -38,6 +39,9 @@ public:
     TilingJob* job() const { return job_; }
     Input* input() const { return input_; }
     const Bounds& extent() const { return extent_; }
+    // The bounds georeference of the extent, made when the dataset is
+    // opened; null when the extent is not valid.
+    const Georeference* extentGeoreference() const { return extentGeoreference_.get(); }
     int layerCount() const { return static_cast<int>(layers_.size()); }
     VectorLayer* layer(int index) const;
     // Sum of the stored feature counts; a layer not counted (-1) adds -1.
@@ -81,6 +85,7 @@ private:
     TilingJob* job_ = nullptr;
     Input* input_ = nullptr;
     Bounds extent_;
+    std::unique_ptr<Georeference> extentGeoreference_;
     std::vector<std::unique_ptr<VectorLayer>> layers_;
     int64_t totalFeatureCount_ = 0;
     int nativeMinZoom_ = -1;

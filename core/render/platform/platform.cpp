@@ -1,5 +1,6 @@
 #include "render/platform/platform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,42 @@ uint64_t fileSizeUtf8(const std::string& path)
     struct stat attributes {};
     if (::stat(path.c_str(), &attributes) != 0) return 0;
     return static_cast<uint64_t>(attributes.st_size);
+}
+
+namespace {
+
+FileFacts factsOf(const struct stat& attributes)
+{
+    return FileFacts{S_ISREG(attributes.st_mode), static_cast<uint64_t>(std::max<off_t>(attributes.st_size, 0))};
+}
+
+}  // namespace
+
+int fileFactsUtf8(const std::string& path, FileFacts* out)
+{
+    struct stat attributes {};
+    if (::stat(path.c_str(), &attributes) != 0) return -1;
+    *out = factsOf(attributes);
+    return 0;
+}
+
+FILE* openForReadingUtf8(const std::string& path, FileFacts* facts)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat attributes {};
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    FILE* file = nullptr;
+    if (::fstat(descriptor, &attributes) == 0 && flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        file = ::fdopen(descriptor, "rb");
+    if (!file) {
+        const int reason = errno;
+        ::close(descriptor);
+        errno = reason;
+        return nullptr;
+    }
+    *facts = factsOf(attributes);
+    return file;
 }
 
 uint64_t physicalMemorySize()

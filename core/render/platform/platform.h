@@ -35,6 +35,22 @@ std::string createDirectoryUtf8(const std::string& path);
 // The size of the file in bytes, 0 when it cannot be read.
 uint64_t fileSizeUtf8(const std::string& path);
 
+// What a path names, links followed: a regular file or something else
+// (folder, FIFO, device, socket), and its size in bytes.
+struct FileFacts {
+    bool regular = false;
+    uint64_t size = 0;
+};
+
+// The facts of the file a path names. 0, or -1 with errno set.
+int fileFactsUtf8(const std::string& path, FileFacts* out);
+
+// Opens a file for reading in binary mode without waiting for a writer of a
+// FIFO or a device; `facts` receives what the opened file is, so that the
+// caller judges the file it holds, not a name that may have changed. Null
+// with errno set when it cannot be opened.
+FILE* openForReadingUtf8(const std::string& path, FileFacts* facts);
+
 // ---- System facts -------------------------------------------------------
 
 // Total physical memory in bytes, 0 when the system does not answer.

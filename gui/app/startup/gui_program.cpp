@@ -16,6 +16,7 @@
 #include "app/startup/main_application.h"
 #include "app/startup/quit_signals.h"
 #include "app/startup/startup_steps.h"
+#include "job/tiling_job.h"
 #include "preview/server/gdal_url_scheme.h"
 #include "tasks/tasks_service.h"
 
@@ -82,6 +83,10 @@ int runGuiProgram(int argc, char** argv) { return runGuiProgram(argc, argv, null
 
 int runGuiProgram(int argc, char** argv, const std::function<void(QQmlApplicationEngine&)>& started)
 {
+    // Every job of this program follows the graphical program's rules (no
+    // "-o" needed, missing inputs skipped, GeoPackage by default); set
+    // before the services make the first job.
+    setGraphicalFrontEnd(true);
     startup::setQtEnvironment();
     startup::initialiseWebEngine();
     startup::setWebEngineFlags();

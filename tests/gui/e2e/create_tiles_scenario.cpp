@@ -4,8 +4,8 @@
 // Format page takes PNG into a folder, the Output Coordinates page Web
 // Mercator, the Output Settings page shows the estimates and takes the
 // output folder from the file chooser, the task list shows the render
-// finished with its report, GDAL reads the tiles, and the completion page
-// shows the tile set. Every page visited leaves its screenshot; the Input
+// finished with its report, GDAL reads the tiles, and its "View result"
+// opens the completion page, which shows the tile set. Every page visited leaves its screenshot; the Input
 // and completion pages must show the raster's colour. The tiles go into the
 // artifacts folder's "create/".
 
@@ -22,6 +22,7 @@
 #include "app/registry/service_manager.h"
 #include "e2e/raster_colour.h"
 #include "e2e/screenshots.h"
+#include "e2e/workflow_steps.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 #include "tasks/tiler_service.h"
@@ -34,11 +35,6 @@ namespace {
 
 constexpr int stepTimeoutMs = 60000;
 constexpr int renderTimeoutMs = 600000;
-constexpr int drawTimeoutMs = 180000;  // a loaded machine draws the first tiles late
-// Enough of the window in the raster's colour to be its image, not a speck.
-constexpr int colourPixels = 2000;
-// WizardPage.Pages of the completion page of a folder.
-constexpr int completePageFolder = 14;
 
 bool fail(const std::string& what)
 {
@@ -67,23 +63,6 @@ bool choose(PageDriver& pages, const QString& combo, int index)
     if (!box) return false;
     box->setProperty("currentIndex", index);
     return QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));
-}
-
-// The page's screenshot once the window shows the raster's colour.
-bool screenshotWithColour(PageDriver& pages, const QString& page, const QColor& colour)
-{
-    if (!shown(pages, page)) return false;
-    int found = 0;
-    pages.waitFor([&] {
-        found = e2e::pixelsOfColour(pages.window()->grabWindow(), colour);
-        return found >= colourPixels;
-    }, drawTimeoutMs);
-    if (!e2e::screenshotPage(pages, page)) return false;
-    const QImage saved(QDir(e2e::artifactsFolder()).filePath(page + QStringLiteral(".png")));
-    found = e2e::pixelsOfColour(saved, colour);
-    std::cout << "colour: " << page.toStdString() << ": " << found << " pixel(s) of " << colour.name().toStdString()
-              << std::endl;
-    return found >= colourPixels || fail(page.toStdString() + " does not show the raster's colour");
 }
 
 QString inputRaster()
@@ -196,15 +175,15 @@ int runCreateTiles(PageDriver& pages, const QStringList&)
     QDir(e2e::artifactsFolder(QStringLiteral("create"))).removeRecursively();
     const QString output = e2e::artifactsFolder(QStringLiteral("create"));
 
-    if (!dropOnStartPage(pages, input) || !screenshotWithColour(pages, QStringLiteral("InputPage"), colour) ||
+    if (!dropOnStartPage(pages, input) || !e2e::screenshotWithColour(pages, QStringLiteral("InputPage"), colour) ||
         !walkOutputPages(pages, chooser, output))
         return 1;
     Task* task = waitForRender(pages);
     if (!task || !e2e::screenshotPage(pages, QStringLiteral("TasksPage")) || !checkTiles(output, colour)) return 1;
 
-    ServiceManager::instance()->get<TasksService>()->setOptions(task);
-    QMetaObject::invokeMethod(pages.window(), "showPage", Q_ARG(QVariant, completePageFolder));
-    return screenshotWithColour(pages, QStringLiteral("CompletePageFolder"), colour) ? 0 : 1;
+    // The task list's own action opens the result.
+    const QString page = QStringLiteral("CompletePageFolder");
+    return e2e::viewResult(pages, 0, page) && e2e::screenshotWithColour(pages, page, colour) ? 0 : 1;
 }
 
 const CommandRegistration createTiles({QStringLiteral("create_tiles"), QString(), runCreateTiles});

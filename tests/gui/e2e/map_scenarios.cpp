@@ -9,6 +9,10 @@
 //   footprints, delivered by the page through the channel object
 //   "inputPage", select their rows of the Input page, Control toggles, and a
 //   click beside them clears the selection.
+// - shapefile-footprint: a shapefile dropped on the Input page is placed by
+//   its extent: no georeference dialog opens, NEXT is enabled, its bounds
+//   are listed and the page's own map draws its footprint, which the
+//   page's screenshot shows in the selection's colour.
 
 #include <iostream>
 
@@ -17,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -28,6 +33,7 @@
 
 #include <memory>
 
+#include "e2e/raster_colour.h"
 #include "e2e/screenshots.h"
 #include "sources/inputs/list/source_service.h"
 #include "sources/inputs/source/source.h"
@@ -37,10 +43,40 @@
 namespace {
 
 constexpr int loadTimeoutMs = 60000;
+// The outline of a footprint across a good part of the map, not a speck.
+constexpr int kOutlinePixels = 300;
 
 bool fail(const std::string& what)
 {
     std::cerr << "e2e: " << what << '\n';
+    return false;
+}
+
+// Runs the script in the web view's page and returns what it leaves as the
+// page's title ("" when it leaves nothing within the time).
+QString evaluateIn(PageDriver& pages, QObject* view, const QString& script)
+{
+    static int runs = 0;
+    if (!view) return {};
+    const QString marker = QStringLiteral("e2e:%1:").arg(++runs);
+    QMetaObject::invokeMethod(view, "runJavaScript",
+                              Q_ARG(QString, QStringLiteral("document.title = '%1' + (%2);").arg(marker, script)));
+    QString title;
+    pages.waitFor([&] {
+        title = view->property("title").toString();
+        return title.startsWith(marker);
+    }, 10000);
+    return title.startsWith(marker) ? title.mid(marker.size()) : QString();
+}
+
+// Polls the script in the view until it answers "true" (each evaluation
+// runs the event loop itself).
+bool becomesTrue(PageDriver& pages, QObject* view, const QString& script)
+{
+    for (int attempt = 0; attempt < 120; ++attempt) {
+        if (evaluateIn(pages, view, script) == QStringLiteral("true")) return true;
+        pages.settle(500);
+    }
     return false;
 }
 
@@ -93,27 +129,11 @@ public:
     QQuickWindow* window() const { return window_.get(); }
     QObject* webView() const { return window_ ? window_->property("webView").value<QObject*>() : nullptr; }
 
-    // Runs the script in the page and returns what it leaves as the page's
-    // title ("" when it leaves nothing within the time).
-    QString evaluate(const QString& script)
-    {
-        QObject* view = webView();
-        if (!view) return {};
-        const QString marker = QStringLiteral("e2e:%1:").arg(++runs_);
-        QMetaObject::invokeMethod(view, "runJavaScript",
-                                  Q_ARG(QString, QStringLiteral("document.title = '%1' + (%2);").arg(marker, script)));
-        QString title;
-        pages_.waitFor([&] {
-            title = view->property("title").toString();
-            return title.startsWith(marker);
-        }, 10000);
-        return title.startsWith(marker) ? title.mid(marker.size()) : QString();
-    }
+    QString evaluate(const QString& script) { return evaluateIn(pages_, webView(), script); }
 
 private:
     PageDriver& pages_;
     std::unique_ptr<QQuickWindow> window_;
-    int runs_ = 0;
 };
 
 SourceService* inputList(PageDriver& pages)
@@ -212,16 +232,9 @@ bool footprintClick(PageDriver& pages)
         if (input) uids.insert(input->fileInfo().fileName() == QStringLiteral("west.tif") ? 0 : uids.size(), input->uid());
     }
     if (uids.size() != 2) return fail("the inputs have no uids");
-    // Polled by hand: each evaluation runs the event loop itself.
     const QString drawn = QStringLiteral("velmoraMap.footprintPixel('%1') !== null && velmoraMap.footprintPixel('%2') !== null")
                               .arg(uids[0], uids[1]);
-    bool shown = false;
-    for (int attempt = 0; attempt < 120 && !shown; ++attempt) {
-        shown = host.evaluate(drawn) == QStringLiteral("true");
-        if (!shown) pages.settle(500);
-    }
-    if (!shown)
-        return fail("the footprints are not drawn");
+    if (!becomesTrue(pages, host.webView(), drawn)) return fail("the footprints are not drawn");
 
     // The selection marks of the rows ("*" selected) after each click.
     const auto clickThenRows = [&](const QString& where, bool control) {
@@ -261,9 +274,72 @@ bool footprintClick(PageDriver& pages)
     return true;
 }
 
+// A polygon over central Europe as a shapefile (with its .prj) made by ogr2ogr.
+QString writeShapefile(const QString& folder)
+{
+    const QString geojson = QDir(folder).filePath(QStringLiteral("area.geojson"));
+    QFile polygon(geojson);
+    if (!polygon.open(QIODevice::WriteOnly)) return {};
+    polygon.write(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"area"},)"
+                  R"("geometry":{"type":"Polygon","coordinates":[[[5,45],[25,45],[25,55],[5,55],[5,45]]]}}]})");
+    polygon.close();
+    const QString shapefile = QDir(folder).filePath(QStringLiteral("area.shp"));
+    for (const char* suffix : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+        QFile::remove(QDir(folder).filePath(QStringLiteral("area") + QLatin1String(suffix)));
+    const int status = QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ogr2ogr")),
+                                         {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), shapefile, geojson});
+    return status == 0 ? shapefile : QString();
+}
+
+bool hidden(PageDriver& pages, const QString& name)
+{
+    QObject* dialog = pages.object(name);
+    return dialog && !dialog->property("visible").toBool();
+}
+
+bool shapefileFootprint(PageDriver& pages)
+{
+    const QString shapefile = writeShapefile(e2e::artifactsFolder(QStringLiteral("map")));
+    if (shapefile.isEmpty()) return fail("ogr2ogr cannot write the shapefile");
+    if (!listInputs(pages, {shapefile})) return false;
+    SourceService* sources = inputList(pages);
+    QObject* loading = pages.windowObject("loading");
+    if (!pages.waitFor([&] { return !loading->property("isLoading").toBool(); }, loadTimeoutMs))
+        return fail("the loading does not end");
+    Source* input = sources->getSource(0);
+    if (!input) return fail("the shapefile is not listed");
+    std::cout << "georeference: " << input->georeference().toStdString() << std::endl;
+    std::cout << "bounds: " << input->liveBounds().toStdString() << std::endl;
+    if (!input->correctGeoreference()) return fail("the shapefile has no georeference");
+    if (sources->property("loadingSrcGeoData").toBool()) return fail("the adding still waits for a dialog");
+    if (!hidden(pages, QStringLiteral("geolocationDialog")) || !hidden(pages, QStringLiteral("coordinateSystemDialog")))
+        return fail("a dialog opened by itself");
+    QQuickItem* next = pages.item(QStringLiteral("inputNextButton"));
+    if (!next || !next->isEnabled()) return fail("NEXT is not enabled");
+
+    // The page's own map draws the footprint.
+    QObject* map = pages.object(QStringLiteral("inputFootprintMap"));
+    QObject* footprints = map ? map->property("item").value<QObject*>() : nullptr;
+    QObject* view = footprints ? footprints->property("webView").value<QObject*>() : nullptr;
+    if (!map || !map->property("visible").toBool() || !view) return fail("the Input page shows no map");
+    if (!becomesTrue(pages, view, QStringLiteral("velmoraMap.footprintPixel('%1') !== null").arg(input->uid())))
+        return fail("the footprint is not drawn");
+    // The outline of the selected input, once the map has drawn it.
+    const QColor selected(0xe6, 0x39, 0x46);
+    pages.waitFor([&] { return e2e::pixelsOfColour(pages.window()->grabWindow(), selected) >= kOutlinePixels; },
+                  loadTimeoutMs);
+    if (!e2e::screenshotPage(pages, QStringLiteral("InputPage"))) return false;
+    const QImage saved(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("InputPage.png")));
+    const int outline = e2e::pixelsOfColour(saved, selected);
+    std::cout << "footprint: " << outline << " pixel(s) of its outline" << std::endl;
+    return outline >= kOutlinePixels || fail("the screenshot shows no footprint");
+}
+
 const CommandRegistration vectorPreviewScenario({QStringLiteral("vector-preview"), QString(),
     [](PageDriver& pages, const QStringList&) { return vectorPreview(pages) ? 0 : 1; }});
 const CommandRegistration footprintClickScenario({QStringLiteral("footprint-click"), QString(),
     [](PageDriver& pages, const QStringList&) { return footprintClick(pages) ? 0 : 1; }});
+const CommandRegistration shapefileFootprintScenario({QStringLiteral("shapefile-footprint"), QString(),
+    [](PageDriver& pages, const QStringList&) { return shapefileFootprint(pages) ? 0 : 1; }});
 
 }  // namespace

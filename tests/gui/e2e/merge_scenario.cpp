@@ -1,7 +1,8 @@
 // merge ENGINE: two MBTiles made by the console tiler (ENGINE) merged along
 // the start page and the merge pages; the task list reaches "Finished" with
-// a report, and the merged file holds the union of their tiles. Every page
-// visited leaves its picture; the files stay in the "merge" folder of the
+// a report, the merged file holds the union of their tiles, and the task's
+// "View result" opens the completion page that names it. Every page visited leaves
+// its picture; the files stay in the "merge" folder of the
 // artifacts.
 
 #include <iostream>
@@ -54,6 +55,13 @@ bool mergeTwo(PageDriver& pages, const QString& engine)
     expected.insert(detail.begin(), detail.end());
     if (expected.empty() || e2e::tileKeys(merged) != expected) return fail("the merged file is not the union");
     std::cout << "merged: " << merged.toStdString() << " (" << expected.size() << " tiles)" << std::endl;
+
+    // The task list opens the merged file on the completion page of a file.
+    const QString page = QStringLiteral("CompletePagePackage");
+    if (!e2e::viewResult(pages, 0, page) || !e2e::screenshotPage(pages, page)) return false;
+    QObject* name = pages.find(page + QStringLiteral("Name"));
+    if (!name || name->property("text").toString() != QStringLiteral("merged.mbtiles"))
+        return fail("the completion page does not name the merged file");
     return true;
 }
 

@@ -3,12 +3,22 @@
 //   over on the start page with the task list below it in the history.
 //   The georeferencer page (a web view) exists only while it is shown.
 //   MY TASKS reaches the task list even when nothing lies below the start page.
+// open-task-menu: File > Open task... loads a task file into the fresh task
+//   and the loader moves to the Input page, with the start page and the task
+//   list below it; once the task holds inputs the entry is disabled and
+//   opens nothing.
 
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariant>
 
+#include "e2e/screenshots.h"
 #include "e2e/steps.h"
+#include "support/fixtures.h"
+#include "walkthrough/listed_chooser.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
@@ -19,6 +29,7 @@ using e2e::check;
 
 constexpr int tasksPage = 19;
 constexpr int createTilesPage = 0;
+constexpr int inputPage = 1;
 constexpr int georeferencerPage = 11;
 
 int historyCall(PageDriver& pages, const char* method)
@@ -67,6 +78,51 @@ int wizardScenario(PageDriver& pages)
                ? 0
                : 1;
 }
+
+int openTaskMenuScenario(PageDriver& pages)
+{
+    const QDir folder(e2e::artifactsFolder(QStringLiteral("open-task")));
+    const QString raster = QString::fromStdString(
+        fixtures::writeRaster(folder.filePath(QStringLiteral("in.tif")).toStdString(), 64, 64, 3));
+    const QString taskFile = folder.filePath(QStringLiteral("in.vlp"));
+    QFile task(taskFile);
+    if (!task.open(QIODevice::WriteOnly) || task.write(("\"" + raster + "\"\n").toUtf8()) < 0) return 1;
+    task.close();
+
+    ListedChooser chooser;
+    MessageAnswers answers(pages, false);
+    auto* sources = qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"));
+    // The rows the Input page holds when it comes into view.
+    int rowsWhenShown = -1;
+    QQuickItem* page = pages.item(QStringLiteral("InputPage"));
+    const QMetaObject::Connection watch = QObject::connect(page, &QQuickItem::visibleChanged, page, [&] {
+        if (page->isVisible() && rowsWhenShown < 0) rowsWhenShown = sources->rowCount();
+    });
+    chooser.answers = {taskFile};
+    const bool opened = e2e::trigger(pages, QStringLiteral("openTaskAction")) &&
+                        e2e::waitShown(pages, QStringLiteral("InputPage"));
+    QObject::disconnect(watch);
+    if (!opened || !check(rowsWhenShown == 1, QStringLiteral("the page moved only once the task was loaded")))
+        return 1;
+    if (!check(historyCall(pages, "pages") == 3 && historyCall(pages, "currentPage") == inputPage,
+               QStringLiteral("the loader moved on with the task list and the start page below")))
+        return 1;
+
+    // Only a fresh task takes a task file.
+    QObject* action = pages.object(QStringLiteral("openTaskAction"));
+    if (!check(!action->property("enabled").toBool(), QStringLiteral("the entry is disabled in a task with inputs")))
+        return 1;
+    chooser.answers = {taskFile};
+    QMetaObject::invokeMethod(action, "trigger");
+    pages.waitFor([&] { return !pages.windowObject("loading")->property("isLoading").toBool(); }, e2e::stepTimeoutMs);
+    return check(chooser.answers.size() == 1 && sources->rowCount() == 1,
+                 QStringLiteral("a task with inputs opens no task file"))
+               ? 0
+               : 1;
+}
+
+const CommandRegistration openTaskMenuRegistration({QStringLiteral("open-task-menu"), QString(),
+    [](PageDriver& pages, const QStringList&) { return openTaskMenuScenario(pages); }});
 
 const CommandRegistration wizardRegistration({QStringLiteral("wizard"), QString(),
                                               [](PageDriver& pages, const QStringList&) { return wizardScenario(pages); }});

@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QVariant>
 
 #include <sqlite3.h>
 
+#include "e2e/raster_colour.h"
 #include "e2e/screenshots.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/page_driver.h"
@@ -21,6 +24,7 @@ namespace {
 constexpr int stepTimeoutMs = 60000;
 constexpr int layoutMs = 300;
 constexpr int mapDrawMs = 2000;
+constexpr int drawTimeoutMs = 180000;  // a loaded machine draws the first tiles late
 
 bool run(const QString& program, const QStringList& arguments)
 {
@@ -134,6 +138,26 @@ bool statusReached(PageDriver& pages, int row, const QString& status, int timeou
     std::cerr << "e2e: task row " << row << " shows \"" << textOf(pages, name).toStdString() << "\", not \""
               << status.toStdString() << "\"\n";
     return false;
+}
+
+bool screenshotWithColour(PageDriver& pages, const QString& page, const QColor& colour, int pixels)
+{
+    if (!shown(pages, page)) return false;
+    pages.waitFor([&] { return pixelsOfColour(pages.window()->grabWindow(), colour) >= pixels; }, drawTimeoutMs);
+    if (!screenshotPage(pages, page)) return false;
+    const QImage saved(QDir(artifactsFolder()).filePath(page + QStringLiteral(".png")));
+    const int found = pixelsOfColour(saved, colour);
+    std::cout << "colour: " << page.toStdString() << ": " << found << " pixel(s) of " << colour.name().toStdString()
+              << std::endl;
+    if (found >= pixels) return true;
+    std::cerr << "e2e: " << page.toStdString() << " does not show " << colour.name().toStdString() << '\n';
+    return false;
+}
+
+bool viewResult(PageDriver& pages, int row, const QString& page)
+{
+    const QString button = QStringLiteral("viewResultButton");
+    return chooseTask(pages, row) && shown(pages, button) && pages.click(button) && shown(pages, page);
 }
 
 QString reportOf(PageDriver& pages, int row)

@@ -1,11 +1,13 @@
 #pragma once
-// Steps the merge and task-list scenarios share: tile sets made by the
-// console tiler, the merge pages from the start page to the queued task, and
-// waits on the pages and on the task list.
+// Steps the merge, create-tiles and task-list scenarios share: tile sets made
+// by the console tiler, the merge pages from the start page to the queued
+// task, waits on the pages and on the task list, and the finished task's
+// result on its completion page.
 
 #include <set>
 #include <tuple>
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,15 @@ bool statusReached(PageDriver& pages, int row, const QString& status, int timeou
 
 // Chooses the row in the task list and lets its actions be laid out.
 bool chooseTask(PageDriver& pages, int row);
+
+// The page's screenshot once the main window shows at least `pixels`
+// pixels of `colour` (its map has drawn the tiles); the saved picture must
+// show them too. False, with a line on stderr, otherwise.
+bool screenshotWithColour(PageDriver& pages, const QString& page, const QColor& colour, int pixels = 2000);
+
+// Chooses the finished task in that row of the task list and opens its
+// result with "View result"; true once the completion page `page` shows.
+bool viewResult(PageDriver& pages, int row, const QString& page);
 
 // Chooses the row in the task list, opens its report and returns the text
 // the report window shows (empty when it does not open), then closes it.

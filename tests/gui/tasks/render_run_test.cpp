@@ -3,11 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <QSignalSpy>
 
 #include <sqlite3.h>
 
+#include "job/tasks/task_file.h"
 #include "support/message_recorder.h"
 #include "tasks/queue_fixture.h"
 #include "tasks/tiler_service.h"
@@ -187,6 +189,45 @@ TEST_F(RenderRun, RenderAlongsideEditsOfAnotherTaskWritesTheSameTiles)
     ASSERT_TRUE(turnUntil([a] { return a->status() == Task::StateFinished; }));
     EXPECT_EQ(mbtilesTiles(folder.file("a.mbtiles")), mbtilesTiles(folder.file("alone.mbtiles")));
     EXPECT_FALSE(mbtilesTiles(folder.file("a.mbtiles")).isEmpty());
+}
+
+// While a task renders its job belongs to the render thread: edits of its
+// own output settings change neither the job nor what the settings show.
+TEST_F(RenderRun, RunningTaskKeepsItsSettings)
+{
+    Task* running = addRender(renderArguments(folder.file("long.mbtiles"), 16));
+    TilerService* tiler = running->tiler();
+    std::string before;
+    ASSERT_EQ(TaskFile::toText(*tiler->job(), &before, nullptr), 0);
+    const QVariantMap shownBefore{{"name", tiler->name()}, {"tileFormat", tiler->tileFormat()},
+                                  {"qualityJPEG", tiler->qualityJPEG()}, {"maxGlobalZoom", tiler->maxGlobalZoom()},
+                                  {"output", tiler->output()}, {"storeType", tiler->storeType()}};
+    ASSERT_TRUE(turnUntil([tiler] { return tiler->tilerThread()->isRunning(); }));
+
+    const std::vector<std::function<void()>> edits{
+        [tiler] { tiler->setName(QStringLiteral("changed")); },
+        [tiler] { tiler->setTileFormat(TilerService::FormatPNG32); },
+        [tiler] { tiler->setQualityJPEG(40); },
+        [tiler] { tiler->setMaxGlobalZoom(9); },
+        [tiler] { tiler->setProfile(TilerService::ProfileGearth); },
+        [tiler] { tiler->setStoreType(TilerService::StoreFolder); },
+        [tiler] { tiler->setOutput(QStringLiteral("/elsewhere")); },
+        [tiler] { tiler->setBackgroundColor(QColor(1, 2, 3)); },
+        [tiler] { tiler->setResampling(TilerService::ResamplingCubic); },
+        [tiler] { tiler->setWatermarkOpacity(50); },
+        [tiler] { EXPECT_FALSE(tiler->setTilingBox(QStringLiteral("1 2 3 4"))); },
+        [tiler] { tiler->resetFinalize(); },
+    };
+    for (const auto& edit : edits) edit();
+    EXPECT_EQ(guitest::takeWarnings(QStringLiteral("settings of a rendering task")), static_cast<int>(edits.size()));
+    for (auto it = shownBefore.cbegin(); it != shownBefore.cend(); ++it)
+        EXPECT_EQ(tiler->property(it.key().toLatin1().constData()), it.value()) << it.key().toStdString();
+
+    tasks->cancelProcessing();
+    ASSERT_TRUE(idle());
+    std::string after;
+    ASSERT_EQ(TaskFile::toText(*tiler->job(), &after, nullptr), 0);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(RenderRun, QuitDuringARenderStartsNothingAndEndsTheRunningTask)

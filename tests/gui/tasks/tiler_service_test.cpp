@@ -27,6 +27,10 @@ TEST_F(TilerTest, AFreshTaskReadsBackTheDefaults)
     EXPECT_EQ(tiler->backgroundColor(), QColor(Qt::white));
     EXPECT_EQ(tiler->outputCoordinatesLabel(), QStringLiteral("Global Mercator"));
     EXPECT_EQ(tiler->job(), tiler->tiler());
+    // The graphical program's default store: one GeoPackage file.
+    EXPECT_TRUE(tiler->job()->frontEnd());
+    EXPECT_EQ(tiler->storeType(), T::StoreGeopackage);
+    EXPECT_EQ(tiler->storeTypeName(), QStringLiteral("GeoPackage"));
 }
 
 TEST_F(TilerTest, EveryFormatTypeIsWrittenAndReadBack)

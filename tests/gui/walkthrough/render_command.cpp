@@ -1,8 +1,12 @@
-// render TASK.vlp... [--cancel|--quit] [--screenshot PNG]: queues each saved
-// task through the pages (start page, open saved task, the wizard's pages,
-// Tasks page), prints "status: NAME: STATUS" whenever a task row appears or
-// changes status and, at the end, "report: NAME: LINE" for every report
-// line of each listed task.
+// render TASK.vlp... [--cancel|--quit] [--output PATH] [--view COLOUR]
+//        [--screenshot PNG]: queues each saved task through the pages (start
+// page, File > Open task..., the Input page the loader moves to, the
+// wizard's pages, Tasks page), prints "status: NAME: STATUS" whenever a task
+// row appears or changes status and, at the end, "report: NAME: LINE" for
+// every report line of each listed task. The output dialog is answered with
+// PATH, else with the task's own output. With --view, each finished task's
+// "View result" opens its completion page, and "view: NAME: PAGE: tiles
+// shown" (or "no tiles") says whether the map shows the tiles' colour.
 //
 // save TASK.vlp COPY.vlp: opens a saved task and saves it with the
 // program's save command.
@@ -10,12 +14,14 @@
 #include <iostream>
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include "app/registry/service_manager.h"
+#include "e2e/raster_colour.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 #include "tasks/tiler_service.h"
@@ -29,10 +35,16 @@ namespace {
 constexpr int stepTimeoutMs = 60000;
 constexpr int renderTimeoutMs = 1800000;
 
+constexpr int drawTimeoutMs = 120000;  // a loaded machine draws the first tiles late
+// Enough of the window in the tiles' colour to be the tiles, not a speck.
+constexpr int tilePixels = 2000;
+
 struct RenderOptions {
     QStringList files;
     bool cancel = false;
     bool quit = false;
+    QString output;
+    QColor view;
     QString screenshot;
 };
 
@@ -43,6 +55,12 @@ bool parse(const QStringList& arguments, RenderOptions& options)
         if (argument == QLatin1String("--cancel")) options.cancel = true;
         else if (argument == QLatin1String("--quit")) options.quit = true;
         else if (argument == QLatin1String("--screenshot") && i + 1 < arguments.size()) options.screenshot = arguments.at(++i);
+        else if (argument == QLatin1String("--output") && i + 1 < arguments.size())
+            options.output = QFileInfo(arguments.at(++i)).absoluteFilePath();
+        else if (argument == QLatin1String("--view") && i + 1 < arguments.size()) {
+            options.view = QColor(arguments.at(++i));
+            if (!options.view.isValid()) return false;
+        }
         else if (argument.startsWith(QLatin1String("--"))) return false;
         else options.files << QFileInfo(argument).absoluteFilePath();
     }
@@ -89,23 +107,32 @@ bool isUnfinished(int status)
            status == Task::StateCloudProcessing;
 }
 
-// Opens the saved task in the task being edited and waits for its load.
+bool pageShown(PageDriver& pages, const QString& page)
+{
+    return pages.waitFor([&] { auto* item = qobject_cast<QQuickItem*>(pages.find(page));
+                               return item && item->isVisible(); }, stepTimeoutMs);
+}
+
+// Opens the saved task in the task being edited with File > Open task...
+// and waits for its load, which ends on the Input page.
 bool openSavedTask(PageDriver& pages, ListedChooser& chooser, const QString& file)
 {
     TasksService* tasks = queue(pages);
     if (!tasks->active() && !pages.click(QStringLiteral("addNewTaskButton"))) return false;
     Task* task = tasks->active();
-    if (!task) return false;
+    QObject* action = pages.object(QStringLiteral("openTaskAction"));
+    if (!task || !action || !action->property("enabled").toBool()) return false;
     chooser.answers = {file};
     QObject* loading = task->loading();
     SignalCounter loadingChanges(loading, SIGNAL(isLoadingChanged(bool, bool)));
-    tasks->loadTask();
+    QMetaObject::invokeMethod(action, "trigger");
     return pages.waitFor(
-        [&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); }, stepTimeoutMs);
+               [&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); }, stepTimeoutMs) &&
+           pageShown(pages, QStringLiteral("InputPage"));
 }
 
 // One file along the wizard: open it, pass the pages, queue it.
-bool queueFile(PageDriver& pages, ListedChooser& chooser, const QString& file)
+bool queueFile(PageDriver& pages, ListedChooser& chooser, const QString& file, const QString& output)
 {
     TasksService* tasks = queue(pages);
     if (!tasks->active()) {
@@ -113,9 +140,8 @@ bool queueFile(PageDriver& pages, ListedChooser& chooser, const QString& file)
         if (!tasks->active()) return true;  // refused: its message is printed
     }
     if (!openSavedTask(pages, chooser, file)) return false;
-    // The output dialog of the settings pages answers with the task's own output.
-    chooser.answers = {tasks->active()->tiler()->output()};
-    QMetaObject::invokeMethod(pages.window(), "showPage", Q_ARG(QVariant, 1));
+    // The output dialog of the settings pages.
+    chooser.answers = {output.isEmpty() ? tasks->active()->tiler()->output() : output};
     for (const char* next : {"inputNextButton", "outputFormatNextButton", "outputSettingsNextButton"}) {
         const QString name = QString::fromLatin1(next);
         if (!pages.waitFor([&] { auto* button = qobject_cast<QQuickItem*>(pages.find(name));
@@ -123,8 +149,34 @@ bool queueFile(PageDriver& pages, ListedChooser& chooser, const QString& file)
             || !pages.click(name))
             return false;
     }
-    return pages.waitFor([&] { auto* page = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("TasksPage")));
-                               return page && page->isVisible(); }, stepTimeoutMs);
+    return pageShown(pages, QStringLiteral("TasksPage"));
+}
+
+// Each finished task's "View result", as a user opens it from the list,
+// then BACK to the list.
+void viewResults(PageDriver& pages, const QColor& colour)
+{
+    TasksService* tasks = queue(pages);
+    for (int row = 0; row < tasks->rowCount(); ++row) {
+        if (tasks->taskList().at(row)->status() != Task::StateFinished) continue;
+        const std::string name = tasks->index(row).data(Qt::DisplayRole).toString().toStdString();
+        if (!pages.click(QStringLiteral("taskRow%1").arg(row)) ||
+            !pageShown(pages, QStringLiteral("viewResultButton")) || !pages.click(QStringLiteral("viewResultButton"))) {
+            std::cout << "view: " << name << ": no View result" << std::endl;
+            continue;
+        }
+        QString page;
+        for (const QString& candidate : {QStringLiteral("CompletePageFolder"), QStringLiteral("CompletePagePackage")})
+            if (pageShown(pages, candidate)) page = candidate;
+        const bool drawn = !page.isEmpty() && pages.waitFor([&] {
+            return e2e::pixelsOfColour(pages.window()->grabWindow(), colour) >= tilePixels;
+        }, drawTimeoutMs);
+        std::cout << "view: " << name << ": " << page.toStdString() << ": " << (drawn ? "tiles shown" : "no tiles")
+                  << std::endl;
+        if (!drawn) pages.window()->grabWindow().save(QStringLiteral("view-%1.png").arg(row));
+        if (!page.isEmpty()) pages.click(page + QStringLiteral("BackButton"));
+        pageShown(pages, QStringLiteral("TasksPage"));
+    }
 }
 
 bool waitUntilDone(PageDriver& pages)
@@ -152,7 +204,7 @@ int runRender(PageDriver& pages, const QStringList& arguments)
     followStatuses(tasks, &pages);
     if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return 1;
     for (const QString& file : options.files) {
-        if (!queueFile(pages, chooser, file)) {
+        if (!queueFile(pages, chooser, file, options.output)) {
             std::cerr << "walkthrough: " << file.toStdString() << " was not queued\n";
             return 1;
         }
@@ -172,7 +224,10 @@ int runRender(PageDriver& pages, const QStringList& arguments)
     }
     const bool ended = waitUntilDone(pages);
     pages.settle(100);  // past the turn in which a next task would start
-    if (!pages.windowClosed() && !pages.quitting()) printReports(tasks);
+    if (!pages.windowClosed() && !pages.quitting()) {
+        printReports(tasks);
+        if (options.view.isValid()) viewResults(pages, options.view);
+    }
     return ended ? 0 : 1;
 }
 
@@ -198,7 +253,9 @@ int runSave(PageDriver& pages, const QStringList& arguments)
 }
 
 const CommandRegistration render({QStringLiteral("render"),
-                                  QStringLiteral("TASK.vlp... [--cancel|--quit] [--screenshot PNG]"), runRender});
+                                  QStringLiteral("TASK.vlp... [--cancel|--quit] [--output PATH] [--view COLOUR] "
+                                                 "[--screenshot PNG]"),
+                                  runRender});
 const CommandRegistration save({QStringLiteral("save"), QStringLiteral("TASK.vlp COPY.vlp"), runSave});
 
 }  // namespace

@@ -450,6 +450,51 @@ TEST_F(TaskFiles, UnreadableFileLeavesTheJobUntouched)
     EXPECT_EQ(name, "kept");
 }
 
+// Only a regular file of bounded size is read: a FIFO without a writer, a
+// device that never ends and a huge file are refused before any reading,
+// with the file's name and the reason.
+TEST_F(TaskFiles, OnlyBoundedRegularFilesAreRead)
+{
+    const std::string fifo = folder.file("fifo.vlp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = folder.file("zero.vlp");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string huge = folder.file("huge.vlp");
+    const std::string limit = folder.file("limit.vlp");
+    writeFile(huge, "");
+    writeFile(limit, "");
+    std::filesystem::resize_file(huge, TaskFile::kMaxTaskFileBytes + 1);
+    std::filesystem::resize_file(limit, TaskFile::kMaxTaskFileBytes);
+    const struct {
+        std::string path;
+        int code;
+        std::string message;
+    } cases[] = {
+        {fifo, 13, fifo + ": Not a regular file."},
+        {zero, 13, zero + ": Not a regular file."},
+        {folder.path(), 13, folder.path() + ": Not a regular file."},
+        {huge, 14, huge + ": The file is larger than 16 MB, the most a task file may hold."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ErrorInfo checked;
+        EXPECT_EQ(TaskFile::checkTaskFile(c.path, &checked), -1);
+        EXPECT_EQ(checked.code, c.code);
+        TilingJob job;
+        job.setName("kept");
+        ErrorInfo error;
+        EXPECT_EQ(readTaskFile(job, c.path, &error), -1);
+        EXPECT_EQ(error.domain, 1);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(errorMessage(&error), c.message);
+        EXPECT_EQ(job.explicitName(nullptr), 0);
+    }
+    ErrorInfo error;
+    EXPECT_EQ(TaskFile::checkTaskFile(limit, &error), 0) << errorMessage(&error);
+    EXPECT_EQ(TaskFile::checkTaskFile(folder.file("none.vlp"), &error), -1);
+    EXPECT_EQ(error.code, 6);
+}
+
 TEST_F(TaskFiles, OptionErrorsComeFromTheParser)
 {
     GraphicalMode graphical;

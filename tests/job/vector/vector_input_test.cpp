@@ -136,6 +136,34 @@ TEST_F(VectorInputs, DatasetWithoutLayersCoversTheWorld)
     EXPECT_EQ(input.vectorInput()->nativeMaxZoom(), 0);
 }
 
+TEST_F(VectorInputs, ExtentPlacesTheInput)
+{
+    Input& input = *add(fixtures::writeLayeredGeoPackage(folder.file("layers.gpkg")));
+    const Georeference* placement = input.georeference();
+    ASSERT_NE(placement, nullptr);
+    EXPECT_EQ(placement->kind(), Georeference::KindBounds);
+    EXPECT_EQ(placement->bounds(), input.vectorInput()->extent());
+    EXPECT_EQ(input.explicitGeoreference(), nullptr);
+    // The footprint follows from it.
+    double xs[4];
+    double ys[4];
+    ASSERT_EQ(input.geographicBounds(xs, ys), 0);
+    EXPECT_DOUBLE_EQ(xs[0], -180);
+    EXPECT_DOUBLE_EQ(ys[0], 90);
+    EXPECT_DOUBLE_EQ(xs[2], 180);
+    EXPECT_DOUBLE_EQ(ys[2], -85.5);
+}
+
+TEST_F(VectorInputs, InputWithoutAValidExtentHasNoPlacement)
+{
+    // An empty layer in a local system: no extent, and no world to stand for.
+    const std::string path = fixtures::writeVectorLayers(
+        folder.file("local.gpkg"), {{"site", 0, wkbPoint, {}, {}, R"(LOCAL_CS["site grid",UNIT["metre",1]])"}});
+    Input& input = *add(path);
+    ASSERT_FALSE(input.vectorInput()->extent().isValid());
+    EXPECT_EQ(input.georeference(), nullptr);
+}
+
 TEST_F(VectorInputs, LayersInDifferentSystemsKeepTheirOwn)
 {
     // A GeoPackage may hold layers in different systems; each is read in its own.

@@ -227,6 +227,16 @@ bool LoadingThreadService::loadTaskFile()
 bool LoadingThreadService::readTaskFile()
 {
     const QString path = current_.projectPath;
+    // A FIFO, a device or a huge file is refused before it is opened; the
+    // task starts over as after any file that cannot be read.
+    ErrorInfo refusal;
+    initError(&refusal);
+    if (TaskFile::checkTaskFile(path.toStdString(), &refusal) != 0) {
+        onUi([&] { peers().showTaskFileError(refusal); });
+        current_.action = Reset;
+        resetAfterTaskFile(false);
+        return false;
+    }
     onUi([this, path] {
         peers().setTaskLoaded(false);
         peers().setLastTasksPath(QFileInfo(path).absolutePath());

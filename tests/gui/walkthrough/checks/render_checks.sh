@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tasks through the walkthrough tool: a task file rendered along the pages
 # with its report, a long render cancelled, the queue's limit on the fourth
-# task file, and a task saved as a copy.
+# task file, a task saved as a copy, a saved task opened again, rendered and
+# its result viewed, and a task file with a missing input.
 # Usage: render_checks.sh WALKTHROUGH CASE
 WALKTHROUGH=$(realpath "$1")
 source "$(dirname "$0")/common.sh"
@@ -42,6 +43,33 @@ save)
   walk save t.vlp copy.vlp || fail "status $?"
   grep -qxF -- "-zoom 5 10" copy.vlp || { cat copy.vlp >&2; fail "no zoom levels in the copy"; }
   grep -qxF -- "\"$work/in.tif\"" copy.vlp || { cat copy.vlp >&2; fail "no input in the copy"; }
+  ;;
+reopen)
+  # A task the program saved (task files never name the output) opens
+  # again, renders into the default GeoPackage, and its result is viewed
+  # from the task list.
+  gdal_create -q -outsize 512 512 -bands 3 -burn 200 -burn 40 -burn 160 -a_srs EPSG:4326 -a_ullr 14 50 15 49 pink.tif
+  printf -- '-zoom 5 8\n-o "%s/first.mbtiles"\n"%s/pink.tif"\n' "$work" "$work" > t.vlp
+  walk save t.vlp saved.vlp || fail "status $?"
+  ! grep -q -- "^-o" saved.vlp || { cat saved.vlp >&2; fail "the saved task names an output"; }
+  walk render --output again.gpkg --view "#c828a0" saved.vlp || fail "status $?"
+  ! grep -qF "Output not specified" out.txt || fail "the saved task was refused"
+  expect_line "status: again.gpkg: Finished"
+  # The page of a file opens from the list; that its map draws a
+  # GeoPackage's tiles is not settled yet (the folder and MBTiles pages are
+  # checked by the e2e scenarios create_tiles and merge).
+  expect_text "view: again.gpkg: CompletePagePackage: "
+  tiles=$(sqlite3 again.gpkg "select count(*) from gpkg_contents where data_type = 'tiles'")
+  [[ $tiles == 1 ]] || fail "again.gpkg holds no tile set"
+  ;;
+missing)
+  # One input of the task is gone: the rest loads, with the warning.
+  printf -- '-zoom 5 7\n"%s/in.tif"\n"%s/gone.tif"\n' "$work" "$work" > m.vlp
+  walk render --output m.gpkg m.vlp || fail "status $?"
+  expect_text "message: Some files were not loaded: This task contains input file(s) with invalid paths"
+  expect_text "details: $work/gone.tif"
+  expect_line "status: m.gpkg: Finished"
+  grep -q "^report: m.gpkg: .*$work/in.tif" out.txt || { cat out.txt >&2; fail "in.tif was not rendered"; }
   ;;
 *) fail "unknown case $2" ;;
 esac

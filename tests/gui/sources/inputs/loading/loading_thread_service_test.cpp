@@ -8,10 +8,14 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "job/tasks/task_file.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "tasks/task.h"
 #include "support/fixtures.h"
@@ -315,6 +319,37 @@ TEST_F(Loading, ATaskFileReadsDecimalPointsUnderADecimalCommaLocale)
     ASSERT_TRUE(peers.job);
     EXPECT_DOUBLE_EQ(peers.job->scale(), 1.5);
     EXPECT_EQ(peers.rows, QStringList{map});
+}
+
+// A FIFO would block the loader, so that the program no longer quits; a
+// huge file would take the memory. Both are refused before they are opened.
+TEST_F(Loading, TaskFilesThatAreNoBoundedRegularFilesAreRefused)
+{
+    const std::string fifo = folder.file("fifo.vlp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = folder.file("huge.vlp");
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, TaskFile::kMaxTaskFileBytes + 1);
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {fifo, "Not a regular file."},
+        {huge, "The file is larger than 16 MB, the most a task file may hold."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        peers.messages.clear();
+        peers.log.clear();
+        loader->setProjectPath(QString::fromStdString(c.path));
+        request(2);
+        ASSERT_TRUE(finishes());
+        ASSERT_EQ(peers.messages.size(), 1);
+        EXPECT_TRUE(peers.messages.first().startsWith(QString::fromStdString("core|" + c.path + ": " + c.reason)))
+            << peers.messages.first().toStdString();
+        EXPECT_FALSE(peers.log.contains(QStringLiteral("adoptJob")));
+        EXPECT_TRUE(peers.log.contains(QStringLiteral("resetHistory")));
+    }
 }
 
 TEST_F(Loading, ATaskFileGivenAtStartUpLoadsTheTask)
