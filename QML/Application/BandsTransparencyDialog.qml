@@ -14,6 +14,7 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     standardButtons: Dialog.Close
+    onOpened: analytics.sendScreen("dialog-bands")
 
     property QtObject sources
     readonly property QtObject source: sources ? sources.firstSelected : null
@@ -48,7 +49,7 @@ Dialog {
                     objectName: "bandCell_" + row + "_" + column
                     visible: model.cellType === 0
                     checked: model.cellType === 0 && model.display === true
-                    onClicked: model.display = true
+                    onClicked: { analytics.sendScreen("input-bands-change"); model.display = true }
                 }
                 Label {
                     anchors.verticalCenter: parent.verticalCenter

@@ -37,8 +37,7 @@ Window {
 
     function open(why) {
         message = why
-        analytics.sendScreen("window-cloud-login", "")
-        window.openWindow(loginWindow)
+        window.openWindow(loginWindow, "window-cloud-login")
     }
 
     ColumnLayout {

@@ -56,6 +56,7 @@ Item {
             objectName: "cloudPushTabs"
             Layout.fillWidth: true
             onCurrentIndexChanged: cloudPushPage.chooseTab(currentIndex)
+            onCurrentItemChanged: if (window.currentPage === WizardPage.CloudPushPage && currentItem) analytics.sendScreen("cloudpush-tab-" + currentItem.text)
             TabButton { objectName: "cloudPushAmazonTab"; text: qsTr("Amazon") }
             TabButton { objectName: "cloudPushGoogleTab"; text: qsTr("Google") }
             TabButton { objectName: "cloudPushAzureTab"; text: qsTr("Azure") }

@@ -15,6 +15,7 @@ Item {
     signal picked(color color)
 
     function open() {
+        analytics.sendScreen("dialog-color-picker")
         if (settings.runningAutotest()) {
             picker.picked(qtColorPicker.getColor(picker.color, picker.dialogTitle))
             return

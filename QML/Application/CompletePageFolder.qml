@@ -1,6 +1,5 @@
 // The completion page of a render into a folder of tiles.
 CompletionPage {
     objectName: "CompletePageFolder"
-    screenLabel: "page-complete-folder"
     folder: true
 }

@@ -1,5 +1,4 @@
 // The completion page of a render into one file (MBTiles or GeoPackage).
 CompletionPage {
     objectName: "CompletePagePackage"
-    screenLabel: "page-complete-package"
 }

@@ -12,8 +12,6 @@ import Velmora 1.0
 Item {
     id: page
 
-    // The analytics label of the page ("page-complete-folder", ...).
-    property string screenLabel: ""
     // The render wrote a folder of tiles (else one file).
     property bool folder: false
 
@@ -52,11 +50,7 @@ Item {
     }
 
     onTaskChanged: reload()
-    onVisibleChanged: {
-        if (visible)
-            analytics.sendScreen(screenLabel, "")
-        reload()
-    }
+    onVisibleChanged: reload()
 
     Connections {
         target: renderer

@@ -16,6 +16,7 @@ Dialog {
     objectName: "coordinateSystemDialog"
     title: qsTr("Coordinate system")
     modal: true
+    onOpened: analytics.sendScreen("dialog-coordinate-system")
     width: 780
     height: 560
     anchors.centerIn: Overlay.overlay
@@ -160,6 +161,7 @@ Dialog {
         TabBar {
             id: modeBar
             Layout.fillWidth: true
+            onCurrentItemChanged: if (dialog.opened && currentItem) analytics.sendScreen("coordinate-system-tab-" + currentItem.text)
             TabButton {
                 objectName: "crsDefinitionTab"
                 text: qsTr("Definition")
@@ -199,12 +201,12 @@ Dialog {
                     Button {
                         objectName: "crsWgs84Button"
                         text: qsTr("WGS 84")
-                        onClicked: definitionText.text = srs.wktFromDatabase(SRSService.EPSG, "4326")
+                        onClicked: { analytics.sendScreen("input-coordinates-4326"); definitionText.text = srs.wktFromDatabase(SRSService.EPSG, "4326") }
                     }
                     Button {
                         objectName: "crsWebMercatorButton"
                         text: qsTr("Web Mercator")
-                        onClicked: definitionText.text = srs.wktFromDatabase(SRSService.EPSG, "3857")
+                        onClicked: { analytics.sendScreen("input-coordinates-3857"); definitionText.text = srs.wktFromDatabase(SRSService.EPSG, "3857") }
                     }
                 }
             }

@@ -29,6 +29,7 @@ Item {
             if (!drop.hasUrls)
                 return
             drop.accept()
+            analytics.sendScreen("add-file-drop-select")
             window.sources.parseAndStart(drop.urls, false)
             window.showPage(WizardPage.InputPage)
         }

@@ -72,7 +72,7 @@ Window {
                 enabled: (feedbackDialog.signedIn
                           || (report.feedbackName.length > 0 && report.feedbackEmail.length > 0))
                          && report.feedbackMessage.length > 0 && !report.sendingInProgress
-                onClicked: report.submitFeedback()
+                onClicked: { analytics.sendScreen("dialog-feedback-submit"); report.submitFeedback() }
             }
             Button {
                 objectName: "feedbackCloseButton"

@@ -12,6 +12,7 @@ import QtQuick.Layouts
 Dialog {
     id: dialog
     objectName: "geolocationDialog"
+    onOpened: analytics.sendScreen("dialog-geolocation")
     title: qsTr("Geolocation")
     modal: true
     anchors.centerIn: parent

@@ -30,7 +30,6 @@ Item {
         shown = visible
         if (visible) {
             backShown = pageHistory.pages() > 1
-            analytics.sendScreen("page-input", "")
         } else if (window.hasSelectedTask) {
             searchField.text = ""
             search.cancelSearch()
@@ -52,6 +51,16 @@ Item {
             return
         }
         window.showPage(tiler.vectorConversion ? WizardPage.OutputVectorTilesPage : WizardPage.OutputFormatPage)
+    }
+
+    // Ctrl+O adds files as ADD does.
+    Shortcut {
+        sequences: [StandardKey.Open]
+        enabled: inputPage.visible && !loading.isLoading
+        onActivated: {
+            analytics.sendScreen("add-file-shortcut-input")
+            sources.openAddDialog()
+        }
     }
 
     DropArea {
@@ -188,7 +197,7 @@ Item {
                         text: qsTr("ADD")
                         enabled: !loading.isLoading
                         onClicked: {
-                            analytics.sendScreen("add-file-button", "")
+                            analytics.sendScreen(sources.rows > 0 ? "add-file-button-list" : "add-file-button")
                             sources.openAddDialog()
                         }
                     }
@@ -235,10 +244,7 @@ Item {
                     sources: inputPage.sources
                     onEditCoordinates: coordinatesDialog.openFor(sources.firstSelected)
                     onEditGeolocation: geolocationDialog.openFor(sources.firstSelected, false)
-                    onEditTransparency: {
-                        analytics.sendScreen("dialog-bands", "")
-                        bandsDialog.open()
-                    }
+                    onEditTransparency: bandsDialog.open()
                 }
             }
         }

@@ -43,8 +43,10 @@ Item {
         anchors.fill: parent
         keys: ["text/uri-list"]
         onDropped: function (drop) {
-            if (drop.hasUrls && !loading.isLoading)
+            if (drop.hasUrls && !loading.isLoading) {
+                analytics.sendScreen("add-file-drop-merge")
                 mergeInputPage.merger.parseAndStart(drop.urls)
+            }
         }
     }
 
@@ -60,7 +62,7 @@ Item {
                 text: qsTr("ADD TILESETS")
                 highlighted: true
                 enabled: !loading.isLoading
-                onClicked: mergeInputPage.merger.openAddDialog()
+                onClicked: { analytics.sendScreen("add-file-button-merge"); mergeInputPage.merger.openAddDialog() }
             }
             Button {
                 objectName: "selectAllTilesetsButton"

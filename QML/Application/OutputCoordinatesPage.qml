@@ -21,7 +21,6 @@ Item {
     onVisibleChanged: {
         if (!visible || !window.hasSelectedTask)
             return
-        analytics.sendScreen("page-output-coordinates", "")
         const tab = coordinates.preparePage()
         choiceTab = tab
         tabBar.currentIndex = tab
@@ -299,6 +298,7 @@ Item {
     Dialog {
         id: detailsDialog
         objectName: "coordinateSystemDetailsDialog"
+        onOpened: analytics.sendScreen("dialog-coordinate-system-details")
         anchors.centerIn: parent
         modal: true
         standardButtons: Dialog.Close

@@ -18,8 +18,6 @@ Item {
     signal back()
     signal next()
 
-    onVisibleChanged: if (visible) analytics.sendScreen("page-output-format", "")
-
     function goNext() {
         if (tiler.profile !== TilerService.ProfileRaster && !window.sources.checkMissingGeoinformation())
             return

@@ -15,8 +15,6 @@ Item {
 
     property QtObject tiler: window.tiler
 
-    onVisibleChanged: if (visible) analytics.sendScreen("page-output-settings", "")
-
     // The main window moves between the pages; next() queues the task.
     signal back()
     signal next()

@@ -347,6 +347,7 @@ Item {
         modal: true
         title: qsTr("Add source")
         onAboutToShow: vectorTilesPage.addSourceLayer.resetModel()
+        onOpened: analytics.sendScreen("dialog-add-source")
 
         ColumnLayout {
             ListView {
@@ -390,6 +391,7 @@ Item {
         modal: true
         title: qsTr("Add attributes")
         onAboutToShow: vectorTilesPage.addAttributes.resetModel()
+        onOpened: analytics.sendScreen("dialog-add-attributes")
 
         ColumnLayout {
             ListView {

@@ -60,6 +60,7 @@ Window {
             id: reportTabBar
             objectName: "reportTabBar"
             Layout.fillWidth: true
+            onCurrentItemChanged: if (reportWindow.visible && currentItem) analytics.sendScreen("report-tab-" + currentItem.text)
             TabButton { objectName: "reportTabReport"; text: qsTr("REPORT") }
             TabButton { objectName: "reportTabSystem"; text: qsTr("SYSTEM") }
             TabButton { objectName: "reportTabInput"; text: qsTr("INPUT"); enabled: report.rows > 0 }

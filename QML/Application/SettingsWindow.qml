@@ -68,9 +68,12 @@ Window {
     }
 
     function resetToDefaults() {
+        analytics.sendScreen("settings-reset-ask")
         if (error.raiseQuestion(qsTr("Do you want to reset the settings to their defaults?"),
-                                qsTr("Reset settings")) === ErrorService.Yes)
-            settings.resetDefaults()
+                                qsTr("Reset settings")) !== ErrorService.Yes)
+            return
+        analytics.sendScreen("settings-reset-defaults")
+        settings.resetDefaults()
     }
 
     component FolderRow: RowLayout {

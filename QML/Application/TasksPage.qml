@@ -141,6 +141,7 @@ Item {
                         text: qsTr("Report")
                         visible: model.statuscode !== Task.StateReady
                         onClicked: {
+                            analytics.sendScreen("task-status-report")
                             model.options = true
                             reportDialog.open()
                         }
@@ -212,33 +213,33 @@ Item {
                 z: 1
                 text: qsTr("Cancel task")
                 visible: tasksPage.selectedBusy && tasksPage.selected === tasks.running
-                onClicked: tasks.cancelProcessing(false)
+                onClicked: { analytics.sendScreen("task-options-cancel"); tasks.cancelProcessing(false) }
             }
             Button {
                 id: reportButton
                 objectName: "taskReportButton"
                 text: qsTr("Report")
                 visible: tasksPage.selected !== null
-                onClicked: reportDialog.open()
+                onClicked: { analytics.sendScreen("task-options-report"); reportDialog.open() }
             }
             Button {
                 objectName: "editTaskButton"
                 text: qsTr("Edit task")
                 visible: tasksPage.selected !== null && !tasksPage.selectedBusy
-                onClicked: tasks.editOptionsTask()
+                onClicked: { analytics.sendScreen("task-options-edit"); tasks.editOptionsTask() }
             }
             Button {
                 objectName: "removeTaskButton"
                 text: qsTr("Remove task")
                 visible: tasksPage.selected !== null && !tasksPage.selectedBusy
-                onClicked: tasks.removeOptionsTask()
+                onClicked: { analytics.sendScreen("task-options-remove"); tasks.removeOptionsTask() }
             }
             Button {
                 objectName: "saveTaskButton"
                 text: qsTr("Save task")
                 visible: tasksPage.selected !== null && !tasksPage.selectedBusy
                          && tasksPage.selected.workflow === Task.Rendering
-                onClicked: tasksPage.selected.tilerService.saveTask()
+                onClicked: { analytics.sendScreen("task-options-save"); tasksPage.selected.tilerService.saveTask() }
             }
             // A Velmora Cloud upload opens in the browser; a bucket's maps in
             // their dialog, once the dialog's earlier work has ended.
@@ -246,14 +247,14 @@ Item {
                 objectName: "openInCloudButton"
                 text: qsTr("Open in cloud")
                 visible: tasksPage.selectedUploaded
-                onClicked: tasksPage.openInCloud(tasksPage.selected)
+                onClicked: { analytics.sendScreen("task-options-open-cloud"); tasksPage.openInCloud(tasksPage.selected) }
             }
             Button {
                 objectName: "viewRemoteButton"
                 text: qsTr("View map")
                 visible: tasksPage.selectedUploaded && tasksPage.selected.sources.remoteSource !== null
                          && tasksPage.selected.sources.remoteSource.tileJsonUrl.length > 0
-                onClicked: window.showPage(WizardPage.ViewRemotePage)
+                onClicked: { analytics.sendScreen("task-options-view-map"); window.showPage(WizardPage.ViewRemotePage) }
             }
             Button {
                 objectName: "viewResultButton"
@@ -265,7 +266,7 @@ Item {
                 objectName: "openOutputFolderButton"
                 text: qsTr("Open output folder")
                 visible: tasksPage.selected !== null && tasksPage.selected.workflow !== Task.None
-                onClicked: tasks.openOutputFolder()
+                onClicked: { analytics.sendScreen("task-options-open-folder"); tasks.openOutputFolder() }
             }
         }
     }
@@ -300,6 +301,7 @@ Item {
         height: Math.min(tasksPage.height * 0.8, 560)
         modal: true
         title: qsTr("Task report")
+        onOpened: analytics.sendScreen("dialog-task-report")
         standardButtons: Dialog.Close
 
         ScrollView {

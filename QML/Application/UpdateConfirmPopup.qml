@@ -9,6 +9,7 @@ import "../Common"
 Popup {
     id: popup
     objectName: "updateConfirmPopup"
+    onOpened: analytics.sendScreen("dialog-autoupdate-confirm")
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 450

@@ -23,8 +23,10 @@ Item {
         anchors.fill: parent
         keys: ["text/uri-list"]
         onDropped: function (drop) {
-            if (drop.hasUrls && !loading.isLoading)
+            if (drop.hasUrls && !loading.isLoading) {
+                analytics.sendScreen("add-file-drop-upload")
                 uploadInputPage.sources.parseAndStartUpload(drop.urls)
+            }
         }
     }
 
@@ -45,7 +47,7 @@ Item {
                 text: qsTr("ADD TILESET")
                 highlighted: true
                 enabled: uploadInputPage.chosen === null && !loading.isLoading
-                onClicked: uploadInputPage.sources.openUploadAddDialog()
+                onClicked: { analytics.sendScreen("add-file-button-upload"); uploadInputPage.sources.openUploadAddDialog() }
             }
             // One tile set at a time: another one comes after this one goes.
             Button {

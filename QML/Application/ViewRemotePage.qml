@@ -20,11 +20,7 @@ Item {
             remote.downloadTileJson()
     }
 
-    onVisibleChanged: {
-        if (visible)
-            analytics.sendScreen("page-view-remote", "")
-        load()
-    }
+    onVisibleChanged: load()
     onRemoteChanged: load()
 
     ColumnLayout {

@@ -30,7 +30,6 @@ Item {
         if (!window.hasSelectedTask)
             return
         if (visible) {
-            analytics.sendScreen("page-zoom-levels", "")
             sources.prepareVisibilityTable()
             zoom.regenerateTable()
             zoom.createZoomGroups()
@@ -59,6 +58,7 @@ Item {
                     text: modelData
                     width: implicitWidth
                     onClicked: {
+                        analytics.sendScreen("zoom-levels-tab-" + text)
                         if (zoom.unselectOnTabChange)
                             zoom.unselectAll()
                         zoom.currentTab = index

@@ -132,14 +132,14 @@ ApplicationWindow {
                 objectName: "settingsAction"
                 text: qsTr("&Settings")
                 enabled: !loading.isLoading
-                onTriggered: window.openWindow(settingsWindow)
+                onTriggered: window.openWindow(settingsWindow, "window-settings")
             }
             Action {
                 id: cloudAccountAction
                 objectName: "cloudAccountAction"
                 text: qsTr("Cloud &account")
                 enabled: !loading.isLoading
-                onTriggered: window.openWindow(cloudAccountWindow)
+                onTriggered: window.openWindow(cloudAccountWindow, "window-cloud-account")
             }
             Action {
                 id: tilesInCloudAction
@@ -179,7 +179,7 @@ ApplicationWindow {
                 id: submitReportAction
                 objectName: "submitReportAction"
                 text: qsTr("Submit a &report")
-                onTriggered: window.openWindow(reportWindow)
+                onTriggered: window.openWindow(reportWindow, "window-report")
             }
             Action {
                 id: checkUpdatesAction
@@ -195,19 +195,19 @@ ApplicationWindow {
                 id: licenseAgreementAction
                 objectName: "licenseAgreementAction"
                 text: qsTr("&License Agreement")
-                onTriggered: window.openWindow(licenseWindow)
+                onTriggered: window.openWindow(licenseWindow, "window-agreement")
             }
             Action {
                 id: aboutAction
                 objectName: "aboutAction"
                 text: qsTr("&About")
-                onTriggered: window.openWindow(aboutWindow)
+                onTriggered: window.openWindow(aboutWindow, "dialog-about")
             }
             Action {
                 id: giveFeedbackAction
                 objectName: "giveFeedbackAction"
                 text: qsTr("Give &product feedback")
-                onTriggered: window.openWindow(feedbackDialog)
+                onTriggered: window.openWindow(feedbackDialog, "dialog-feedback-open")
             }
         }
     }
@@ -219,8 +219,10 @@ ApplicationWindow {
             Qt.openUrlExternally(link)
     }
 
-    // Shows one of the main window's own windows centred over it.
-    function openWindow(child) {
+    // Shows one of the main window's own windows centred over it; `label`
+    // is its usage event ("window-settings").
+    function openWindow(child, label) {
+        analytics.sendScreen(label)
         child.x = window.x + (window.width - child.width) / 2
         child.y = window.y + (window.height - child.height) / 2
         child.show()

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "app/registry/service_manager.h"
+#include "support/analytics_service.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 
@@ -29,7 +30,7 @@ void PageHistoryService::insertPage(int page)
         return;
     }
     stack_.append(page);
-    log_.append(page);
+    logPage(page);
 }
 
 int PageHistoryService::goBack()
@@ -40,7 +41,7 @@ int PageHistoryService::goBack()
     } else {
         stack_.removeLast();
     }
-    log_.append(stack_.last());
+    logPage(stack_.last());
     return stack_.last();
 }
 
@@ -94,8 +95,33 @@ QString PageHistoryService::pageHistoryText() const { return names(log_); }
 
 void PageHistoryService::show(int page)
 {
-    log_.append(page);
+    logPage(page);
     emit changePage(page);
+}
+
+void PageHistoryService::logPage(int page)
+{
+    log_.append(page);
+    // Tests of the history alone run without the analytics service.
+    if (AnalyticsService* analytics = ServiceManager::instance()->find<AnalyticsService>())
+        analytics->sendScreen(screenLabel(page));
+}
+
+QString PageHistoryService::screenLabel(int page)
+{
+    static const QStringList labels{
+        QStringLiteral("page-create-tiles"), QStringLiteral("page-input"),
+        QStringLiteral("page-upload-input"), QStringLiteral("page-select-upload"),
+        QStringLiteral("page-output-format"), QStringLiteral("page-output-coordinates"),
+        QStringLiteral("page-output-vector-tiles"), QStringLiteral("page-output-settings"),
+        QStringLiteral("page-zoom-levels"), QStringLiteral("page-vector-output-settings"),
+        QStringLiteral("page-color-picker"), QStringLiteral("page-georeferencer"),
+        QStringLiteral("page-cloudpush"), QStringLiteral("page-velmora-upload"),
+        QStringLiteral("page-complete-folder"), QStringLiteral("page-complete-package"),
+        QStringLiteral("page-view-remote"), QStringLiteral("page-merge-input"),
+        QStringLiteral("page-merge-settings"), QStringLiteral("page-tasks"),
+        QStringLiteral("page-continue-back")};
+    return page >= 0 && page < labels.size() ? labels.at(page) : QString();
 }
 
 QString PageHistoryService::names(const QList<int>& pages) const

@@ -2,7 +2,8 @@
 // The wizard's page history: the stack of pages that led to the current one
 // (Back returns along it) and the log of every page reached, which the
 // support report quotes. Pages are numbered 0 to 20 as the main window's
-// page stack. Main thread only.
+// page stack. Every page reached is also a usage event ("page-input").
+// Main thread only.
 
 #include <QList>
 #include <QObject>
@@ -24,6 +25,9 @@ public:
     QString pageHistoryText() const;
     QList<int> stack() const { return stack_; }
     QList<int> log() const { return log_; }
+    // The usage-event label of a page ("page-create-tiles"); empty outside
+    // 0 to 20.
+    static QString screenLabel(int page);
 
 signals:
     // Asks the main window to show the page without recording it again.
@@ -48,6 +52,8 @@ public slots:
 
 private:
     void show(int page);
+    // Logs the page reached and sends its usage event.
+    void logPage(int page);
     QString names(const QList<int>& pages) const;
 
     QStringList names_;

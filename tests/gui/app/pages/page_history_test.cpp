@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "app/pages/page_history_service.h"
+#include "fakes/recording_analytics.h"
 #include "fakes/recording_tasks.h"
 #include "support/message_capture.h"
 #include "support/registered_services.h"
@@ -70,6 +71,38 @@ TEST(PageHistory, EmptyStackAndUnknownPagesAreHandled)
     EXPECT_EQ(guitest::takeWarnings(QStringLiteral("Page history: no page")), 2);
     EXPECT_EQ(history.pages(), 0);
     EXPECT_TRUE(history.log().isEmpty());
+}
+
+TEST(PageHistory, EveryPageReachedIsAUsageEventNamedByItsPage)
+{
+    guitest::RegisteredServices services;
+    auto* analytics = services.add(new fakes::RecordingAnalyticsService);
+    PageHistoryService history;
+    history.insertPage(0);   // the start page, as the wizard begins
+    history.insertPage(1);
+    history.insertPage(8);
+    history.goBack();
+    history.resetHistory();  // a new task: the start page again
+    history.finishLoadTask();
+    history.goBack();
+    history.goBack();        // below the start page: the task list
+    history.insertPage(12);
+    history.insertPage(14);
+    history.insertPage(21);  // no such page: no event
+    EXPECT_EQ(analytics->screens,
+              QStringList({"page-create-tiles", "page-input", "page-zoom-levels", "page-input", "page-create-tiles",
+                           "page-input", "page-create-tiles", "page-tasks", "page-cloudpush", "page-complete-folder"}));
+    guitest::takeWarnings(QStringLiteral("Page history: no page"));
+
+    // Every page has its own label: "page-" and the page's name.
+    QStringList labels;
+    for (int page = 0; page < PageHistoryService::PageCount; ++page) {
+        const QString label = PageHistoryService::screenLabel(page);
+        EXPECT_TRUE(label.startsWith(QLatin1String("page-")) && label == label.toLower()) << label.toStdString();
+        EXPECT_FALSE(labels.contains(label)) << label.toStdString();
+        labels << label;
+    }
+    EXPECT_EQ(PageHistoryService::screenLabel(PageHistoryService::PageCount), QString());
 }
 
 class WorkflowTask : public Task {

@@ -11,6 +11,7 @@
 
 #include <ogr_spatialref.h>
 
+#include "fakes/recording_analytics.h"
 #include "app/loader/service_rows.h"
 #include "sources/crs/crsdex_fixture.h"
 #include "sources/crs/srs_service.h"
@@ -80,6 +81,7 @@ protected:
         srs = services.add(new SRSService);
         engine.rootContext()->setContextProperty(QStringLiteral("crsdex"), crsdex);
         engine.rootContext()->setContextProperty(QStringLiteral("srs"), srs);
+        engine.rootContext()->setContextProperty(QStringLiteral("analytics"), &analytics);
         QQmlComponent component(&engine);
         component.setData(kWindow, QUrl(QStringLiteral("qrc:/tests/crs_dialog_window.qml")));
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
@@ -134,6 +136,7 @@ protected:
 
     SRSService* srs = nullptr;
     QQmlEngine engine;
+    fakes::RecordingAnalyticsService analytics;  // outlives the window that calls it
     std::unique_ptr<QQuickWindow> window;
     QObject* dialog = nullptr;
     FakeSource source;

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fakes/recording_analytics.h"
 #include "sources/georef/georeferencer_fixture.h"
 #include "sources/georef/guided_sources.h"
 
@@ -31,6 +32,7 @@ protected:
     {
         start();
         engine.rootContext()->setContextProperty(QStringLiteral("georeferencer"), georeferencer.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("analytics"), &analytics);
         QQmlComponent component(&engine);
         component.setData(host, QUrl(QStringLiteral("qrc:/test/GeolocationHost.qml")));
         window.reset(component.create());
@@ -60,6 +62,7 @@ protected:
     }
 
     QQmlEngine engine;
+    fakes::RecordingAnalyticsService analytics;  // outlives the window that calls it
     std::unique_ptr<QObject> window;
     QObject* dialog = nullptr;
     fakes::GuidedSources sources;
