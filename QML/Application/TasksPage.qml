@@ -260,7 +260,7 @@ Item {
                 objectName: "viewResultButton"
                 text: qsTr("View result")
                 visible: tasksPage.selectedHasResult
-                onClicked: window.showPage(tasksPage.resultPage(tasksPage.selected))
+                onClicked: { analytics.sendScreen("task-options-view-result"); window.showPage(tasksPage.resultPage(tasksPage.selected)) }
             }
             Button {
                 objectName: "openOutputFolderButton"

@@ -19,6 +19,9 @@ int main(int argc, char** argv)
 {
     // Headless unless the caller chose a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A window torn down after its test would write GL's program cache into
+    // that test's home once it is gone, making the folder again.
+    qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
     // Each test gets its own XDG folders; this one serves the start-up.
     std::optional<QTemporaryDir> runtime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {

@@ -97,7 +97,10 @@ TEST_F(RenderRun, RendersIntoMbtilesAndFolderWithReport)
     for (const Case& c : {Case{"out.mbtiles", "MBTiles"}, Case{"tiles", "Folder"}}) {
         SCOPED_TRACE(c.output);
         const std::string output = folder.file(c.output);
-        Task* task = addRender(renderArguments(output));
+        std::vector<std::string> arguments = renderArguments(output);
+        // The program's own default store is a GeoPackage: a folder is chosen.
+        if (!std::string(c.output).ends_with(".mbtiles")) arguments.insert(arguments.begin(), {"-store", "dir"});
+        Task* task = addRender(arguments);
         QStringList* statuses = follow(task);
         ASSERT_TRUE(turnUntil([task] { return task->status() >= Task::StateFinished; }));
         EXPECT_EQ(*statuses, (QStringList{"Queued", "Processing", "Finished"}));

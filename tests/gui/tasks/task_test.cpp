@@ -75,7 +75,7 @@ TEST_F(TaskTest, StartReportOfARender)
 TEST_F(TaskTest, UsageMapsByWorkflow)
 {
     const std::string input = fixtures::writeRaster(folder.file("in.tif"), 64, 64, 3);
-    Task* task = addRender({"-f", "jpeg", "-o", folder.file("tiles"), input}, false);
+    Task* task = addRender({"-store", "dir", "-f", "jpeg", "-o", folder.file("tiles"), input}, false);
     task->setGeoreferencerUsed(true);
     task->setUploadPending(true);
     task->setCloud(CloudPushService::CloudAmazon);

@@ -42,6 +42,7 @@ protected:
         zooms.min.value = 0;
         zooms.max.value = 0;
         job.setZoomRange(zooms);
+        job.setStoreKind(kStoreFolder);
         job.setOutputPath(output);
         EXPECT_EQ(job.prepare(&error), 0) << errorMessage(&error);
         EXPECT_EQ(job.run(&error), 0) << errorMessage(&error);

@@ -323,7 +323,9 @@ TEST_F(TilerTest, OutputDialogByStoreKindAndProfile)
         EXPECT_EQ(chooser.requests.first().parent, nullptr);
         // An existing file resumes the render into it: the dialog does not
         // ask about overwriting it first.
-        if (c.mode == FileRequest::Mode::SaveFile) EXPECT_FALSE(chooser.requests.first().confirmOverwrite);
+        if (c.mode == FileRequest::Mode::SaveFile) {
+            EXPECT_FALSE(chooser.requests.first().confirmOverwrite);
+        }
         EXPECT_EQ(tiler->output(), chosen + QString::fromUtf8(c.extension));
     }
 }

@@ -202,7 +202,7 @@ TEST_F(AttachedGDALSourceTest, OverviewStates)
 
     // A large virtual raster whose overview file cannot be written.
     const std::string tile = previewtest::writeRaster(file("tile.tif"), 64, 64, Kind::Grey);
-    const QString vrt = folder.filePath("big & <i>wide</i>.vrt");  // a name, not markup
+    const QString vrt = folder.filePath("big & <i>wide.vrt");  // a name, not markup
     {
         GDALDatasetUniquePtr base(GDALDataset::Open(tile.c_str()));
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("VRT");
@@ -211,7 +211,7 @@ TEST_F(AttachedGDALSourceTest, OverviewStates)
         auto* band = static_cast<VRTSourcedRasterBand*>(big->GetRasterBand(1));
         band->AddSimpleSource(base->GetRasterBand(1), 0, 0, 64, 64, 0, 0, 64, 64);
     }
-    ASSERT_TRUE(QDir(folder.path()).mkdir("big & <i>wide</i>.vrt.ovr"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("big & <i>wide.vrt.ovr"));
     auto big = open(vrt.toStdString());
     ASSERT_TRUE(big->needsOverview());
     big->buildOverviews();
