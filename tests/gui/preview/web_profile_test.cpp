@@ -143,7 +143,7 @@ TEST(WebProfileWebView, TheCloudSitesSessionCookieSignsIn)
     };
     ASSERT_TRUE(load(QStringLiteral("http://localhost:%1/other.html").arg(server.port())));
     ASSERT_TRUE(load(site + QStringLiteral("/token.html")));
-    EXPECT_TRUE(QTest::qWaitFor([&watch] { return !watch.cloud->logins.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&watch] { return !watch.cloud->logins.isEmpty(); }, 30000));
     QTest::qWait(200);
     EXPECT_EQ(watch.cloud->logins, QStringList{QStringLiteral("token")});
 

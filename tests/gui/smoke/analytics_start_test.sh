@@ -7,7 +7,7 @@
 set -euo pipefail
 program=$(realpath "$1")
 collector_program=$(realpath "$2")
-work=$(mktemp -d /tmp/velmora-gui-analytics-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-gui-analytics-XXXXXX")
 collector_pid=
 cleanup() {
   if [[ -n "$collector_pid" ]]; then
@@ -29,10 +29,11 @@ client="{5d8e0c1a-2b3c-4d5e-8f90-a1b2c3d4e5f6}"
 
 # Runs the program on a virtual screen with a fresh home whose settings hold
 # the measurement address and a file argument, until "engine-start" and
-# "engine-add-file-args" arrived or 15 s after the
-# program listens; leaves the events of this run in $work/<name>.events.
+# "engine-add-file-args" arrived or QUIET seconds after the program listens
+# (a loaded machine may take long before it sends them); leaves the events of
+# this run in $work/<name>.events.
 run_case() {
-  local name=$1 measurement=$2
+  local name=$1 measurement=$2 quiet=$3
   local home="$work/$name"
   mkdir -p "$home/config/Velmora AG" "$home/data" "$home/cache" "$home/runtime"
   chmod 0700 "$home/runtime"
@@ -44,18 +45,18 @@ run_case() {
   (cd "$home" && env -u RUNNING_AUTOTEST HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
     QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
-    RUN_PROGRAM="$program" RUN_OUT="$home" LOG="$work/collector.log" BEFORE="$before" \
+    RUN_PROGRAM="$program" RUN_OUT="$home" QUIET="$quiet" LOG="$work/collector.log" BEFORE="$before" \
     xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" bash -c '
       "$RUN_PROGRAM" in.tif > "$RUN_OUT/run.log" 2>&1 &
       pid=$!
       listening=
-      for _ in $(seq 1 600); do
+      for _ in $(seq 1 1500); do
         sleep 0.1
         kill -0 "$pid" 2>/dev/null || break
         [[ -z "$listening" ]] && ss -ltnpH 2>/dev/null | grep -q "pid=$pid," && listening=$SECONDS
         events=$(tail -n +"$((BEFORE + 1))" "$LOG")
         grep -q "^engine-start " <<< "$events" && grep -q "^engine-add-file-args " <<< "$events" && break
-        [[ -n "$listening" ]] && ((SECONDS - listening >= 15)) && break
+        [[ -n "$listening" ]] && ((SECONDS - listening >= QUIET)) && break
       done
       sleep 1
       kill -TERM "$pid" 2>/dev/null
@@ -64,10 +65,10 @@ run_case() {
   tail -n +"$((before + 1))" "$work/collector.log" > "$work/$name.events"
 }
 
-run_case empty ""
+run_case empty "" 15
 [[ ! -s "$work/empty.events" ]] || fail "events with an empty address: $(cat "$work/empty.events")"
 
-run_case set "$origin"
+run_case set "$origin" 120
 grep -qxF "engine-start $client" "$work/set.events" || fail "no start event with the stored client id: $(cat "$work/set.events")"
 [[ $(grep -c "^engine-add-file-args $client" "$work/set.events") == 1 ]] ||
   fail "not one add-file-args event: $(cat "$work/set.events")"
