@@ -69,11 +69,11 @@ bool drawnWithLinesAndWebLink(PageDriver& pages)
     QQuickItem* text = pages.item(QStringLiteral("messageText"));
     fakes::LinkCatcher links({QStringLiteral("https"), QStringLiteral("file")});
     for (const QString& link : {fileLink, webLink}) QMetaObject::invokeMethod(text, "linkActivated", Q_ARG(QString, link));
-    return e2e::drawnOnScreen(pages, dialogWindow(pages), QStringLiteral("messageDialog")) &&
-           check(text->property("lineCount").toInt() == 2,
-                 QStringLiteral("the message keeps its line break: lines ") + text->property("lineCount").toString()) &&
-           check(links.opened == QList<QUrl>{QUrl(webLink)}, QStringLiteral("only the https link is opened")) &&
-           pages.click(QStringLiteral("messageYesButton"));
+    const bool drawn = e2e::drawnOnScreen(pages, dialogWindow(pages), QStringLiteral("messageDialog"));
+    const bool lines = check(text->property("lineCount").toInt() == 2, QStringLiteral("the message keeps its line break: lines ") +
+                                                                           text->property("lineCount").toString());
+    const bool opened = check(links.opened == QList<QUrl>{QUrl(webLink)}, QStringLiteral("only the https link is opened"));
+    return pages.click(QStringLiteral("messageYesButton")) && drawn && lines && opened;
 }
 
 bool yesOnTheRight(PageDriver& pages)

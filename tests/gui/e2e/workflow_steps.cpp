@@ -112,8 +112,11 @@ bool shown(PageDriver& pages, const QString& objectName, int timeoutMs)
     return visible;
 }
 
+namespace {
+
 // The map, as the window shows it, comes to show `colour` over at least a
-// quarter of its area: it is fitted to a source of that colour.
+// quarter of its area: it is fitted to a source of that colour. Its picture
+// is left as "<map>.png".
 bool mapFittedTo(PageDriver& pages, const QString& map, const QColor& colour)
 {
     QQuickItem* item = pages.item(map);
@@ -135,6 +138,8 @@ bool mapFittedTo(PageDriver& pages, const QString& map, const QColor& colour)
     if (!fitted) std::cerr << "e2e: " << map.toStdString() << " is not fitted to its tile set\n";
     return fitted;
 }
+
+}  // namespace
 
 bool queueMerge(PageDriver& pages, ListedChooser& chooser, const QString& output, const QStringList& inputs,
                 bool screenshots, const QColor& fittedColour)
