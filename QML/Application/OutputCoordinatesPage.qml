@@ -140,8 +140,10 @@ Item {
                         ColumnLayout {
                             objectName: "nationalGridText" + index
                             Layout.fillWidth: true
-                            Label { text: model.area; font.bold: true; textFormat: Text.PlainText }
-                            Label { text: model.descriptiontext; textFormat: Text.PlainText }
+                            // Labels that fill the column let it take the
+                            // row's width, so it is not centred in it.
+                            Label { Layout.fillWidth: true; text: model.area; font.bold: true; textFormat: Text.PlainText }
+                            Label { Layout.fillWidth: true; text: model.descriptiontext; textFormat: Text.PlainText }
                         }
                     }
                     MouseArea {

@@ -85,11 +85,14 @@ Item {
             Repeater {
                 model: 4
                 Label {
+                    objectName: "zoomHeader" + index
                     Layout.preferredWidth: index === 1 ? 300 : 90
                     text: zoom.headerData(index, Qt.Horizontal)
                     font.bold: true
                 }
             }
+            // The columns keep their widths; the rest of the row is empty.
+            Item { Layout.fillWidth: true }
         }
 
         ListView {
@@ -121,6 +124,7 @@ Item {
                     }
                     Label { Layout.preferredWidth: 90; text: model.minzoom }
                     Label { Layout.preferredWidth: 90; text: model.maxzoom }
+                    Item { Layout.fillWidth: true }
                 }
 
                 MouseArea {

@@ -2,8 +2,10 @@
 // RGB of one colour) dropped on the start page becomes a folder of PNG
 // tiles through the wizard: the Input page lists and shows it, the Output
 // Format page takes PNG into a folder, the Output Coordinates page Web
-// Mercator, the Output Settings page shows the estimates and takes the
-// output folder from the file chooser, the task list shows the render
+// Mercator (its national grids' rows start their text at one place), the
+// Output Settings page shows the estimates, takes a typed zoom, frames its
+// Description box, lines its zoom levels' headers up with their columns and
+// takes the output folder from the file chooser, the task list shows the render
 // finished with its report, GDAL reads the tiles, and its "View result"
 // opens the completion page, which shows the tile set. Every page visited leaves its screenshot; the Input
 // and completion pages must show the raster's colour. The tiles go into the
@@ -12,12 +14,14 @@
 #include <iostream>
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QtTest/QTest>
 
 #include "app/registry/service_manager.h"
 #include "e2e/raster_colour.h"
@@ -90,6 +94,84 @@ bool dropOnStartPage(PageDriver& pages, const QString& input)
     return true;
 }
 
+// The national grids' rows start their text at one place, whatever the
+// shape of their icons.
+bool nationalRowsAligned(PageDriver& pages)
+{
+    if (!pages.click(QStringLiteral("outputCoordinatesNationalTab"))) return false;
+    pages.settle(200);
+    QList<qreal> starts;
+    for (int row = 0; auto* text = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("nationalGridText") + QString::number(row))); ++row)
+        starts.append(text->mapToScene(QPointF(0, 0)).x());
+    std::cout << "national grid rows' text starts:";
+    for (const qreal start : starts) std::cout << ' ' << start;
+    std::cout << std::endl;
+    if (starts.size() < 2) return fail("the national grid list shows fewer than two rows");
+    for (const qreal start : starts)
+        if (start != starts.first()) return fail("the national grid rows start their text at different places");
+    return pages.click(QStringLiteral("outputCoordinatesGlobalTab"));
+}
+
+// The zoom boxes take a typed number: the maximum zoom typed one lower,
+// then back.
+bool zoomTypedIn(PageDriver& pages)
+{
+    QQuickItem* spin = pages.item(QStringLiteral("maxGlobalZoomSpin"));
+    QObject* tiler = pages.windowObject("tiler");
+    if (!spin || !tiler) return fail("no maximum zoom box");
+    const int was = spin->property("value").toInt();
+    for (const int wanted : {was > spin->property("from").toInt() ? was - 1 : was + 1, was}) {
+        if (!pages.click(spin)) return false;
+        QTest::keyClick(spin->window(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar digit : QString::number(wanted)) QTest::keyClick(spin->window(), digit.toLatin1());
+        QTest::keyClick(spin->window(), Qt::Key_Return);
+        if (!pages.waitFor([&] { return tiler->property("maxGlobalZoom").toInt() == wanted; }, 5000))
+            return fail("the typed maximum zoom " + std::to_string(wanted) + " was not taken");
+    }
+    return true;
+}
+
+// The Description box has a border that shows: at its left edge the
+// picture differs from the page beside it and from the box's inside.
+bool descriptionFramed(PageDriver& pages)
+{
+    QQuickItem* area = pages.item(QStringLiteral("tilesetDescriptionArea"));
+    if (!area) return fail("no Description box");
+    const QImage picture = area->window()->grabWindow();
+    const QPointF left = area->mapToScene(QPointF(0, area->height() / 2)) * area->window()->devicePixelRatio();
+    const auto lightness = [&](qreal x) { return QColor(picture.pixel(qRound(x), qRound(left.y()))).lightness(); };
+    const int outside = lightness(left.x() - 4);
+    const int inside = lightness(left.x() + 4);
+    for (const qreal x : {left.x() - 1, left.x(), left.x() + 1}) {
+        const int edge = lightness(x);
+        if (std::abs(edge - outside) >= 15 && std::abs(edge - inside) >= 15) return true;
+    }
+    return fail("the Description box has no visible border");
+}
+
+// The zoom levels' headers start where their columns do in the file's row.
+bool zoomHeadersAligned(PageDriver& pages)
+{
+    if (!clickTo(pages, QStringLiteral("zoomLevelsButton"), QStringLiteral("ZoomLevelsPage"))) return false;
+    QQuickItem* row = nullptr;
+    if (!pages.waitFor([&] { return (row = pages.item(QStringLiteral("zoomRow0"))) != nullptr; }, stepTimeoutMs))
+        return fail("the zoom levels page lists no file");
+    if (!e2e::screenshotPage(pages, QStringLiteral("ZoomLevelsPage"))) return false;
+    const QList<QQuickItem*> cells = row->childItems().value(0) ? row->childItems().first()->childItems()
+                                                                : QList<QQuickItem*>();
+    for (int column = 0; column < 4; ++column) {
+        QQuickItem* header = pages.item(QStringLiteral("zoomHeader") + QString::number(column));
+        QQuickItem* cell = cells.value(column);
+        if (!header || !cell) return fail("the zoom levels page lacks a header or a column");
+        const qreal headerX = header->mapToScene(QPointF(0, 0)).x();
+        const qreal cellX = cell->mapToScene(QPointF(0, 0)).x();
+        if (headerX != cellX)
+            return fail("the header of zoom column " + std::to_string(column) + " starts at " + std::to_string(headerX) +
+                        ", its column at " + std::to_string(cellX));
+    }
+    return clickTo(pages, QStringLiteral("zoomLevelsBackButton"), QStringLiteral("OutputSettingsPage"));
+}
+
 // Output Format (PNG into a folder), Output Coordinates (Web Mercator),
 // Output Settings with its estimates, then the output folder and the queue.
 bool walkOutputPages(PageDriver& pages, ListedChooser& chooser, const QString& output)
@@ -100,7 +182,7 @@ bool walkOutputPages(PageDriver& pages, ListedChooser& chooser, const QString& o
         return false;
     if (!e2e::screenshotPage(pages, QStringLiteral("OutputFormatPage"))) return false;
     if (!clickTo(pages, QStringLiteral("outputCoordinatesButton"), QStringLiteral("OutputCoordinatesPage")) ||
-        !pages.click(QStringLiteral("mercatorButton")) ||
+        !nationalRowsAligned(pages) || !pages.click(QStringLiteral("mercatorButton")) ||
         !e2e::screenshotPage(pages, QStringLiteral("OutputCoordinatesPage")) ||
         !clickTo(pages, QStringLiteral("outputCoordinatesConfirmButton"), QStringLiteral("OutputFormatPage")))
         return false;
@@ -114,7 +196,9 @@ bool walkOutputPages(PageDriver& pages, ListedChooser& chooser, const QString& o
         std::cout << "estimate: " << label << ": "
                   << (shownLabel ? shownLabel->property("text").toString().toStdString() : std::string()) << std::endl;
     }
-    if (!e2e::screenshotPage(pages, QStringLiteral("OutputSettingsPage"))) return false;
+    if (!e2e::screenshotPage(pages, QStringLiteral("OutputSettingsPage")) || !zoomTypedIn(pages) ||
+        !descriptionFramed(pages) || !zoomHeadersAligned(pages))
+        return false;
     chooser.answers = {output};
     return clickTo(pages, QStringLiteral("outputSettingsNextButton"), QStringLiteral("TasksPage"));
 }

@@ -1,5 +1,6 @@
 // The menu's own windows and the quit sequence:
-//   license      the menu's licence entry shows the terms, and CLOSE dismisses them;
+//   license      the menu's licence entry shows the terms (no terms set yet, and the
+//                notices of what the program ships with), and CLOSE dismisses them;
 //                the about box shows the version; actions not yet offered are disabled;
 //   quit-running quitting while a task runs asks first: NO keeps the program, YES quits.
 
@@ -28,7 +29,15 @@ bool licenceShown(PageDriver& pages)
     QFile termsFile(QStringLiteral(":/License/LICENSE.txt"));
     const QString terms = termsFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(termsFile.readAll()) : QString();
     const QString shown = pages.find(QStringLiteral("licenseText"))->property("text").toString();
-    return check(!terms.isEmpty() && shown == terms, QStringLiteral("the terms are shown")) &&
+    // No terms of its own yet, and the notices of the libraries and of the
+    // map page's bundled scripts; no placeholder prose.
+    bool notices = check(!shown.contains(QStringLiteral("placeholder")), QStringLiteral("no placeholder text"));
+    for (const char* part : {"No terms of use have been set", "GNU Lesser General Public License", "GDAL",
+                             "SQLite is in the public domain", "libjpeg-turbo", "libpng", "libwebp", "zlib",
+                             "libimagequant", "ol-mapbox-style"})
+        notices = check(shown.contains(QLatin1String(part)), QStringLiteral("the terms name ") + QLatin1String(part)) &&
+                  notices;
+    return check(!terms.isEmpty() && shown == terms, QStringLiteral("the terms are shown")) && notices &&
            pages.click(QStringLiteral("licenseCloseButton")) && e2e::waitShown(pages, QStringLiteral("licenseWindow"), false);
 }
 

@@ -1,6 +1,8 @@
 // messages: the message dialog answers each display once, by its buttons,
 // its close button or Esc (not for questions); messages with details show
-// them with "Wrap text"; the Yes button sits on the side asked for.
+// them with "Wrap text"; the Yes button sits on the side asked for. The
+// first one of the run is drawn on the screen itself, keeps its line break
+// and opens only its web link.
 
 #include <functional>
 #include <vector>
@@ -11,8 +13,10 @@
 #include <QtTest/QTest>
 
 #include "app/messages/error_service.h"
+#include "e2e/screen_picture.h"
 #include "e2e/screenshots.h"
 #include "e2e/steps.h"
+#include "fakes/link_catcher.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/page_driver.h"
 
@@ -55,6 +59,23 @@ bool detailsShown(PageDriver& pages)
            pages.click(QStringLiteral("messageYesButton"));
 }
 
+const QString webLink = QStringLiteral("https://velmora.example/help");
+const QString fileLink = QStringLiteral("file:///etc/hostname");
+
+// The first dialog of the run: drawn on the screen, two lines, and of its
+// two links only the web one reaches the desktop.
+bool drawnWithLinesAndWebLink(PageDriver& pages)
+{
+    QQuickItem* text = pages.item(QStringLiteral("messageText"));
+    fakes::LinkCatcher links({QStringLiteral("https"), QStringLiteral("file")});
+    for (const QString& link : {fileLink, webLink}) QMetaObject::invokeMethod(text, "linkActivated", Q_ARG(QString, link));
+    const bool drawn = e2e::drawnOnScreen(pages, dialogWindow(pages), QStringLiteral("messageDialog"));
+    const bool lines = check(text->property("lineCount").toInt() == 2, QStringLiteral("the message keeps its line break: lines ") +
+                                                                           text->property("lineCount").toString());
+    const bool opened = check(links.opened == QList<QUrl>{QUrl(webLink)}, QStringLiteral("only the https link is opened"));
+    return pages.click(QStringLiteral("messageYesButton")) && drawn && lines && opened;
+}
+
 bool yesOnTheRight(PageDriver& pages)
 {
     QQuickItem* yes = pages.item(QStringLiteral("messageYesButton"));
@@ -70,6 +91,14 @@ int ask(ErrorService& error, ErrorService::ButtonPosition position = ErrorServic
 const std::vector<MessageCase>& cases()
 {
     static const std::vector<MessageCase> table{
+        {QStringLiteral("message with a line break and links"),
+         [](ErrorService& e) {
+             e.requestShowMessage(ErrorService::MessageInfo,
+                                  QStringLiteral("First line\nSecond: <a href=\"%1\">a file</a>, <a href=\"%2\">help</a>")
+                                      .arg(fileLink, webLink));
+             return -1;
+         },
+         drawnWithLinesAndWebLink, -1},
         {QStringLiteral("question, YES"), [](ErrorService& e) { return ask(e); },
          [](PageDriver& p) { return p.click(QStringLiteral("messageYesButton")); }, ErrorService::Yes},
         {QStringLiteral("question, NO after Esc"), [](ErrorService& e) { return ask(e); }, clickAfterEscape,

@@ -4,11 +4,13 @@
 # Usage: run_e2e.sh PROGRAM SCENARIO [ARGUMENT]...
 # VELMORA_GUI_ARTIFACTS, when set, is the folder the scenario leaves its
 # screenshots and outputs in; E2E_KEEP keeps the fresh home for a look.
+# The virtual screen's framebuffer is a file (VELMORA_E2E_FRAMEBUFFER), so a
+# scenario can check what the display itself shows.
 set -euo pipefail
 program=$(realpath "$1"); shift
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-e2e-XXXXXX")
 [[ -n "${E2E_KEEP:-}" ]] && echo "e2e: home kept in $work" || trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/runtime" "$work/tmp"
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/runtime" "$work/tmp" "$work/screen"
 chmod 0700 "$work/runtime"
 if [[ -n "${VELMORA_GUI_ARTIFACTS:-}" ]]; then
   mkdir -p "$VELMORA_GUI_ARTIFACTS"
@@ -18,6 +20,7 @@ fi
 cd "$work/home"
 env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
   XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
+  VELMORA_E2E_FRAMEBUFFER="$work/screen/Xvfb_screen0" \
   RUNNING_AUTOTEST=yes QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
   QTWEBENGINE_CHROMIUM_FLAGS=--ignore-gpu-blocklist \
-  xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" "$program" "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX -fbdir $work/screen" "$program" "$@"

@@ -1,19 +1,28 @@
 // tasks ENGINE: the task list with two tasks: a long render opened from a
 // saved task on the start page and queued, then a merge of two small tile
 // sets (made by the console tiler ENGINE) queued behind it through "ADD NEW
-// TASK" and the merge pages. The running render offers its cancel and
-// neither edit nor removal; once cancelled its report says so, the merge
+// TASK" and the merge pages, its map fitted to its tile set. The running render offers its cancel and
+// neither edit nor removal, and chosen, its row's text stands out from the
+// selection and its progress bar shows; once cancelled its report says so, the merge
 // runs next to "Finished" and its report shows.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <map>
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextStream>
 
+#include "e2e/raster_colour.h"
 #include "e2e/screenshots.h"
 #include "e2e/workflow_steps.h"
 #include "walkthrough/command_table.h"
@@ -70,6 +79,68 @@ bool queueLongRender(PageDriver& pages, ListedChooser& chooser, const QString& t
     return e2e::shown(pages, QStringLiteral("TasksPage"));
 }
 
+// How far apart two colours are: the largest difference of a channel.
+int distance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The contrast ratio of two colours as the web's accessibility rules define
+// it: 1 for the same luminance, 21 for black on white.
+double contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb rgb) {
+        const auto linear = [](int channel) {
+            const double c = channel / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+    };
+    const double x = luminance(a) + 0.05;
+    const double y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+// The pixels of the item's part of the picture that pass the test.
+int pixelsApart(const QImage& picture, QQuickItem* item, const std::function<bool(QRgb)>& apart)
+{
+    const QRect area = item->mapRectToScene(item->boundingRect()).toAlignedRect().intersected(picture.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (apart(picture.pixel(x, y))) ++count;
+    return count;
+}
+
+// The chosen row, as the screen shows it: its status text stands out from
+// the selection's colour (the row's commonest) enough to be read, and its
+// running task's progress bar shows over a good part of its length.
+bool chosenRowReadable(PageDriver& pages, int row)
+{
+    const QString index = QString::number(row);
+    QQuickItem* rowItem = pages.item(QStringLiteral("taskRow") + index);
+    QQuickItem* status = pages.item(QStringLiteral("taskStatus") + index);
+    QQuickItem* progress = pages.item(QStringLiteral("taskProgress") + index);
+    if (!rowItem || !status || !progress) return fail("the chosen row has no status or progress bar");
+    pages.settle(300);
+    const QImage picture = rowItem->window()->grabWindow();
+    std::map<QRgb, int> counts;
+    const QRect area = rowItem->mapRectToScene(rowItem->boundingRect()).toAlignedRect().intersected(picture.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[picture.pixel(x, y)];
+    const QRgb fill = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    // Readable: the text's own pixels reach a contrast of 7, the stricter
+    // bar set for body text (dark text on the old blue selection reaches 6).
+    const int text = pixelsApart(picture, status, [fill](QRgb pixel) { return contrast(pixel, fill) >= 7; });
+    const int bar = pixelsApart(picture, progress, [fill](QRgb pixel) { return distance(pixel, fill) >= 30; });
+    std::cout << "chosen row: fill " << QColor(fill).name().toStdString() << ", " << text
+              << " pixel(s) of readable status text, " << bar << " of progress bar" << std::endl;
+    if (text < 20) return fail("the chosen row's text does not stand out from its selection");
+    if (!progress->isVisible() || bar < progress->width() * progress->height() / 4)
+        return fail("the chosen row's progress bar does not show");
+    return true;
+}
+
 bool runTasks(PageDriver& pages, const QString& engine)
 {
     const QString folder = QDir::temp().filePath(QStringLiteral("tasks"));
@@ -88,7 +159,10 @@ bool runTasks(PageDriver& pages, const QString& engine)
     if (!queueLongRender(pages, chooser, taskFile)) return false;
     if (!pages.click(QStringLiteral("addNewTaskButton")) || !e2e::shown(pages, QStringLiteral("CreateTilesPage")))
         return false;
-    if (!e2e::queueMerge(pages, chooser, QDir(folder).filePath(QStringLiteral("m.mbtiles")), {a, b}, false))
+    // The second task's map, made while the first task's pages showed, is
+    // fitted to the tile set added last, which is chosen.
+    if (!e2e::queueMerge(pages, chooser, QDir(folder).filePath(QStringLiteral("m.mbtiles")), {a, b}, false,
+                         e2e::centreColour(b.chopped(8) + QStringLiteral(".tif"))))
         return false;
 
     // Newest first: the merge waits in row 0 while the render runs in row 1.
@@ -99,6 +173,7 @@ bool runTasks(PageDriver& pages, const QString& engine)
         return false;
     if (visible(pages, "removeTaskButton") || visible(pages, "editTaskButton"))
         return fail("the running task is offered for removal or editing");
+    if (!chosenRowReadable(pages, 1)) return false;
     if (!e2e::screenshotPage(pages, QStringLiteral("TasksPage")) || !pages.click(QStringLiteral("cancelTaskButton")))
         return false;
 

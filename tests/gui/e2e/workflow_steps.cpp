@@ -112,14 +112,44 @@ bool shown(PageDriver& pages, const QString& objectName, int timeoutMs)
     return visible;
 }
 
+namespace {
+
+// The map, as the window shows it, comes to show `colour` over at least a
+// quarter of its area: it is fitted to a source of that colour. Its picture
+// is left as "<map>.png".
+bool mapFittedTo(PageDriver& pages, const QString& map, const QColor& colour)
+{
+    QQuickItem* item = pages.item(map);
+    if (!item) {
+        std::cerr << "e2e: no map " << map.toStdString() << '\n';
+        return false;
+    }
+    int found = 0;
+    const auto fills = [&] {
+        const QRect area = item->mapRectToScene(item->boundingRect()).toAlignedRect();
+        found = pixelsOfColour(pages.window()->grabWindow().copy(area), colour);
+        return found >= area.width() * area.height() / 4;
+    };
+    const bool fitted = pages.waitFor(fills, stepTimeoutMs);
+    const QString file = QDir(artifactsFolder()).filePath(map + QStringLiteral(".png"));
+    pages.window()->grabWindow().copy(item->mapRectToScene(item->boundingRect()).toAlignedRect()).save(file);
+    std::cout << "map: " << file.toStdString() << ": " << found << " pixel(s) of " << colour.name().toStdString()
+              << std::endl;
+    if (!fitted) std::cerr << "e2e: " << map.toStdString() << " is not fitted to its tile set\n";
+    return fitted;
+}
+
+}  // namespace
+
 bool queueMerge(PageDriver& pages, ListedChooser& chooser, const QString& output, const QStringList& inputs,
-                bool screenshots)
+                bool screenshots, const QColor& fittedColour)
 {
     if (!shown(pages, QStringLiteral("mergeTilesButton")) || !pages.click(QStringLiteral("mergeTilesButton")) ||
         !shown(pages, QStringLiteral("MergeInputPage")))
         return false;
     for (const QString& input : inputs)
         if (!addTileset(pages, chooser, input)) return false;
+    if (fittedColour.isValid() && !mapFittedTo(pages, QStringLiteral("mergeInputMap"), fittedColour)) return false;
     if (screenshots) {
         pages.settle(mapDrawMs);  // the chosen tile set's map loads its tiles
         if (!screenshotPage(pages, QStringLiteral("MergeInputPage"))) return false;

@@ -32,9 +32,11 @@ bool shown(PageDriver& pages, const QString& objectName, int timeoutMs = 30000);
 // From the start page along the merge pages: MERGE TILES, each input in its
 // own round of the add dialog, NEXT, the output dialog answered with
 // `output`, NEXT; true once the task list shows the queued task. With
-// `screenshots`, each merge page leaves its picture.
+// `screenshots`, each merge page leaves its picture. With `fittedColour`,
+// the map of the input added last (the chosen one) must be fitted to it:
+// that colour (its tiles') fills at least a quarter of the map.
 bool queueMerge(PageDriver& pages, ListedChooser& chooser, const QString& output, const QStringList& inputs,
-                bool screenshots);
+                bool screenshots, const QColor& fittedColour = QColor());
 
 // True once the task list's row shows that status text.
 bool statusReached(PageDriver& pages, int row, const QString& status, int timeoutMs);
