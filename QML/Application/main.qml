@@ -6,6 +6,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
 import "../Common"
+import "dialogs"
+import "pages"
+import "windows"
 
 ApplicationWindow {
     id: window
@@ -303,7 +306,7 @@ ApplicationWindow {
             id: georeferencerLoader
             objectName: "georeferencerLoader"
             active: window.currentPage === WizardPage.GeoreferencerPage
-            source: "GeoreferencerPage.qml"
+            source: "pages/GeoreferencerPage.qml"
             onLoaded: item.finished.connect(window.goBack)
         }
         CloudPushPage {

@@ -119,7 +119,7 @@ public:
     {
         QQmlEngine* engine = qmlEngine(pages.window());
         QQmlComponent component(engine);
-        component.setData(hostQml, QUrl(QStringLiteral("qrc:/QML/Application/MapScenarioHost.qml")));
+        component.setData(hostQml, QUrl(QStringLiteral("qrc:/QML/Application/components/MapScenarioHost.qml")));
         QVariantMap initial{{QStringLiteral("footprints"), footprints}};
         engine->rootContext()->setContextProperty(QStringLiteral("mainWindow"), pages.window());
         window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(initial)));

@@ -19,7 +19,7 @@ namespace {
 const char* const host = R"QML(
 import QtQuick
 import QtQuick.Controls
-import "qrc:/QML/Application"
+import "qrc:/QML/Application/dialogs"
 ApplicationWindow {
     width: 800; height: 600; visible: true
     property alias dialog: basemapDialog

@@ -60,7 +60,7 @@ std::string nameOf(const QString& wkt)
 const char* const kWindow = R"(
 import QtQuick
 import QtQuick.Controls
-import "qrc:/QML/Application"
+import "qrc:/QML/Application/dialogs"
 ApplicationWindow {
     width: 900; height: 700; visible: true
     property alias dialog: crsDialog

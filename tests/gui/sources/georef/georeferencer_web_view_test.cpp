@@ -48,7 +48,7 @@ TEST_F(GeoreferencerWebView, ThePageBindsTheBridgeGetsItsDataAndSaves)
     view.rootContext()->setContextProperty(QStringLiteral("georeferencer"), georeferencer.get());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(900, 700);
-    view.setSource(QUrl(QStringLiteral("qrc:/QML/Application/GeoreferencerPage.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/QML/Application/pages/GeoreferencerPage.qml")));
     ASSERT_EQ(view.status(), QQuickView::Ready);
     // Qt's web engine module says so of its own value types when imported.
     guitest::takeWarnings(QStringLiteral("is neither a QObject"));

@@ -4,6 +4,7 @@
 // instead. Hovering it says why it does not open the dialog.
 import QtQuick
 import QtQuick.Controls
+import "../dialogs"
 
 Item {
     id: basemapButton

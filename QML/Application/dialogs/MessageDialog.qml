@@ -6,7 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
-import "../Common"
+import "../../Common"
 
 Window {
     id: dialog

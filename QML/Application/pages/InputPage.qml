@@ -8,6 +8,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import "../components"
+import "../dialogs"
 
 Item {
     id: inputPage

@@ -7,7 +7,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
-import "../Common"
+import "../../Common"
+import "../components"
 
 Item {
     id: outputSettingsPage

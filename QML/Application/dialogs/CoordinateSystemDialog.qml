@@ -10,6 +10,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQml.Models
 import Velmora 1.0
+import "../components"
 
 Dialog {
     id: dialog

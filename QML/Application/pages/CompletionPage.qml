@@ -8,6 +8,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import "../components"
 
 Item {
     id: page
@@ -46,7 +47,7 @@ Item {
         } else if (task.sources.outputFile) {
             shown = task.sources.outputFile.viewerSource
         }
-        preview.setSource("MapComponent.qml", { vsrc: shown })
+        preview.setSource("../components/MapComponent.qml", { vsrc: shown })
     }
 
     onTaskChanged: reload()

@@ -3,7 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "../Common"
+import "../../Common"
 
 Window {
     id: licenseWindow

@@ -3,7 +3,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "../Common"
+import "../../Common"
+import "../components"
 
 Window {
     id: accountWindow

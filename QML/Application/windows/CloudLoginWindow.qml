@@ -6,7 +6,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "../Common"
+import "../../Common"
+import "../components"
 
 Window {
     id: loginWindow
@@ -59,7 +60,7 @@ Window {
             Layout.fillWidth: true
             Layout.fillHeight: true
             active: loginWindow.visible && loginWindow.signInAddress.length > 0
-            source: "CloudLoginView.qml"
+            source: "../components/CloudLoginView.qml"
             onLoaded: {
                 item.completionAddress = loginWindow.completionAddress
                 item.completed.connect(loginWindow.close)

@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import "../dialogs"
 
 Item {
     id: tasksPage

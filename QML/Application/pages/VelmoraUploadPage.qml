@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import "../components"
 
 Item {
     id: velmoraUploadPage
