@@ -6,8 +6,6 @@
 #include <QSqlRecord>
 
 #include "app/utils/sql_utils.h"
-#include "job/georef/srs_functions.h"
-#include "job/schemes/bounds.h"
 #include "preview/sources/packages/tile_set_connection.h"
 
 namespace {
@@ -25,23 +23,6 @@ QString extentText(const QSqlQuery& query, int first)
     QStringList values;
     for (int column = first; column < first + 4; ++column) values << query.value(column).toString();
     return QStringLiteral("[%1]").arg(values.join(QStringLiteral(", ")));
-}
-
-// The data's extent in WGS 84, from the contents' box in the table's
-// coordinate system; empty where the box or the system is undefined. The map
-// is fitted to it.
-QVariantList readBounds(QSqlDatabase& database, const QRectF& extent, const QString& srsId)
-{
-    QSqlQuery query(database);
-    query.prepare(QStringLiteral("SELECT definition FROM gpkg_spatial_ref_sys WHERE srs_id = :srs"));
-    query.bindValue(QStringLiteral(":srs"), srsId);
-    if (!query.exec() || !query.next()) return {};
-    const Bounds box{extent.left(), extent.bottom(), extent.right(), extent.top()};
-    Bounds wgs84;
-    if (!box.isValid() || boundsToWgs84(query.value(0).toString().toStdString(), box, &wgs84) != 0 ||
-        !wgs84.isValid())
-        return {};
-    return {wgs84.minX, wgs84.minY, wgs84.maxX, wgs84.maxY};
 }
 
 QVariantList readVectorLayers(QSqlDatabase& database, const QString& table)
@@ -130,8 +111,6 @@ TileJSON GeopackageSource::buildTileJSON()
     extent_.setTop(query.value(4).toDouble());
     epsg_ = QStringLiteral("EPSG:%1").arg(query.value(5).toString());
     map.insert(QStringLiteral("name"), query.value(0).toString());
-    const QVariantList bounds = readBounds(connection.database(), extent_, query.value(5).toString());
-    if (!bounds.isEmpty()) map.insert(QStringLiteral("bounds"), bounds);
 
     const QString deepest = QStringLiteral("SELECT %1 FROM gpkg_tile_matrix WHERE table_name = :table "
                                            "ORDER BY zoom_level DESC LIMIT 1");
@@ -139,11 +118,6 @@ TileJSON GeopackageSource::buildTileJSON()
         map.insert(QStringLiteral("maxzoom"), query.value(0).toInt());
         setTileSize(query.value(1).toInt(), query.value(2).toInt());
     }
-    // The shallowest level of the grid is the map's: a render's GeoPackage
-    // starts at its first zoom level, and nothing is drawn above it.
-    if (firstRow(query, QStringLiteral("SELECT min(zoom_level) FROM gpkg_tile_matrix WHERE table_name = :table"),
-                 tableName_) && !query.isNull(0))
-        map.insert(QStringLiteral("minzoom"), query.value(0).toInt());
     if (!firstRow(query, deepest.arg(QStringLiteral("pixel_x_size")), tableName_)) failTileSet(details);
     maxResolution_ = query.value(0).toString();
     if (!firstRow(query,

@@ -1,7 +1,7 @@
 #pragma once
-// The preview of a tile set in a GeoPackage: its tile grid, zoom levels,
-// extent (also in WGS 84, where the map is fitted) and coordinate system
-// from the GeoPackage tables, and its stored tiles, unchanged.
+// The preview of a tile set in a GeoPackage: its tile grid, extent and
+// coordinate system from the GeoPackage tables, and its stored tiles,
+// unchanged.
 
 #include <QRectF>
 

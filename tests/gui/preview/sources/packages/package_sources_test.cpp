@@ -174,26 +174,22 @@ TEST(PackageSources, GeoPackageGrids)
     const struct {
         std::string path;
         const char* edit;
-        int minZoom, maxZoom, tileWidth;
+        int maxZoom, tileWidth;
         const char* zeroResolution;
     } cases[] = {
         // GDAL's own grid: zoom 2 holds the 1000 m pixels.
-        {previewtest::rasterGeoPackage(folder, "a.gpkg"), "SELECT 1", 0, 2, 256, "4000.000000000000000"},
-        {previewtest::rasterGeoPackage(folder, "b.gpkg", {"-co", "BLOCKSIZE=512"}), "SELECT 1", 0, 1, 512,
+        {previewtest::rasterGeoPackage(folder, "a.gpkg"), "SELECT 1", 2, 256, "4000.000000000000000"},
+        {previewtest::rasterGeoPackage(folder, "b.gpkg", {"-co", "BLOCKSIZE=512"}), "SELECT 1", 1, 512,
          "2000.000000000000000"},
         // Both kinds of content: the raster table is previewed.
         {previewtest::rasterGeoPackage(folder, "c.gpkg"),
          "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES "
          "('a_vector', 'vector-tiles', 'a_vector', 3857)",
-         0, 2, 256, "4000.000000000000000"},
+         2, 256, "4000.000000000000000"},
         {previewtest::rasterGeoPackage(folder, "d.gpkg"),
          "UPDATE gpkg_tile_matrix SET pixel_x_size = 2 WHERE zoom_level = 2; "
          "INSERT INTO gpkg_tile_matrix VALUES ('g', 5, 32, 32, 256, 256, 2, 2)",
-         0, 5, 256, "64.000000000000000"},
-        // A render's GeoPackage has only its own zoom levels: the map has no
-        // level above the first.
-        {previewtest::rasterGeoPackage(folder, "e.gpkg"), "DELETE FROM gpkg_tile_matrix WHERE zoom_level < 2", 2, 2,
-         256, "4000.000000000000000"},
+         5, 256, "64.000000000000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -202,7 +198,7 @@ TEST(PackageSources, GeoPackageGrids)
         const auto source = opened<GeopackageSource>(c.path);
         EXPECT_FALSE(source->isVector());
         EXPECT_EQ(source->epsg(), "EPSG:3857");
-        EXPECT_EQ(source->minZoom(), c.minZoom);
+        EXPECT_EQ(source->minZoom(), 0);
         EXPECT_EQ(source->maxZoom(), c.maxZoom);
         EXPECT_EQ(source->tileWidth(), c.tileWidth);
         EXPECT_EQ(source->width(), 256 << c.maxZoom);
@@ -212,35 +208,6 @@ TEST(PackageSources, GeoPackageGrids)
         EXPECT_EQ(source->gridExtent(), "[0, 0, 1024000, 1024000]");
         EXPECT_EQ(source->tileJSON().tiles().value(0),
                   "http://127.0.0.1:0/sources/" + source->uid() + "/{z}/{x}/{y}.");
-    }
-}
-
-// The map is fitted to the bounds: the data's box in WGS 84, none where the
-// box or its coordinate system is undefined.
-TEST(PackageSources, GeoPackageBoundsAreTheContentsInWgs84)
-{
-    fixtures::TempFolder folder;
-    const struct {
-        const char* name;
-        const char* edit;
-        bool valid;
-    } cases[] = {
-        {"metres.gpkg", "SELECT 1", true},
-        {"undefined.gpkg", "UPDATE gpkg_contents SET srs_id = -1", false},
-        {"no-box.gpkg", "UPDATE gpkg_contents SET min_x = NULL, min_y = NULL, max_x = NULL, max_y = NULL", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = previewtest::rasterGeoPackage(folder, c.name);
-        execute(path, c.edit);
-        const TileJSON::TileBounds bounds = opened<GeopackageSource>(path)->tileJSON().bounds();
-        EXPECT_EQ(bounds.valid, c.valid);
-        if (!c.valid) continue;
-        // 1024 km of Web Mercator from 0, 0.
-        EXPECT_NEAR(bounds.west, 0.0, 1e-9);
-        EXPECT_NEAR(bounds.south, 0.0, 1e-9);
-        EXPECT_NEAR(bounds.east, 9.198748509, 1e-8);
-        EXPECT_NEAR(bounds.north, 9.159483744, 1e-8);
     }
 }
 
