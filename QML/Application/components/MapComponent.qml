@@ -70,7 +70,9 @@ Item {
             projection: projection === "EPSG:900913" ? "EPSG:3857" : projection,
             extent: extent,
             mapExtent: numbers(vsrc.mapExtent),
-            bounds: pixelSpace ? null : numbers(vsrc.bounds),
+            // A GeoPackage's document holds no bounds of its own (only
+            // the whole world's defaults): its data extent is mapExtent.
+            bounds: pixelSpace || vsrc.isGeoPackage ? null : numbers(vsrc.bounds),
             resolutions: resolutions,
             minZoom: Math.min(vsrc.minZoom, vsrc.maxZoom),
             tileSize: [vsrc.tileWidth, vsrc.tileHeight],

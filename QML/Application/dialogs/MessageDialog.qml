@@ -15,6 +15,9 @@ Window {
     modality: Qt.ApplicationModal
     visible: false
     color: Style.surface
+    // A one-line message's size, which the window has before its first show.
+    width: 450
+    height: 200
 
     property int messageType: ErrorService.MessageInfo
     property int icon: ErrorService.MessageDefault
@@ -70,8 +73,15 @@ Window {
         shown()
     }
 
+    // The height of the message's first lines (four at most) on screen.
+    function messageHeight(lines) {
+        return Math.min(lines, 4) * messageMetrics.lineSpacing + messageText.topPadding + messageText.bottomPadding
+    }
+
     // With details at least 600 x 400; otherwise 450 wide and as high as
-    // four lines of the message at most, beyond which the window may grow.
+    // four lines of the message at most, beyond which the window may grow
+    // and the message scrolls. Never lower than the title, the message's
+    // first lines and the buttons need: the buttons always lie inside.
     function fitSize() {
         minimumWidth = 0; maximumWidth = 16777215; minimumHeight = 0; maximumHeight = 16777215
         if (details.length > 0) {
@@ -79,9 +89,11 @@ Window {
             width = 600; height = 400
             return
         }
-        const lines = error.getLinesCount(text, messageText.font.family,
-                                          messageText.font.weight, messageText.font.pixelSize, bodyWidth)
-        const wanted = 80 + Math.min(lines, 4) * 20 + 20 + 80
+        const lines = Math.max(1, error.getLinesCount(text, messageText.font.family, messageText.font.weight,
+                                                      messageText.font.pixelSize, bodyWidth))
+        const needed = 2 * Style.margin + header.implicitHeight + messageHeight(lines) + footer.implicitHeight
+                       + 2 * Style.spacing
+        const wanted = Math.max(80 + Math.min(lines, 4) * 20 + 20 + 80, Math.ceil(needed))
         minimumWidth = 450
         width = 450
         height = wanted
@@ -108,6 +120,11 @@ Window {
         }
     }
 
+    FontMetrics {
+        id: messageMetrics
+        font: messageText.font
+    }
+
     TextMetrics {
         id: titleMetrics
         font: titleLabel.font
@@ -126,6 +143,7 @@ Window {
         spacing: Style.spacing
 
         RowLayout {
+            id: header
             spacing: 15
             Layout.fillWidth: true
             Image {
@@ -146,20 +164,35 @@ Window {
             }
         }
 
-        TextEdit {
-            id: messageText
-            objectName: "messageText"
+        // The message takes the height left above the buttons and scrolls
+        // when it needs more.
+        Flickable {
+            id: messageView
+            objectName: "messageView"
             Layout.fillWidth: true
-            // Line feeds of the message are its line breaks.
-            text: dialog.text.replace(/\n/g, "<br/>")
-            readOnly: true
-            selectByMouse: true
-            textFormat: TextEdit.RichText
-            wrapMode: TextEdit.Wrap
-            font.family: Style.fontFamily
-            font.pixelSize: Style.fontSize
-            color: Style.text
-            onLinkActivated: function (link) { error.openLink(link) }
+            Layout.fillHeight: dialog.details.length === 0
+            Layout.preferredHeight: Math.min(messageText.implicitHeight, dialog.messageHeight(4))
+            contentWidth: width
+            contentHeight: messageText.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            TextEdit {
+                id: messageText
+                objectName: "messageText"
+                width: messageView.width
+                // Line feeds of the message are its line breaks.
+                text: dialog.text.replace(/\n/g, "<br/>")
+                readOnly: true
+                selectByMouse: true
+                textFormat: TextEdit.RichText
+                wrapMode: TextEdit.Wrap
+                font.family: Style.fontFamily
+                font.pixelSize: Style.fontSize
+                color: Style.text
+                onLinkActivated: function (link) { error.openLink(link) }
+            }
         }
 
         Flickable {
@@ -188,9 +221,8 @@ Window {
             checked: true
         }
 
-        Item { Layout.fillHeight: dialog.details.length === 0 }
-
         RowLayout {
+            id: footer
             Layout.alignment: Qt.AlignRight
             Button {
                 objectName: dialog.yesFirst ? "messageYesButton" : "messageNoButton"

@@ -1,6 +1,7 @@
 // messages: the message dialog answers each display once, by its buttons,
 // its close button or Esc (not for questions); messages with details show
-// them with "Wrap text"; the Yes button sits on the side asked for. The
+// them with "Wrap text"; the Yes button sits on the side asked for; the
+// buttons of a question of one line or of several lie inside the dialog. The
 // first one of the run is drawn on the screen itself, keeps its line break
 // and opens only its web link.
 
@@ -76,6 +77,36 @@ bool drawnWithLinesAndWebLink(PageDriver& pages)
     return pages.click(QStringLiteral("messageYesButton")) && drawn && lines && opened;
 }
 
+bool buttonInside(PageDriver& pages, const QString& name)
+{
+    QQuickWindow* dialog = dialogWindow(pages);
+    const QRectF window(0, 0, dialog->width(), dialog->height());
+    QQuickItem* button = pages.item(name);
+    if (!check(button && button->isVisible(), name + QStringLiteral(" is shown"))) return false;
+    const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+    return check(window.contains(rect), QStringLiteral("%1 at %2,%3 %4x%5 lies inside the %6x%7 dialog")
+                                            .arg(name).arg(rect.x()).arg(rect.y()).arg(rect.width())
+                                            .arg(rect.height()).arg(window.width()).arg(window.height()));
+}
+
+// Both buttons of a question lie wholly inside the dialog's window once it
+// has drawn its first frame, whatever the length of the text; YES is
+// clicked there (and answered even when it lies outside, so that the run
+// goes on).
+bool buttonsInside(PageDriver& pages)
+{
+    QQuickWindow* dialog = dialogWindow(pages);
+    SignalCounter frames(dialog, SIGNAL(frameSwapped()));
+    dialog->update();
+    const bool inside = check(pages.waitFor([&] { return frames.count() > 0; }, e2e::stepTimeoutMs),
+                              QStringLiteral("the dialog draws a frame")) &&
+                        buttonInside(pages, QStringLiteral("messageYesButton")) &&
+                        buttonInside(pages, QStringLiteral("messageNoButton"));
+    if (inside) return pages.click(QStringLiteral("messageYesButton"));
+    QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, QVariant(int(ErrorService::Yes))));
+    return false;
+}
+
 bool yesOnTheRight(PageDriver& pages)
 {
     QQuickItem* yes = pages.item(QStringLiteral("messageYesButton"));
@@ -83,9 +114,19 @@ bool yesOnTheRight(PageDriver& pages)
     return check(yes && no && yes->x() > no->x(), QStringLiteral("Yes sits right of No")) && pages.click(yes);
 }
 
-int ask(ErrorService& error, ErrorService::ButtonPosition position = ErrorService::ButtonLeft)
+int ask(ErrorService& error, ErrorService::ButtonPosition position = ErrorService::ButtonLeft,
+        const QString& text = QStringLiteral("Go on?"))
 {
-    return error.raiseQuestion(QStringLiteral("Go on?"), QString(), ErrorService::MessageQuestion, position);
+    return error.raiseQuestion(text, QString(), ErrorService::MessageQuestion, position);
+}
+
+// Questions of one line, of several lines and of more lines than the
+// dialog's first height holds.
+MessageCase buttonsInsideCase(const QString& name, const QString& text)
+{
+    return {QStringLiteral("question of ") + name + QStringLiteral(", buttons inside"),
+            [text](ErrorService& e) { return ask(e, ErrorService::ButtonLeft, text); }, buttonsInside,
+            ErrorService::Yes};
 }
 
 const std::vector<MessageCase>& cases()
@@ -99,8 +140,12 @@ const std::vector<MessageCase>& cases()
              return -1;
          },
          drawnWithLinesAndWebLink, -1},
-        {QStringLiteral("question, YES"), [](ErrorService& e) { return ask(e); },
-         [](PageDriver& p) { return p.click(QStringLiteral("messageYesButton")); }, ErrorService::Yes},
+        buttonsInsideCase(QStringLiteral("one line"), QStringLiteral("Go on?")),
+        buttonsInsideCase(QStringLiteral("three lines"), QStringLiteral("First.\nSecond.\nGo on?")),
+        buttonsInsideCase(QStringLiteral("twelve lines"), QStringLiteral("A line.\n").repeated(11) + QStringLiteral("Go on?")),
+        buttonsInsideCase(QStringLiteral("wrapped lines"),
+                          QStringLiteral("This question is long enough to wrap onto several lines of the dialog. ")
+                                  .repeated(3) + QStringLiteral("Go on?")),
         {QStringLiteral("question, NO after Esc"), [](ErrorService& e) { return ask(e); }, clickAfterEscape,
          ErrorService::No},
         {QStringLiteral("question, window closed"), [](ErrorService& e) { return ask(e); },

@@ -55,10 +55,8 @@ reopen)
   walk render --output again.gpkg --view "#c828a0" saved.vlp || fail "status $?"
   ! grep -qF "Output not specified" out.txt || fail "the saved task was refused"
   expect_line "status: again.gpkg: Finished"
-  # The page of a file opens from the list; that its map draws a
-  # GeoPackage's tiles is not settled yet (the folder and MBTiles pages are
-  # checked by the e2e scenarios create_tiles and merge).
-  expect_text "view: again.gpkg: CompletePagePackage: "
+  # The page of a file opens from the list and its map draws the tiles.
+  expect_line "view: again.gpkg: CompletePagePackage: tiles shown"
   tiles=$(sqlite3 again.gpkg "select count(*) from gpkg_contents where data_type = 'tiles'")
   [[ $tiles == 1 ]] || fail "again.gpkg holds no tile set"
   ;;
