@@ -1,27 +1,10 @@
 #include "download_address.h"
 
-#include <QHostAddress>
+#include "app/settings/service_address.h"
 
 namespace downloadaddress {
 
-namespace {
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-}  // namespace
-
-bool isAllowed(const QUrl& address)
-{
-    if (!address.isValid() || address.host().isEmpty()) return false;
-    const QString scheme = address.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    return scheme == QLatin1String("http") && isLoopbackHost(address.host());
-}
+bool isAllowed(const QUrl& address) { return ServiceAddress::isAllowed(address); }
 
 QString fileName(const QString& address)
 {

@@ -7,7 +7,8 @@
 
 namespace downloadaddress {
 
-// https with a host, or plain http to a loopback host only.
+// https with a host, or plain http to a loopback host only (the programs'
+// one address check).
 bool isAllowed(const QUrl& address);
 // The last segment of the address's path (query and fragment dropped);
 // "update.tar.gz" when that is empty, "." or "..".

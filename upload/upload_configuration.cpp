@@ -1,9 +1,9 @@
 #include "upload/upload_configuration.h"
 
+#include "app/settings/service_address.h"
 #include "app/settings/service_defaults.h"
 #include "app/settings/settings_keys.h"
 #include "app/settings/settings_store.h"
-#include "support/service_address.h"
 
 namespace {
 

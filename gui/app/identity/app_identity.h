@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include "app/identity/product_version.h"
+
 namespace identity {
 
 inline const QString productName = QStringLiteral("Velmora Engine");
-inline const QString version = QStringLiteral("14.1.2");
+inline const QString version = QStringLiteral(VELMORA_PRODUCT_VERSION);
 inline const QString organisationName = QStringLiteral("Velmora AG");
 inline const QString organisationDomain = QStringLiteral("velmora.example");
 inline const QString uploaderName = QStringLiteral("Velmora Upload");

@@ -12,10 +12,10 @@
 #include "app/settings/settings_defaults.h"
 #include "app/settings/settings_keys.h"
 #include "app/settings/service_defaults.h"
+#include "app/settings/service_address.h"
 #include "app/utils/temp_folders.h"
 #include "job/base/utilities.h"
 #include "support/analytics_service.h"
-#include "support/service_address.h"
 #include "tasks/tasks_service.h"
 
 namespace keys = SettingsKeys;

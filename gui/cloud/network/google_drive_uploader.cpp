@@ -9,7 +9,7 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
-#include "cloud/network/address_rule.h"
+#include "app/settings/service_address.h"
 #include "cloud/network/o2_gdrive.h"
 #include "cloud/network/resumable_ranges.h"
 #include "cloud/network/verified_network_access.h"
@@ -35,14 +35,14 @@ bool isSuccess(int status) { return status >= 200 && status < 300; }
 
 QString refusedAddressText(const QUrl& address, const QString& rule)
 {
-    return QStringLiteral("The upload address %1 was refused: %2.").arg(AddressRule::shown(address), rule);
+    return QStringLiteral("The upload address %1 was refused: %2.").arg(ServiceAddress::shown(address), rule);
 }
 
 // Drive's answer to the opening request names where the bytes go: only
 // https (or the loopback stand-in's scheme) on the host the request went to.
 bool isDriveLocationAllowed(const QUrl& location, const QUrl& opening)
 {
-    return AddressRule::isAllowed(location) && location.scheme().compare(opening.scheme(), Qt::CaseInsensitive) == 0
+    return ServiceAddress::isAllowed(location) && location.scheme().compare(opening.scheme(), Qt::CaseInsensitive) == 0
            && location.host().compare(opening.host(), Qt::CaseInsensitive) == 0;
 }
 
@@ -89,7 +89,7 @@ void GoogleDriveUploader::fastUpload(QString file, QString uploadUrl)
     uploadUrl_ = uploadUrl;
     if (!begin(file, false)) return;
     const QUrl address(uploadUrl);
-    if (!AddressRule::isAllowed(address)) {
+    if (!ServiceAddress::isAllowed(address)) {
         fail(refusedAddressText(address, QStringLiteral("only https is allowed (plain http only to a loopback host)")));
         return;
     }
@@ -319,7 +319,7 @@ QString GoogleDriveUploader::failureText(QNetworkReply* reply) const
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
         return QStringLiteral("Nothing moved for %1 s: the connection to %2 was given up")
             .arg(network_->transferTimeout() / 1000.0)
-            .arg(AddressRule::shown(reply->request().url()));
+            .arg(ServiceAddress::shown(reply->request().url()));
     return reply->errorString();
 }
 

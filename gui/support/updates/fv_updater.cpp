@@ -7,8 +7,8 @@
 #include <QNetworkRequest>
 
 #include "app/identity/app_identity.h"
+#include "app/settings/service_address.h"
 #include "cloud/network/verified_network_access.h"
-#include "support/service_address.h"
 #include "support/updates/feed_reader.h"
 #include "support/updates/fv_available_update.h"
 #include "support/updates/fv_ignored_versions.h"

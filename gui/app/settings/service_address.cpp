@@ -1,8 +1,15 @@
-#include "cloud/network/address_rule.h"
+#include "app/settings/service_address.h"
 
 #include <QHostAddress>
+#include <QLoggingCategory>
 
-namespace AddressRule {
+namespace {
+
+Q_LOGGING_CATEGORY(serviceLog, "velmora.services")
+
+}  // namespace
+
+namespace ServiceAddress {
 
 bool isLoopbackHost(const QString& host)
 {
@@ -24,4 +31,16 @@ QString shown(const QUrl& address)
     return address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
 }
 
-}  // namespace AddressRule
+QUrl checked(const QString& key, const QString& address)
+{
+    const QString text = address.trimmed();
+    if (text.isEmpty()) return {};
+    const QUrl url(text, QUrl::StrictMode);
+    if (isAllowed(url)) return url;
+    qCWarning(serviceLog).noquote()
+        << QStringLiteral("Service address of %1 refused as unreachable (https only; http only for loopback hosts): %2")
+               .arg(key, shown(url));
+    return {};
+}
+
+}  // namespace ServiceAddress
