@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include "app/framework/rich_text.h"
 #include "app/registry/service_manager.h"
@@ -20,49 +19,24 @@
 
 namespace {
 
-template <class T>
-T propertyOr(const QObject* object, const char* name, T fallback)
-{
-    if (!object) return fallback;
-    const QVariant value = object->property(name);
-    return value.isValid() && value.canConvert<T>() ? value.value<T>() : fallback;
-}
-
-// An invokable method without arguments, or the fallback when the object
-// offers none of that name.
-template <class T>
-T invokeOr(QObject* object, const char* name, T fallback)
-{
-    if (!object) return fallback;
-    const QMetaObject* meta = object->metaObject();
-    if (meta->indexOfMethod(QByteArray(name) + "()") < 0) return fallback;
-    T result = fallback;
-    QMetaObject::invokeMethod(object, name, Qt::DirectConnection,
-                              QReturnArgument<T>(QMetaType::fromType<T>().name(), result));
-    return result;
-}
-
 QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
 QString joinLines(const QStringList& lines) { return lines.join(QStringLiteral("<br>")); }
 
-// Paths of a merge's inputs: the role "path" of its list, when it is a list.
-QStringList mergeInputPaths(QObject* merger)
+// Paths of a merge's inputs: the role "path" of its list.
+QStringList mergeInputPaths(const MergeTilesService* merger)
 {
     QStringList paths;
-    const auto* model = qobject_cast<const QAbstractItemModel*>(merger);
-    if (!model) return paths;
-    constexpr int kPathRole = 261;
-    for (int row = 0; row < model->rowCount(); ++row)
-        paths.append(QFileInfo(model->index(row, 0).data(kPathRole).toString()).absoluteFilePath());
+    for (int row = 0; row < merger->rowCount(); ++row)
+        paths.append(QFileInfo(merger->index(row, 0).data(MergeTilesService::PathRole).toString()).absoluteFilePath());
     return paths;
 }
 
-QString mergeOutputPath(QObject* merger)
+QString mergeOutputPath(const MergeTilesService* merger)
 {
-    const QString name = propertyOr<QString>(merger, "outputFilename", QString());
+    const QString name = merger->outputFilename();
     if (name.isEmpty()) return QString();
-    const QString folder = invokeOr<QString>(merger, "outputDestination", QString());
+    const QString folder = merger->outputDestination();
     return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
 
@@ -78,7 +52,7 @@ int TaskReport::inputCount() const
         const TilingJob* job = task_.tiler()->job();
         return job ? job->inputCount() : 0;
     }
-    case Task::Merging: return propertyOr<int>(task_.merger(), "rows", 0);
+    case Task::Merging: return task_.merger()->rows();
     case Task::Uploading: return 1;
     default: return 0;
     }
@@ -95,8 +69,7 @@ QString TaskReport::inputSizeText() const
         return sources->formatHumanFilesize(bytes);
     }
     case Task::Uploading:
-        return sources->formatHumanFilesize(
-            propertyOr<qint64>(static_cast<QObject*>(sources->outputFile()), "fileSize", 0));
+        return sources->formatHumanFilesize(sources->outputFile() ? sources->outputFile()->fileSize() : 0);
     default: return QString();
     }
 }
@@ -128,9 +101,7 @@ QString TaskReport::outputSettingsSection() const
     const TilerService* tiler = task_.tiler();
     QString compression = tiler->formatCompressionName();
     if (tiler->vectorConversion())
-        compression = propertyOr<bool>(task_.tilerVectorService(), "compression", false)
-                          ? QStringLiteral("pbf-gzip")
-                          : QStringLiteral("pbf");
+        compression = task_.tilerVectorService()->compression() ? QStringLiteral("pbf-gzip") : QStringLiteral("pbf");
     const QString retina = tiler->retina()
                                ? QStringLiteral("yes (scale %1)").arg(fixedTwo(tiler->retinaScale()))
                                : QStringLiteral("no");
@@ -171,7 +142,7 @@ QString TaskReport::processedFileName() const
 {
     switch (task_.workflow()) {
     case Task::Rendering: return fileNameOf(task_.tiler()->output());
-    case Task::Merging: return propertyOr<QString>(task_.merger(), "outputFilename", QString());
+    case Task::Merging: return task_.merger()->outputFilename();
     default: return QString();
     }
 }
@@ -205,8 +176,8 @@ QString TaskReport::outputFilePath() const
     case Task::Rendering: return task_.tiler()->output();
     case Task::Merging: return mergeOutputPath(task_.merger());
     case Task::Uploading: {
-        const auto* source = static_cast<const QObject*>(task_.sources()->outputFile());
-        const QFileInfo info = propertyOr<QFileInfo>(source, "fileInfo", QFileInfo());
+        const Source* source = task_.sources()->outputFile();
+        const QFileInfo info = source ? source->fileInfo() : QFileInfo();
         return info.filePath().isEmpty() ? QString() : info.canonicalFilePath();
     }
     default: return QString();
@@ -215,8 +186,8 @@ QString TaskReport::outputFilePath() const
 
 QString TaskReport::uploadSourceBasename() const
 {
-    const auto* source = static_cast<const QObject*>(task_.sources()->outputFile());
-    return propertyOr<QString>(source, "basename", QString());
+    const Source* source = task_.sources()->outputFile();
+    return source ? source->basename() : QString();
 }
 
 QString TaskReport::uploadOption(bool allowed) const
@@ -231,7 +202,7 @@ QVariantMap TaskReport::analyticsParams() const
     case Task::Uploading:
     case Task::Merging:
         if (task_.workflow() == Task::Merging)
-            params[QStringLiteral("file_format")] = invokeOr<QString>(task_.merger(), "inputFormats", QString());
+            params[QStringLiteral("file_format")] = task_.merger()->inputFormats();
         params[QStringLiteral("georeferencing")] = false;
         params[QStringLiteral("tiling_scheme")] = QStringLiteral("none");
         params[QStringLiteral("output_coordinates")] = QStringLiteral("none");
@@ -271,10 +242,10 @@ void TaskReport::addRenderParams(QVariantMap& params) const
     params[QStringLiteral("output_format")] =
         store == 1 ? QStringLiteral("folder") : store == 5 ? QStringLiteral("gpkg") : QStringLiteral("mbtiles");
     if (vector) {
-        params[QStringLiteral("tile_size")] = propertyOr<int>(task_.tilerVectorService(), "tileSize", 0);
+        const TilerVectorService* vectorTiles = task_.tilerVectorService();
+        params[QStringLiteral("tile_size")] = vectorTiles->tileSize();
         params[QStringLiteral("tile_format")] =
-            propertyOr<bool>(task_.tilerVectorService(), "compression", false) ? QStringLiteral("pbf-gzip")
-                                                                              : QStringLiteral("pbf");
+            vectorTiles->compression() ? QStringLiteral("pbf-gzip") : QStringLiteral("pbf");
         return;
     }
     if (tiler->retina()) params[QStringLiteral("retina_scale")] = fixedTwo(tiler->retinaScale());
@@ -299,8 +270,8 @@ QVariantMap TaskReport::analyticsMetrics() const
         break;
     }
     case Task::Merging:
-        metrics[QStringLiteral("input_mb")] = invokeOr<int>(task_.merger(), "totalSizeMB", 0);
-        metrics[QStringLiteral("input_files")] = propertyOr<int>(task_.merger(), "rows", 0);
+        metrics[QStringLiteral("input_mb")] = task_.merger()->totalSizeMB();
+        metrics[QStringLiteral("input_files")] = task_.merger()->rows();
         break;
     case Task::Rendering: addRenderMetrics(metrics); break;
     default: break;
@@ -312,18 +283,17 @@ void TaskReport::addRenderMetrics(QVariantMap& metrics) const
 {
     const TilingJob* job = task_.tiler()->job();
     if (task_.tiler()->vectorConversion()) {
-        QObject* layers = task_.outputLayers();
-        const auto* model = qobject_cast<const QAbstractItemModel*>(layers);
-        metrics[QStringLiteral("vector_layers")] = model ? model->rowCount() : 0;
-        metrics[QStringLiteral("vector_attributes")] = invokeOr<int>(layers, "totalAttributesCount", 0);
+        const OutputLayersService* layers = task_.outputLayers();
+        metrics[QStringLiteral("vector_layers")] = layers ? layers->rowCount() : 0;
+        metrics[QStringLiteral("vector_attributes")] = layers ? layers->totalAttributesCount() : 0;
         return;
     }
     metrics[QStringLiteral("input_mb")] = task_.sources()->totalSizeMB();
     metrics[QStringLiteral("input_files")] = job ? job->inputCount() : 0;
-    QObject* estimates = task_.estimates();
-    metrics[QStringLiteral("estimate_time")] = propertyOr<double>(estimates, "estimatedTime", 0.0);
-    metrics[QStringLiteral("estimate_tiles")] = invokeOr<quint64>(estimates, "estimatedTiles", 0);
-    metrics[QStringLiteral("estimate_size")] = propertyOr<double>(estimates, "estimatedSize", 0.0);
+    const EstimatesService* estimates = task_.estimates();
+    metrics[QStringLiteral("estimate_time")] = estimates->estimatedTime();
+    metrics[QStringLiteral("estimate_tiles")] = estimates->estimatedTiles();
+    metrics[QStringLiteral("estimate_size")] = estimates->estimatedSize();
     double kilopixels = 0.0;
     for (int index = 0; job && index < job->inputCount(); ++index) {
         const Input* input = job->input(index);

@@ -54,13 +54,6 @@ QString canonicalOutput(const QString& path)
 
 bool defaultOpener(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
-// Calls a slot without arguments the object may not offer yet.
-void invokeIfOffered(QObject* object, const char* method)
-{
-    if (object->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
-        QMetaObject::invokeMethod(object, method, Qt::DirectConnection);
-}
-
 }  // namespace
 
 TasksService::TasksService(QObject* parent) : QAbstractListModel(parent), urlOpener_(defaultOpener) {}
@@ -83,7 +76,7 @@ QVariant TasksService::displayText(const Task* task) const
 {
     switch (task->workflow()) {
     case Task::Rendering: return QFileInfo(task->tiler()->output()).fileName();
-    case Task::Merging: return task->merger()->property("outputFilename").toString();
+    case Task::Merging: return task->merger()->outputFilename();
     case Task::Uploading: return task->tilesetTitle();
     case Task::None: return QStringLiteral("N/A");
     default: return QVariant();
@@ -359,11 +352,7 @@ void TasksService::openOutputFolder()
     QString folder;
     switch (options_->workflow()) {
     case Task::Rendering: folder = options_->tiler()->outputDestination(); break;
-    case Task::Merging:
-        if (options_->merger()->metaObject()->indexOfMethod("outputDestination()") >= 0)
-            QMetaObject::invokeMethod(options_->merger(), "outputDestination", Qt::DirectConnection,
-                                      Q_RETURN_ARG(QString, folder));
-        break;
+    case Task::Merging: folder = options_->merger()->outputDestination(); break;
     case Task::Uploading: folder = options_->sources()->outputDir(); break;
     default: break;
     }
@@ -502,7 +491,7 @@ bool TasksService::startProcessing(Task* task)
     if (task->workflow() == Task::Rendering) {
         if (renderService_) renderService_->startRender();
     } else {
-        invokeIfOffered(task->merger(), "startMerge");
+        task->merger()->startMerge();
     }
     return true;
 }
@@ -566,7 +555,7 @@ void TasksService::cancelProcessing(bool appQuit)
         if (running_->workflow() == Task::Rendering) {
             if (renderService_) renderService_->stopRender();
         } else if (running_->workflow() == Task::Merging) {
-            invokeIfOffered(running_->merger(), "stopMerge");
+            running_->merger()->stopMerge();
         }
         break;
     case Task::StateUploading:
@@ -614,7 +603,7 @@ void TasksService::onProcessingFailed()
         message = cancelling ? QStringLiteral("Processing cancelled by user") : errors.join(QStringLiteral("<br>"));
     } else if (running_->workflow() == Task::Merging) {
         message = cancelling ? QStringLiteral("Processing cancelled by user")
-                             : plainToRichText(running_->merger()->property("stateMessage").toString());
+                             : plainToRichText(running_->merger()->stateMessage());
     }
     running_->setReportSection(Task::SectionProcessingStatus, withError(kProcessingFailed, message));
     if (cancelling) running_->setStatus(Task::StateCancelled);

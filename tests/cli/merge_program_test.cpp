@@ -23,6 +23,8 @@ using namespace merge_testing;
 using fixtures::runProgram;
 
 const std::string kMerger = VELMORA_MERGE_PATH;
+// The same merger built with the test pause (VELMORA_MERGE_TEST_PAUSE).
+const std::string kPausedMerger = VELMORA_PAUSED_MERGE_PATH;
 
 const Area kBaseArea{-40, 0, 40, 60};
 const Area kDetailArea{0, -20, 60, 40};
@@ -137,11 +139,11 @@ bool killWhilePaused(const std::vector<std::string>& arguments, const char* paus
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(kMerger.c_str())};
+    std::vector<char*> argv{const_cast<char*>(kPausedMerger.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
-    const bool spawned = posix_spawn(&child, kMerger.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    const bool spawned = posix_spawn(&child, kPausedMerger.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (!spawned) return false;
     int status = 0;
@@ -185,7 +187,7 @@ TEST_F(MergeProgram, InterruptMidwayKeepsTheCommittedDetailsOnly)
     const std::set<Address> firstTiles = addressesOf(first);
 
     // Stands still inside the second detail; Ctrl-C, and it goes on to stop.
-    fixtures::StartedProgram merger(kMerger, {"-P", "2", basePath, first, second},
+    fixtures::StartedProgram merger(kPausedMerger, {"-P", "2", basePath, first, second},
                                     {{}, {{"VELMORA_MERGE_TEST_PAUSE", "2:12"}}});
     ASSERT_TRUE(merger.waitUntilStopped(std::chrono::seconds(60)));
     merger.sendSignal(SIGINT);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "job/base/web_mercator.h"
 #include "job/cutlines/cutline_reprojection.h"
 #include "job/georef/srs_functions.h"
 #include "job/inputs/decimated_source.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr double kMercatorHalfWorld = 20037508.342789244;
 constexpr double kPoleLatitude = 85.0;
 constexpr double kApproximationError = 0.125;  // pixels
 // The latitude where Web Mercator's square world ends.
@@ -235,8 +235,8 @@ int Input::setUpWarping(ErrorInfo* error)
             footprintLongitudes(*placement, width_, height_, transformOrder(), source);
         if (gridCentreFallsInside(transformer.get()) && !longitudes.crossesAntimeridian()) {
             if (longitudes.coversAll()) {
-                suggested.extent.minX = -kMercatorHalfWorld;
-                suggested.extent.maxX = kMercatorHalfWorld;
+                suggested.extent.minX = -kWebMercatorHalfWidth;
+                suggested.extent.maxX = kWebMercatorHalfWidth;
             }
             break;
         }
@@ -265,7 +265,7 @@ bool Input::spansWholeGrid(const Bounds& extent)
     // GDAL's suggestion for an input across the antimeridian reaches from
     // near the west edge of the grid to near its east edge, not always to
     // the edges themselves: more than half the world is such a span.
-    return extent.maxX - extent.minX >= kMercatorHalfWorld;
+    return extent.maxX - extent.minX >= kWebMercatorHalfWidth;
 }
 
 bool Input::gridCentreFallsInside(void* transformer) const
@@ -283,8 +283,8 @@ void Input::clampPolarExtent(const Georeference& placement, const std::string& s
     const double topLatitude = transform[3];
     const double bottomLatitude = transform[3] + width_ * transform[4] + height_ * transform[5];
     for (double latitude : {topLatitude, bottomLatitude}) {
-        if (latitude < -kPoleLatitude) extent->minY = -kMercatorHalfWorld;
-        if (latitude > kPoleLatitude) extent->maxY = kMercatorHalfWorld;
+        if (latitude < -kPoleLatitude) extent->minY = -kWebMercatorHalfWidth;
+        if (latitude > kPoleLatitude) extent->maxY = kWebMercatorHalfWidth;
     }
 }
 

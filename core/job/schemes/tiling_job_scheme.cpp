@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "job/base/web_mercator.h"
 #include "job/tiling_job.h"
 #include "job/validators.h"
 
 namespace {
 
-constexpr double kMercatorHalfWorld = 20037508.342789244;
 constexpr double kMercatorLevel0Resolution = 156543.03392804097;
 constexpr int kGeodeticRow = 1;
 constexpr int kBaiduRow = 5;
@@ -133,7 +133,7 @@ int TilingJob::fixedTilingBounds(Bounds* out) const
     Bounds bounds;
     const int currentProfile = profile();
     if (currentProfile == kProfileMercator) {
-        bounds = {-kMercatorHalfWorld, -kMercatorHalfWorld, kMercatorHalfWorld, kMercatorHalfWorld};
+        bounds = {-kWebMercatorHalfWidth, -kWebMercatorHalfWidth, kWebMercatorHalfWidth, kWebMercatorHalfWidth};
     } else if (currentProfile == kProfileCustom && presetRecord()) {
         bounds = presetRecord()->bounds;
     } else if (currentProfile != kProfileCustom || explicitTilingBounds(&bounds) != 0) {

@@ -8,6 +8,7 @@
 #include <cpl_conv.h>
 #include <ogr_spatialref.h>
 
+#include "job/base/web_mercator.h"
 #include "job/georef/srs_text.h"
 
 namespace {
@@ -19,8 +20,6 @@ constexpr char kSphericalMercatorProj4[] =
     "+k=1.0 +units=m +nadgrids=@null +wktext  +no_defs";
 
 constexpr char kWebMercatorMarker[] = "WGS_1984_Web_Mercator_Auxiliary_Sphere";
-
-constexpr double kWorldMercatorHalfSize = 20037508.342789244;
 
 // Seven-parameter datum shift to WGS 84 as TOWGS84 carries it.
 using DatumShift = std::array<double, 7>;
@@ -57,7 +56,7 @@ const std::vector<PresetRecipe>& presetRecipes()
 {
     static const std::vector<PresetRecipe> recipes{
         {"standard_grid", "Standard global tilegrid (with selected CRS)", 0, "World",
-         {-kWorldMercatorHalfSize, -kWorldMercatorHalfSize, kWorldMercatorHalfSize, kWorldMercatorHalfSize},
+         {-kWebMercatorHalfWidth, -kWebMercatorHalfWidth, kWebMercatorHalfWidth, kWebMercatorHalfWidth},
          0, std::nullopt, WktPatch::none,
          {{0, 27, 156543.03392804097, 0, 256}}},
         {"geodetic", "Global Geodetic (WGS84)", 4326, "World",

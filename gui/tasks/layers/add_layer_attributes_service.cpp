@@ -2,6 +2,7 @@
 
 #include "sources/inputs/loading/interface_thread.h"
 #include "tasks/layers/output_layers_service.h"
+#include "tasks/model_roles.h"
 #include "tasks/task.h"
 #include "tasks/layers/list_rows.h"
 #include "tasks/task_of.h"
@@ -51,10 +52,14 @@ bool AddLayerAttributesService::setData(const QModelIndex& index, const QVariant
     return true;
 }
 
-QHash<int, QByteArray> AddLayerAttributesService::roleNames() const
+QHash<int, QByteArray> addLayerAttributesServiceRoles()
 {
-    return {{AddRole, "add"}, {NameRole, "name"}, {TypeRole, "type"}};
+    return {{AddLayerAttributesService::AddRole, "add"},
+            {AddLayerAttributesService::NameRole, "name"},
+            {AddLayerAttributesService::TypeRole, "type"}};
 }
+
+QHash<int, QByteArray> AddLayerAttributesService::roleNames() const { return addLayerAttributesServiceRoles(); }
 
 void AddLayerAttributesService::addSourceLayerAttributes(VectorLayer* layer)
 {

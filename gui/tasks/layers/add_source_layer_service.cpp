@@ -3,6 +3,7 @@
 #include "sources/inputs/loading/interface_thread.h"
 #include "tasks/layers/add_layer_attributes_service.h"
 #include "tasks/layers/output_layers_service.h"
+#include "tasks/model_roles.h"
 #include "tasks/task.h"
 #include "tasks/layers/list_rows.h"
 #include "tasks/task_of.h"
@@ -50,10 +51,14 @@ bool AddSourceLayerService::setData(const QModelIndex& index, const QVariant&, i
     return true;
 }
 
-QHash<int, QByteArray> AddSourceLayerService::roleNames() const
+QHash<int, QByteArray> addSourceLayerServiceRoles()
 {
-    return {{SelectedRole, "selected"}, {SourceNameRole, "sourcename"}, {LayerNameRole, "layername"}};
+    return {{AddSourceLayerService::SelectedRole, "selected"},
+            {AddSourceLayerService::SourceNameRole, "sourcename"},
+            {AddSourceLayerService::LayerNameRole, "layername"}};
 }
+
+QHash<int, QByteArray> AddSourceLayerService::roleNames() const { return addSourceLayerServiceRoles(); }
 
 void AddSourceLayerService::setHighlighted(VectorLayer* layer)
 {

@@ -2,6 +2,7 @@
 
 #include "job/tiling_job.h"
 #include "tasks/output/tiler_vector_service.h"
+#include "tasks/model_roles.h"
 #include "tasks/task.h"
 #include "tasks/layers/list_rows.h"
 #include "tasks/task_of.h"
@@ -50,11 +51,15 @@ bool OutputLayersService::setData(const QModelIndex& index, const QVariant&, int
     return true;
 }
 
-QHash<int, QByteArray> OutputLayersService::roleNames() const
+QHash<int, QByteArray> outputLayersServiceRoles()
 {
-    return {{Qt::DisplayRole, "display"}, {DetailsRole, "details"}, {DescriptionRole, "description"},
-            {SelectedRole, "selected"}};
+    return {{Qt::DisplayRole, "display"},
+            {OutputLayersService::DetailsRole, "details"},
+            {OutputLayersService::DescriptionRole, "description"},
+            {OutputLayersService::SelectedRole, "selected"}};
 }
+
+QHash<int, QByteArray> OutputLayersService::roleNames() const { return outputLayersServiceRoles(); }
 
 void OutputLayersService::emitRowChanged(OutputVectorLayer* layer, const QList<int>& roles)
 {

@@ -14,6 +14,7 @@
 #include "sources/inputs/list/source_service.h"
 #include "support/analytics_service.h"
 #include "tasks/merge/merge_tiles_thread.h"
+#include "tasks/model_roles.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 
@@ -59,13 +60,22 @@ TilingJob* MergeTilesService::job() const { return tilerService_ ? tilerService_
 
 int MergeTilesService::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : inputs_.size(); }
 
-QHash<int, QByteArray> MergeTilesService::roleNames() const
+QHash<int, QByteArray> mergeTilesServiceRoles()
 {
-    return {{Qt::DisplayRole, "display"}, {SelectedRole, "selected"}, {AddRole, "add"},
-            {UidRole, "uid"},             {FormatRole, "format"},     {SizeRole, "size"},
-            {PathRole, "path"},           {HoveredRole, "hovered"},   {MoveUpRole, "moveUp"},
-            {MoveDownRole, "moveDown"},   {ZoomsRole, "zooms"}};
+    return {{Qt::DisplayRole, "display"},
+            {MergeTilesService::SelectedRole, "selected"},
+            {MergeTilesService::AddRole, "add"},
+            {MergeTilesService::UidRole, "uid"},
+            {MergeTilesService::FormatRole, "format"},
+            {MergeTilesService::SizeRole, "size"},
+            {MergeTilesService::PathRole, "path"},
+            {MergeTilesService::HoveredRole, "hovered"},
+            {MergeTilesService::MoveUpRole, "moveUp"},
+            {MergeTilesService::MoveDownRole, "moveDown"},
+            {MergeTilesService::ZoomsRole, "zooms"}};
 }
+
+QHash<int, QByteArray> MergeTilesService::roleNames() const { return mergeTilesServiceRoles(); }
 
 QVariant MergeTilesService::data(const QModelIndex& index, int role) const
 {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tasks/model_roles.h"
 #include "tasks/task.h"
 #include "tasks/layers/list_rows.h"
 #include "tasks/task_of.h"
@@ -66,10 +67,14 @@ bool MetadataService::setData(const QModelIndex& index, const QVariant& value, i
     return true;
 }
 
-QHash<int, QByteArray> MetadataService::roleNames() const
+QHash<int, QByteArray> metadataServiceRoles()
 {
-    return {{Qt::DisplayRole, "display"}, {ValueRole, "value"}, {EditableRole, "editable"}};
+    return {{Qt::DisplayRole, "display"},
+            {MetadataService::ValueRole, "value"},
+            {MetadataService::EditableRole, "editable"}};
 }
+
+QHash<int, QByteArray> MetadataService::roleNames() const { return metadataServiceRoles(); }
 
 void MetadataService::resetModel()
 {

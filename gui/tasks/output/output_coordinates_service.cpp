@@ -2,6 +2,7 @@
 // of the output coordinate page.
 
 #include "tasks/output/output_coordinates_service.h"
+#include "tasks/model_roles.h"
 
 #include <QRegularExpression>
 
@@ -71,11 +72,15 @@ QVariant OutputCoordinatesService::data(const QModelIndex& index, int role) cons
 
 bool OutputCoordinatesService::setData(const QModelIndex&, const QVariant&, int) { return true; }
 
-QHash<int, QByteArray> OutputCoordinatesService::roleNames() const
+QHash<int, QByteArray> outputCoordinatesServiceRoles()
 {
-    return {{IconPathRole, "iconpath"}, {AreaRole, "area"}, {DescriptionTextRole, "descriptiontext"},
-            {PresetRole, "preset"}};
+    return {{OutputCoordinatesService::IconPathRole, "iconpath"},
+            {OutputCoordinatesService::AreaRole, "area"},
+            {OutputCoordinatesService::DescriptionTextRole, "descriptiontext"},
+            {OutputCoordinatesService::PresetRole, "preset"}};
 }
+
+QHash<int, QByteArray> OutputCoordinatesService::roleNames() const { return outputCoordinatesServiceRoles(); }
 
 // ---- setters ------------------------------------------------------------------------------------
 

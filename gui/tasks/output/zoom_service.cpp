@@ -1,6 +1,7 @@
 #include "tasks/output/zoom_service.h"
 
 #include "sources/inputs/list/source_service.h"
+#include "tasks/model_roles.h"
 #include "tasks/task.h"
 
 ZoomService::ZoomService(QObject* parent, SourceService* sources) : QAbstractTableModel(parent), sources_(sources)
@@ -104,12 +105,20 @@ QStringList ZoomService::tabs() const
 
 // ---- model ----------------------------------------------------------------------------------------
 
-QHash<int, QByteArray> ZoomService::roleNames() const
+QHash<int, QByteArray> zoomServiceRoles()
 {
-    return {{Qt::DisplayRole, "display"}, {SelectedRole, "selected"}, {HoveredRole, "hovered"},
-            {AddRole, "add"},             {PressholdRole, "presshold"}, {OrderRole, "order"},
-            {FilenameRole, "filename"},   {MinZoomRole, "minzoom"},   {MaxZoomRole, "maxzoom"}};
+    return {{Qt::DisplayRole, "display"},
+            {ZoomService::SelectedRole, "selected"},
+            {ZoomService::HoveredRole, "hovered"},
+            {ZoomService::AddRole, "add"},
+            {ZoomService::PressholdRole, "presshold"},
+            {ZoomService::OrderRole, "order"},
+            {ZoomService::FilenameRole, "filename"},
+            {ZoomService::MinZoomRole, "minzoom"},
+            {ZoomService::MaxZoomRole, "maxzoom"}};
 }
+
+QHash<int, QByteArray> ZoomService::roleNames() const { return zoomServiceRoles(); }
 
 QVariant ZoomService::headerData(int section, Qt::Orientation orientation, int role) const
 {

@@ -1,10 +1,7 @@
 #include "app/placeholders/layers/dummy_add_layer_attr_service.h"
 
+#include "tasks/model_roles.h"
+
 DummyAddLayerAttrService::DummyAddLayerAttrService(QObject* parent) : EmptyTableModel(parent) {}
 
-QHash<int, QByteArray> DummyAddLayerAttrService::roleNames() const
-{
-    return {{256, "add"},
-            {257, "name"},
-            {258, "type"}};
-}
+QHash<int, QByteArray> DummyAddLayerAttrService::roleNames() const { return addLayerAttributesServiceRoles(); }

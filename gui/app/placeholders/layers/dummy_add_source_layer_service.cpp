@@ -1,10 +1,7 @@
 #include "app/placeholders/layers/dummy_add_source_layer_service.h"
 
+#include "tasks/model_roles.h"
+
 DummyAddSourceLayerService::DummyAddSourceLayerService(QObject* parent) : EmptyTableModel(parent) {}
 
-QHash<int, QByteArray> DummyAddSourceLayerService::roleNames() const
-{
-    return {{256, "selected"},
-            {257, "sourcename"},
-            {258, "layername"}};
-}
+QHash<int, QByteArray> DummyAddSourceLayerService::roleNames() const { return addSourceLayerServiceRoles(); }

@@ -1,10 +1,7 @@
 #include "app/placeholders/merge/dummy_merge_tiles_service.h"
 
-#include "app/placeholders/placeholder_roles.h"
+#include "tasks/model_roles.h"
 
 DummyMergeTilesService::DummyMergeTilesService(QObject* parent) : EmptyListModel(parent) {}
 
-QHash<int, QByteArray> DummyMergeTilesService::roleNames() const
-{
-    return PlaceholderRoles::mergeTiles();
-}
+QHash<int, QByteArray> DummyMergeTilesService::roleNames() const { return mergeTilesServiceRoles(); }

@@ -1,10 +1,7 @@
 #include "app/placeholders/merge/dummy_search_merge_service.h"
 
-#include "app/placeholders/placeholder_roles.h"
+#include "tasks/model_roles.h"
 
 DummySearchMergeService::DummySearchMergeService(QObject* parent) : EmptyListModel(parent) {}
 
-QHash<int, QByteArray> DummySearchMergeService::roleNames() const
-{
-    return PlaceholderRoles::mergeTiles();
-}
+QHash<int, QByteArray> DummySearchMergeService::roleNames() const { return mergeTilesServiceRoles(); }

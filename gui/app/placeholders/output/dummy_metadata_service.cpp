@@ -1,12 +1,9 @@
 #include "app/placeholders/output/dummy_metadata_service.h"
 
+#include "tasks/model_roles.h"
+
 DummyMetadataService::DummyMetadataService(QObject* parent) : EmptyTableModel(parent) {}
 
-QHash<int, QByteArray> DummyMetadataService::roleNames() const
-{
-    return {{0, "display"},
-            {256, "value"},
-            {257, "editable"}};
-}
+QHash<int, QByteArray> DummyMetadataService::roleNames() const { return metadataServiceRoles(); }
 
 void DummyMetadataService::resetModel() {}

@@ -10,12 +10,12 @@
 #include <cmath>
 
 #include "preview/sources/base/source_guard.h"
+#include "preview/sources/base/web_mercator.h"
 
 namespace {
 
-const QString webMercatorSquare =
-    QStringLiteral("[-20037508.3427892402, -20037508.3427892402, 20037508.3427892402, 20037508.3427892402]");
-constexpr double webMercatorHalf = 20037508.34278924;
+// The sides of extentRect, rounded as the preview pages have always read them.
+constexpr double extentRectHalf = 20037508.34278924;
 constexpr double zeroLevelResolution = 156543.03392804097;
 
 bool fuzzyEqual(double a, double b) { return std::abs(a - b) * 1000000000000. <= std::min(std::abs(a), std::abs(b)); }
@@ -108,19 +108,19 @@ QString ViewerSource::ext() const
 
 QString ViewerSource::epsg() const { return QStringLiteral("EPSG:900913"); }
 QString ViewerSource::crsWkt() const { return tileJSON_.crsWkt(); }
-QString ViewerSource::mapExtent() const { return webMercatorSquare; }
+QString ViewerSource::mapExtent() const { return QString::fromLatin1(webMercatorSquareText); }
 
 QRectF ViewerSource::extentRect() const
 {
     QRectF rect;
-    rect.setLeft(-webMercatorHalf);
-    rect.setBottom(-webMercatorHalf);
-    rect.setRight(webMercatorHalf);
-    rect.setTop(webMercatorHalf);
+    rect.setLeft(-extentRectHalf);
+    rect.setBottom(-extentRectHalf);
+    rect.setRight(extentRectHalf);
+    rect.setTop(extentRectHalf);
     return rect;
 }
 
-QString ViewerSource::gridExtent() const { return webMercatorSquare; }
+QString ViewerSource::gridExtent() const { return QString::fromLatin1(webMercatorSquareText); }
 
 QString ViewerSource::maxResolution() const
 {

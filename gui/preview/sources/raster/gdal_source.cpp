@@ -30,7 +30,9 @@ std::mutex& gdalSourceReadLock()
     return lock;
 }
 
-constexpr double webMercatorHalf = 20037508.3427892;
+// Half the side of the square a raster without georeference is fitted into,
+// rounded as the preview has always placed it.
+constexpr double previewSquareHalf = 20037508.3427892;
 
 // Runs `call(source)` on the source's own thread unless the source is being
 // destroyed; a call queued for a source deleted meanwhile is dropped.
@@ -281,7 +283,7 @@ TileJSON GDALSource::buildTileJSON()
     doc.setMinzoom(0);
     if (rasterSize_.width() > 0 && rasterSize_.height() > 0) {
         doc.setMaxzoom(Utils::zoomLevelsToFit(rasterSize_, 256));
-        const QSizeF fitted = QSizeF(rasterSize_).scaled(2 * webMercatorHalf, 2 * webMercatorHalf, Qt::KeepAspectRatio);
+        const QSizeF fitted = QSizeF(rasterSize_).scaled(2 * previewSquareHalf, 2 * previewSquareHalf, Qt::KeepAspectRatio);
         double xs[2] = {-fitted.width() / 2, fitted.width() / 2};
         double ys[2] = {-fitted.height() / 2, fitted.height() / 2};
         GDALUtils::transformFromEPSG(3857, 4326, 2, xs, ys);

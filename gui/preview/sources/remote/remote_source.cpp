@@ -18,8 +18,6 @@
 namespace {
 
 constexpr double zeroLevelResolution = 156543.03392804097;
-const QString webMercatorSquare =
-    QStringLiteral("[-20037508.3427892402, -20037508.3427892402, 20037508.3427892402, 20037508.3427892402]");
 // Why a reply was ended before the server finished it.
 const char* const endedBecause = "velmoraEndedBecause";
 constexpr qsizetype loggedBodyBytes = 1024;
@@ -173,7 +171,7 @@ QString RemoteSource::mapExtent() const
 QString RemoteSource::gridExtent() const
 {
     const QVariantMap grid = tileJSON().tileMatrixSet();
-    if (grid.isEmpty()) return webMercatorSquare;
+    if (grid.isEmpty()) return QString::fromLatin1(webMercatorSquareText);
     QStringList values;
     for (const char* key : {"min_x", "min_y", "max_x", "max_y"})
         values << fixed(grid.value(QLatin1String(key)).toDouble(), 9);

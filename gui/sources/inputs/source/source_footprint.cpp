@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "job/base/web_mercator.h"
 #include "job/georef/srs_functions.h"
 #include "job/inputs/input.h"
 #include "job/schemes/tiling_preset.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr double kWorldWidth = 2 * 20037508.342789244;  // Web Mercator metres
+constexpr double kWorldWidth = 2 * kWebMercatorHalfWidth;
 
 // "WGS 84 / Pseudo-Mercator", the map page's system.
 const std::string& pseudoMercatorWkt()

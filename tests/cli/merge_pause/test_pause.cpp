@@ -1,4 +1,4 @@
-#include "merge/test_pause.h"
+#include "test_pause.h"
 
 #include <atomic>
 #include <csignal>
