@@ -5,13 +5,13 @@
 
 #include <QUrl>
 
+#include "app/framework/campaign_links.h"
+#include "app/framework/usage_events.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "cloud/cloud_service.h"
 #include "preview/sources/base/viewer_source.h"
 #include "preview/sources/remote/remote_source.h"
-#include "support/analytics_service.h"
-#include "support/link_service.h"
 #include "tasks/push/cloud_push_thread.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
@@ -78,8 +78,8 @@ CloudPushService::CloudPushService(QObject* parent) : QObject(parent)
 {
     const ServiceManager* registry = ServiceManager::instance();
     cloudService_ = registry->get<CloudService>();
-    analyticsService_ = registry->get<AnalyticsService>();
-    linkService_ = registry->get<LinkService>();
+    analyticsService_ = registry->get<UsageEvents>();
+    linkService_ = registry->get<CampaignLinks>();
     settingsService_ = registry->get<SettingsService>();
     tasksService_ = registry->get<TasksService>();
     thread_ = new CloudPushThread(this, false);

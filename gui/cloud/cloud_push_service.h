@@ -14,9 +14,9 @@
 #include <QStringList>
 
 class SettingsService;
-class AnalyticsService;
+class UsageEvents;
 class TasksService;
-class LinkService;
+class CampaignLinks;
 class CloudService;
 class CloudPushThread;
 class Task;
@@ -182,8 +182,8 @@ private:
     QString accountNotReadyText() const;
 
     CloudService* cloudService_ = nullptr;
-    AnalyticsService* analyticsService_ = nullptr;
-    LinkService* linkService_ = nullptr;
+    UsageEvents* analyticsService_ = nullptr;
+    CampaignLinks* linkService_ = nullptr;
     SettingsService* settingsService_ = nullptr;
     TasksService* tasksService_ = nullptr;
     CloudPushThread* thread_ = nullptr;

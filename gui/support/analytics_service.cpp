@@ -26,7 +26,7 @@ const QString campaign = QStringLiteral("2021-12 | Desktop");
 }  // namespace
 
 AnalyticsService::AnalyticsService(QObject* parent)
-    : QObject(parent), network_(new VerifiedNetworkAccess(this))
+    : UsageEvents(parent), network_(new VerifiedNetworkAccess(this))
 {
     // Looked up without a warning: test doubles derive from this class and
     // are made before these services; without them nothing is posted.

@@ -6,16 +6,17 @@
 // the network answers is dropped unread. Also tags outbound links with
 // their campaign query items.
 
-#include <QObject>
 #include <QString>
 #include <QVariantMap>
+
+#include "app/framework/usage_events.h"
 
 class Namespace;
 class QNetworkAccessManager;
 class SettingsService;
 class TasksService;
 
-class AnalyticsService : public QObject {
+class AnalyticsService : public UsageEvents {
     Q_OBJECT
 
 public:
@@ -31,11 +32,11 @@ public:
 
 public slots:
     // Event "engine-<label>" with the common parameters.
-    virtual void sendScreen(const QString& label, const QString& taskId = QString());
+    void sendScreen(const QString& label, const QString& taskId = QString()) override;
     // Event "engine-<eventName>": the caller's parameters extended by the
     // common ones, which win over keys of the same name.
-    virtual void sendCustomEvent(const QString& eventName, const QVariantMap& params,
-                                 const QString& taskId = QString());
+    void sendCustomEvent(const QString& eventName, const QVariantMap& params,
+                         const QString& taskId = QString()) override;
 
 private slots:
     void handleResponse();

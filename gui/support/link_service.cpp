@@ -25,7 +25,7 @@ links::SiteOrigins siteOrigins(const SettingsService* settings)
 
 }  // namespace
 
-LinkService::LinkService(QObject* parent) : QObject(parent)
+LinkService::LinkService(QObject* parent) : CampaignLinks(parent)
 {
     const ServiceManager* registry = ServiceManager::instance();
     analyticsService_ = registry->get<AnalyticsService>();

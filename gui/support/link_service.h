@@ -6,14 +6,14 @@
 // "helpCentre", "webSite", "dataSite", "bboxTool"); a link whose site has
 // no usable origin gives an empty text.
 
-#include <QObject>
 #include <QString>
 
+#include "app/framework/campaign_links.h"
 #include "support/links/link_tables.h"
 
 class AnalyticsService;
 
-class LinkService : public QObject {
+class LinkService : public CampaignLinks {
     Q_OBJECT
 
 public:
@@ -22,8 +22,8 @@ public:
     // Each builder: a named link's target (else the site root followed by
     // the link text), the medium (else the family's default) and the
     // content (else the name's default, else the link text), tagged.
-    Q_INVOKABLE virtual QString vlCloud(const QString& link, const QString& medium = QString(),
-                                const QString& content = QString()) const;
+    Q_INVOKABLE QString vlCloud(const QString& link, const QString& medium = QString(),
+                                const QString& content = QString()) const override;
     Q_INVOKABLE virtual QString vlDoc(const QString& link, const QString& medium = QString(),
                               const QString& content = QString()) const;
     Q_INVOKABLE virtual QString vlWeb(const QString& link, const QString& medium = QString(),

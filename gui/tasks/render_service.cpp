@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "app/framework/usage_events.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "cloud/cloud_service.h"
 #include "job/tiling_job.h"
-#include "support/analytics_service.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 #include "tasks/tiler_service.h"
@@ -24,7 +24,7 @@ bool fuzzyDiffers(double a, double b)
 RenderService::RenderService(QObject* parent) : QObject(parent)
 {
     const ServiceManager* registry = ServiceManager::instance();
-    analyticsService_ = registry->get<AnalyticsService>();
+    analyticsService_ = registry->get<UsageEvents>();
     errorService_ = registry->get<ErrorService>();
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, &RenderService::calculateRemainingTime);

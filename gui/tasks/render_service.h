@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
-class AnalyticsService;
+class UsageEvents;
 class ErrorService;
 class Task;
 class TilerService;
@@ -82,7 +82,7 @@ private:
     void sendScreen(const QString& label);
     Task* taskForStats(bool running) const;
 
-    AnalyticsService* analyticsService_ = nullptr;
+    UsageEvents* analyticsService_ = nullptr;
     ErrorService* errorService_ = nullptr;
     QPointer<Task> task_;
     TilerService* tilerService_ = nullptr;

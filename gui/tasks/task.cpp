@@ -4,10 +4,10 @@
 
 #include <QFileInfo>
 
+#include "app/framework/usage_events.h"
 #include "app/identity/namespace.h"
 #include "app/registry/service_manager.h"
 #include "cloud/cloud_push_service.h"
-#include "support/analytics_service.h"
 #include "tasks/task_report.h"
 
 namespace {
@@ -250,7 +250,7 @@ QVariantMap Task::analyticsStartMetrics() const { return TaskReport(*this).analy
 
 void Task::sendAnalyticsStart()
 {
-    AnalyticsService* analytics = ServiceManager::instance()->get<AnalyticsService>();
+    UsageEvents* analytics = ServiceManager::instance()->get<UsageEvents>();
     if (!analytics) return;
     analytics->sendCustomEvent(QStringLiteral("task-start"), analyticsStartParams(), id_);
     analytics->sendCustomEvent(QStringLiteral("task-start-metrics"), analyticsStartMetrics(), id_);
@@ -260,7 +260,7 @@ void Task::sendAnalyticsStart()
 
 void Task::sendAnalyticsResult(bool appQuit)
 {
-    AnalyticsService* analytics = ServiceManager::instance()->get<AnalyticsService>();
+    UsageEvents* analytics = ServiceManager::instance()->get<UsageEvents>();
     if (!analytics) return;
     analytics->sendCustomEvent(QStringLiteral("task-result"), TaskReport(*this).analyticsResult(appQuit), id_);
 }

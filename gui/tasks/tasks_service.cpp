@@ -317,6 +317,11 @@ void TasksService::removeOptionsTask()
     if (answer == ErrorService::Yes && options_) removeTask(options_);
 }
 
+// The page history opens the input page of a workflow by its number.
+static_assert(int(Task::Rendering) == PageHistoryService::RenderingWorkflow &&
+              int(Task::Merging) == PageHistoryService::MergingWorkflow &&
+              int(Task::Uploading) == PageHistoryService::UploadingWorkflow);
+
 void TasksService::editOptionsTask()
 {
     if (!options_ || options_ == running_ || !canEnqueue()) return;
@@ -333,7 +338,7 @@ void TasksService::editOptionsTask()
     setActive(task);
     task->setEdited(true);
     task->renewId();
-    if (auto* pages = ServiceManager::instance()->get<PageHistoryService>()) pages->edit();
+    if (auto* pages = ServiceManager::instance()->get<PageHistoryService>()) pages->edit(task->workflow());
     task->tiler()->setWasRendering(false);
     editedPlace_ = row >= 0 ? place : EditedPlace();
     removeTask(task);

@@ -12,6 +12,7 @@
 #include "job/tiling_job.h"
 #include "preview/page/map_page_documents.h"
 #include "preview/server/tile_server.h"
+#include "tasks/settings_connection.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 
@@ -59,8 +60,11 @@ void ServiceLoader::createPlaceholders(Published& published)
 void ServiceLoader::finishSetUp()
 {
     const ServiceManager* registry = ServiceManager::instance();
-    if (SettingsService* settings = registry->get<SettingsService>()) settings->initialize();
-    if (TasksService* tasks = registry->get<TasksService>()) tasks->initServices();
+    SettingsService* settings = registry->get<SettingsService>();
+    TasksService* tasks = registry->get<TasksService>();
+    if (settings && tasks) connectSettingsToTasks(*settings, *tasks);
+    if (settings) settings->initialize();
+    if (tasks) tasks->initServices();
 }
 
 quint16 ServiceLoader::listenTileServer(TileServer* server, quint16 first)

@@ -2,10 +2,8 @@
 
 #include <QDebug>
 
+#include "app/framework/usage_events.h"
 #include "app/registry/service_manager.h"
-#include "support/analytics_service.h"
-#include "tasks/task.h"
-#include "tasks/tasks_service.h"
 
 PageHistoryService::PageHistoryService(QObject* parent)
     : QObject(parent),
@@ -65,17 +63,14 @@ void PageHistoryService::finishLoadTask()
     show(InputPage);
 }
 
-void PageHistoryService::edit()
+void PageHistoryService::edit(int workflow)
 {
     stack_.clear();
-    const TasksService* tasks = ServiceManager::instance()->get<TasksService>();
-    const Task* task = tasks ? tasks->active() : nullptr;
-    if (!task) return;
     int page = -1;
-    switch (task->workflow()) {
-    case Task::Rendering: page = InputPage; break;
-    case Task::Merging: page = MergeInputPage; break;
-    case Task::Uploading: page = UploadInputPage; break;
+    switch (workflow) {
+    case RenderingWorkflow: page = InputPage; break;
+    case MergingWorkflow: page = MergeInputPage; break;
+    case UploadingWorkflow: page = UploadInputPage; break;
     default: return;
     }
     stack_.append(page);
@@ -103,7 +98,7 @@ void PageHistoryService::logPage(int page)
 {
     log_.append(page);
     // Tests of the history alone run without the analytics service.
-    if (AnalyticsService* analytics = ServiceManager::instance()->find<AnalyticsService>())
+    if (UsageEvents* analytics = ServiceManager::instance()->find<UsageEvents>())
         analytics->sendScreen(screenLabel(page));
 }
 

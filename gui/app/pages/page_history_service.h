@@ -16,6 +16,8 @@ class PageHistoryService : public QObject {
 public:
     enum Page { CreateTilesPage = 0, InputPage = 1, UploadInputPage = 2, MergeInputPage = 17,
                 TasksPage = 19, PageCount = 21 };
+    // The workflows of a task, numbered as the task numbers them.
+    enum Workflow { RenderingWorkflow = 1, MergingWorkflow = 2, UploadingWorkflow = 3 };
 
     explicit PageHistoryService(QObject* parent = nullptr);
 
@@ -47,7 +49,9 @@ public slots:
     void printHistory() const;
     void resetHistory(bool proceed = true);
     void finishLoadTask();
-    void edit();
+    // Starts the wizard anew at the input page of the workflow of the task
+    // being edited; with no such workflow the stack stays empty.
+    void edit(int workflow);
     void startupWithFiles();
 
 private:

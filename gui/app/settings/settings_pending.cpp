@@ -4,14 +4,11 @@
 
 #include <functional>
 
+#include "app/framework/usage_events.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_defaults.h"
 #include "app/settings/settings_keys.h"
 #include "app/settings/settings_service.h"
-#include "support/analytics_service.h"
-#include "tasks/task.h"
-#include "tasks/tasks_service.h"
-#include "tasks/tiler_service.h"
 
 namespace keys = SettingsKeys;
 
@@ -122,22 +119,15 @@ void SettingsService::sendSaveScreens()
         analyticsService_->sendScreen(QStringLiteral("settings-watermark-font-family"), QString());
 }
 
-// The task being edited, and the queued ones when the user agrees.
-QList<Task*> SettingsService::tasksToUpdate()
+bool SettingsService::confirmApplyToQueuedTasks()
 {
-    if (!tasksService_) return {};
-    QList<Task*> tasks;
-    if (tasksService_->hasPendingTasks() && errorService_ &&
-        errorService_->raiseQuestion(
-            tr("By default, new settings will be applied only to the new tasks.Would you like to "
-               "apply these changes also on pending tasks?"),
-            QStringLiteral("Apply to pending tasks?"), ErrorService::MessageQuestion,
-            ErrorService::ButtonLeft, QStringLiteral("YES"), QStringLiteral("NO"),
-            ErrorService::MessageDefault) == ErrorService::Yes) {
-        tasks += tasksService_->tasks(TasksService::QueuedNotStarted);
-    }
-    tasks += tasksService_->tasks(TasksService::BeingEdited);
-    return tasks;
+    return errorService_ &&
+           errorService_->raiseQuestion(
+               tr("By default, new settings will be applied only to the new tasks.Would you like to "
+                  "apply these changes also on pending tasks?"),
+               QStringLiteral("Apply to pending tasks?"), ErrorService::MessageQuestion,
+               ErrorService::ButtonLeft, QStringLiteral("YES"), QStringLiteral("NO"),
+               ErrorService::MessageDefault) == ErrorService::Yes;
 }
 
 void SettingsService::save()
@@ -149,9 +139,8 @@ void SettingsService::save()
             refreshLastUsed(*folder);
         sendSaveScreens();
         const QStringList changed = pending_.keys();
-        if (anyPending(changed, keys::applicationLevel) || anyPending(changed, keys::watermark)) {
-            for (Task* task : tasksToUpdate()) task->tiler()->applyAppSettings();
-        }
+        if (anyPending(changed, keys::applicationLevel) || anyPending(changed, keys::watermark))
+            emit appSettingsSaved();
     }
     setSaved(true);
     emit closeWindow();
@@ -263,10 +252,7 @@ void SettingsService::removeTaskDefaults()
 
 void SettingsService::resetDefaults()
 {
-    const QList<Task*> tasks =
-        tasksService_ ? tasksService_->tasks(TasksService::QueuedNotStarted | TasksService::BeingEdited)
-                      : QList<Task*>();
-    for (Task* task : tasks) task->tiler()->settingsUnsetAppLevel();
+    emit resettingDefaults();
 
     setUseSystemProxy(true);
     setOfferGeoreferences(true);
@@ -296,19 +282,7 @@ void SettingsService::resetDefaults()
     store_.write(keys::watermarkFontFamily, watermarkFontFamily_);
     removeTaskDefaults();
     commitStore();
-
-    for (Task* task : tasks) task->tiler()->applyAppSettings();
-    if (tasksService_) {
-        for (Task* task : tasksService_->tasks(TasksService::BeingEdited)) {
-            TilerService* tiler = task->tiler();
-            tiler->setResampling(resampling_);
-            tiler->unsetOverviewsResampling();
-            tiler->unsetTilingScheme();
-            tiler->unsetSparseOutput();
-            tiler->setMBTilesCompatibility(mbtilesCompatibility_);
-            tiler->unsetSrsSaveEpsg();
-        }
-    }
+    emit defaultsReset();
     setSaved(true);
     cleanWorkingQueues();
     emit resetComplete();

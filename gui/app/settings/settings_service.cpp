@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 
 #include "app/framework/rich_text.h"
+#include "app/framework/usage_events.h"
 #include "app/identity/namespace.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
@@ -15,8 +16,6 @@
 #include "app/settings/service_address.h"
 #include "app/utils/temp_folders.h"
 #include "job/base/utilities.h"
-#include "support/analytics_service.h"
-#include "tasks/tasks_service.h"
 
 namespace keys = SettingsKeys;
 
@@ -42,7 +41,6 @@ SettingsService::SettingsService(QObject* parent)
 {
     ServiceManager* registry = ServiceManager::instance();
     errorService_ = registry->get<ErrorService>();
-    tasksService_ = registry->get<TasksService>();
     readMarkers();
     runMigrations();
     readKeys();
@@ -60,7 +58,7 @@ SettingsService::~SettingsService() = default;
 
 void SettingsService::initialize()
 {
-    analyticsService_ = ServiceManager::instance()->get<AnalyticsService>();
+    analyticsService_ = ServiceManager::instance()->get<UsageEvents>();
     loadConfiguredWatermark();
 }
 

@@ -25,10 +25,8 @@
 #include "app/settings/settings_store.h"
 #include "job/watermark_image.h"
 
-class AnalyticsService;
+class UsageEvents;
 class ErrorService;
-class Task;
-class TasksService;
 
 class SettingsService : public QObject {
     Q_OBJECT
@@ -315,6 +313,8 @@ public slots:
     void setSelectedBasemap(const QString& url);
 
     void save();
+    // Asks whether saved settings reach the queued tasks too; true on yes.
+    bool confirmApplyToQueuedTasks();
     void cancel();
     void resetDefaults();
     void windowOpened();
@@ -390,6 +390,18 @@ signals:
     void savedChanged(bool saved);
     void closeWindow();
     void resetComplete();
+    // What the tasks that take the application-level settings follow (the
+    // task being edited and the queued tasks not yet started), through direct
+    // connections at the step each is emitted: the application-level or
+    // watermark settings were saved, after the store was written and the
+    // save's usage events were sent;
+    void appSettingsSaved();
+    // a reset to defaults begins, nothing changed yet;
+    void resettingDefaults();
+    // the reset values are in the store and the task defaults are removed;
+    void defaultsReset();
+    // an opacity was set while no watermark is in use: the tasks forget theirs.
+    void watermarkOpacityUnset();
 
 private:
     // One of the four dialog folders (add, view, render, tasks).
@@ -474,7 +486,6 @@ private:
 
     bool writePending();
     void sendSaveScreens();
-    QList<Task*> tasksToUpdate();
     void restoreEarlier(const QString& key, const QVariant& earlier);
     void resetWatermarkValues();
     // Builds the image the tasks are given again from the watermark settings
@@ -489,8 +500,7 @@ private:
 
     SettingsStore store_;
     ErrorService* errorService_ = nullptr;
-    TasksService* tasksService_ = nullptr;
-    AnalyticsService* analyticsService_ = nullptr;
+    UsageEvents* analyticsService_ = nullptr;
     QPointer<QObject> qmlRoot_;
     bool storeFailureNoticed_ = false;
     bool storeMessagePending_ = false;

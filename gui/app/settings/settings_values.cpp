@@ -3,9 +3,6 @@
 
 #include "app/settings/settings_keys.h"
 #include "app/settings/settings_service.h"
-#include "tasks/task.h"
-#include "tasks/tasks_service.h"
-#include "tasks/tiler_service.h"
 
 namespace keys = SettingsKeys;
 
@@ -74,9 +71,7 @@ void SettingsService::setGoogleMapsAPIKey(const QString& value)
 void SettingsService::setWatermarkOpacity(int opacity)
 {
     if (useWatermark_ == NoWatermark) {
-        if (!tasksService_) return;
-        for (Task* task : tasksService_->tasks(TasksService::QueuedNotStarted | TasksService::BeingEdited))
-            task->tiler()->unsetWatermarkOpacity();
+        emit watermarkOpacityUnset();
         return;
     }
     setRecorded(keys::watermarkOpacity, watermarkOpacity_, opacity,

@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "preview/sources/base/viewer_source.h"
-
 namespace Utils {
 
 namespace {
@@ -55,9 +53,8 @@ QString tempRoot()
     return root;
 }
 
-QString sourceTempDir(const ViewerSource* source)
+QString sourceTempDir(const QString& uid)
 {
-    const QString uid = source ? source->uid() : QString();
     if (!isSinglePathComponent(uid)) {
         qWarning() << "Refused source identifier as a folder name:" << uid;
         return {};
@@ -65,11 +62,10 @@ QString sourceTempDir(const ViewerSource* source)
     return tempRoot() + uid + QLatin1Char('/');
 }
 
-QString vrtPath(const ViewerSource* source)
+QString vrtPath(const QString& uid, const QString& name)
 {
-    const QString folder = sourceTempDir(source);
+    const QString folder = sourceTempDir(uid);
     if (folder.isEmpty()) return {};
-    const QString name = source->filename();
     if (!isSinglePathComponent(name)) {
         qWarning() << "Refused source file name for a VRT file:" << name;
         return {};

@@ -8,18 +8,17 @@
 #include <QByteArray>
 #include <QString>
 
-class ViewerSource;
-
 namespace Utils {
 
 // "<cache location>/temp/", created 0700 when missing (narrowed when wider);
 // always ends in "/".
 QString tempRoot();
-// tempRoot + uid + "/"; empty when the uid is no single folder name.
-QString sourceTempDir(const ViewerSource* source);
+// tempRoot + uid + "/" for the preview source of that identifier; empty when
+// the uid is no single folder name.
+QString sourceTempDir(const QString& uid);
 // tempRoot + uid + "/vrt/" + file name + ".vrt"; empty when the uid or the
 // file name is no single path component.
-QString vrtPath(const ViewerSource* source);
+QString vrtPath(const QString& uid, const QString& fileName);
 // Deletes the temporary root with all it holds; links are removed, never
 // followed.
 void removeTempRoot();

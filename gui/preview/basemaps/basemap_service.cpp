@@ -2,17 +2,17 @@
 
 #include <QNetworkAccessManager>
 
+#include "app/framework/usage_events.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "cloud/cloud_service.h"
 #include "preview/basemaps/basemap_addresses.h"
-#include "support/analytics_service.h"
 
 BasemapService::BasemapService(QObject* parent) : QAbstractListModel(parent)
 {
     const ServiceManager* registry = ServiceManager::instance();
-    analyticsService_ = registry->get<AnalyticsService>();
+    analyticsService_ = registry->get<UsageEvents>();
     cloudService_ = registry->get<CloudService>();
     errorService_ = registry->get<ErrorService>();
     settingsService_ = registry->get<SettingsService>();

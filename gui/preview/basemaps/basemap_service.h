@@ -20,7 +20,7 @@
 
 class QNetworkAccessManager;
 class SettingsService;
-class AnalyticsService;
+class UsageEvents;
 class ErrorService;
 class CloudService;
 
@@ -102,7 +102,7 @@ private:
     bool isDefault(const QString& rawUrl) const { return defaultUrls_.contains(rawUrl); }
 
     SettingsService* settingsService_ = nullptr;
-    AnalyticsService* analyticsService_ = nullptr;
+    UsageEvents* analyticsService_ = nullptr;
     ErrorService* errorService_ = nullptr;
     CloudService* cloudService_ = nullptr;
     QNetworkAccessManager* network_ = nullptr;

@@ -1,10 +1,10 @@
 // The selected basemap: the choice of the user, the choice made while the
 // list is rebuilt, and what removing rows does to it.
 
+#include "app/framework/usage_events.h"
 #include "app/settings/settings_service.h"
 #include "cloud/cloud_service.h"
 #include "preview/basemaps/basemap_service.h"
-#include "support/analytics_service.h"
 
 void BasemapService::setSelected(int selected, bool saveToSetting)
 {

@@ -62,7 +62,7 @@ void renderTileFile(GDALSource& source, const TileAddress& address, const QStrin
 
 QByteArray readGDALTile(GDALSource& source, const TileAddress& address, const TileServer& server)
 {
-    const QString folder = Utils::sourceTempDir(&source);
+    const QString folder = Utils::sourceTempDir(source.uid());
     if (folder.isEmpty()) return {};
     const QString file = folder + QStringLiteral("%1/%2/%3.%4").arg(address.z).arg(address.y).arg(address.x).arg(
                                       source.tileJSON().format());

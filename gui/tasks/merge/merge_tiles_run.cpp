@@ -5,17 +5,17 @@
 
 #include <QDebug>
 
+#include "app/framework/usage_events.h"
 #include "app/registry/service_manager.h"
 #include "job/tiling_job.h"
 #include "preview/server/tile_server.h"
 #include "preview/sources/base/viewer_source.h"
-#include "support/analytics_service.h"
 #include "tasks/merge/merge_tiles_service.h"
 #include "tasks/merge/merge_tiles_thread.h"
 
 void MergeTilesService::sendScreen(const QString& label)
 {
-    if (AnalyticsService* analytics = ServiceManager::instance()->get<AnalyticsService>())
+    if (UsageEvents* analytics = ServiceManager::instance()->get<UsageEvents>())
         analytics->sendScreen(label, QString());
 }
 

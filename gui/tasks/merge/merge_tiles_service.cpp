@@ -12,7 +12,6 @@
 #include "preview/server/tile_server.h"
 #include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/list/source_service.h"
-#include "support/analytics_service.h"
 #include "tasks/merge/merge_tiles_thread.h"
 #include "tasks/model_roles.h"
 #include "tasks/task.h"

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QUrl>
 
-class AnalyticsService;
 class ErrorService;
 class MergeTilesThread;
 class SettingsService;

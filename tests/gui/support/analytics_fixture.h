@@ -50,7 +50,7 @@ protected:
         settings = services.add(new SettingsService);
         settings->initialize();
         // The settings service is made before the analytics service, as the loader does.
-        takeWarnings(QStringLiteral("Service AnalyticsService not registered"));
+        takeWarnings(QStringLiteral("Service UsageEvents not registered"));
         return *services.add(new AnalyticsService);
     }
     AnalyticsService& start() { return start(collector.origin()); }

@@ -1,7 +1,8 @@
 #pragma once
 // A settings service over the test's fresh store, with a real ErrorService,
 // recording tasks and analytics and the identity service registered before
-// it, as the loader does. The test's home has Pictures and Desktop folders.
+// it and the tasks following its changes, as the loader does. The test's home
+// has Pictures and Desktop folders.
 
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "fakes/recording_tasks.h"
 #include "support/gui_environment.h"
 #include "support/registered_services.h"
+#include "tasks/settings_connection.h"
 
 namespace guitest {
 
@@ -37,6 +39,7 @@ protected:
     SettingsService& startSettings()
     {
         settings = std::make_unique<SettingsService>();
+        connectSettingsToTasks(*settings, *tasks);
         settings->initialize();
         return *settings;
     }

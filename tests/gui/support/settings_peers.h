@@ -1,8 +1,9 @@
 #pragma once
 // A settings service with the services it finds at construction (recording
 // tasks and analytics, a real ErrorService, the identity), registered in the
-// caller's scope as the loader would: for tests that start the settings more
-// than once, with other stored values each time.
+// caller's scope, and the tasks following its changes, as the loader would:
+// for tests that start the settings more than once, with other stored values
+// each time.
 
 #include "app/identity/namespace.h"
 #include "app/messages/error_service.h"
@@ -10,6 +11,7 @@
 #include "fakes/recording_analytics.h"
 #include "fakes/recording_tasks.h"
 #include "support/registered_services.h"
+#include "tasks/settings_connection.h"
 
 namespace guitest {
 
@@ -22,11 +24,12 @@ struct SettingsPeers {
 inline SettingsPeers addSettingsWithPeers(RegisteredServices& services)
 {
     SettingsPeers peers;
-    services.add(new fakes::RecordingTasksService);
+    auto* tasks = services.add(new fakes::RecordingTasksService);
     peers.errors = services.add(new ErrorService);
     peers.analytics = services.add(new fakes::RecordingAnalyticsService);
     services.add(new Namespace);
     peers.settings = services.add(new SettingsService);
+    connectSettingsToTasks(*peers.settings, *tasks);
     peers.settings->initialize();
     return peers;
 }

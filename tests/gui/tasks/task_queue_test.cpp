@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include "app/pages/page_history_service.h"
 #include "tasks/queue_fixture.h"
 
 namespace {
@@ -151,6 +152,16 @@ TEST_F(TaskQueue, EditedTaskBackOutKeepsIdStatusAndReport)
     EXPECT_EQ(a->status(), Task::StateFinished);
     EXPECT_EQ(a->reportText(), report);
     EXPECT_FALSE(a->edited());
+}
+
+TEST_F(TaskQueue, EditingATaskOpensTheInputPageOfItsWorkflow)
+{
+    auto* pages = services.add(new PageHistoryService);
+    apply("+A");
+    turn();
+    apply("done");
+    apply("edit A");
+    EXPECT_EQ(pages->stack(), QList<int>({PageHistoryService::UploadInputPage}));
 }
 
 TEST_F(TaskQueue, RemoveOptionsTaskRemovesOnlyOnYes)

@@ -2,13 +2,13 @@
 
 #include <QDir>
 
+#include "app/framework/usage_events.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "preview/server/tile_server.h"
 #include "sources/inputs/loading/interface_thread.h"
 #include "sources/inputs/loading/loading_thread_service.h"
-#include "support/analytics_service.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 
@@ -24,7 +24,7 @@ SourceService::SourceService(QObject* parent)
 
 SourceService::~SourceService() { delete remoteSource_; }
 
-AnalyticsService* SourceService::analytics() const { return ServiceManager::instance()->get<AnalyticsService>(); }
+UsageEvents* SourceService::analytics() const { return ServiceManager::instance()->get<UsageEvents>(); }
 ErrorService* SourceService::errors() const { return ServiceManager::instance()->get<ErrorService>(); }
 SettingsService* SourceService::settings() const { return ServiceManager::instance()->get<SettingsService>(); }
 TileServer* SourceService::tileServer() const { return ServiceManager::instance()->get<TileServer>(); }

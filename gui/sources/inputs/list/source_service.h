@@ -17,7 +17,7 @@
 #include "preview/sources/remote/remote_source.h"
 #include "sources/inputs/source/source.h"
 
-class AnalyticsService;
+class UsageEvents;
 class Input;
 class ErrorService;
 class SettingsService;
@@ -282,7 +282,7 @@ private:
 
     // The global services, looked up when first needed, so that a task
     // made without them (tests of other services) stays quiet.
-    AnalyticsService* analytics() const;
+    UsageEvents* analytics() const;
     ErrorService* errors() const;
     SettingsService* settings() const;
     TileServer* tileServer() const;

@@ -5,12 +5,12 @@
 #include <QFileInfo>
 
 #include "app/framework/file_chooser.h"
+#include "app/framework/usage_events.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_service.h"
 #include "sources/inputs/list/input_file_filters.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "sources/inputs/list/source_service.h"
-#include "support/analytics_service.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 

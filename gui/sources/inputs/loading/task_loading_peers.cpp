@@ -3,6 +3,7 @@
 
 #include <QPointer>
 
+#include "app/framework/usage_events.h"
 #include "app/messages/error_service.h"
 #include "app/pages/page_history_service.h"
 #include "app/registry/service_manager.h"
@@ -11,7 +12,6 @@
 #include "sources/inputs/loading/loading_peers.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "sources/inputs/list/source_service.h"
-#include "support/analytics_service.h"
 #include "tasks/layers/output_layers_service.h"
 #include "tasks/merge/merge_tiles_service.h"
 #include "tasks/task.h"
@@ -107,7 +107,7 @@ public:
     }
     void sendScreen(const QString& screen) override
     {
-        call(globalService<AnalyticsService>(), [&screen](AnalyticsService* a) { a->sendScreen(screen); });
+        call(globalService<UsageEvents>(), [&screen](UsageEvents* a) { a->sendScreen(screen); });
     }
     void finishLoadTaskPages() override
     {

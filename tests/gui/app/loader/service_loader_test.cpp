@@ -5,12 +5,17 @@
 #include <QQmlEngine>
 #include <QTcpServer>
 
+#include "app/framework/campaign_links.h"
 #include "app/framework/common_exception.h"
+#include "app/framework/usage_events.h"
 #include "app/loader/service_loader.h"
 #include "app/registry/service_manager.h"
+#include "app/settings/settings_service.h"
 #include "preview/server/tile_server.h"
 #include "support/message_capture.h"
+#include "tasks/task.h"
 #include "tasks/tasks_service.h"
+#include "tasks/tiler_service.h"
 
 namespace {
 
@@ -62,6 +67,18 @@ TEST(ServiceLoader, PublishesEveryServiceAndDeletesThemLastFirst)
     EXPECT_EQ(server->serverAddress(), QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(server->serverPort(), server->port());
     EXPECT_GE(server->port(), ServiceLoader::firstTileServerPort);
+
+    // The services below the support side find its analytics and links by
+    // their interfaces, and the tasks follow the settings.
+    EXPECT_NE(ServiceManager::instance()->find<UsageEvents>(), nullptr);
+    EXPECT_NE(ServiceManager::instance()->find<CampaignLinks>(), nullptr);
+    SettingsService* settings = ServiceManager::instance()->get<SettingsService>();
+    TasksService* tasks = ServiceManager::instance()->get<TasksService>();
+    ASSERT_TRUE(tasks->newTask());
+    TilerService* edited = tasks->active()->tiler();
+    edited->setResampling(settings->resampling() + 1);
+    emit settings->defaultsReset();
+    EXPECT_EQ(edited->resampling(), settings->resampling());
 
     QStringList deleted;
     for (const ServiceRow& row : globalServiceRows()) {

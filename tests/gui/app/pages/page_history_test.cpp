@@ -105,21 +105,6 @@ TEST(PageHistory, EveryPageReachedIsAUsageEventNamedByItsPage)
     EXPECT_EQ(PageHistoryService::screenLabel(PageHistoryService::PageCount), QString());
 }
 
-class WorkflowTask : public Task {
-public:
-    WorkflowTask(int workflow, QObject* parent) : Task(parent), workflow_(workflow) {}
-    int workflow() const override { return workflow_; }
-
-private:
-    int workflow_;
-};
-
-class OneTaskService : public TasksService {
-public:
-    Task* active() const override { return task; }
-    Task* task = nullptr;
-};
-
 TEST(PageHistory, EditOpensTheInputPageOfTheTasksWorkflow)
 {
     const struct {
@@ -128,21 +113,16 @@ TEST(PageHistory, EditOpensTheInputPageOfTheTasksWorkflow)
     } cases[] = {{Task::None, {}}, {Task::Rendering, {1}}, {Task::Merging, {17}},
                  {Task::Uploading, {2}}};
     for (const auto& c : cases) {
-        guitest::RegisteredServices services;
-        auto* tasks = services.add(new OneTaskService);
-        tasks->task = new WorkflowTask(c.workflow, tasks);
         PageHistoryService history;
         QSignalSpy changes(&history, &PageHistoryService::changePage);
         history.insertPage(0);
-        history.edit();
+        history.edit(c.workflow);
         EXPECT_EQ(history.stack(), c.stack) << c.workflow;
         EXPECT_EQ(emitted(changes), c.stack) << c.workflow;
     }
-    guitest::RegisteredServices services;
-    services.add(new OneTaskService);
     PageHistoryService history;
     history.insertPage(0);
-    history.edit();
+    history.edit(7);  // no workflow of a task
     EXPECT_EQ(history.pages(), 0);
 }
 

@@ -37,12 +37,13 @@ TEST(TempFolders, SourceFoldersAreNamedByUidAndRefuseAnEmptyOne)
     file.write("data");
     file.close();
     const ViewerSource source(path, 0, nullptr);
-    EXPECT_EQ(Utils::sourceTempDir(&source), expectedRoot() + source.uid() + QStringLiteral("/"));
-    EXPECT_EQ(Utils::vrtPath(&source), expectedRoot() + source.uid() + QStringLiteral("/vrt/world.tif.vrt"));
+    EXPECT_EQ(Utils::sourceTempDir(source.uid()), expectedRoot() + source.uid() + QStringLiteral("/"));
+    EXPECT_EQ(Utils::vrtPath(source.uid(), source.filename()),
+              expectedRoot() + source.uid() + QStringLiteral("/vrt/world.tif.vrt"));
 
     const ViewerSource unnamed;
-    EXPECT_EQ(Utils::sourceTempDir(&unnamed), QString());
-    EXPECT_EQ(Utils::vrtPath(&unnamed), QString());
+    EXPECT_EQ(Utils::sourceTempDir(unnamed.uid()), QString());
+    EXPECT_EQ(Utils::vrtPath(unnamed.uid(), unnamed.filename()), QString());
     EXPECT_EQ(guitest::takeWarnings(QStringLiteral("Refused source")), 2);
 }
 

@@ -221,9 +221,9 @@ TEST_F(TileServerTest, RasterTilesAreFittedOnWhiteAndRenderedOnce)
     EXPECT_NEAR(image.pixelColor(250, 10).red(), 244, 3);
     EXPECT_EQ(image.pixelColor(128, 200), QColor(255, 255, 255, 255));
 
-    const QString file = Utils::sourceTempDir(source.get()) + "0/0/0.png";
+    const QString file = Utils::sourceTempDir(source->uid()) + "0/0/0.png";
     ASSERT_TRUE(QFileInfo::exists(file));
-    const QStringList leftovers = QDir(Utils::sourceTempDir(source.get()) + "0/0").entryList(QDir::Files);
+    const QStringList leftovers = QDir(Utils::sourceTempDir(source->uid()) + "0/0").entryList(QDir::Files);
     EXPECT_EQ(leftovers, QStringList{"0.png"});
 }
 
