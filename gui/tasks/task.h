@@ -13,6 +13,7 @@
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "sources/inputs/list/search_source_service.h"
 #include "sources/inputs/list/source_service.h"
+#include "sources/task/source_task.h"
 #include "tasks/layers/add_layer_attributes_service.h"
 #include "tasks/layers/add_source_layer_service.h"
 #include "tasks/layers/output_layers_service.h"
@@ -25,8 +26,9 @@
 #include "tasks/output/zoom_service.h"
 #include "tasks/tiler_service.h"
 
-class Task : public QObject {
+class Task : public QObject, public SourceTask {
     Q_OBJECT
+    Q_INTERFACES(SourceTask)
     Q_PROPERTY(TilerService* tilerService READ tiler CONSTANT)
     Q_PROPERTY(TilerVectorService* tilerVectorService READ tilerVectorService CONSTANT)
     Q_PROPERTY(SourceService* sources READ sources CONSTANT)
@@ -82,14 +84,14 @@ public:
     // The per-task services, in the order the constructor makes them.
     virtual TilerService* tiler() const;
     TilerVectorService* tilerVectorService() const { return tilerVector_; }
-    virtual SourceService* sources() const;
-    SearchSourceService* search() const { return search_; }
+    SourceService* sources() const override;
+    SearchSourceService* search() const override { return search_; }
     MergeTilesService* merger() const { return merger_; }
     SearchMergeService* searchMerge() const { return searchMerge_; }
-    virtual LoadingThreadService* loading() const;
+    LoadingThreadService* loading() const override;
     EstimatesService* estimates() const { return estimates_; }
     ZoomService* zoom() const { return zoom_; }
-    MapService* mapService() const { return mapService_; }
+    MapService* mapService() const override { return mapService_; }
     // The layer models; overridable so tests can watch what vector inputs register.
     virtual OutputLayersService* outputLayers() const { return outputLayers_; }
     virtual AddSourceLayerService* addSourceLayer() const { return addSourceLayer_; }
@@ -97,12 +99,25 @@ public:
     MetadataService* metadata() const { return metadata_; }
     OutputCoordinatesService* outputCoordinates() const { return outputCoordinates_; }
 
-    virtual int workflow() const;
+    int workflow() const override;
     int status() const { return status_; }
     bool edited() const { return edited_; }
     bool georeferencerUsed() const { return georeferencerUsed_; }
     int cloud() const { return cloud_; }
     QString tilesetTitle() const { return tilesetTitle_; }
+
+    // What the inputs reach of their task.
+    void setWorkflowCode(int workflow) override { setWorkflow(static_cast<Workflow>(workflow)); }
+    SourceTaskOutput* output() const override;
+    void resetVectorLayers() override;
+    void offerSourceLayer(Source* source, VectorLayer* layer) override;
+    void dropOutputSourceLayer(VectorLayer* layer) override;
+    void dropAddableSource(Source* source) override;
+    void loadOutputLayer(VectorLayer* layer) override;
+    int mergeRows() const override;
+    void unselectAllTilesets() override;
+    bool addTileset(const QString& path, bool quiet) override;
+    void removeAllTilesetsFinish() override;
 
     QString id() const { return id_; }
     bool isCancelling() const { return isCancelling_; }
@@ -185,7 +200,6 @@ signals:
 
 private:
     void connectMergeProgress();
-    void setWorkflowCode(int workflow) { setWorkflow(static_cast<Workflow>(workflow)); }
 
     TilerService* tiler_;
     TilerVectorService* tilerVector_;

@@ -18,8 +18,9 @@ class CloudPushService;
 class ErrorService;
 class GeoreferencerService;
 
-class TasksService : public QAbstractListModel {
+class TasksService : public QAbstractListModel, public SourceTaskQueue {
     Q_OBJECT
+    Q_INTERFACES(SourceTaskQueue)
     Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(Task* running READ running WRITE setRunning NOTIFY runningChanged)
     Q_PROPERTY(Task* active READ active WRITE setActive NOTIFY activeChanged)
@@ -64,6 +65,8 @@ public:
     Task* running() const { return running_; }
     // The task being edited, or null.
     virtual Task* active() const;
+    SourceTask* activeSourceTask() const override { return active(); }
+    SourceTask* runningSourceTask() const override { return running(); }
     Task* options() const { return options_; }
     int threads() const { return threads_; }
     int maxThreads() const;

@@ -6,6 +6,7 @@
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "job/validators.h"
+#include "sources/inputs/source/source.h"
 #include "tasks/task.h"
 #include "tasks/tiler_thread.h"
 
@@ -245,6 +246,11 @@ void TilerService::updateVectorConversion()
     if (vector == vectorConversion_) return;
     vectorConversion_ = vector;
     emit vectorConversionChanged();
+}
+
+void TilerService::connectModelChanged(Source* source)
+{
+    connect(this, &TilerService::modelChanged, source, &Source::modelReinit);
 }
 
 // ---- tile format ------------------------------------------------------------------

@@ -17,13 +17,14 @@
 #include <memory>
 
 #include "job/tiling_job.h"
+#include "sources/task/source_task.h"
 
 class ErrorService;
 class SettingsService;
 class Task;
 class TilerThread;
 
-class TilerService : public QObject {
+class TilerService : public QObject, public SourceTaskOutput {
     Q_OBJECT
     Q_PROPERTY(TilingJob* tiler READ tiler)
     Q_PROPERTY(int profile READ profile WRITE setProfile NOTIFY profileChanged)
@@ -220,6 +221,8 @@ public:
     TilingResolution tilingResolution() const;
 
     Q_INVOKABLE virtual void listInvalidPaths();
+    void finishTaskLoad() override;
+    void connectModelChanged(Source* source) override;
 
     // The task-loaded mark and the change count a task file was loaded with,
     // kept for the task-file load of the task's loader.

@@ -131,6 +131,16 @@ void TilerService::listInvalidPaths()
     }
 }
 
+void TilerService::finishTaskLoad()
+{
+    init(false);
+    loadAppSettings(true);
+    emit projectChanged();
+    if (TilingJob* job = tiler()) setSavedChangeCount(job->changeCountSum());
+    setTaskLoaded(true);
+    emit taskLoaded();
+}
+
 // ---- application settings ---------------------------------------------------------------------
 
 void TilerService::loadAppDefaults()

@@ -5,7 +5,7 @@
 
 #include "sources/inputs/list/search_source_service.h"
 #include "sources/inputs/list/source_service.h"
-#include "tasks/task.h"
+#include "sources/task/source_task.h"
 
 MapService::MapService(QObject* parent) : JSInjectable(parent)
 {
@@ -16,21 +16,21 @@ MapService::MapService(QObject* parent) : JSInjectable(parent)
     }
 }
 
-Task* MapService::task() const
+SourceTask* MapService::task() const
 {
-    return qobject_cast<Task*>(parent());
+    return qobject_cast<SourceTask*>(parent());
 }
 
 SourceService* MapService::inputList() const
 {
-    Task* owner = task();
+    SourceTask* owner = task();
     return owner ? owner->sources() : nullptr;
 }
 
 SearchSourceService* MapService::search() const
 {
-    Task* owner = task();
-    return owner ? qobject_cast<SearchSourceService*>(owner->property("search").value<QObject*>()) : nullptr;
+    SourceTask* owner = task();
+    return owner ? owner->search() : nullptr;
 }
 
 void MapService::selectSource(const QString& uid)

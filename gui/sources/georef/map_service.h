@@ -9,7 +9,7 @@
 
 class SearchSourceService;
 class SourceService;
-class Task;
+class SourceTask;
 
 class MapService : public JSInjectable {
     Q_OBJECT
@@ -41,7 +41,7 @@ public slots:
 private:
     SourceService* inputList() const;
     SearchSourceService* search() const;
-    Task* task() const;
+    SourceTask* task() const;
 
     bool ctrlPressed_ = false;
     bool selectedFromMap_ = false;

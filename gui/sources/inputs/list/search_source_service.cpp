@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include "sources/georef/map_service.h"
 #include "sources/inputs/source/source.h"
 #include "sources/inputs/list/source_service.h"
-#include "tasks/task.h"
-#include "tasks/tiler_service.h"
+#include "sources/task/source_task.h"
 
 namespace {
 
@@ -86,14 +86,14 @@ void SearchSourceService::stop()
     thread_->wait();
 }
 
-Task* SearchSourceService::task() const
+SourceTask* SearchSourceService::task() const
 {
-    return qobject_cast<Task*>(parent());
+    return qobject_cast<SourceTask*>(parent());
 }
 
 SourceService* SearchSourceService::inputList() const
 {
-    Task* owner = task();
+    SourceTask* owner = task();
     return owner ? owner->sources() : nullptr;
 }
 
@@ -153,8 +153,8 @@ QList<SearchSourceService::Entry> SearchSourceService::collectEntries() const
     QList<Entry> entries;
     SourceService* list = inputList();
     if (!list) return entries;
-    Task* owner = task();
-    const bool withContent = !(owner && owner->tiler() && owner->tiler()->vectorConversion());
+    SourceTask* owner = task();
+    const bool withContent = !(owner && owner->output() && owner->output()->vectorConversion());
     for (Source* source : list->sources()) {
         Entry entry{source, source->uid(), {}};
         entry.texts << source->filename() << QFileInfo(source->filename()).completeBaseName()
@@ -359,7 +359,7 @@ void SearchSourceService::mirrorDataChanged(const QModelIndex& topLeft, const QM
     if (row < 0) return;
     emit dataChanged(index(row, 0), index(row, 0), roles);
     if (!roles.contains(RoleSelected) || !list->isSelected(source->uid())) return;
-    Task* owner = task();
-    auto* map = owner ? qobject_cast<JSInjectable*>(owner->property("mapService").value<QObject*>()) : nullptr;
-    if (map && map->property("selectedFromMap").toBool()) emit scrollFileList(row);
+    SourceTask* owner = task();
+    MapService* map = owner ? owner->mapService() : nullptr;
+    if (map && map->selectedFromMap()) emit scrollFileList(row);
 }

@@ -15,7 +15,7 @@
 
 class Source;
 class SourceService;
-class Task;
+class SourceTask;
 
 class SearchSourceService : public QAbstractTableModel {
     Q_OBJECT
@@ -99,7 +99,7 @@ protected:
 private:
     friend class SearchThread;
     SourceService* inputList() const;
-    Task* task() const;
+    SourceTask* task() const;
     // On the interface thread: the thread's verdict on entry `index` of
     // search `generation`; ignored when a newer search has started.
     void applyMatch(quint64 generation, int index, bool matched);

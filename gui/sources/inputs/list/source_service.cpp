@@ -9,13 +9,12 @@
 #include "preview/server/tile_server.h"
 #include "sources/inputs/loading/interface_thread.h"
 #include "sources/inputs/loading/loading_thread_service.h"
-#include "tasks/task.h"
-#include "tasks/tiler_service.h"
+#include "sources/task/source_task.h"
 
 SourceService::SourceService(QObject* parent)
-    : QAbstractListModel(parent), task_(qobject_cast<Task*>(parent))
+    : QAbstractListModel(parent), task_(qobject_cast<SourceTask*>(parent))
 {
-    if (task_) tilerService_ = task_->property("tilerService").value<TilerService*>();
+    if (task_) tilerService_ = task_->output();
     remoteSource_ = new RemoteSource();
     connect(this, &QAbstractItemModel::rowsInserted, this, &SourceService::onRowsInserted);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &SourceService::onRowsRemoved);

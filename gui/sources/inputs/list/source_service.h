@@ -21,9 +21,9 @@ class UsageEvents;
 class Input;
 class ErrorService;
 class SettingsService;
-class Task;
+class SourceTask;
+class SourceTaskOutput;
 class TileServer;
-class TilerService;
 class ViewerSource;
 
 class SourceService : public QAbstractListModel {
@@ -103,7 +103,7 @@ public:
 
     // Plain member functions for the other services.
     QList<Source*> sources() const { return sources_; }
-    Task* task() const { return task_; }
+    SourceTask* task() const { return task_; }
     Source* sourceByVisibilityIndex(int index) const;
     Source* sourceByVisibilityRow(int row) const;
     void moveSourceToVisibilityIndex(Source* source, int index);
@@ -287,8 +287,8 @@ private:
     SettingsService* settings() const;
     TileServer* tileServer() const;
 
-    Task* task_ = nullptr;
-    TilerService* tilerService_ = nullptr;
+    SourceTask* task_ = nullptr;
+    SourceTaskOutput* tilerService_ = nullptr;
 
     QList<Source*> sources_;
     QMap<QString, Source*> byUid_;

@@ -19,8 +19,7 @@
 #include "sources/inputs/list/search_source_service.h"
 #include "sources/inputs/list/source_service.h"
 #include "sources/inputs/source/vector_source.h"
-#include "tasks/task.h"
-#include "tasks/tiler_service.h"
+#include "sources/task/source_task.h"
 
 namespace {
 
@@ -111,7 +110,7 @@ void SourceService::offerLargeJpeg(Source* source, bool quietMode)
 
 void SourceService::connectInput(Source* source, ViewerSource* preview)
 {
-    if (tilerService_) connect(tilerService_, &TilerService::modelChanged, source, &Source::modelReinit);
+    if (tilerService_) tilerService_->connectModelChanged(source);
     connect(source, &Source::georeferenceChanged, this, &SourceService::updateDetails);
     connect(source, &Source::epsgChanged, this, &SourceService::updateDetails);
     connect(source, &Source::bandsChanged, this, &SourceService::updateDetails);
@@ -128,7 +127,7 @@ void SourceService::connectInput(Source* source, ViewerSource* preview)
 void SourceService::appendRow(Source* source, ViewerSource* preview)
 {
     expectModelThread(this, "SourceService::insertInputSource");
-    auto* search = task_ ? task_->property("search").value<SearchSourceService*>() : nullptr;
+    SearchSourceService* search = task_ ? task_->search() : nullptr;
     if (search) search->cancelSearch();
     beginInsertRows(QModelIndex(), 0, 0);
     connectInput(source, preview);

@@ -11,8 +11,7 @@
 #include "sources/inputs/list/input_file_filters.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "sources/inputs/list/source_service.h"
-#include "tasks/task.h"
-#include "tasks/tiler_service.h"
+#include "sources/task/source_task.h"
 
 namespace {
 
@@ -91,6 +90,6 @@ void SourceService::openUploadAddDialog()
                                            makeFileFilter(FilterPackage));
     if (chosen.isEmpty()) return;
     parseAndStartUpload({QUrl::fromLocalFile(chosen.first())});
-    if (task_) task_->setWorkflow(Task::Uploading);
+    if (task_) task_->setWorkflowCode(SourceTask::kUploadingWorkflow);
     if (settings()) settings()->setLastAddPath(chosen.first());
 }

@@ -7,14 +7,13 @@
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "sources/inputs/list/search_source_service.h"
 #include "sources/inputs/list/source_service.h"
-#include "tasks/output/tiler_vector_service.h"
-#include "tasks/task.h"
+#include "sources/task/source_task.h"
 
 namespace {
 
-SearchSourceService* searchOf(Task* task)
+SearchSourceService* searchOf(SourceTask* task)
 {
-    return task ? task->property("search").value<SearchSourceService*>() : nullptr;
+    return task ? task->search() : nullptr;
 }
 
 }  // namespace
@@ -98,9 +97,7 @@ void SourceService::removeAllInputs(bool detach)
         clearPointers();
         if (!sources_.isEmpty()) {
             beginRemoveRows(QModelIndex(), 0, rowCount() - 1);
-            auto* vectorSettings = task_ ? task_->property("tilerVectorService").value<TilerVectorService*>()
-                                         : nullptr;
-            if (vectorSettings) vectorSettings->resetVectorLayers();
+            if (task_) task_->resetVectorLayers();
             for (Source* source : std::as_const(sources_)) {
                 emit removedSource(source);
                 if (detach) source->detachInput();

@@ -5,8 +5,7 @@
 #include "sources/inputs/loading/interface_thread.h"
 #include "sources/inputs/list/search_source_service.h"
 #include "sources/inputs/list/source_service.h"
-#include "tasks/task.h"
-#include "tasks/tiler_service.h"
+#include "sources/task/source_task.h"
 
 bool SourceService::inSelection(Source* source) const
 {
@@ -16,7 +15,7 @@ bool SourceService::inSelection(Source* source) const
 
 QList<Source*> SourceService::candidates() const
 {
-    auto* search = task_ ? task_->property("search").value<SearchSourceService*>() : nullptr;
+    SearchSourceService* search = task_ ? task_->search() : nullptr;
     if (search && search->active()) return search->results();
     return sources_;
 }

@@ -12,10 +12,7 @@
 #include "sources/inputs/loading/loading_peers.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "sources/inputs/list/source_service.h"
-#include "tasks/layers/output_layers_service.h"
-#include "tasks/merge/merge_tiles_service.h"
-#include "tasks/task.h"
-#include "tasks/tiler_service.h"
+#include "sources/task/source_task.h"
 
 namespace {
 
@@ -28,7 +25,10 @@ T* globalService()
 
 class TaskLoadingPeers : public LoadingPeers {
 public:
-    explicit TaskLoadingPeers(LoadingThreadService* loader) : task_(qobject_cast<Task*>(loader->parent())) {}
+    explicit TaskLoadingPeers(LoadingThreadService* loader)
+        : owner_(loader->parent()), task_(qobject_cast<SourceTask*>(loader->parent()))
+    {
+    }
 
     int inputRows() override { return sources() ? sources()->rows() : 0; }
     void clearSelection() override { call(sources(), [](SourceService* s) { s->clearSelection(false); }); }
@@ -49,45 +49,32 @@ public:
     void onRowsInserted() override { call(sources(), [](SourceService* s) { s->onRowsInserted(); }); }
     void onRowsRemoved() override { call(sources(), [](SourceService* s) { s->onRowsRemoved(); }); }
 
-    int workflow() override { return task_ ? task_->workflow() : 0; }
+    int workflow() override { return task() ? task()->workflow() : 0; }
     void setWorkflow(int workflow) override
     {
-        if (task_) task_->setWorkflow(static_cast<Task::Workflow>(workflow));
+        if (task()) task()->setWorkflowCode(workflow);
     }
-    TilingJob* job() override { return tiler() ? tiler()->tiler() : nullptr; }
+    TilingJob* job() override { return tiler() ? tiler()->job() : nullptr; }
     void adoptJob(std::unique_ptr<TilingJob> job) override
     {
         if (tiler()) tiler()->setTiler(job.release());
     }
-    void setTaskLoaded(bool loaded) override { call(tiler(), [loaded](TilerService* t) { t->setTaskLoaded(loaded); }); }
-    void resetFinalize() override { call(tiler(), [](TilerService* t) { t->resetFinalize(); }); }
-    void listInvalidPaths() override { call(tiler(), [](TilerService* t) { t->listInvalidPaths(); }); }
-    void finishTaskLoad() override
+    void setTaskLoaded(bool loaded) override
     {
-        call(tiler(), [](TilerService* t) {
-            t->init(false);
-            t->loadAppSettings(true);
-            emit t->projectChanged();
-            if (TilingJob* job = t->tiler()) t->setSavedChangeCount(job->changeCountSum());
-            t->setTaskLoaded(true);
-            emit t->taskLoaded();
-        });
+        call(tiler(), [loaded](SourceTaskOutput* t) { t->setTaskLoaded(loaded); });
     }
+    void resetFinalize() override { call(tiler(), [](SourceTaskOutput* t) { t->resetFinalize(); }); }
+    void listInvalidPaths() override { call(tiler(), [](SourceTaskOutput* t) { t->listInvalidPaths(); }); }
+    void finishTaskLoad() override { call(tiler(), [](SourceTaskOutput* t) { t->finishTaskLoad(); }); }
     void loadOutputLayer(VectorLayer* layer) override
     {
-        call(task_ ? task_->outputLayers() : nullptr, [layer](OutputLayersService* o) { o->loadOutputLayer(layer); });
+        call(task(), [layer](SourceTask* t) { t->loadOutputLayer(layer); });
     }
 
-    int mergeRows() override { return merger() ? merger()->rows() : 0; }
-    void unselectAllTilesets() override { call(merger(), [](MergeTilesService* m) { m->unselectAll(true); }); }
-    bool addTileset(const QString& path, bool quiet) override
-    {
-        return merger() && merger()->addTileset(path, quiet);
-    }
-    void removeAllTilesetsFinish() override
-    {
-        call(merger(), [](MergeTilesService* m) { m->removeAllSourcesFinish(); });
-    }
+    int mergeRows() override { return task() ? task()->mergeRows() : 0; }
+    void unselectAllTilesets() override { call(task(), [](SourceTask* t) { t->unselectAllTilesets(); }); }
+    bool addTileset(const QString& path, bool quiet) override { return task() && task()->addTileset(path, quiet); }
+    void removeAllTilesetsFinish() override { call(task(), [](SourceTask* t) { t->removeAllTilesetsFinish(); }); }
 
     void showMessage(int type, const QString& message, const QString& title, const QString& details) override
     {
@@ -128,11 +115,13 @@ private:
     {
         if (service) work(service);
     }
-    SourceService* sources() const { return task_ ? task_->sources() : nullptr; }
-    TilerService* tiler() const { return task_ ? task_->tiler() : nullptr; }
-    MergeTilesService* merger() const { return task_ ? task_->merger() : nullptr; }
+    // The owning task while it lives.
+    SourceTask* task() const { return owner_ ? task_ : nullptr; }
+    SourceService* sources() const { return task() ? task()->sources() : nullptr; }
+    SourceTaskOutput* tiler() const { return task() ? task()->output() : nullptr; }
 
-    QPointer<Task> task_;
+    QPointer<QObject> owner_;
+    SourceTask* task_;
 };
 
 }  // namespace

@@ -11,8 +11,7 @@
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
 #include "job/vector/vector_input.h"
-#include "tasks/task.h"
-#include "tasks/tiler_service.h"
+#include "sources/task/source_task.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ bool Source::openFile(const QString& path, bool standalone, bool quiet, Input* e
     ErrorInfo* error = errors_ ? errors_->coreError(quiet) : nullptr;
     if (existing) input_ = existing;
     else if (standalone) input_ = openStandalone(path, quiet);
-    else if (TilerService* tiler = this->tiler(); tiler && tiler->job()) {
+    else if (SourceTaskOutput* tiler = this->tiler(); tiler && tiler->job()) {
         input_ = tiler->job()->addInput(path.toUtf8().toStdString(), error);
     }
     const bool corePending = errors_ && errors_->showCoreError(QString(), 0) != ErrorService::NoError;
@@ -96,7 +95,7 @@ bool Source::openFile(const QString& path, bool standalone, bool quiet, Input* e
     uid_ = computeUid();
     emit uidChanged(uid_);
     refreshImageStamp();
-    if (TilerService* tiler = this->tiler()) tiler->updateVectorConversion();
+    if (SourceTaskOutput* tiler = this->tiler()) tiler->updateVectorConversion();
     return true;
 }
 
@@ -118,10 +117,10 @@ Input* Source::openStandalone(const QString& path, bool quiet)
 
 bool Source::quietForOutputTileSet() const
 {
-    const Task* owner = task();
-    const TilerService* tiler = owner ? owner->tiler() : nullptr;
+    const SourceTask* owner = task();
+    const SourceTaskOutput* tiler = owner ? owner->output() : nullptr;
     if (!tiler) return false;
-    return !tiler->vectorConversion() && owner->workflow() == Task::Rendering &&
+    return !tiler->vectorConversion() && owner->workflow() == SourceTask::kRenderingWorkflow &&
            tiler->storeType() == kStoreMBTiles && tiler->maxGlobalZoom() >= kDeepestPreviewedMBTilesZoom;
 }
 
@@ -186,18 +185,12 @@ void Source::refreshImageStamp()
 
 // --- task ----------------------------------------------------------------------------
 
-Task* Source::task() const
-{
-    for (QObject* ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
-        if (auto* found = qobject_cast<Task*>(ancestor)) return found;
-    }
-    return nullptr;
-}
+SourceTask* Source::task() const { return owningSourceTask(parent()); }
 
-TilerService* Source::tiler() const
+SourceTaskOutput* Source::tiler() const
 {
-    const Task* owner = task();
-    return owner ? owner->tiler() : nullptr;
+    const SourceTask* owner = task();
+    return owner ? owner->output() : nullptr;
 }
 
 void Source::showMessage(int type, const QString& message, const QString& title, const QString& details)

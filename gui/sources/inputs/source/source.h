@@ -31,8 +31,8 @@ class ErrorService;
 class Georeference;
 class Input;
 class SettingsService;
-class Task;
-class TilerService;
+class SourceTask;
+class SourceTaskOutput;
 
 Q_DECLARE_OPAQUE_POINTER(Input*)
 
@@ -294,8 +294,8 @@ private:
     QString computeUid() const;
     void refreshImageStamp();
     void writeZoomRange();
-    Task* task() const;
-    TilerService* tiler() const;
+    SourceTask* task() const;
+    SourceTaskOutput* tiler() const;
     void showMessage(int type, const QString& message, const QString& title = QString(),
                      const QString& details = QString());
     // georeference (source_georeference.cpp)

@@ -9,7 +9,7 @@
 #include "app/messages/error_service.h"
 #include "job/inputs/input.h"
 #include "sources/inputs/source/source.h"
-#include "tasks/tiler_service.h"
+#include "sources/task/source_task.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ QJsonArray Source::cutlinePoints()
 {
     cutlineFound_ = false;
     if (!input_) return {};
-    const TilerService* tiler = this->tiler();
-    const bool toScheme = !tiler || tiler->profile() != TilerService::ProfileRaster;
+    const SourceTaskOutput* tiler = this->tiler();
+    const bool toScheme = !tiler || tiler->profile() != SourceTaskOutput::kRasterProfile;
     std::unique_ptr<Cutline> cutline;
     if (input_->prepareReprojection(toScheme, &cutline, errors_ ? errors_->coreError(false) : nullptr) != 0) {
         if (errors_) errors_->showCoreError(QString(), 0);

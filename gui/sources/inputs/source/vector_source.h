@@ -6,11 +6,8 @@
 #include <QObject>
 #include <QString>
 
-class AddLayerAttributesService;
-class AddSourceLayerService;
-class OutputLayersService;
 class Source;
-class Task;
+class SourceTask;
 class VectorInput;
 
 class VectorSource : public QObject {
@@ -19,7 +16,7 @@ class VectorSource : public QObject {
     Q_PROPERTY(int maxZoom READ maxZoom WRITE setMaxZoom NOTIFY maxZoomChanged)
 
 public:
-    // Caches the layer services of the running task (`useRunningTask`) or of
+    // Works with the layer models of the running task (`useRunningTask`) or of
     // the active one; none when there is no such task.
     explicit VectorSource(QObject* parent = nullptr, bool useRunningTask = false);
 
@@ -50,13 +47,9 @@ signals:
     void maxZoomChanged();
 
 private:
-    void useTask(const Task* task);
-
     Source* source_ = nullptr;
     VectorInput* vectorInput_ = nullptr;
-    OutputLayersService* outputLayers_ = nullptr;
-    AddSourceLayerService* addSourceLayer_ = nullptr;
-    AddLayerAttributesService* addLayerAttributes_ = nullptr;
+    SourceTask* task_ = nullptr;
     int minZoom_ = 0;
     int maxZoom_ = 0;
 };
