@@ -26,9 +26,9 @@
 #include <memory>
 
 #include "preview/documents/style_json.h"
+#include "preview/sources/base/preview_input.h"
 #include "preview/sources/base/source_guard.h"
 
-class Source;
 class ViewerSource;
 
 class TileServer : public QTcpServer {
@@ -68,8 +68,8 @@ public slots:
     // at `inputPath`: a GeoPackage, an MBTiles file or a raster GDAL opens.
     // Kept under its uid; null with a warning when none fits or its
     // documents cannot be read.
-    virtual ViewerSource* addSource(Source* source, const QString& inputPath);
-    ViewerSource* addSource(Source* source);
+    virtual ViewerSource* addSource(PreviewInput* source, const QString& inputPath);
+    ViewerSource* addSource(PreviewInput* source);
     // Drops a source this server made and deletes it later; called by the
     // source's owner only. Two owners of the same tile set hold two sources
     // under one uid: the other stays, and is served again. A source the

@@ -11,7 +11,6 @@
 #include "preview/sources/raster/gdal_source.h"
 #include "preview/server/tile_server.h"
 #include "preview/sources/packages/tile_set_sources.h"
-#include "sources/inputs/source/source.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ ViewerSource* makeViewerSource(const QString& path, qintptr port, StyleLayer* ba
 
 }  // namespace
 
-ViewerSource* TileServer::addSource(Source* source, const QString& inputPath)
+ViewerSource* TileServer::addSource(PreviewInput* source, const QString& inputPath)
 {
     const QString path = source ? source->fileInfo().absoluteFilePath() : inputPath;
     ViewerSource* viewer = makeViewerSource(path, port_, &backgroundLayer_);
@@ -62,7 +61,7 @@ ViewerSource* TileServer::addSource(Source* source, const QString& inputPath)
     return viewer;
 }
 
-ViewerSource* TileServer::addSource(Source* source) { return addSource(source, QString()); }
+ViewerSource* TileServer::addSource(PreviewInput* source) { return addSource(source, QString()); }
 
 ViewerSource* TileServer::keptSource(const QString& uid) const
 {
