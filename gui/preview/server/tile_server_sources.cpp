@@ -10,6 +10,7 @@
 #include "preview/sources/packages/folder_source.h"
 #include "preview/sources/raster/gdal_source.h"
 #include "preview/server/tile_server.h"
+#include "preview/sources/base/preview_input.h"
 #include "preview/sources/packages/tile_set_sources.h"
 
 namespace {
@@ -26,8 +27,9 @@ ViewerSource* makeViewerSource(const QString& path, qintptr port, StyleLayer* ba
 
 }  // namespace
 
-ViewerSource* TileServer::addSource(PreviewInput* source, const QString& inputPath)
+ViewerSource* TileServer::addSource(QObject* input, const QString& inputPath)
 {
+    auto* source = dynamic_cast<PreviewInput*>(input);
     const QString path = source ? source->fileInfo().absoluteFilePath() : inputPath;
     ViewerSource* viewer = makeViewerSource(path, port_, &backgroundLayer_);
     if (!viewer) {
@@ -61,7 +63,7 @@ ViewerSource* TileServer::addSource(PreviewInput* source, const QString& inputPa
     return viewer;
 }
 
-ViewerSource* TileServer::addSource(PreviewInput* source) { return addSource(source, QString()); }
+ViewerSource* TileServer::addSource(QObject* source) { return addSource(source, QString()); }
 
 ViewerSource* TileServer::keptSource(const QString& uid) const
 {
