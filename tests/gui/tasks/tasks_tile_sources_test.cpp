@@ -1,59 +1,36 @@
 // The queue as the "gdal" scheme's tile-source provider: the previews of the
 // inputs of the options task, else of the task being edited.
 
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include "fakes/recording_sources.h"
 #include "preview/sources/raster/preview_rasters.h"
-#include "sources/inputs/list/source_service.h"
 #include "sources/inputs/source/source.h"
 #include "support/message_capture.h"
 #include "support/registered_services.h"
-#include "tasks/task.h"
-#include "tasks/tasks_service.h"
 
 namespace {
-
-class Inputs : public SourceService {
-public:
-    using SourceService::insertOpenedSource;
-    using SourceService::SourceService;
-};
-
-class InputsTask : public Task {
-public:
-    InputsTask() : inputs(new Inputs(this)) {}
-    SourceService* sources() const override { return inputs; }
-    Inputs* inputs;
-};
-
-class EditingTasks : public TasksService {
-public:
-    Task* active() const override { return edited; }
-    Task* edited = nullptr;
-};
 
 class TaskTileSources : public testing::Test {
 protected:
     ~TaskTileSources() override { guitest::takeWarnings(QStringLiteral("not registered")); }
 
     // An input of the task over a small raster, without a preview.
-    Source* addInput(InputsTask& task, const QString& name)
+    Source* addInput(fakes::RecordingSourcesTask& task, const QString& name)
     {
         const std::string path = folder.filePath(name).toStdString();
         previewtest::writeRaster(path, 8, 8, previewtest::Kind::FiveBands);
         auto* source = new Source;
         EXPECT_TRUE(source->openFile(QString::fromStdString(path), true, true));
-        task.inputs->insertOpenedSource(source);
+        task.recording()->insertOpenedSource(source);
         return source;
     }
 
     QTemporaryDir folder;
     guitest::RegisteredServices services;
-    EditingTasks* tasks = services.add(new EditingTasks);
+    fakes::EditedTaskService* tasks = services.add(new fakes::EditedTaskService);
 };
 
 TEST_F(TaskTileSources, InputsOfTheOptionsTaskElseOfTheEditedOne)
@@ -61,8 +38,8 @@ TEST_F(TaskTileSources, InputsOfTheOptionsTaskElseOfTheEditedOne)
     using Lookup = TileSourceProvider::Lookup;
     EXPECT_EQ(tasks->tileSource("any").result, Lookup::NoTask);
 
-    InputsTask edited;
-    InputsTask options;
+    fakes::RecordingSourcesTask edited;
+    fakes::RecordingSourcesTask options;
     ViewerSource editedPreview;
     ViewerSource optionsPreview;
     Source* editedInput = addInput(edited, "edited.tif");
