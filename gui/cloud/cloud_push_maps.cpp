@@ -6,9 +6,8 @@
 
 #include "app/registry/service_manager.h"
 #include "cloud/cloud_push_service.h"
-#include "tasks/push/cloud_push_thread.h"
-#include "tasks/task.h"
-#include "tasks/tasks_service.h"
+#include "cloud/push/cloud_push_thread.h"
+#include "cloud/upload_queue.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ QString orNotAvailable(const QString& text) { return text.isEmpty() ? QStringLit
 CloudPushMaps::CloudPushMaps(QObject* parent) : QAbstractListModel(parent)
 {
     thread_ = new CloudPushThread(this, true);
-    tasksService_ = ServiceManager::instance()->get<TasksService>();
+    queue_ = ServiceManager::instance()->find<UploadQueue>();
     connect(this, &QAbstractItemModel::modelReset, this, &CloudPushMaps::hasSelectedChanged);
     connect(this, &CloudPushMaps::mapRemoveFinished, this, &CloudPushMaps::prepareAndList);
     connect(thread_, &QThread::finished, this, &CloudPushMaps::cloudPushFinished, Qt::QueuedConnection);
@@ -111,8 +110,8 @@ void CloudPushMaps::removeSelected()
 
 void CloudPushMaps::initSelection()
 {
-    if (rows_.isEmpty() || !tasksService_ || !tasksService_->options()) return;
-    const QString title = tasksService_->options()->tilesetTitle();
+    if (rows_.isEmpty() || !queue_ || !queue_->optionsUpload()) return;
+    const QString title = queue_->optionsUpload()->tilesetTitle();
     for (int row = 0; row < rows_.size(); ++row) {
         if (!rows_.at(row).isEmpty() && rows_.at(row).first() == title) {
             setSelected(index(row), 0);
@@ -131,10 +130,10 @@ void CloudPushMaps::setProcessing(bool processing)
 
 void CloudPushMaps::prepareAndList()
 {
-    if (processing_ || !tasksService_ || !tasksService_->options()) return;
+    if (processing_ || !queue_ || !queue_->optionsUpload()) return;
     const auto* push = ServiceManager::instance()->get<CloudPushService>();
     if (!push) return;
-    const int cloud = tasksService_->options()->cloud();
+    const int cloud = queue_->optionsUpload()->cloud();
     const QString bucket = push->bucket(cloud);
     const QString scheme = push->urlScheme(cloud);
     if (scheme != thread_->scheme || bucket != thread_->bucket) thread_->prepared = false;

@@ -11,8 +11,8 @@
 #include <QStack>
 #include <QStringList>
 
-class TasksService;
 class CloudPushThread;
+class UploadQueue;
 
 class CloudPushMaps : public QAbstractListModel {
     Q_OBJECT
@@ -72,7 +72,7 @@ private:
     void onThreadFailed();
 
     CloudPushThread* thread_ = nullptr;
-    TasksService* tasksService_ = nullptr;
+    UploadQueue* queue_ = nullptr;
     QList<QStringList> rows_;
     QList<int> selection_;
     bool processing_ = false;

@@ -10,11 +10,8 @@
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "cloud/cloud_service.h"
-#include "preview/sources/base/viewer_source.h"
-#include "preview/sources/remote/remote_source.h"
-#include "tasks/push/cloud_push_thread.h"
-#include "tasks/task.h"
-#include "tasks/tasks_service.h"
+#include "cloud/push/cloud_push_thread.h"
+#include "cloud/upload_queue.h"
 
 namespace {
 
@@ -54,14 +51,6 @@ QString hostEndpoint(const QString& host)
 
 QString hostBucket(const QString& host) { return host.mid(host.lastIndexOf(QLatin1Char('/')) + 1); }
 
-// The tile set a task pushes: the merged output, or the rendered output's viewer source.
-ViewerSource* pushedSource(const Task* task)
-{
-    if (task->workflow() == Task::Merging) return task->merger()->outputFile();
-    const Source* output = task->sources()->outputFile();
-    return output ? output->viewerSource() : nullptr;
-}
-
 const char* const kMedium = "upload | cloud";
 
 // Outside texts as rich text, one per line.
@@ -81,7 +70,7 @@ CloudPushService::CloudPushService(QObject* parent) : QObject(parent)
     analyticsService_ = registry->get<UsageEvents>();
     linkService_ = registry->get<CampaignLinks>();
     settingsService_ = registry->get<SettingsService>();
-    tasksService_ = registry->get<TasksService>();
+    queue_ = registry->find<UploadQueue>();
     thread_ = new CloudPushThread(this, false);
     connectThread();
     connectCloud();
@@ -89,7 +78,7 @@ CloudPushService::CloudPushService(QObject* parent) : QObject(parent)
         setProcessing(false);
         if (message.isEmpty() || !uploadingTask()) return;
         uploadTaskId_.clear();
-        tasksService_->onUploadingFailed();
+        queue_->onUploadingFailed();
     });
     loadCredentials();
 }
@@ -128,12 +117,12 @@ void CloudPushService::connectCloud()
         setProgressValue(progress);
     });
     connect(cloudService_, &CloudService::stateProcessing, this, [this](int progress) {
-        if (velmoraTask()) tasksService_->setVLUplodProcessing(progress);
+        if (velmoraTask()) queue_->setVLUplodProcessing(progress);
     });
     connect(cloudService_, &CloudService::uploadCancelled, this, [this] {
         if (!velmoraTask()) return;
         uploadTaskId_.clear();
-        tasksService_->onUploadingCancelled();
+        queue_->onUploadingCancelled();
     });
     connect(cloudService_, &CloudService::uploadFinished, this, &CloudPushService::uploadFinishedVelmora);
     connect(cloudService_, &CloudService::cloudError, this, [this](const QStringList& errors) {
@@ -240,7 +229,7 @@ QString CloudPushService::region(int cloud) const
 
 bool CloudPushService::verifyInputsAndSchedule()
 {
-    Task* task = tasksService_ ? tasksService_->active() : nullptr;
+    UploadTask* task = queue_ ? queue_->activeUpload() : nullptr;
     if (!task) return false;
     if (task->tilesetTitle().isEmpty()) {
         setInputsCheckError(tr("Tileset title is missing"));
@@ -260,22 +249,21 @@ bool CloudPushService::verifyInputsAndSchedule()
     return complete;
 }
 
-Task* CloudPushService::velmoraTask() const { return cloud_ == CloudVelmora ? uploadingTask() : nullptr; }
+UploadTask* CloudPushService::velmoraTask() const { return cloud_ == CloudVelmora ? uploadingTask() : nullptr; }
 
-Task* CloudPushService::uploadingTask() const
+UploadTask* CloudPushService::uploadingTask() const
 {
-    Task* task = tasksService_ ? tasksService_->running() : nullptr;
+    UploadTask* task = queue_ ? queue_->runningUpload() : nullptr;
     return task && !uploadTaskId_.isEmpty() && task->id() == uploadTaskId_ ? task : nullptr;
 }
 
 void CloudPushService::startUpload()
 {
-    Task* task = tasksService_ ? tasksService_->running() : nullptr;
+    UploadTask* task = queue_ ? queue_->runningUpload() : nullptr;
     if (!task) return;
     uploadTaskId_ = task->id();
     cloud_ = task->cloud();
-    const ViewerSource* source = pushedSource(task);
-    if (!source || !source->isMBTiles()) {
+    if (!task->pushedTileSet().mbtiles) {
         setErrorMsg(tr("This GeoPackage file is not suitable for upload to Amazon/Google/Azure.<br>Put a new "
                        "feature idea via menu Give Feedback"));
         return;
@@ -301,7 +289,7 @@ void CloudPushService::startUpload()
 
 void CloudPushService::startUploadVelmora()
 {
-    Task* task = tasksService_ ? tasksService_->running() : nullptr;
+    UploadTask* task = queue_ ? queue_->runningUpload() : nullptr;
     uploadTaskId_ = task ? task->id() : QString();
     setErrorMsg(QString());
     if (!cloudService_ || cloudService_->requestLocked()) {
@@ -357,28 +345,25 @@ void CloudPushService::cloudPushFinished()
 
 void CloudPushService::uploadFinishedCloudPush()
 {
-    Task* task = uploadingTask();
+    UploadTask* task = uploadingTask();
     if (!task) return;
     // A stopped push publishes nothing: the queue records the cancellation.
     if (task->isCancelling()) {
         setProcessing(false);
         uploadTaskId_.clear();
-        tasksService_->onUploadingFinished();
+        queue_->onUploadingFinished();
         return;
     }
     QString base;
     if (!pushedBaseAddress(&base)) return;
-    const ViewerSource* source = pushedSource(task);
-    const bool vector = task->workflow() != Task::Merging && source && source->isVector();
-    const QString viewer = vector ? QStringLiteral("mapboxgl") : QStringLiteral("ol3");
-    if (RemoteSource* remote = task->sources()->remoteSource())
-        remote->setTileJsonUrl(QStringLiteral("%1/%2/metadata.json")
+    const QString viewer = task->pushedTileSet().vector ? QStringLiteral("mapboxgl") : QStringLiteral("ol3");
+    task->setPublishedTileJson(QStringLiteral("%1/%2/metadata.json")
                                    .arg(base, QString::fromLatin1(QUrl::toPercentEncoding(tilesetTitle_))));
     setBrowserUrlBase(QStringLiteral("%1/index.html#%2/%3").arg(base));
     setBrowserUrl(browserUrlBase_.arg(tilesetTitle_, viewer));
     setProcessing(false);
     uploadTaskId_.clear();
-    tasksService_->onUploadingFinished();
+    queue_->onUploadingFinished();
 }
 
 bool CloudPushService::pushedBaseAddress(QString* address)
@@ -434,15 +419,15 @@ bool CloudPushService::pushedBaseAddress(QString* address)
 
 void CloudPushService::uploadFinishedVelmora()
 {
-    Task* task = velmoraTask();
+    UploadTask* task = velmoraTask();
     if (!task || !cloudService_) return;
     setProcessing(false);
     setErrorMsg(QString());
     const CloudTilesetInfo info = cloudService_->uploadedTileset();
-    if (RemoteSource* remote = task->sources()->remoteSource()) remote->setTileJsonUrl(info.tileJsonLink);
+    task->setPublishedTileJson(info.tileJsonLink);
     setBrowserUrl(info.viewerLink);
     uploadTaskId_.clear();
-    tasksService_->onUploadingFinished();
+    queue_->onUploadingFinished();
 }
 
 QString CloudPushService::cloudLink(const QString& link, const QString& content) const

@@ -15,11 +15,11 @@
 
 class SettingsService;
 class UsageEvents;
-class TasksService;
 class CampaignLinks;
 class CloudService;
 class CloudPushThread;
-class Task;
+class UploadQueue;
+class UploadTask;
 
 class CloudPushService : public QObject {
     Q_OBJECT
@@ -166,9 +166,9 @@ private:
     void connectCloud();
     void loadCredentials();
     // The running task when it is the one that started the upload, else null.
-    Task* uploadingTask() const;
+    UploadTask* uploadingTask() const;
     // The same while the upload goes to Velmora Cloud.
-    Task* velmoraTask() const;
+    UploadTask* velmoraTask() const;
     // The base address of a finished bucket push (empty for other clouds),
     // saving the credentials that worked; false (and the task failed) when
     // the S3 push left no endpoint.
@@ -185,7 +185,7 @@ private:
     UsageEvents* analyticsService_ = nullptr;
     CampaignLinks* linkService_ = nullptr;
     SettingsService* settingsService_ = nullptr;
-    TasksService* tasksService_ = nullptr;
+    UploadQueue* queue_ = nullptr;
     CloudPushThread* thread_ = nullptr;
 
     QString googleAccessKey_;

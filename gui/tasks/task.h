@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "cloud/upload_queue.h"
 #include "sources/georef/map_service.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "sources/inputs/list/search_source_service.h"
@@ -26,7 +27,7 @@
 #include "tasks/output/zoom_service.h"
 #include "tasks/tiler_service.h"
 
-class Task : public QObject, public SourceTask {
+class Task : public QObject, public SourceTask, public UploadTask {
     Q_OBJECT
     Q_INTERFACES(SourceTask)
     Q_PROPERTY(TilerService* tilerService READ tiler CONSTANT)
@@ -103,8 +104,8 @@ public:
     int status() const { return status_; }
     bool edited() const { return edited_; }
     bool georeferencerUsed() const { return georeferencerUsed_; }
-    int cloud() const { return cloud_; }
-    QString tilesetTitle() const { return tilesetTitle_; }
+    int cloud() const override { return cloud_; }
+    QString tilesetTitle() const override { return tilesetTitle_; }
 
     // What the inputs reach of their task.
     void setWorkflowCode(int workflow) override { setWorkflow(static_cast<Workflow>(workflow)); }
@@ -119,8 +120,8 @@ public:
     bool addTileset(const QString& path, bool quiet) override;
     void removeAllTilesetsFinish() override;
 
-    QString id() const { return id_; }
-    bool isCancelling() const { return isCancelling_; }
+    QString id() const override { return id_; }
+    bool isCancelling() const override { return isCancelling_; }
     double processingDone() const { return processingDone_; }
     double processingTotal() const { return processingTotal_; }
     double uploadingDone() const { return uploadingDone_; }
@@ -130,6 +131,8 @@ public:
     QString uploadingStart() const { return uploadingStart_; }
     QString uploadingEnd() const { return uploadingEnd_; }
     QString uploadOutputFile() const { return uploadOutputFile_; }
+    PushedTileSet pushedTileSet() const override;
+    void setPublishedTileJson(const QString& url) override;
     const QMap<int, QString>& report() const { return report_; }
 
     // Whole percentages of the two stages; 0 while the total is 0.
@@ -176,7 +179,7 @@ public slots:
     void setProcessingEnd(const QString& end);
     void setUploadingStart(const QString& start);
     void setUploadingEnd(const QString& end);
-    void setUploadPending(bool pending);
+    void setUploadPending(bool pending) override;
     void setUploadOutputFile(const QString& path);
     void setBrowserUrl(const QString& url);
     void setBrowserUrlBase(const QString& url);

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "cloud/upload_queue.h"
+#include "preview/server/tile_source_provider.h"
 #include "tasks/task.h"
 
 class RenderService;
@@ -18,9 +20,9 @@ class CloudPushService;
 class ErrorService;
 class GeoreferencerService;
 
-class TasksService : public QAbstractListModel, public SourceTaskQueue {
+class TasksService : public QAbstractListModel, public SourceTaskQueue, public UploadQueue, public TileSourceProvider {
     Q_OBJECT
-    Q_INTERFACES(SourceTaskQueue)
+    Q_INTERFACES(SourceTaskQueue UploadQueue TileSourceProvider)
     Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(Task* running READ running WRITE setRunning NOTIFY runningChanged)
     Q_PROPERTY(Task* active READ active WRITE setActive NOTIFY activeChanged)
@@ -71,6 +73,13 @@ public:
     int threads() const { return threads_; }
     int maxThreads() const;
     QString queueMessage() const { return queueMessage_; }
+
+    // The queue as the lower floors see it: the cloud push and the "gdal" scheme.
+    UploadTask* runningUpload() const override { return running(); }
+    UploadTask* activeUpload() const override { return active(); }
+    UploadTask* optionsUpload() const override { return options(); }
+    Lookup tileSource(const QString& uid) const override;
+
     int runningRow() const { return runningRow_; }
     Task* lastStarted() const { return lastStarted_; }
     bool quitting() const { return quitting_; }
@@ -121,10 +130,10 @@ public slots:
     virtual void cancelProcessing(bool appQuit = false);
     void onProcessingFinished();
     void onProcessingFailed();
-    void onUploadingFinished();
-    void onUploadingFailed();
-    void onUploadingCancelled();
-    void setVLUplodProcessing(int progress);
+    void onUploadingFinished() override;
+    void onUploadingFailed() override;
+    void onUploadingCancelled() override;
+    void setVLUplodProcessing(int progress) override;
     void updateRunningProgress();
 
 signals:

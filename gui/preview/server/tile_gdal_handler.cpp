@@ -11,14 +11,10 @@
 #include "app/settings/settings_service.h"
 #include "preview/server/gdal_tile_address.h"
 #include "preview/server/tile_server.h"
+#include "preview/server/tile_source_provider.h"
 #include "preview/sources/base/source_guard.h"
 #include "preview/sources/base/viewer_source.h"
 #include "preview/sources/base/worker.h"
-#include "sources/inputs/source/source.h"
-#include "sources/inputs/list/source_service.h"
-#include "tasks/merge/merge_tiles_service.h"
-#include "tasks/task.h"
-#include "tasks/tasks_service.h"
 
 // Queues calls to the handler's thread while the handler lives.
 class TileGDALHandler::Poster {
@@ -106,11 +102,10 @@ ViewerSource* TileGDALHandler::keptSource(const QString& uid)
     return server ? server->keptSource(uid) : nullptr;
 }
 
-Task* TileGDALHandler::currentTask()
+TileSourceProvider::Lookup TileGDALHandler::taskSource(const QString& uid)
 {
-    const TasksService* tasks = ServiceManager::instance()->get<TasksService>();
-    if (!tasks) return nullptr;
-    return tasks->options() ? tasks->options() : tasks->active();
+    const TileSourceProvider* provider = ServiceManager::instance()->find<TileSourceProvider>();
+    return provider ? provider->tileSource(uid) : TileSourceProvider::Lookup{TileSourceProvider::Lookup::NoTask};
 }
 
 void TileGDALHandler::requestStarted(QWebEngineUrlRequestJob* job)
@@ -135,29 +130,23 @@ void TileGDALHandler::requestStarted(QWebEngineUrlRequestJob* job)
         reply->submitDelete();
         return;
     }
-    Task* task = currentTask();
-    if (!task) {
+    const TileSourceProvider::Lookup found = taskSource(address->uid);
+    if (found.result == TileSourceProvider::Lookup::NoTask) {
         reply->failDelete(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    ViewerSource* source = nullptr;
-    if (Source* input = task->sources() ? task->sources()->getSourceByUid(address->uid) : nullptr) {
-        source = input->viewerSource();
-        if (!source) {
-            qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: ViewerSource not exists") << address->uid;
-            reply->failDelete(QWebEngineUrlRequestJob::UrlInvalid);
-            return;
-        }
-    } else {
-        source = task->merger() ? task->merger()->sourceByUid(address->uid) : nullptr;
-        // A page's own preview of a path, such as a rendered folder's.
-        if (!source) source = keptSource(address->uid);
-        if (!source) {
-            qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: Source UID not found for")
-                                 << address->uid;
-            reply->failDelete(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
+    if (found.result == TileSourceProvider::Lookup::NoPreview) {
+        qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: ViewerSource not exists") << address->uid;
+        reply->failDelete(QWebEngineUrlRequestJob::UrlInvalid);
+        return;
+    }
+    ViewerSource* source = found.source;
+    // A page's own preview of a path, such as a rendered folder's.
+    if (!source) source = keptSource(address->uid);
+    if (!source) {
+        qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: Source UID not found for") << address->uid;
+        reply->failDelete(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
     }
     cache_.recordUid(address->uid, path);
     startRead(source, address->z, address->x, address->y, path, address->uid, reply, prefix);

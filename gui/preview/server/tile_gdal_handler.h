@@ -1,6 +1,7 @@
 #pragma once
 // The handler of the "gdal" web URL scheme: serves preview tiles of the
-// task's inputs and merge list to the program's pages. Tiles are read with
+// task's inputs and merge list (asked of the task side's TileSourceProvider)
+// and of the tile server's own sources to the program's pages. Tiles are read with
 // readTile on the global thread pool, gzip vector tiles inflated, recent
 // tiles kept in a cache; answers are given on the handler's thread.
 //
@@ -16,9 +17,9 @@
 #include <memory>
 
 #include "preview/server/tile_cache.h"
+#include "preview/server/tile_source_provider.h"
 
 class QWebEngineUrlRequestJob;
-class Task;
 class ViewerSource;
 
 // One request waiting for its tile; answers the job when it still exists.
@@ -64,7 +65,8 @@ private:
     class Poster;
 
     bool allowsInitiator(const QWebEngineUrlRequestJob& job) const;
-    static Task* currentTask();
+    // The source of the uid in the task being worked on, through the task side's provider.
+    static TileSourceProvider::Lookup taskSource(const QString& uid);
     static ViewerSource* keptSource(const QString& uid);
     void startRead(ViewerSource* source, int z, int x, int y, const QString& path, const QString& uid,
                    TileGDALReply* reply, const QString& prefix);

@@ -28,7 +28,6 @@
 #include "preview/documents/style_json.h"
 #include "preview/sources/base/source_guard.h"
 
-class Source;
 class ViewerSource;
 
 class TileServer : public QTcpServer {
@@ -64,12 +63,13 @@ signals:
 public slots:
     void setAddress(const QHostAddress& address);
     void setPort(quint16 port);
-    // The viewer source of an input (its file) or, without one, of the file
-    // at `inputPath`: a GeoPackage, an MBTiles file or a raster GDAL opens.
+    // The viewer source of an input (`source`, a PreviewInput: its file) or,
+    // without one (null, as the pages pass it), of the file at `inputPath`:
+    // a GeoPackage, an MBTiles file or a raster GDAL opens.
     // Kept under its uid; null with a warning when none fits or its
     // documents cannot be read.
-    virtual ViewerSource* addSource(Source* source, const QString& inputPath);
-    ViewerSource* addSource(Source* source);
+    virtual ViewerSource* addSource(QObject* source, const QString& inputPath);
+    ViewerSource* addSource(QObject* source);
     // Drops a source this server made and deletes it later; called by the
     // source's owner only. Two owners of the same tile set hold two sources
     // under one uid: the other stays, and is served again. A source the

@@ -10,8 +10,8 @@
 #include "preview/sources/packages/folder_source.h"
 #include "preview/sources/raster/gdal_source.h"
 #include "preview/server/tile_server.h"
+#include "preview/sources/base/preview_input.h"
 #include "preview/sources/packages/tile_set_sources.h"
-#include "sources/inputs/source/source.h"
 
 namespace {
 
@@ -27,8 +27,9 @@ ViewerSource* makeViewerSource(const QString& path, qintptr port, StyleLayer* ba
 
 }  // namespace
 
-ViewerSource* TileServer::addSource(Source* source, const QString& inputPath)
+ViewerSource* TileServer::addSource(QObject* input, const QString& inputPath)
 {
+    auto* source = dynamic_cast<PreviewInput*>(input);
     const QString path = source ? source->fileInfo().absoluteFilePath() : inputPath;
     ViewerSource* viewer = makeViewerSource(path, port_, &backgroundLayer_);
     if (!viewer) {
@@ -62,7 +63,7 @@ ViewerSource* TileServer::addSource(Source* source, const QString& inputPath)
     return viewer;
 }
 
-ViewerSource* TileServer::addSource(Source* source) { return addSource(source, QString()); }
+ViewerSource* TileServer::addSource(QObject* source) { return addSource(source, QString()); }
 
 ViewerSource* TileServer::keptSource(const QString& uid) const
 {

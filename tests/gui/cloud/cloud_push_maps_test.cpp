@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 
 #include "cloud/push_fixture.h"
-#include "tasks/push/cloud_push_thread.h"
+#include "cloud/push/cloud_push_thread.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "cloud/push_fixture.h"
 #include "preview/sources/remote/remote_source.h"
 #include "support/settings_peers.h"
-#include "tasks/push/cloud_push_thread.h"
+#include "cloud/push/cloud_push_thread.h"
 
 namespace {
 

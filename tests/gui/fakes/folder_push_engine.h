@@ -16,7 +16,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
-#include "tasks/push/cloud_push_thread.h"
+#include "cloud/push/cloud_push_thread.h"
 
 namespace fakes {
 

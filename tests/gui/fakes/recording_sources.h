@@ -12,6 +12,7 @@ namespace fakes {
 
 class RecordingSourceService : public SourceService {
 public:
+    using SourceService::insertOpenedSource;
     using SourceService::SourceService;
     void parseAndStart(const QList<QUrl>& urls, bool appStart) override
     {

@@ -19,7 +19,6 @@
 #include "preview/sources/raster/gdal_tile_reading.h"
 #include "preview/sources/base/source_guard.h"
 #include "preview/sources/base/worker.h"
-#include "sources/inputs/source/source.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ void GDALSource::init()
     calculateZoom();
 }
 
-void GDALSource::setSource(Source* source)
+void GDALSource::setSource(PreviewInput* source)
 {
     if (source == source_) return;
     source_ = source;

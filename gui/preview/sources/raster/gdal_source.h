@@ -13,10 +13,10 @@
 #include <memory>
 #include <mutex>
 
+#include "preview/sources/base/preview_input.h"
 #include "preview/sources/base/viewer_source.h"
 
 class Input;
-class Source;
 
 class GDALSource : public ViewerSource {
     Q_OBJECT
@@ -44,16 +44,16 @@ public:
     // be read. Safe on pool threads, like readTile.
     QByteArray readFittedTile(const QRect& window, int tileSide, QString* failure);
 
-    Source* source() const { return source_; }
+    PreviewInput* source() const { return source_; }
     int columns() const { return columns_; }
     int rows() const { return rows_; }
 
 signals:
-    void sourceChanged(Source* source);
+    void sourceChanged(PreviewInput* source);
     void zoomChanged();
 
 public slots:
-    void setSource(Source* source);
+    void setSource(PreviewInput* source);
     void calculateZoom();
     void buildOverviews() override;
     void cleanOverviews() override;
@@ -75,7 +75,7 @@ private:
     void finishOverviewBuild(bool built, const QString& message);
 
     QSize rasterSize_{-1, -1};
-    Source* source_ = nullptr;
+    PreviewInput* source_ = nullptr;
     GDALDataset* dataset_ = nullptr;
     int columns_ = 0;
     int rows_ = 0;

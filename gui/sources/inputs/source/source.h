@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "preview/sources/base/preview_input.h"
 #include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/source/vector_source.h"
 
@@ -36,7 +37,7 @@ class SourceTaskOutput;
 
 Q_DECLARE_OPAQUE_POINTER(Input*)
 
-class Source : public QObject {
+class Source : public QObject, public PreviewInput {
     Q_OBJECT
     Q_PROPERTY(QString filename READ filename NOTIFY filenameChanged)
     Q_PROPERTY(QString basename READ basename NOTIFY basenameChanged)
@@ -114,14 +115,14 @@ public:
     QString filename() const;
     QString basename() const;
     QString filedir() const { return filedir_; }
-    Input* input() const { return input_; }
+    Input* input() const override { return input_; }
     QString uid() const { return uid_; }
     bool isRaster() const;
     bool isVector() const;
     int width() const;
     int height() const;
     ViewerSource* viewerSource() const { return viewerSource_; }
-    QFileInfo fileInfo() const { return fileInfo_; }
+    QFileInfo fileInfo() const override { return fileInfo_; }
     bool correctGeoreference() const { return correctGeoreference_; }
     QString georeference() const { return georeference_; }
     bool correctSRS() const { return correctSRS_; }
@@ -159,7 +160,7 @@ public:
     QString imageStamp() const { return imageStamp_; }
     int visibilityIndex() const { return visibilityIndex_; }
     VectorSource* vectorSource() const { return vectorSource_; }
-    bool isThreadSafe() const { return isThreadSafe_; }
+    bool isThreadSafe() const override { return isThreadSafe_; }
 
     // --- georeference --------------------------------------------------------
     // Re-reads the effective georeference into its text and the footprint.
@@ -213,7 +214,7 @@ public slots:
     bool setMinZoom(int minZoom);
     int setMaxZoom(int maxZoom, bool quietMode);
     int setMaxZoom(int maxZoom);
-    void setViewerSource(ViewerSource* viewerSource);
+    void setViewerSource(ViewerSource* viewerSource) override;
     bool setWKT(const QString& srs);
     void setEpsg(const QString& epsg);
     void setGeoreference(const QString& georeference);

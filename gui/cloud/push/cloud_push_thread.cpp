@@ -1,4 +1,4 @@
-#include "tasks/push/cloud_push_thread.h"
+#include "cloud/push/cloud_push_thread.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QStringList>
 #include <QThread>
 
-#include "tasks/push/cloud_push_engine.h"
+#include "cloud/push/cloud_push_engine.h"
 
 
 class CloudPushThread : public QThread {
