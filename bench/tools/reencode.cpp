@@ -31,7 +31,7 @@
 
 #include "render/encode/tile_encoder.h"
 #include "support/bench_job.h"
-#include "support/image_decoding.h"
+#include "testkit/image_decoding.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "support/fixtures.h"
-#include "support/program_run.h"
-#include "support/vector_fixtures.h"
+#include "testkit/fixtures.h"
+#include "testkit/program_run.h"
+#include "testkit/vector_fixtures.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "render/merge/merge_testing.h"
-#include "support/fixtures.h"
-#include "support/program_run.h"
+#include "testkit/fixtures.h"
+#include "testkit/program_run.h"
 #include "velmora_config.h"
 
 extern char** environ;

@@ -12,8 +12,8 @@
 #include "app/startup/main_application.h"
 #include "job/tiling_job.h"
 #include "preview/server/gdal_url_scheme.h"
-#include "support/gui_environment.h"
-#include "support/message_capture.h"
+#include "guitestkit/gui_environment.h"
+#include "guitestkit/message_capture.h"
 
 int main(int argc, char** argv)
 {

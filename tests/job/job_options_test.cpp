@@ -5,7 +5,7 @@
 
 #include "job/tiling_job.h"
 #include "render/platform/platform.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
-#include "support/vector_fixtures.h"
+#include "testkit/fixtures.h"
+#include "testkit/vector_fixtures.h"
 
 namespace {
 

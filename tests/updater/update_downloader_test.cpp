@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 
 #include "support/archive_server.h"
-#include "support/gui/scripted_http_server.h"
+#include "testkit/gui/scripted_http_server.h"
 #include "support/updater_fixtures.h"
 #include "update_downloader.h"
 #include "update_texts.h"

@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include "support/gui/resumable_upload_endpoint.h"
-#include "support/gui/scripted_http_server.h"
+#include "testkit/gui/resumable_upload_endpoint.h"
+#include "testkit/gui/scripted_http_server.h"
 
 namespace uploadtest {
 

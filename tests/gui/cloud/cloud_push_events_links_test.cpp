@@ -8,7 +8,7 @@
 
 #include "cloud/cloud_push_service.h"
 #include "fakes/recording_cloud.h"
-#include "support/analytics_fixture.h"
+#include "guitestkit/analytics_fixture.h"
 
 namespace {
 

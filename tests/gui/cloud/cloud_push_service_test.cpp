@@ -5,7 +5,7 @@
 
 #include "cloud/push_fixture.h"
 #include "preview/sources/remote/remote_source.h"
-#include "support/settings_peers.h"
+#include "guitestkit/settings_peers.h"
 #include "cloud/push/cloud_push_thread.h"
 
 namespace {

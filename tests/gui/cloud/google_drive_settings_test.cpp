@@ -7,7 +7,7 @@
 
 #include "app/identity/app_identity.h"
 #include "cloud/google_drive_settings.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/registry/service_manager.h"
 #include "app/startup/main_window_fixture.h"
 #include "cloud/cloud_push_service.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 

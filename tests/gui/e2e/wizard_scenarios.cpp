@@ -17,7 +17,7 @@
 
 #include "e2e/screenshots.h"
 #include "e2e/steps.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/message_answers.h"

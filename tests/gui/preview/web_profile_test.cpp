@@ -14,9 +14,9 @@
 #include "fakes/recording_cloud.h"
 #include "preview/color_picker_service.h"
 #include "preview/web_engine_service.h"
-#include "support/loopback_http_server.h"
-#include "support/message_capture.h"
-#include "support/settings_peers.h"
+#include "testkit/loopback_http_server.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/settings_peers.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "support/analytics/events/build_id.h"
 #include "support/analytics/events/locale_form.h"
 #include "support/analytics/events/user_agent.h"
-#include "support/analytics_fixture.h"
-#include "support/fixtures.h"
+#include "guitestkit/analytics_fixture.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/analytics_fixture.h"
+#include "guitestkit/analytics_fixture.h"
 
 namespace {
 

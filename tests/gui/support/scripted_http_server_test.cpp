@@ -6,7 +6,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include "support/gui/scripted_http_server.h"
+#include "testkit/gui/scripted_http_server.h"
 
 namespace {
 

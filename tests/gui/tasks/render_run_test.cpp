@@ -10,7 +10,7 @@
 #include <sqlite3.h>
 
 #include "job/tasks/task_file.h"
-#include "support/message_recorder.h"
+#include "guitestkit/message_recorder.h"
 #include "tasks/queue_fixture.h"
 #include "tasks/tiler_service.h"
 #include "tasks/tiler_thread.h"

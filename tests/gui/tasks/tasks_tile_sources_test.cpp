@@ -8,8 +8,8 @@
 #include "fakes/recording_sources.h"
 #include "preview/sources/raster/preview_rasters.h"
 #include "sources/inputs/source/source.h"
-#include "support/message_capture.h"
-#include "support/registered_services.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/registered_services.h"
 
 namespace {
 

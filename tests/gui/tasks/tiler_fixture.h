@@ -15,9 +15,9 @@
 #include "fakes/recording_file_chooser.h"
 #include "fakes/recording_tasks.h"
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
-#include "support/gui_environment.h"
-#include "support/registered_services.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/gui_environment.h"
+#include "guitestkit/registered_services.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 

@@ -12,7 +12,7 @@
 #include "job/color/color_correction.h"
 #include "job/color/color_vrt.h"
 #include "job/color/rgb_view.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <gdal_vrt.h>
 
 #include "job/color/rgb_view.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

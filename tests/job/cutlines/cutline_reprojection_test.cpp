@@ -13,7 +13,7 @@
 #include "job/inputs/input.h"
 #include "job/options/option_types.h"
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

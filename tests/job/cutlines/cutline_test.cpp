@@ -13,7 +13,7 @@
 #include "job/cutlines/cutline_loader.h"
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "job/georef/srs_text.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

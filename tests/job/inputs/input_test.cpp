@@ -10,7 +10,7 @@
 #include "job/inputs/input.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "job/cutlines/cutline_loader.h"
 #include "job/inputs/warped_dataset_cache.h"
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

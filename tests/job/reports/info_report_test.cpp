@@ -15,7 +15,7 @@
 #include "job/inputs/input.h"
 #include "job/reports/info_report.h"
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "job/options/option_parser.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "job/schemes/tiling_preset.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "job/base/description_text.h"
 #include "render/describe/description_files.h"
 #include "render/describe/tileset_facts.h"
-#include "support/prepared_job.h"
+#include "testkit/prepared_job.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "job/options/option_types.h"
 #include "render/describe/kml_overlay.h"
 #include "render/store/store_writer.h"
-#include "support/prepared_job.h"
+#include "testkit/prepared_job.h"
 
 namespace {
 

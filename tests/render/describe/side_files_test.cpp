@@ -13,7 +13,7 @@
 #include "render/describe/side_files.h"
 #include "render/describe/tileset_facts.h"
 #include "render/store/store_writer.h"
-#include "support/prepared_job.h"
+#include "testkit/prepared_job.h"
 #include "velmora_config.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "render/describe/top_tile_geotiff.h"
 #include "render/pixels/tile_pixels.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "render/encode/png_octree.h"
 #include "render/encode/png_write_struct.h"
-#include "support/image_decoding.h"
+#include "testkit/image_decoding.h"
 
 namespace {
 

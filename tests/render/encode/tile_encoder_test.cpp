@@ -13,7 +13,7 @@
 #include "render/encode/png_write_struct.h"
 #include "render/encode/tile_encoder.h"
 #include "render/encode/webp_picture_encoder.h"
-#include "support/image_decoding.h"
+#include "testkit/image_decoding.h"
 
 namespace {
 

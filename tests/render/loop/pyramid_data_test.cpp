@@ -22,9 +22,9 @@
 #include "job/options/option_parser.h"
 #include "job/tiling_job.h"
 #include "render/sqlite/sqlite_testing.h"
-#include "support/fixtures.h"
-#include "support/prepared_job.h"
-#include "support/warp_reference.h"
+#include "testkit/fixtures.h"
+#include "testkit/prepared_job.h"
+#include "testkit/warp_reference.h"
 
 namespace {
 

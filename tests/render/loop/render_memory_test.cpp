@@ -5,7 +5,7 @@
 #include <string>
 
 #include "render/loop/render_memory.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

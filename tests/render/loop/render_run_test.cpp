@@ -19,9 +19,9 @@
 #include "job/options/option_parser.h"
 #include "job/tiling_job.h"
 #include "render/platform/owned_folder.h"
-#include "support/fixtures.h"
-#include "support/prepared_job.h"
-#include "support/program_run.h"
+#include "testkit/fixtures.h"
+#include "testkit/prepared_job.h"
+#include "testkit/program_run.h"
 
 namespace {
 

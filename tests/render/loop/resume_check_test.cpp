@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
-#include "support/prepared_job.h"
+#include "testkit/fixtures.h"
+#include "testkit/prepared_job.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "support/fixtures.h"
-#include "support/image_decoding.h"
-#include "support/prepared_job.h"
+#include "testkit/fixtures.h"
+#include "testkit/image_decoding.h"
+#include "testkit/prepared_job.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "job/tiling_job.h"
 #include "render/sqlite/sqlite_handle.h"
 #include "render/sqlite/sqlite_testing.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace merge_testing {
 

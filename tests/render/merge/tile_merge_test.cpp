@@ -18,8 +18,8 @@
 #include "render/merge/tile_merge_metadata.h"
 #include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/tile_store.h"
-#include "support/image_decoding.h"
-#include "support/prepared_job.h"
+#include "testkit/image_decoding.h"
+#include "testkit/prepared_job.h"
 #include "velmora_config.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "job/color/color_correction.h"
 #include "render/pixels/tile_pixels.h"
 #include "render/pixels/tile_window.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

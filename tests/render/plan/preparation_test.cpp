@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

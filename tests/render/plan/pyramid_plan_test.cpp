@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "job/tiling_job.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "render/platform/owned_folder.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace fs = std::filesystem;
 

@@ -15,8 +15,8 @@
 #include "render/sqlite/store_connection.h"
 #include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/tile_store.h"
-#include "support/fixtures.h"
-#include "support/prepared_job.h"
+#include "testkit/fixtures.h"
+#include "testkit/prepared_job.h"
 
 namespace {
 

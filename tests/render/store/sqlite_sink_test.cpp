@@ -12,7 +12,7 @@
 #include "render/sqlite/sqlite_testing.h"
 #include "render/store/main_store.h"
 #include "render/store/store_writer.h"
-#include "support/prepared_job.h"
+#include "testkit/prepared_job.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "render/store/store_writer.h"
 #include "render/store/tile_bitmap.h"
 #include "render/store/tile_naming.h"
-#include "support/prepared_job.h"
+#include "testkit/prepared_job.h"
 
 namespace {
 

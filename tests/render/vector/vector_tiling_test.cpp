@@ -16,8 +16,8 @@
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
 #include "job/vector/vector_input.h"
-#include "support/fixtures.h"
-#include "support/vector_fixtures.h"
+#include "testkit/fixtures.h"
+#include "testkit/vector_fixtures.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "render/describe/side_files.h"
 #include "render/describe/tileset_facts.h"
 #include "render/viewers/viewer_pages.h"
-#include "support/loopback_http_server.h"
-#include "support/vector_fixtures.h"
-#include "support/viewer_browser.h"
+#include "testkit/loopback_http_server.h"
+#include "testkit/vector_fixtures.h"
+#include "testkit/viewer_browser.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "job/tiling_job.h"
 #include "render/describe/tileset_facts.h"
 #include "render/viewers/viewer_pages.h"
-#include "support/loopback_http_server.h"
-#include "support/prepared_job.h"
-#include "support/viewer_browser.h"
+#include "testkit/loopback_http_server.h"
+#include "testkit/prepared_job.h"
+#include "testkit/viewer_browser.h"
 
 namespace {
 

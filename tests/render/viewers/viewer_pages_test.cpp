@@ -16,10 +16,10 @@
 #include "render/describe/tileset_facts.h"
 #include "render/describe/web_text.h"
 #include "render/viewers/viewer_pages.h"
-#include "support/fixtures.h"
-#include "support/prepared_job.h"
-#include "support/program_lookup.h"
-#include "support/program_run.h"
+#include "testkit/fixtures.h"
+#include "testkit/prepared_job.h"
+#include "testkit/program_lookup.h"
+#include "testkit/program_run.h"
 
 namespace {
 

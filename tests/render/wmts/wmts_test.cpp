@@ -26,7 +26,7 @@
 #include "render/wmts/wmts_capabilities.h"
 #include "render/wmts/wmts_http.h"
 #include "render/wmts/wmts_tile_address.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

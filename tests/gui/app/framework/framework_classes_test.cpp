@@ -13,7 +13,7 @@
 #include "app/framework/qt_file_chooser.h"
 #include "app/framework/retina_double_validator.h"
 #include "app/framework/rich_text.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/identity/machine_guid.h"
 #include "app/identity/namespace.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "preview/server/tile_server.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 #include "tasks/tiler_service.h"

@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "app/messages/error_service.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "app/pages/page_history_service.h"
 #include "fakes/recording_analytics.h"
 #include "fakes/recording_tasks.h"
-#include "support/message_capture.h"
-#include "support/registered_services.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/registered_services.h"
 
 namespace {
 

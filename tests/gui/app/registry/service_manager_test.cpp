@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "app/registry/service_manager.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 
 #include "fakes/recording_file_chooser.h"
-#include "support/settings_fixture.h"
+#include "guitestkit/settings_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/message_capture.h"
-#include "support/settings_fixture.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/settings_fixture.h"
 
 namespace {
 

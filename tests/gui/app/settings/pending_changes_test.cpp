@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include "support/settings_fixture.h"
+#include "guitestkit/settings_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/service_address.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

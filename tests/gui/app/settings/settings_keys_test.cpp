@@ -6,8 +6,8 @@
 #include <QVariant>
 
 #include "job/base/utilities.h"
-#include "support/fixtures.h"
-#include "support/settings_fixture.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/settings_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "app/identity/app_identity.h"
-#include "support/message_capture.h"
-#include "support/settings_fixture.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/settings_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "app/startup/file_handover.h"
 #include "fakes/recording_analytics.h"
 #include "fakes/recording_sources.h"
-#include "support/gui_environment.h"
-#include "support/registered_services.h"
+#include "guitestkit/gui_environment.h"
+#include "guitestkit/registered_services.h"
 
 namespace {
 

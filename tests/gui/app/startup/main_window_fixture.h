@@ -11,8 +11,8 @@
 
 #include "app/loader/service_loader.h"
 #include "app/startup/startup_steps.h"
-#include "support/fixtures.h"
-#include "support/message_capture.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/message_capture.h"
 
 class MainWindowFixture : public testing::Test {
 protected:

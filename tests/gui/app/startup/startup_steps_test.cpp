@@ -10,7 +10,7 @@
 #include "app/settings/settings_service.h"
 #include "app/startup/startup_steps.h"
 #include "fakes/recording_analytics.h"
-#include "support/registered_services.h"
+#include "guitestkit/registered_services.h"
 #include "tasks/tasks_service.h"
 
 namespace {

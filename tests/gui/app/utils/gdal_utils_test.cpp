@@ -8,8 +8,8 @@
 
 #include "app/utils/gdal_utils.h"
 #include "app/utils/ogr_utils.h"
-#include "support/fixtures.h"
-#include "support/message_capture.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

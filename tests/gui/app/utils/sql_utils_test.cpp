@@ -9,8 +9,8 @@
 #include <sqlite3.h>
 
 #include "app/utils/sql_utils.h"
-#include "support/fixtures.h"
-#include "support/program_run.h"
+#include "testkit/fixtures.h"
+#include "testkit/program_run.h"
 
 namespace {
 

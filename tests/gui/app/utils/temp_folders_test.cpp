@@ -9,8 +9,8 @@
 
 #include "app/utils/temp_folders.h"
 #include "preview/sources/base/viewer_source.h"
-#include "support/gui_environment.h"
-#include "support/message_capture.h"
+#include "guitestkit/gui_environment.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/utils/tile_arithmetic.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

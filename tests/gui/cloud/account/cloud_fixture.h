@@ -20,9 +20,9 @@
 #include "app/identity/app_identity.h"
 #include "cloud/cloud_service.h"
 #include "cloud/network/delay_timer.h"
-#include "support/gui/cloud_stand_in.h"
-#include "support/message_capture.h"
-#include "support/settings_peers.h"
+#include "testkit/gui/cloud_stand_in.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/settings_peers.h"
 
 namespace cloudtest {
 

@@ -8,7 +8,7 @@
 
 #include "cloud/account/cloud_fixture.h"
 #include "cloud/network/upload_test_support.h"
-#include "support/gui/resumable_upload_endpoint.h"
+#include "testkit/gui/resumable_upload_endpoint.h"
 
 namespace {
 

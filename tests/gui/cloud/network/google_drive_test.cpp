@@ -17,9 +17,9 @@
 
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive.h"
-#include "support/gui/google_stand_in.h"
-#include "support/gui/resumable_upload_endpoint.h"
-#include "support/message_capture.h"
+#include "testkit/gui/google_stand_in.h"
+#include "testkit/gui/resumable_upload_endpoint.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive_uploader.h"
-#include "support/gui/resumable_upload_endpoint.h"
-#include "support/gui/scripted_http_server.h"
+#include "testkit/gui/resumable_upload_endpoint.h"
+#include "testkit/gui/scripted_http_server.h"
 
 namespace {
 

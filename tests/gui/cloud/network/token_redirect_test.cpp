@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "cloud/network/verified_network_access.h"
-#include "support/gui/scripted_http_server.h"
+#include "testkit/gui/scripted_http_server.h"
 
 namespace {
 

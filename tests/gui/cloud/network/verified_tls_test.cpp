@@ -9,7 +9,7 @@
 
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive_uploader.h"
-#include "support/gui/scripted_http_server.h"
+#include "testkit/gui/scripted_http_server.h"
 
 namespace {
 

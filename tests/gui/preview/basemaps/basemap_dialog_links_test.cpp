@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/link_catcher.h"
-#include "support/analytics_fixture.h"
+#include "guitestkit/analytics_fixture.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "app/identity/app_identity.h"
 #include "fakes/recording_cloud.h"
 #include "preview/basemaps/basemap_service.h"
-#include "support/gui/scripted_http_server.h"
-#include "support/message_recorder.h"
-#include "support/settings_peers.h"
+#include "testkit/gui/scripted_http_server.h"
+#include "guitestkit/message_recorder.h"
+#include "guitestkit/settings_peers.h"
 
 namespace guitest {
 

@@ -3,7 +3,7 @@
 #include <QSslConfiguration>
 
 #include "preview/basemaps/basemap_fixture.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

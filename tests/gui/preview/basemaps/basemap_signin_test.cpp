@@ -5,7 +5,7 @@
 
 #include "cloud/cloud_service.h"
 #include "preview/basemaps/basemap_fixture.h"
-#include "support/gui/cloud_stand_in.h"
+#include "testkit/gui/cloud_stand_in.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include "preview/sources/raster/gdal_source.h"
 #include "sources/inputs/source/source.h"
 #include "sources/inputs/list/source_service.h"
-#include "support/loopback_http_server.h"
-#include "support/message_capture.h"
-#include "support/registered_services.h"
+#include "testkit/loopback_http_server.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/registered_services.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 

@@ -9,8 +9,8 @@
 
 #include "preview/sources/raster/gdal_source.h"
 #include "preview/server/tile_server.h"
-#include "support/fixtures.h"
-#include "support/message_capture.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "preview/sources/packages/package_fixtures.h"
 #include "preview/sources/raster/preview_rasters.h"
 #include "preview/server/raw_http.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 using previewtest::Kind;
 

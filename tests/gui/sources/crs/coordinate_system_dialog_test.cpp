@@ -16,8 +16,8 @@
 #include "sources/crs/crsdex_fixture.h"
 #include "sources/crs/srs_service.h"
 #include "sources/inputs/source/source.h"
-#include "support/fixtures.h"
-#include "support/message_capture.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

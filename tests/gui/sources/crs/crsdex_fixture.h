@@ -8,8 +8,8 @@
 
 #include "cloud/cloud_service.h"
 #include "sources/crs/crsdex_service.h"
-#include "support/gui/crs_search_server.h"
-#include "support/settings_fixture.h"
+#include "testkit/gui/crs_search_server.h"
+#include "guitestkit/settings_fixture.h"
 
 namespace guitest {
 

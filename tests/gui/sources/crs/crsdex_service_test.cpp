@@ -9,7 +9,7 @@
 
 #include "sources/crs/crsdex_fixture.h"
 #include "sources/crs/crsdex_records.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

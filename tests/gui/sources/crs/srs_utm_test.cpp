@@ -9,9 +9,9 @@
 #include "sources/crs/utm_service.h"
 #include "sources/crs/shown_messages.h"
 #include "sources/inputs/source/source.h"
-#include "support/fixtures.h"
-#include "support/message_capture.h"
-#include "support/registered_services.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/registered_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QVariant>
 
 #include "sources/georef/autosave_database.h"
-#include "support/gui_environment.h"
+#include "guitestkit/gui_environment.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "fakes/recording_tasks.h"
 #include "sources/georef/georeferencer_service.h"
 #include "sources/inputs/source/source.h"
-#include "support/fixtures.h"
-#include "support/registered_services.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/registered_services.h"
 
 namespace guitest {
 

@@ -10,7 +10,7 @@
 #include "sources/georef/autosave_database.h"
 #include "sources/georef/page_cipher.h"
 #include "sources/georef/georeferencer_fixture.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

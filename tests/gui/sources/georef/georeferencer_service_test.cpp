@@ -11,8 +11,8 @@
 #include "sources/georef/autosave_database.h"
 #include "sources/georef/georeferencer_fixture.h"
 #include "sources/georef/georeferencer_page_bridge.h"
-#include "support/gui_environment.h"
-#include "support/message_capture.h"
+#include "guitestkit/gui_environment.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

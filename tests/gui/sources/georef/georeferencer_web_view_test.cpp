@@ -13,8 +13,8 @@
 
 #include "sources/georef/autosave_database.h"
 #include "sources/georef/georeferencer_fixture.h"
-#include "support/georeferencer_test_page.h"
-#include "support/message_capture.h"
+#include "testkit/georeferencer_test_page.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "support/gui/support_endpoint.h"
+#include "testkit/gui/support_endpoint.h"
 #include "support/reports/email_address.h"
 #include "support/reports/support_requests.h"
 

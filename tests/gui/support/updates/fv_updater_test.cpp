@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/identity/app_identity.h"
-#include "support/gui/feed_server.h"
-#include "support/message_capture.h"
+#include "testkit/gui/feed_server.h"
+#include "guitestkit/message_capture.h"
 #include "support/updates/fv_available_update.h"
 #include "support/updates/fv_platform.h"
 #include "support/updates/fv_updater.h"

@@ -11,7 +11,7 @@
 
 #include "fakes/recording_file_chooser.h"
 #include "preview/server/tile_server.h"
-#include "support/program_run.h"
+#include "testkit/program_run.h"
 #include "tasks/merge/merge_tiles_service.h"
 #include "tasks/queue_fixture.h"
 

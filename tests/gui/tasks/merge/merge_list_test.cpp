@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "support/message_capture.h"
-#include "support/message_recorder.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/message_recorder.h"
 #include "tasks/merge/merge_fixture.h"
 
 namespace guitest {

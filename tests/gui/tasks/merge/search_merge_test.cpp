@@ -6,7 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-#include "support/message_recorder.h"
+#include "guitestkit/message_recorder.h"
 #include "tasks/merge/merge_fixture.h"
 #include "tasks/merge/search_merge_service.h"
 

@@ -9,7 +9,7 @@
 #include "job/schemes/tiling_preset.h"
 #include "job/tiling_job.h"
 #include "output_fixture.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 #include "tasks/output/output_coordinates_service.h"
 #include "tasks/tiler_service.h"
 

@@ -7,7 +7,7 @@
 #include "preview/server/tile_server.h"
 #include "sources/inputs/source/source_fixture.h"
 #include "sources/inputs/list/source_service.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace guitest {
 

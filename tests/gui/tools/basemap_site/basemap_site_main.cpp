@@ -10,7 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "support/gui/scripted_http_server.h"
+#include "testkit/gui/scripted_http_server.h"
 
 int main(int argc, char** argv)
 {

@@ -14,8 +14,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include "support/gui/cloud_stand_in.h"
-#include "support/gui/resumable_upload_endpoint.h"
+#include "testkit/gui/cloud_stand_in.h"
+#include "testkit/gui/resumable_upload_endpoint.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 
-#include "support/gui/crs_search_server.h"
+#include "testkit/gui/crs_search_server.h"
 
 int main(int argc, char** argv)
 {

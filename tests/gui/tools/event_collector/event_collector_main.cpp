@@ -11,7 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "support/gui/event_collector.h"
+#include "testkit/gui/event_collector.h"
 
 int main(int argc, char** argv)
 {

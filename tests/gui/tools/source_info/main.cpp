@@ -26,7 +26,7 @@
 #include "sources/inputs/source/source.h"
 #include "source_calls.h"
 #include "source_report.h"
-#include "support/message_recorder.h"
+#include "guitestkit/message_recorder.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 

@@ -11,7 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "support/gui/support_endpoint.h"
+#include "testkit/gui/support_endpoint.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <QCoreApplication>
 
-#include "support/gui/feed_server.h"
+#include "testkit/gui/feed_server.h"
 
 int main(int argc, char** argv)
 {

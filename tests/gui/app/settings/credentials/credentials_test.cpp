@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 
 #include "app/settings/credentials/credential_scrambler.h"
-#include "support/settings_fixture.h"
+#include "guitestkit/settings_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "support/message_capture.h"
-#include "support/settings_fixture.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/settings_fixture.h"
 
 namespace {
 

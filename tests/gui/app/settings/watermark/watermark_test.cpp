@@ -8,7 +8,7 @@
 
 #include "app/settings/watermark/text_watermark.h"
 #include "fakes/recording_file_chooser.h"
-#include "support/settings_fixture.h"
+#include "guitestkit/settings_fixture.h"
 
 namespace {
 

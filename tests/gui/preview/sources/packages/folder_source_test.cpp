@@ -11,9 +11,9 @@
 
 #include "app/framework/common_exception.h"
 #include "preview/sources/packages/folder_source.h"
-#include "support/fixtures.h"
-#include "support/message_capture.h"
-#include "support/program_run.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/message_capture.h"
+#include "testkit/program_run.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace previewtest {
 

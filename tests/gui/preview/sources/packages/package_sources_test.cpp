@@ -12,7 +12,7 @@
 #include "preview/sources/packages/geopackage_source.h"
 #include "preview/sources/packages/mbtiles_source.h"
 #include "preview/sources/packages/package_fixtures.h"
-#include "support/message_capture.h"
+#include "guitestkit/message_capture.h"
 
 namespace {
 

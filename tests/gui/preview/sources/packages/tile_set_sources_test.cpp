@@ -10,9 +10,9 @@
 #include "app/framework/common_exception.h"
 #include "preview/sources/packages/geopackage_source.h"
 #include "preview/sources/packages/mbtiles_source.h"
-#include "support/fixtures.h"
-#include "support/message_capture.h"
-#include "support/program_run.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/message_capture.h"
+#include "testkit/program_run.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "preview/sources/raster/gdal_source.h"
 #include "preview/sources/raster/preview_rasters.h"
 #include "sources/inputs/source/source.h"
-#include "support/message_capture.h"
-#include "support/message_recorder.h"
-#include "support/registered_services.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/message_recorder.h"
+#include "guitestkit/registered_services.h"
 
 using previewtest::Kind;
 

@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "preview/sources/remote/remote_source.h"
-#include "support/gui/scripted_http_server.h"
-#include "support/message_capture.h"
+#include "testkit/gui/scripted_http_server.h"
+#include "guitestkit/message_capture.h"
 
 using fixtures::ScriptedHttpServer;
 using fixtures::ScriptedReply;

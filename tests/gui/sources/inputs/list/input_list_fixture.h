@@ -13,8 +13,8 @@
 #include "fakes/recording_analytics.h"
 #include "preview/server/tile_server.h"
 #include "sources/inputs/list/source_service.h"
-#include "support/message_capture.h"
-#include "support/registered_services.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/registered_services.h"
 #include "tasks/task.h"
 
 namespace guitest {

@@ -14,8 +14,8 @@
 #include "fakes/recording_analytics.h"
 #include "fakes/recording_tasks.h"
 #include "app/settings/settings_service.h"
-#include "support/message_capture.h"
-#include "support/registered_services.h"
+#include "guitestkit/message_capture.h"
+#include "guitestkit/registered_services.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 
 #include "sources/inputs/list/input_list_fixture.h"
-#include "support/fixtures.h"
-#include "support/message_recorder.h"
-#include "support/program_run.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/message_recorder.h"
+#include "testkit/program_run.h"
 
 namespace {
 

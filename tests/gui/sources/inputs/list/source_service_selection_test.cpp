@@ -4,7 +4,7 @@
 
 #include "sources/inputs/list/input_list_fixture.h"
 #include "sources/inputs/list/search_source_service.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

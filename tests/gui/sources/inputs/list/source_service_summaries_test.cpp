@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 
 #include "sources/inputs/list/input_list_fixture.h"
-#include "support/fixtures.h"
-#include "support/gui_environment.h"
-#include "support/message_recorder.h"
+#include "testkit/fixtures.h"
+#include "guitestkit/gui_environment.h"
+#include "guitestkit/message_recorder.h"
 
 namespace {
 

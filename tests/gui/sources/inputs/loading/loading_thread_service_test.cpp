@@ -18,7 +18,7 @@
 #include "job/tasks/task_file.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "tasks/task.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 #include "fakes/recording_loading_peers.h"
 
 namespace {

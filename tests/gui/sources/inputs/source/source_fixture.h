@@ -19,8 +19,8 @@
 #include "app/settings/settings_service.h"
 #include "fakes/recording_tasks.h"
 #include "sources/inputs/source/source.h"
-#include "support/message_recorder.h"
-#include "support/registered_services.h"
+#include "guitestkit/message_recorder.h"
+#include "guitestkit/registered_services.h"
 #include "tasks/task.h"
 
 namespace guitest {

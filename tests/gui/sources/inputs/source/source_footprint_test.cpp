@@ -9,7 +9,7 @@
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
 #include "source_fixture.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 #include "tasks/tiler_service.h"
 
 namespace guitest {

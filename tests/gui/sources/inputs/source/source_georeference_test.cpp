@@ -7,7 +7,7 @@
 
 #include "job/inputs/input.h"
 #include "source_fixture.h"
-#include "support/fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace guitest {
 namespace {

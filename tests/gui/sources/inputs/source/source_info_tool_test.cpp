@@ -9,7 +9,7 @@
 
 #include "job/tasks/task_file.h"
 #include "source_fixture.h"
-#include "support/program_run.h"
+#include "testkit/program_run.h"
 
 namespace guitest {
 namespace {

@@ -1,0 +1,88 @@
+#include "testkit/fixtures.h"
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace fixtures {
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string writeRaster(const std::string& path, int width, int height, int bands,
+                        GDALDataType type, double value, std::vector<double> bounds)
+{
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDataset* dataset = driver->Create(path.c_str(), width, height, bands, type, nullptr);
+    if (!dataset) throw std::runtime_error("cannot create " + path);
+    if (bounds.size() == 4) {
+        double transform[6] = {bounds[0], (bounds[2] - bounds[0]) / width, 0,
+                               bounds[3], 0, -(bounds[3] - bounds[1]) / height};
+        dataset->SetGeoTransform(transform);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(4326);
+        dataset->SetSpatialRef(&srs);
+    }
+    for (int band = 1; band <= bands; ++band) dataset->GetRasterBand(band)->Fill(value);
+    GDALClose(GDALDataset::ToHandle(dataset));
+    return path;
+}
+
+std::string writePointGeoJson(const std::string& path)
+{
+    std::ofstream out(path);
+    out << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"a"},)"
+        << R"("geometry":{"type":"Point","coordinates":[14.4,50.1]}}]})";
+    return path;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name)
+{
+    const char* previous = std::getenv(name);
+    hadPrevious_ = previous != nullptr;
+    if (previous) previous_ = previous;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (hadPrevious_) setenv(name_.c_str(), previous_.c_str(), 1);
+    else unsetenv(name_.c_str());
+}
+
+std::string wktOfEpsg(int epsg)
+{
+    OGRSpatialReference srs;
+    srs.importFromEPSG(epsg);
+    char* text = nullptr;
+    srs.exportToWkt(&text);
+    std::string wkt = text ? text : "";
+    CPLFree(text);
+    return wkt;
+}
+
+std::string executeSql(const std::string& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    std::string failure;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        failure = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return failure;
+}
+
+}  // namespace fixtures
