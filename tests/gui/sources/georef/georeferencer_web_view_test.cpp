@@ -61,7 +61,8 @@ TEST_F(GeoreferencerWebView, ThePageBindsTheBridgeGetsItsDataAndSaves)
     // The check load, the reload, preinit, init and gr_init deciphered by the page.
     QTRY_COMPARE_WITH_TIMEOUT(webView->property("title").toString(), QStringLiteral("init:scan.tif"), 60000);
     EXPECT_TRUE(webView->property("visible").toBool());
-    EXPECT_TRUE(georeferencer->enableSave());
+    // The page sets its title before its enableSave call crosses the web channel.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return georeferencer->enableSave(); }, 10000));
     EXPECT_FALSE(georeferencer->loading());
     int pageLoads = 0;
     for (const fixtures::ServedRequest& request : page.server().requests())
