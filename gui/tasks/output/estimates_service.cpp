@@ -38,7 +38,7 @@ bool differs(double a, double b) { return std::isnan(a) || std::isnan(b) || a !=
 }  // namespace
 
 EstimatesService::EstimatesService(QObject* parent, TilerService* tiler, SourceService* sources)
-    : QObject(parent), tiler_(tiler), sources_(sources)
+    : EstimatesServiceInterface(parent), tiler_(tiler), sources_(sources)
 {
     if (auto* task = qobject_cast<Task*>(parent)) {
         if (!tiler_) tiler_ = task->tiler();

@@ -5,20 +5,15 @@
 // the task's prepared job; a vector-conversion task keeps what it had.
 // Interface thread only.
 
-#include <QObject>
 #include <QString>
+
+#include "tasks/output/estimates_service_interface.h"
 
 class SourceService;
 class TilerService;
 
-class EstimatesService : public QObject {
+class EstimatesService : public EstimatesServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(double estimatedSize READ estimatedSize NOTIFY estimatedSizeChanged)
-    Q_PROPERTY(double estimatedTime READ estimatedTime NOTIFY estimatedTimeChanged)
-    Q_PROPERTY(double resolutionAtMaxZoom READ resolutionAtMaxZoom NOTIFY resolutionAtMaxZoomChanged)
-    Q_PROPERTY(double resolutionAtMaxZoomLatitude READ resolutionAtMaxZoomLatitude NOTIFY
-                   resolutionAtMaxZoomLatitudeChanged)
-    Q_PROPERTY(bool initState READ initState WRITE setInitState NOTIFY initStateChanged)
 
 public:
     // Without the two services, those of the Task that is the parent.
@@ -27,11 +22,11 @@ public:
 
     // Spelled qulonglong so that callers by name find it.
     Q_INVOKABLE qulonglong estimatedTiles() const { return estimatedTiles_; }
-    double estimatedSize() const { return estimatedSize_; }
-    double estimatedTime() const { return estimatedTime_; }
-    double resolutionAtMaxZoom() const { return resolutionAtMaxZoom_; }
-    double resolutionAtMaxZoomLatitude() const { return resolutionAtMaxZoomLatitude_; }
-    bool initState() const { return initState_; }
+    double estimatedSize() const override { return estimatedSize_; }
+    double estimatedTime() const override { return estimatedTime_; }
+    double resolutionAtMaxZoom() const override { return resolutionAtMaxZoom_; }
+    double resolutionAtMaxZoomLatitude() const override { return resolutionAtMaxZoomLatitude_; }
+    bool initState() const override { return initState_; }
 
     // Kilobytes per tile and seconds per 1000 tiles of a tile format.
     static double sizeFactor(int tileFormat);
@@ -42,16 +37,8 @@ public:
     // thread count.
     static double timeFor(double tiles, double factor, double meanWeight, int threads);
 
-signals:
-    void estimatedSizeChanged(double size);
-    void estimatedTilesChanged(quint64 tiles);
-    void estimatedTimeChanged(double time);
-    void resolutionAtMaxZoomChanged(double resolution);
-    void resolutionAtMaxZoomLatitudeChanged(int resolution);
-    void initStateChanged(bool state);
-
 public slots:
-    void setInitState(bool state);
+    void setInitState(bool state) override;
 
 private:
     void updateEstimates();

@@ -8,7 +8,7 @@
 #include "tasks/task_of.h"
 #include "tasks/tiler_service.h"
 
-TilerVectorService::TilerVectorService(QObject* parent) : QObject(parent), task_(owningTask(parent))
+TilerVectorService::TilerVectorService(QObject* parent) : TilerVectorServiceInterface(parent), task_(owningTask(parent))
 {
     if (task_ && task_->tiler()) connect(task_->tiler(), &TilerService::tilerChanged, this, &TilerVectorService::readJob);
     readJob();

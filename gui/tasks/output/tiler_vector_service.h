@@ -5,23 +5,22 @@
 //
 // Interface-thread object; the task is its parent and stays its task.
 
-#include <QObject>
 #include <QString>
+
+#include "tasks/output/tiler_vector_service_interface.h"
 
 class Task;
 class TilingJob;
 class VectorLayer;
 
-class TilerVectorService : public QObject {
+class TilerVectorService : public TilerVectorServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(bool compression READ compression WRITE setCompression NOTIFY compressionChanged)
-    Q_PROPERTY(int tileSize READ tileSize WRITE setTileSize NOTIFY tileSizeChanged)
 
 public:
     explicit TilerVectorService(QObject* parent = nullptr);
 
-    bool compression() const { return compression_; }
-    int tileSize() const { return tileSize_; }
+    bool compression() const override { return compression_; }
+    int tileSize() const override { return tileSize_; }
 
     Task* task() const { return task_; }
     // The task's job; null outside a task.
@@ -39,12 +38,8 @@ public:
     void removeOutputLayer(int index);
 
 public slots:
-    void setCompression(bool compression);
-    void setTileSize(int tileSize);
-
-signals:
-    void compressionChanged(bool compression);
-    void tileSizeChanged(int tileSize);
+    void setCompression(bool compression) override;
+    void setTileSize(int tileSize) override;
 
 private:
     // Takes both values from the job (a new task file brings a new job).

@@ -1,3 +1,3 @@
 #include "app/placeholders/output/dummy_estimates_service.h"
 
-DummyEstimatesService::DummyEstimatesService(QObject* parent) : QObject(parent) {}
+DummyEstimatesService::DummyEstimatesService(QObject* parent) : EstimatesServiceInterface(parent) {}

@@ -1,3 +1,3 @@
 #include "app/placeholders/output/dummy_tiler_vector_service.h"
 
-DummyTilerVectorService::DummyTilerVectorService(QObject* parent) : QObject(parent) {}
+DummyTilerVectorService::DummyTilerVectorService(QObject* parent) : TilerVectorServiceInterface(parent) {}

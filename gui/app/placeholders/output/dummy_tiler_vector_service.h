@@ -1,26 +1,20 @@
 #pragma once
 // Stands for the TilerVectorService of the task being edited while no task is
-// selected: the same names for QML, neutral reads, writes that keep nothing,
-// signals that are never emitted, calls that do nothing.
+// selected: the pages' view of it, with neutral reads, writes that keep
+// nothing and signals that are never emitted.
 
-#include <QObject>
+#include "tasks/output/tiler_vector_service_interface.h"
 
-class DummyTilerVectorService : public QObject {
+class DummyTilerVectorService : public TilerVectorServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(bool compression READ compression WRITE setDummyBool NOTIFY compressionChanged)
-    Q_PROPERTY(int tileSize READ tileSize WRITE setDummyInt NOTIFY tileSizeChanged)
 
 public:
     explicit DummyTilerVectorService(QObject* parent = nullptr);
 
-    bool compression() const { return false; }
-    int tileSize() const { return 0; }
-
-signals:
-    void compressionChanged(bool);
-    void tileSizeChanged(int);
+    bool compression() const override { return false; }
+    int tileSize() const override { return 0; }
 
 public slots:
-    void setDummyBool(bool) {}
-    void setDummyInt(int) {}
+    void setCompression(bool) override {}
+    void setTileSize(int) override {}
 };
