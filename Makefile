@@ -6,8 +6,12 @@ JOBS ?= $(shell nproc)
 deps:
 	bash scripts/install-deps
 
+# Optimised as RelWithDebInfo is (-O2), but without debug information, which
+# takes a fifth of the compile time. For a debugger, configure a tree of your
+# own with -DCMAKE_BUILD_TYPE=RelWithDebInfo.
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
