@@ -7,7 +7,7 @@
 #include "sources/inputs/list/source_service.h"
 #include "sources/task/source_task.h"
 
-MapService::MapService(QObject* parent) : JSInjectable(parent)
+MapService::MapService(QObject* parent) : MapServiceInterface(parent)
 {
     // A Control key released while another window has the focus never
     // reaches the map: the key counts as released when the focus moves.

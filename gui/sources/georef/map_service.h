@@ -3,40 +3,29 @@
 // pointer moves over the footprints of the inputs become selection and hover
 // changes of the task's input list and of its input search.
 
-#include <QString>
-
-#include "app/framework/js_injectable.h"
+#include "sources/georef/map_service_interface.h"
 
 class SearchSourceService;
 class SourceService;
 class SourceTask;
 
-class MapService : public JSInjectable {
+class MapService : public MapServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(bool ctrlPressed READ ctrlPressed WRITE setCtrlPressed NOTIFY ctrlPressedChanged)
-    Q_PROPERTY(bool selectedFromMap READ selectedFromMap WRITE setSelectedFromMap NOTIFY
-                   selectedFromMapChanged)
 
 public:
     explicit MapService(QObject* parent = nullptr);
 
-    bool ctrlPressed() const { return ctrlPressed_; }
-    bool selectedFromMap() const { return selectedFromMap_; }
-
-signals:
-    void ctrlPressedChanged();
-    void selectedFromMapChanged();
+    bool ctrlPressed() const override { return ctrlPressed_; }
+    bool selectedFromMap() const override { return selectedFromMap_; }
 
 public slots:
-    void selectSource(const QString& uid);
-    void unselectSource();
-    void setCtrlPressed(bool ctrlPressed);
-    void setSelectedFromMap(bool selectedFromMap);
-    void hoverSource(const QString& uid);
-    void unhoverSource();
-    // The map view or its window lost the focus: a Control key released
-    // elsewhere is never seen, so the key counts as released.
-    void focusLost();
+    void selectSource(const QString& uid) override;
+    void unselectSource() override;
+    void setCtrlPressed(bool ctrlPressed) override;
+    void setSelectedFromMap(bool selectedFromMap) override;
+    void hoverSource(const QString& uid) override;
+    void unhoverSource() override;
+    void focusLost() override;
 
 private:
     SourceService* inputList() const;

@@ -1,5 +1,3 @@
 #include "app/placeholders/sources/dummy_loading_thread_service.h"
 
-DummyLoadingThreadService::DummyLoadingThreadService(QObject* parent) : QObject(parent) {}
-
-void DummyLoadingThreadService::abort(bool) {}
+DummyLoadingThreadService::DummyLoadingThreadService(QObject* parent) : LoadingThreadServiceInterface(parent) {}

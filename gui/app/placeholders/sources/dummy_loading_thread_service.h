@@ -1,27 +1,22 @@
 #pragma once
 // Stands for the LoadingThreadService of the task being edited while no task is
-// selected: the same names for QML, neutral reads, writes that keep nothing,
-// signals that are never emitted, calls that do nothing.
+// selected: the pages' view of it, with neutral reads, writes that keep
+// nothing, signals that are never emitted and an abort that does nothing.
+// The thread is never started.
 
-#include <QObject>
+#include "sources/inputs/loading/loading_thread_service_interface.h"
 
-class DummyLoadingThreadService : public QObject {
+class DummyLoadingThreadService : public LoadingThreadServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(bool isLoading READ isLoading WRITE setDummyBool NOTIFY isLoadingChanged)
-    Q_PROPERTY(bool isCancelling READ isCancelling WRITE setDummyBool NOTIFY isCancellingChanged)
 
 public:
     explicit DummyLoadingThreadService(QObject* parent = nullptr);
 
-    bool isLoading() const { return false; }
-    bool isCancelling() const { return false; }
-
-    Q_INVOKABLE void abort(bool quitApp = false);
-
-signals:
-    void isLoadingChanged(bool isLoading, int fullModal = 0);
-    void isCancellingChanged(bool);
+    bool isLoading() const override { return false; }
+    bool isCancelling() const override { return false; }
 
 public slots:
-    void setDummyBool(bool) {}
+    void setIsLoading(bool) override {}
+    void setIsCancelling(bool) override {}
+    void abort(bool = false) override {}
 };

@@ -1,3 +1,3 @@
 #include "app/placeholders/sources/dummy_map_service.h"
 
-DummyMapService::DummyMapService(QObject* parent) : JSInjectable(parent) {}
+DummyMapService::DummyMapService(QObject* parent) : MapServiceInterface(parent) {}

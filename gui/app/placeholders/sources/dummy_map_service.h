@@ -1,34 +1,25 @@
 #pragma once
 // Stands for the MapService of the task being edited while no task is
-// selected: the same names for QML, neutral reads, writes that keep nothing,
-// signals that are never emitted, calls that do nothing.
+// selected: the pages' view of it, with neutral reads, writes that keep
+// nothing, signals that are never emitted and calls that do nothing.
 
-#include "app/framework/js_injectable.h"
+#include "sources/georef/map_service_interface.h"
 
-class DummyMapService : public JSInjectable {
+class DummyMapService : public MapServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(bool ctrlPressed READ ctrlPressed WRITE setDummyBool NOTIFY ctrlPressedChanged)
-    Q_PROPERTY(bool selectedFromMap READ selectedFromMap WRITE setDummyBool NOTIFY selectedFromMapChanged)
 
 public:
     explicit DummyMapService(QObject* parent = nullptr);
 
-    bool ctrlPressed() const { return false; }
-    bool selectedFromMap() const { return false; }
-
-signals:
-    void ctrlPressedChanged();
-    void selectedFromMapChanged();
+    bool ctrlPressed() const override { return false; }
+    bool selectedFromMap() const override { return false; }
 
 public slots:
-    void setDummyBool(bool) {}
-
-    // The calls of the pages: nothing happens, the answers are neutral.
-public slots:
-    void focusLost() {}
-    void hoverSource(const QString&) {}
-    void selectSource(const QString&) {}
-    void setCtrlPressed(bool) {}
-    void unhoverSource() {}
-    void unselectSource() {}
+    void selectSource(const QString&) override {}
+    void unselectSource() override {}
+    void setCtrlPressed(bool) override {}
+    void setSelectedFromMap(bool) override {}
+    void hoverSource(const QString&) override {}
+    void unhoverSource() override {}
+    void focusLost() override {}
 };

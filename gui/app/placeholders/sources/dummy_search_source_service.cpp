@@ -2,7 +2,10 @@
 
 #include "app/placeholders/placeholder_roles.h"
 
-DummySearchSourceService::DummySearchSourceService(QObject* parent) : EmptyTableModel(parent) {}
+DummySearchSourceService::DummySearchSourceService(QObject* parent)
+    : EmptyModel<SearchSourceServiceInterface>(parent)
+{
+}
 
 QHash<int, QByteArray> DummySearchSourceService::roleNames() const
 {

@@ -1,43 +1,31 @@
 #pragma once
 // Stands for the SearchSourceService of the task being edited while no task is
-// selected: the same names for QML, neutral reads, writes that keep nothing,
-// signals that are never emitted, calls that do nothing.
+// selected: the pages' view of it, with an empty table, neutral reads, writes
+// that keep nothing, signals that are never emitted and calls that do nothing.
 
 #include <QString>
 
 #include "app/placeholders/empty_model.h"
+#include "sources/inputs/list/search_source_service_interface.h"
 
-class DummySearchSourceService : public EmptyTableModel {
+class DummySearchSourceService : public EmptyModel<SearchSourceServiceInterface> {
     Q_OBJECT
-    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
-    Q_PROPERTY(bool inProgress READ inProgress WRITE setDummyBool NOTIFY inProgressChanged)
-    Q_PROPERTY(QString lastSearch READ lastSearch WRITE setDummyString NOTIFY lastSearchChanged)
-    Q_PROPERTY(bool active READ active WRITE setDummyBool NOTIFY activeChanged)
 
 public:
     explicit DummySearchSourceService(QObject* parent = nullptr);
 
-    int rows() const { return 0; }
-    bool inProgress() const { return false; }
-    QString lastSearch() const { return QStringLiteral(""); }
-    bool active() const { return false; }
+    int rows() const override { return 0; }
+    bool inProgress() const override { return false; }
+    QString lastSearch() const override { return QStringLiteral(""); }
+    bool active() const override { return false; }
 
+    int columnCount(const QModelIndex& = QModelIndex()) const override { return 0; }
     QHash<int, QByteArray> roleNames() const override;
 
-signals:
-    void rowsChanged();
-    void inProgressChanged(bool);
-    void lastSearchChanged(const QString&);
-    void activeChanged(bool);
-    void resultsReady();
-    void scrollFileList(int index);
-
 public slots:
-    void setDummyBool(bool) {}
-    void setDummyString(const QString&) {}
-
-    // The calls of the pages: nothing happens, the answers are neutral.
-public slots:
-    void cancelSearch() {}
-    void startSearch(const QString&) {}
+    void startSearch(const QString&) override {}
+    void setInProgress(bool) override {}
+    void setLastSearch(const QString&) override {}
+    void setActive(bool) override {}
+    void cancelSearch() override {}
 };

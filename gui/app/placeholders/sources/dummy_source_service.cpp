@@ -2,7 +2,7 @@
 
 #include "app/placeholders/placeholder_roles.h"
 
-DummySourceService::DummySourceService(QObject* parent) : EmptyListModel(parent) {}
+DummySourceService::DummySourceService(QObject* parent) : EmptyModel<SourceServiceInterface>(parent) {}
 
 QHash<int, QByteArray> DummySourceService::roleNames() const
 {

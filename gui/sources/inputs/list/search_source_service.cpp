@@ -59,7 +59,7 @@ private:
 };
 
 SearchSourceService::SearchSourceService(QObject* parent)
-    : QAbstractTableModel(parent), thread_(new SearchThread(this))
+    : SearchSourceServiceInterface(parent), thread_(new SearchThread(this))
 {
     connect(this, &QAbstractItemModel::rowsInserted, this, &SearchSourceService::rowsChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &SearchSourceService::rowsChanged);

@@ -4,7 +4,6 @@
 // own. A new search supersedes one still running: results of an older
 // search are dropped, never mixed in.
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -13,16 +12,14 @@
 
 #include <atomic>
 
+#include "sources/inputs/list/search_source_service_interface.h"
+
 class Source;
 class SourceService;
 class SourceTask;
 
-class SearchSourceService : public QAbstractTableModel {
+class SearchSourceService : public SearchSourceServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
-    Q_PROPERTY(bool inProgress READ inProgress WRITE setInProgress NOTIFY inProgressChanged)
-    Q_PROPERTY(QString lastSearch READ lastSearch WRITE setLastSearch NOTIFY lastSearchChanged)
-    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
 public:
     class SearchThread;
@@ -31,10 +28,10 @@ public:
     // Joins the search thread.
     ~SearchSourceService() override;
 
-    int rows() const { return static_cast<int>(results_.size()); }
-    bool inProgress() const { return inProgress_; }
-    QString lastSearch() const { return lastSearch_; }
-    bool active() const { return active_; }
+    int rows() const override { return static_cast<int>(results_.size()); }
+    bool inProgress() const override { return inProgress_; }
+    QString lastSearch() const override { return lastSearch_; }
+    bool active() const override { return active_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -64,20 +61,12 @@ public:
         QStringList texts;
     };
 
-signals:
-    void rowsChanged();
-    void inProgressChanged(bool inProgress);
-    void lastSearchChanged(const QString& lastSearch);
-    void activeChanged(bool active);
-    void resultsReady();
-    void scrollFileList(int index);
-
 public slots:
-    void startSearch(const QString& string);
-    void setInProgress(bool inProgress);
-    void setLastSearch(const QString& lastSearch);
-    void setActive(bool active);
-    void cancelSearch();
+    void startSearch(const QString& string) override;
+    void setInProgress(bool inProgress) override;
+    void setLastSearch(const QString& lastSearch) override;
+    void setActive(bool active) override;
+    void cancelSearch() override;
     void resetModel();
     void removeSource(Source* source);
     void searchFinished();

@@ -12,7 +12,7 @@
 #include "sources/task/source_task.h"
 
 SourceService::SourceService(QObject* parent)
-    : QAbstractListModel(parent), task_(qobject_cast<SourceTask*>(parent))
+    : SourceServiceInterface(parent), task_(qobject_cast<SourceTask*>(parent))
 {
     if (task_) tilerService_ = task_->output();
     remoteSource_ = new RemoteSource();

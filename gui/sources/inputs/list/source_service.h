@@ -4,7 +4,6 @@
 // tile set chosen for upload and the layer order. Interface thread only;
 // the task's loading thread hands its changes over to that thread.
 
-#include <QAbstractListModel>
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -15,6 +14,7 @@
 #include <QUrl>
 
 #include "preview/sources/remote/remote_source.h"
+#include "sources/inputs/list/source_service_interface.h"
 #include "sources/inputs/source/source.h"
 
 class UsageEvents;
@@ -26,31 +26,8 @@ class SourceTaskOutput;
 class TileServer;
 class ViewerSource;
 
-class SourceService : public QAbstractListModel {
+class SourceService : public SourceServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(Source* firstSelected READ firstSelected NOTIFY firstSelectedChanged)
-    Q_PROPERTY(int numSelected READ numSelected NOTIFY numSelectedChanged)
-    Q_PROPERTY(Source* firstSource READ firstSource WRITE setFirstSource NOTIFY firstSourceChanged)
-    Q_PROPERTY(RemoteSource* remoteSource READ remoteSource NOTIFY remoteSourceChanged)
-    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
-    Q_PROPERTY(Source* outputFile READ outputFile WRITE setOutputFile NOTIFY outputFileChanged)
-    Q_PROPERTY(Source* hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
-    Q_PROPERTY(bool loadingSrcGeoData READ loadingSrcGeoData WRITE setLoadingSrcGeoData NOTIFY loadingSrcGeoDataChanged)
-    Q_PROPERTY(QString geolocationToDisplay READ geolocationToDisplay NOTIFY geolocationToDisplayChanged)
-    Q_PROPERTY(QString coordinatesToDisplay READ coordinatesToDisplay NOTIFY coordinatesToDisplayChanged)
-    Q_PROPERTY(QString transparencyToDisplay READ transparencyToDisplay NOTIFY transparencyToDisplayChanged)
-    Q_PROPERTY(QString bandsToDisplay READ bandsToDisplay NOTIFY bandsToDisplayChanged)
-    Q_PROPERTY(QString humanFilesize READ humanFilesize NOTIFY humanFilesizeChanged)
-    Q_PROPERTY(QString selectedPixelSize READ selectedPixelSize NOTIFY selectedPixelSizeChanged)
-    Q_PROPERTY(QString totalFeatures READ totalFeatures NOTIFY totalFeaturesChanged)
-    Q_PROPERTY(QString totalLayers READ totalLayers NOTIFY totalLayersChanged)
-    Q_PROPERTY(QString liveBounds READ liveBounds NOTIFY liveBoundsChanged)
-    Q_PROPERTY(QString liveSelectedBounds READ liveSelectedBounds NOTIFY liveSelectedBoundsChanged)
-    Q_PROPERTY(bool canBuildImage READ canBuildImage NOTIFY canBuildImageChanged)
-    Q_PROPERTY(bool canShowImage READ canShowImage NOTIFY canShowImageChanged)
-    Q_PROPERTY(bool canShowFootprint READ canShowFootprint NOTIFY canShowFootprintChanged)
-    Q_PROPERTY(bool canShowMap READ canShowMap NOTIFY canShowMapChanged)
-    Q_PROPERTY(bool canViewImage READ canViewImage NOTIFY canViewImageChanged)
 
 public:
     enum FilterType { FilterRaster = 0, FilterVector = 1, FilterPackage = 2, FilterTasks = 3, FilterAll = 4 };
@@ -77,29 +54,29 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // Property reads.
-    Source* firstSelected() const { return firstSelected_; }
-    int numSelected() const { return static_cast<int>(selected_.size()); }
-    Source* firstSource() const { return firstSource_; }
-    RemoteSource* remoteSource() const { return remoteSource_; }
-    int rows() const { return rowCount(); }
-    Source* outputFile() const { return outputFile_; }
-    Source* hovered() const { return hovered_; }
-    bool loadingSrcGeoData() const { return loadingSrcGeoData_; }
-    QString geolocationToDisplay() const;
-    QString coordinatesToDisplay() const;
-    QString transparencyToDisplay() const;
-    QString bandsToDisplay() const;
-    QString humanFilesize() const;
-    QString selectedPixelSize() const;
-    QString totalFeatures() const;
-    QString totalLayers() const;
-    QString liveBounds() const;
-    QString liveSelectedBounds() const;
-    bool canBuildImage() const { return canBuildImage_; }
-    bool canShowImage() const { return canShowImage_; }
-    bool canShowFootprint() const { return canShowFootprint_; }
-    bool canShowMap() const { return canShowMap_; }
-    bool canViewImage() const { return canViewImage_; }
+    Source* firstSelected() const override { return firstSelected_; }
+    int numSelected() const override { return static_cast<int>(selected_.size()); }
+    Source* firstSource() const override { return firstSource_; }
+    RemoteSource* remoteSource() const override { return remoteSource_; }
+    int rows() const override { return rowCount(); }
+    Source* outputFile() const override { return outputFile_; }
+    Source* hovered() const override { return hovered_; }
+    bool loadingSrcGeoData() const override { return loadingSrcGeoData_; }
+    QString geolocationToDisplay() const override;
+    QString coordinatesToDisplay() const override;
+    QString transparencyToDisplay() const override;
+    QString bandsToDisplay() const override;
+    QString humanFilesize() const override;
+    QString selectedPixelSize() const override;
+    QString totalFeatures() const override;
+    QString totalLayers() const override;
+    QString liveBounds() const override;
+    QString liveSelectedBounds() const override;
+    bool canBuildImage() const override { return canBuildImage_; }
+    bool canShowImage() const override { return canShowImage_; }
+    bool canShowFootprint() const override { return canShowFootprint_; }
+    bool canShowMap() const override { return canShowMap_; }
+    bool canViewImage() const override { return canViewImage_; }
 
     // Plain member functions for the other services.
     QList<Source*> sources() const { return sources_; }
@@ -141,48 +118,17 @@ public:
     // tests read it to show that selecting all stays linear.
     qint64 selectionLookups() const { return selectionLookups_; }
 
-    Q_INVOKABLE bool isSelected(const QString& uid) const;
+    bool isSelected(const QString& uid) const override;
     Q_INVOKABLE QString outputDir() const;
     Q_INVOKABLE Source* getSource(int index) const;
     Q_INVOKABLE Source* getSourceByUid(const QString& uid) const;
     Q_INVOKABLE Source* getSourceByName(const QString& filename) const;
-    Q_INVOKABLE QString embeddedGeolocationToDisplay() const;
-    Q_INVOKABLE QString embeddedCoordinatesToDisplay() const;
-    Q_INVOKABLE QString embeddedTransparencyToDisplay() const;
-    Q_INVOKABLE QString embeddedBandsToDisplay() const;
-    Q_INVOKABLE bool checkMissingGeoinformation();
-    Q_INVOKABLE bool verifyDataScales() const;
-
-signals:
-    void rowsChanged(bool filesAdded = false);
-    void firstSelectedChanged(Source* firstSelected, bool selectAll = false);
-    void selectionChangeCompleted(Source* firstSelected, bool selectAll);
-    void firstSourceChanged(Source* firstSource);
-    void outputFileChanged(Source* outputFile);
-    void remoteSourceChanged(RemoteSource* remoteSource);
-    void removedSource(Source* source);
-    void removedSourceUid(const QString& uid);
-    void scrollFileList(int index);
-    void hoveredChanged(Source* hovered);
-    void loadingSrcGeoDataChanged(bool loadingSrcGeoData);
-    void openCoordinatesDialog(Source* addedSource);
-    void openGeolocationDialog(Source* addedSource);
-    void geolocationToDisplayChanged();
-    void coordinatesToDisplayChanged();
-    void transparencyToDisplayChanged();
-    void bandsToDisplayChanged();
-    void humanFilesizeChanged();
-    void numSelectedChanged();
-    void selectedPixelSizeChanged();
-    void totalLayersChanged();
-    void totalFeaturesChanged();
-    void liveBoundsChanged();
-    void liveSelectedBoundsChanged();
-    void canBuildImageChanged(bool can);
-    void canShowImageChanged(bool can);
-    void canShowFootprintChanged(bool can);
-    void canShowMapChanged(bool can);
-    void canViewImageChanged(bool can);
+    QString embeddedGeolocationToDisplay() const override;
+    QString embeddedCoordinatesToDisplay() const override;
+    QString embeddedTransparencyToDisplay() const override;
+    QString embeddedBandsToDisplay() const override;
+    bool checkMissingGeoinformation() override;
+    bool verifyDataScales() const override;
 
 public slots:
     // Selection. Modes: 0 only this input, 1 toggle, 2 add.
@@ -190,26 +136,26 @@ public slots:
     void setSelected(Source* selected, int mode, bool notify) { setSelected(selected, mode, notify, false); }
     void setSelected(Source* selected, int mode) { setSelected(selected, mode, true, false); }
     void setSelected(Source* selected) { setSelected(selected, 0, true, false); }
-    void clearSelection(bool notify);
-    void clearSelection() { clearSelection(true); }
-    void selectNext();
-    void selectPrevious();
-    void selectAll();
+    void clearSelection(bool notify) override;
+    void clearSelection() override { clearSelection(true); }
+    void selectNext() override;
+    void selectPrevious() override;
+    void selectAll() override;
     void refreshFirstSelected();
 
     // Pointers.
-    void setFirstSource(Source* firstSource);
-    void setHovered(Source* hovered);
-    void setLoadingSrcGeoData(bool loadingSrcGeoData);
-    void setOutputFile(Source* outputFile);
-    void removeOutputFile();
+    void setFirstSource(Source* firstSource) override;
+    void setHovered(Source* hovered) override;
+    void setLoadingSrcGeoData(bool loadingSrcGeoData) override;
+    void setOutputFile(Source* outputFile) override;
+    void removeOutputFile() override;
     void clearPointers();
 
     // Removal.
-    void removeSelected();
+    void removeSelected() override;
     void removeAllSources();
 
-    void prepareVisibilityTable();
+    void prepareVisibilityTable() override;
 
     // Adding inputs.
     bool insertInputSource(const QString& filename, bool quietMode = false)
@@ -217,21 +163,21 @@ public slots:
         return insertInputSource(filename, quietMode, nullptr);
     }
     bool insertOutputSource(const QString& filename, bool upload = false);
-    virtual void parseAndStart(const QList<QUrl>& urlList, bool appStart = false);
-    void parseAndStartUpload(const QList<QUrl>& urlList);
-    void openAddDialog();
-    void openUploadAddDialog();
+    void parseAndStart(const QList<QUrl>& urlList, bool appStart = false) override;
+    void parseAndStartUpload(const QList<QUrl>& urlList) override;
+    void openAddDialog() override;
+    void openUploadAddDialog() override;
 
     // Edits on the selected inputs.
-    void setEmbeddedGeolocationOnSelected();
-    void setEmbeddedCoordinatesOnSelected();
-    void setEmbeddedTransparencyOnSelected();
-    void setEmbeddedBandsOnSelected();
-    void setIgnoreAlphaOnSelected();
-    bool setWktOnSelected(const QString& srs);
+    void setEmbeddedGeolocationOnSelected() override;
+    void setEmbeddedCoordinatesOnSelected() override;
+    void setEmbeddedTransparencyOnSelected() override;
+    void setEmbeddedBandsOnSelected() override;
+    void setIgnoreAlphaOnSelected() override;
+    bool setWktOnSelected(const QString& srs) override;
     bool setWktOnAll(const QString& srs);
-    void setNodataOnSelected(const QColor& color);
-    void setNodataOnAll(const QColor& color);
+    void setNodataOnSelected(const QColor& color) override;
+    void setNodataOnAll(const QColor& color) override;
 
     // View flags.
     void checkCanBuildImage();

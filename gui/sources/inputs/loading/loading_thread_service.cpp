@@ -6,7 +6,7 @@
 #include "sources/inputs/loading/loading_peers.h"
 
 LoadingThreadService::LoadingThreadService(QObject* parent)
-    : QThread(parent), gate_(std::make_shared<HandOffGate>(this))
+    : LoadingThreadServiceInterface(parent), gate_(std::make_shared<HandOffGate>(this))
 {
     connect(this, &QThread::finished, this, &LoadingThreadService::finish);
     // The task deletes its services after this point; the thread must not

@@ -9,21 +9,20 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QUrl>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
+#include "sources/inputs/loading/loading_thread_service_interface.h"
+
 class HandOffGate;
 class LoadingPeers;
 class TilingJob;
 
-class LoadingThreadService : public QThread {
+class LoadingThreadService : public LoadingThreadServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(bool isCancelling READ isCancelling WRITE setIsCancelling NOTIFY isCancellingChanged)
 
 public:
     enum Action {
@@ -41,8 +40,8 @@ public:
     // Stops a run in progress (as when quitting) and joins the thread.
     ~LoadingThreadService() override;
 
-    bool isLoading() const { return isLoading_; }
-    bool isCancelling() const { return isCancelling_; }
+    bool isLoading() const override { return isLoading_; }
+    bool isCancelling() const override { return isCancelling_; }
     // The parameters of the run in progress (or of the last run).
     int action() const { return current_.action; }
     bool fullModal() const { return fullModal_; }
@@ -74,18 +73,14 @@ public:
     // Puts other peers in place of the task's services (tests).
     void setPeers(std::unique_ptr<LoadingPeers> peers);
 
-signals:
-    void isLoadingChanged(bool isLoading, bool fullModal = false);
-    void isCancellingChanged(bool isCancelling);
-
 public slots:
     void setAction(int action);
     void setUrlList(const QList<QUrl>& urlList);
     void setProjectPath(const QString& path);
     void setAppStart(bool appStart);
-    void setIsLoading(bool loading);
-    void setIsCancelling(bool cancelling);
-    virtual void abort(bool quitApp = false);
+    void setIsLoading(bool loading) override;
+    void setIsCancelling(bool cancelling) override;
+    void abort(bool quitApp = false) override;
 
 protected:
     void run() override;
