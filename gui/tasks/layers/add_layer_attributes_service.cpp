@@ -8,7 +8,7 @@
 #include "tasks/task_of.h"
 
 AddLayerAttributesService::AddLayerAttributesService(QObject* parent)
-    : QAbstractTableModel(parent), task_(owningTask(parent))
+    : AddLayerAttributesServiceInterface(parent), task_(owningTask(parent))
 {
     connect(this, &QAbstractItemModel::modelReset, this, &AddLayerAttributesService::rowsChanged);
 }

@@ -6,27 +6,25 @@
 // Interface-thread model; registrations from the loading thread are handed
 // to it. The task is its parent and stays its task.
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
 
 #include "job/vector/vector_layer.h"
+#include "tasks/layers/add_layer_attributes_service_interface.h"
 #include "tasks/layers/vector_attribute.h"
 
 class Task;
 
-class AddLayerAttributesService : public QAbstractTableModel {
+class AddLayerAttributesService : public AddLayerAttributesServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
-    Q_PROPERTY(bool hasSelectedRows READ hasSelectedRows NOTIFY hasSelectedRowsChanged)
 
 public:
     enum Roles { AddRole = Qt::UserRole, NameRole, TypeRole };
 
     explicit AddLayerAttributesService(QObject* parent = nullptr);
 
-    int rows() const { return rowCount(); }
-    bool hasSelectedRows() const { return !ticked_.isEmpty(); }
+    int rows() const override { return rowCount(); }
+    bool hasSelectedRows() const override { return !ticked_.isEmpty(); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -45,15 +43,9 @@ public:
     const QList<VectorAttribute*>& ticked() const { return ticked_; }
 
 public slots:
-    void resetModel();
-    bool confirmSelection();
-    void cleanQueues();
-
-signals:
-    void selectedChanged();
-    void closeAddDialog();
-    void rowsChanged();
-    void hasSelectedRowsChanged();
+    void resetModel() override;
+    bool confirmSelection() override;
+    void cleanQueues() override;
 
 private:
     const QList<VectorAttribute*>& currentList() const;

@@ -8,7 +8,7 @@
 #include "tasks/layers/list_rows.h"
 #include "tasks/task_of.h"
 
-AddSourceLayerService::AddSourceLayerService(QObject* parent) : QAbstractTableModel(parent), task_(owningTask(parent))
+AddSourceLayerService::AddSourceLayerService(QObject* parent) : AddSourceLayerServiceInterface(parent), task_(owningTask(parent))
 {
     connect(this, &QAbstractItemModel::modelReset, this, &AddSourceLayerService::rowsChanged);
 }

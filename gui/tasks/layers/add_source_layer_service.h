@@ -6,27 +6,25 @@
 // Interface-thread model; registrations from the loading thread are handed
 // to it. The task is its parent and stays its task.
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
 
 #include "job/vector/vector_layer.h"
 #include "sources/inputs/source/source.h"
+#include "tasks/layers/add_source_layer_service_interface.h"
 
 class Task;
 
-class AddSourceLayerService : public QAbstractTableModel {
+class AddSourceLayerService : public AddSourceLayerServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(bool hasSelected READ hasSelected NOTIFY hasSelectedChanged)
-    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
 
 public:
     enum Roles { SelectedRole = Qt::UserRole, SourceNameRole, LayerNameRole };
 
     explicit AddSourceLayerService(QObject* parent = nullptr);
 
-    bool hasSelected() const { return highlighted_ != nullptr; }
-    int rows() const { return rowCount(); }
+    bool hasSelected() const override { return highlighted_ != nullptr; }
+    int rows() const override { return rowCount(); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -44,16 +42,11 @@ public:
     const QList<VectorLayer*>& sourceLayers() const { return layers_; }
 
 public slots:
-    void resetModel();
-    void confirmSelection();
+    void resetModel() override;
+    void confirmSelection() override;
     // One output layer per layer name, fed by every source layer of that
     // name, visiting the inputs in the order they registered.
-    void prepOutLayersFromInput();
-
-signals:
-    void hasSelectedChanged();
-    void closeAddLayerDialog();
-    void rowsChanged();
+    void prepOutLayersFromInput() override;
 
 private:
     void setHighlighted(VectorLayer* layer);

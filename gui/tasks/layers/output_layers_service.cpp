@@ -8,7 +8,7 @@
 #include "tasks/task_of.h"
 #include "tasks/tiler_service.h"
 
-OutputLayersService::OutputLayersService(QObject* parent) : QAbstractTableModel(parent), task_(owningTask(parent))
+OutputLayersService::OutputLayersService(QObject* parent) : OutputLayersServiceInterface(parent), task_(owningTask(parent))
 {
     // A task file brings a new job: the old one's records are gone.
     if (task_ && task_->tiler()) {

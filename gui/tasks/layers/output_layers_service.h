@@ -9,32 +9,28 @@
 //
 // Interface-thread model; the task is its parent and stays its task.
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include "job/vector/vector_layer.h"
 #include "sources/inputs/source/source.h"
+#include "tasks/layers/output_layers_service_interface.h"
 #include "tasks/layers/output_vector_layer.h"
 
 class Task;
 class TilingJob;
 
-class OutputLayersService : public QAbstractTableModel {
+class OutputLayersService : public OutputLayersServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(OutputVectorLayer* selected READ selected WRITE setSelected NOTIFY selectedChanged)
-    Q_PROPERTY(FocusOn focus READ focus WRITE setFocus NOTIFY focusChanged)
 
 public:
-    enum FocusOn { OutputLayer = 0, SourceLayer = 1, Attribute = 2 };
-    Q_ENUM(FocusOn)
     enum Roles { DetailsRole = Qt::UserRole, DescriptionRole, SelectedRole };
 
     explicit OutputLayersService(QObject* parent = nullptr);
 
-    OutputVectorLayer* selected() const { return selected_; }
-    FocusOn focus() const { return focus_; }
+    OutputVectorLayer* selected() const override { return selected_; }
+    FocusOn focus() const override { return focus_; }
     const QList<OutputVectorLayer*>& layers() const { return layers_; }
     Task* task() const { return task_; }
 
@@ -49,27 +45,23 @@ public:
     void loadJobLayers();
 
 public slots:
-    void createLayer(VectorLayer* layer, bool createInModel);
-    void createLayer(VectorLayer* layer) { createLayer(layer, true); }
-    void createLayer() { createLayer(nullptr, true); }
-    void removeSelected();
+    void createLayer(VectorLayer* layer, bool createInModel) override;
+    void createLayer(VectorLayer* layer) override { createLayer(layer, true); }
+    void createLayer() override { createLayer(nullptr, true); }
+    void removeSelected() override;
     void clearAndReset();
     void addLayerFromInput(Source* input, VectorLayer* sourceLayer);
     // An entry for an output layer already in the job (a task file's).
     virtual void loadOutputLayer(VectorLayer* outputLayer);
-    void setSelected(OutputVectorLayer* selected);
+    void setSelected(OutputVectorLayer* selected) override;
     // Takes a source layer out of every output layer that reads it.
     virtual void removeSourceLayer(VectorLayer* sourceLayer);
     void removeOne(OutputVectorLayer* removed);
-    void setFocus(OutputLayersService::FocusOn focus);
+    void setFocus(OutputLayersServiceInterface::FocusOn focus) override;
     void selectPrevious();
     void selectNext();
-    bool isEmpty() const;
+    bool isEmpty() const override;
     int totalAttributesCount() const;
-
-signals:
-    void selectedChanged(OutputVectorLayer* selected);
-    void focusChanged(OutputLayersService::FocusOn focus);
 
 private:
     TilingJob* job() const;

@@ -23,7 +23,7 @@ bool fuzzyEqual(double a, double b) { return std::abs(a - b) * 1e12 <= std::min(
 
 }  // namespace
 
-MergeTilesService::MergeTilesService(QObject* parent) : QAbstractListModel(parent)
+MergeTilesService::MergeTilesService(QObject* parent) : MergeTilesServiceInterface(parent)
 {
     if (auto* task = qobject_cast<Task*>(parent)) {
         sourceService_ = task->sources();

@@ -4,12 +4,13 @@
 // and stop of a merge through the worker, its progress texts and the
 // preview of the merged result.
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+
+#include "tasks/merge/merge_tiles_service_interface.h"
 
 class ErrorService;
 class MergeTilesThread;
@@ -21,20 +22,8 @@ class TilerService;
 class TilingJob;
 class ViewerSource;
 
-class MergeTilesService : public QAbstractListModel {
+class MergeTilesService : public MergeTilesServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
-    Q_PROPERTY(QString stateMessage READ stateMessage WRITE setStateMessage NOTIFY stateMessageChanged)
-    Q_PROPERTY(bool mergeAborted READ mergeAborted WRITE setMergeAborted NOTIFY mergeAbortedChanged)
-    Q_PROPERTY(bool merging READ merging WRITE setMerging NOTIFY mergingChanged)
-    Q_PROPERTY(double done READ done WRITE setDone NOTIFY doneChanged)
-    Q_PROPERTY(double total READ total WRITE setTotal NOTIFY totalChanged)
-    Q_PROPERTY(bool hasSelected READ hasSelected NOTIFY hasSelectedChanged)
-    Q_PROPERTY(QString liveBounds READ liveBounds WRITE setLiveBounds NOTIFY liveBoundsChanged)
-    Q_PROPERTY(bool reencode READ reencode WRITE setReencode NOTIFY reencodeChanged)
-    Q_PROPERTY(bool sparse READ sparse WRITE setSparse NOTIFY sparseChanged)
-    Q_PROPERTY(QString outputFilename READ outputFilename NOTIFY outputFilenameChanged)
-    Q_PROPERTY(ViewerSource* outputFile READ outputFile WRITE setOutputFile NOTIFY outputFileChanged)
 
 public:
     enum Roles {
@@ -59,28 +48,28 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int rows() const { return inputs_.size(); }
-    QString stateMessage() const { return stateMessage_; }
-    bool mergeAborted() const { return mergeAborted_; }
-    bool merging() const { return merging_; }
-    double done() const { return done_; }
-    double total() const { return total_; }
-    bool hasSelected() const { return !selection_.isEmpty(); }
-    QString liveBounds() const { return liveBounds_; }
-    bool reencode();
-    bool sparse();
-    QString outputFilename() const;
-    ViewerSource* outputFile() const { return outputFile_; }
+    int rows() const override { return inputs_.size(); }
+    QString stateMessage() const override { return stateMessage_; }
+    bool mergeAborted() const override { return mergeAborted_; }
+    bool merging() const override { return merging_; }
+    double done() const override { return done_; }
+    double total() const override { return total_; }
+    bool hasSelected() const override { return !selection_.isEmpty(); }
+    QString liveBounds() const override { return liveBounds_; }
+    bool reencode() override;
+    bool sparse() override;
+    QString outputFilename() const override;
+    ViewerSource* outputFile() const override { return outputFile_; }
 
-    void setStateMessage(const QString& stateMessage);
-    void setMergeAborted(bool mergeAborted);
-    void setMerging(bool merging);
-    void setDone(double done);
-    void setTotal(double total);
-    void setLiveBounds(const QString& liveBounds);
-    void setReencode(bool reencode);
-    void setSparse(bool sparse);
-    void setOutputFile(ViewerSource* outputFile);
+    void setStateMessage(const QString& stateMessage) override;
+    void setMergeAborted(bool mergeAborted) override;
+    void setMerging(bool merging) override;
+    void setDone(double done) override;
+    void setTotal(double total) override;
+    void setLiveBounds(const QString& liveBounds) override;
+    void setReencode(bool reencode) override;
+    void setSparse(bool sparse) override;
+    void setOutputFile(ViewerSource* outputFile) override;
 
     // Adds one file as row 0 (the loader calls it); false when refused.
     virtual bool addTileset(const QString& path, bool quiet);
@@ -96,45 +85,26 @@ public:
     // The merge thread, for tests that wait on it.
     MergeTilesThread* mergeThread() const { return thread_; }
 
-signals:
-    void mergeFinished();
-    void mergeFailed();
-    void mergeAbortedChanged(bool mergeAborted);
-    void mergingChanged(bool merging);
-    void stateMessageChanged(const QString& stateMessage);
-    void hasSelectedChanged();
-    void rowsChanged();
-    void doneChanged(double done);
-    void totalChanged(double total);
-    void liveBoundsChanged(const QString& bounds);
-    void sourceAdded(ViewerSource* vsrc);
-    void removedSource(ViewerSource* vsrc);
-    void removedAllSources();
-    void reencodeChanged(bool reencode);
-    void sparseChanged(bool sparse);
-    void outputFileChanged(ViewerSource* outputFile);
-    void outputFilenameChanged();
-
 public slots:
     void startMerge();
     void stopMerge();
     void setHovered(ViewerSource* source);
     void setSelected(ViewerSource* source, int mode = 0);
-    void selectAll();
+    void selectAll() override;
     void unselectOne(ViewerSource* source);
     virtual void unselectAll(bool notify = true);
-    void openAddDialog();
-    void removeSelected();
-    void removeAllSources();
+    void openAddDialog() override;
+    void removeSelected() override;
+    void removeAllSources() override;
     virtual void removeAllSourcesFinish();
     void updateLiveBounds();
-    void parseAndStart(const QList<QUrl>& urlList);
-    ViewerSource* getSource(int row) const;
+    void parseAndStart(const QList<QUrl>& urlList) override;
+    ViewerSource* getSource(int row) const override;
     void removeOutputFile();
-    bool setOutputFile();
-    bool checkCanMerge();
-    QString inputFormats() const;
-    QString outputDestination() const;
+    bool setOutputFile() override;
+    bool checkCanMerge() override;
+    QString inputFormats() const override;
+    QString outputDestination() const override;
 
 private slots:
     void mergeTick(int id, double done, double total);

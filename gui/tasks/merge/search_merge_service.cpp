@@ -34,7 +34,7 @@ void SearchMergeService::SearchThread::run()
 }
 
 SearchMergeService::SearchMergeService(QObject* parent)
-    : QAbstractListModel(parent), thread_(new SearchThread(this))
+    : SearchMergeServiceInterface(parent), thread_(new SearchThread(this))
 {
     auto* task = qobject_cast<Task*>(parent);
     mergeList_ = task ? task->merger() : nullptr;

@@ -3,22 +3,19 @@
 // names against a text and the matches form a second list with the merge
 // list's roles; inputs that do not match leave the selection.
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QThread>
 
+#include "tasks/merge/search_merge_service_interface.h"
+
 class MergeTilesService;
 class ViewerSource;
 
-class SearchMergeService : public QAbstractListModel {
+class SearchMergeService : public SearchMergeServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
-    Q_PROPERTY(bool inProgress READ inProgress WRITE setInProgress NOTIFY inProgressChanged)
-    Q_PROPERTY(QString lastSearch READ lastSearch WRITE setLastSearch NOTIFY lastSearchChanged)
-    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
 public:
     // The worker: matches copies of the inputs' names, taken when the search
@@ -50,28 +47,21 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int rows() const { return results_.size(); }
-    bool inProgress() const { return inProgress_; }
-    QString lastSearch() const { return lastSearch_; }
-    bool active() const { return active_; }
+    int rows() const override { return results_.size(); }
+    bool inProgress() const override { return inProgress_; }
+    QString lastSearch() const override { return lastSearch_; }
+    bool active() const override { return active_; }
     QList<ViewerSource*> results() const { return results_; }
     // Whether the text equals, as a whole and ignoring case, the file name,
     // the complete base name or the tile extension of an input.
     static bool matches(const SearchThread::Entry& entry, const QString& text);
 
-signals:
-    void rowsChanged();
-    void inProgressChanged(bool inProgress);
-    void lastSearchChanged(const QString& lastSearch);
-    void activeChanged(bool active);
-    void resultsReady();
-
 public slots:
-    void startSearch(const QString& string);
-    void setInProgress(bool inProgress);
-    void setLastSearch(const QString& lastSearch);
-    void setActive(bool active);
-    void cancelSearch();
+    void startSearch(const QString& string) override;
+    void setInProgress(bool inProgress) override;
+    void setLastSearch(const QString& lastSearch) override;
+    void setActive(bool active) override;
+    void cancelSearch() override;
     void resetModel();
     void removeSource(ViewerSource* vsrc);
     void searchFinished();

@@ -2,6 +2,6 @@
 
 #include "tasks/model_roles.h"
 
-DummyAddLayerAttrService::DummyAddLayerAttrService(QObject* parent) : EmptyTableModel(parent) {}
+DummyAddLayerAttrService::DummyAddLayerAttrService(QObject* parent) : EmptyModel(parent) {}
 
 QHash<int, QByteArray> DummyAddLayerAttrService::roleNames() const { return addLayerAttributesServiceRoles(); }

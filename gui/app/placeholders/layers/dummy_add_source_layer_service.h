@@ -1,31 +1,26 @@
 #pragma once
 // Stands for the AddSourceLayerService of the task being edited while no task is
-// selected: the same names for QML, neutral reads, writes that keep nothing,
-// signals that are never emitted, calls that do nothing.
+// selected: the pages' view of it, with neutral reads, signals that are never
+// emitted and calls that do nothing.
 
 #include "app/placeholders/empty_model.h"
+#include "tasks/layers/add_source_layer_service_interface.h"
 
-class DummyAddSourceLayerService : public EmptyTableModel {
+class DummyAddSourceLayerService : public EmptyModel<AddSourceLayerServiceInterface> {
     Q_OBJECT
-    Q_PROPERTY(bool hasSelected READ hasSelected NOTIFY hasSelectedChanged)
-    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
 
 public:
     explicit DummyAddSourceLayerService(QObject* parent = nullptr);
 
-    bool hasSelected() const { return false; }
-    int rows() const { return 0; }
+    bool hasSelected() const override { return false; }
+    int rows() const override { return 0; }
 
+    int columnCount(const QModelIndex& = QModelIndex()) const override { return 0; }
     QHash<int, QByteArray> roleNames() const override;
 
-signals:
-    void hasSelectedChanged();
-    void closeAddLayerDialog();
-    void rowsChanged();
-
-    // The calls of the pages: nothing happens, the answers are neutral.
+    // The calls of the pages: nothing happens.
 public slots:
-    void confirmSelection() {}
-    void prepOutLayersFromInput() {}
-    void resetModel() {}
+    void resetModel() override {}
+    void confirmSelection() override {}
+    void prepOutLayersFromInput() override {}
 };

@@ -2,6 +2,6 @@
 
 #include "tasks/model_roles.h"
 
-DummyMergeTilesService::DummyMergeTilesService(QObject* parent) : EmptyListModel(parent) {}
+DummyMergeTilesService::DummyMergeTilesService(QObject* parent) : EmptyModel(parent) {}
 
 QHash<int, QByteArray> DummyMergeTilesService::roleNames() const { return mergeTilesServiceRoles(); }

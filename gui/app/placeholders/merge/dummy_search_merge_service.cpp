@@ -2,6 +2,6 @@
 
 #include "tasks/model_roles.h"
 
-DummySearchMergeService::DummySearchMergeService(QObject* parent) : EmptyListModel(parent) {}
+DummySearchMergeService::DummySearchMergeService(QObject* parent) : EmptyModel(parent) {}
 
 QHash<int, QByteArray> DummySearchMergeService::roleNames() const { return mergeTilesServiceRoles(); }

@@ -1,42 +1,30 @@
 #pragma once
 // Stands for the SearchMergeService of the task being edited while no task is
-// selected: the same names for QML, neutral reads, writes that keep nothing,
-// signals that are never emitted, calls that do nothing.
-
-#include <QString>
+// selected: the pages' view of it, with neutral reads, writes that keep
+// nothing, signals that are never emitted and calls that do nothing.
 
 #include "app/placeholders/empty_model.h"
+#include "tasks/merge/search_merge_service_interface.h"
 
-class DummySearchMergeService : public EmptyListModel {
+class DummySearchMergeService : public EmptyModel<SearchMergeServiceInterface> {
     Q_OBJECT
-    Q_PROPERTY(int rows READ rows NOTIFY rowsChanged)
-    Q_PROPERTY(bool inProgress READ inProgress WRITE setDummyBool NOTIFY inProgressChanged)
-    Q_PROPERTY(QString lastSearch READ lastSearch WRITE setDummyString NOTIFY lastSearchChanged)
-    Q_PROPERTY(bool active READ active WRITE setDummyBool NOTIFY activeChanged)
 
 public:
     explicit DummySearchMergeService(QObject* parent = nullptr);
 
-    int rows() const { return 0; }
-    bool inProgress() const { return false; }
-    QString lastSearch() const { return QStringLiteral(""); }
-    bool active() const { return false; }
+    int rows() const override { return 0; }
+    bool inProgress() const override { return false; }
+    QString lastSearch() const override { return QStringLiteral(""); }
+    bool active() const override { return false; }
 
     QHash<int, QByteArray> roleNames() const override;
 
-signals:
-    void rowsChanged();
-    void inProgressChanged(bool);
-    void lastSearchChanged(const QString&);
-    void activeChanged(bool);
-    void resultsReady();
-
 public slots:
-    void setDummyBool(bool) {}
-    void setDummyString(const QString&) {}
+    void setInProgress(bool) override {}
+    void setLastSearch(const QString&) override {}
+    void setActive(bool) override {}
 
-    // The calls of the pages: nothing happens, the answers are neutral.
-public slots:
-    void cancelSearch() {}
-    void startSearch(const QString&) {}
+    // The calls of the pages: nothing happens.
+    void cancelSearch() override {}
+    void startSearch(const QString&) override {}
 };
