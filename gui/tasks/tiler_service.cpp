@@ -29,7 +29,7 @@ RgbColor rgb(const QColor& color) { return RgbColor{color.red(), color.green(), 
 }  // namespace
 
 TilerService::TilerService(QObject* parent)
-    : QObject(parent), task_(qobject_cast<Task*>(parent))
+    : TilerServiceInterface(parent), task_(qobject_cast<Task*>(parent))
 {
     connect(this, &TilerService::retinaChanged, this, &TilerService::reInit);
     connect(this, &TilerService::minGlobalZoomChanged, this, &TilerService::reInit);

@@ -10,7 +10,6 @@
 
 #include <QColor>
 #include <QList>
-#include <QObject>
 #include <QSize>
 #include <QString>
 
@@ -18,58 +17,15 @@
 
 #include "job/tiling_job.h"
 #include "sources/task/source_task.h"
+#include "tasks/tiler_service_interface.h"
 
 class ErrorService;
 class SettingsService;
 class Task;
 class TilerThread;
 
-class TilerService : public QObject, public SourceTaskOutput {
+class TilerService : public TilerServiceInterface, public SourceTaskOutput {
     Q_OBJECT
-    Q_PROPERTY(TilingJob* tiler READ tiler)
-    Q_PROPERTY(int profile READ profile WRITE setProfile NOTIFY profileChanged)
-    Q_PROPERTY(int tilingPreset READ tilingPreset WRITE setTilingPreset NOTIFY tilingPresetChanged)
-    Q_PROPERTY(int storeType READ storeType WRITE setStoreType NOTIFY storeTypeChanged)
-    Q_PROPERTY(bool retina READ retina WRITE setRetina NOTIFY retinaChanged)
-    Q_PROPERTY(QString outputDestination READ outputDestination WRITE setOutputDestination NOTIFY outputDestinationChanged)
-    Q_PROPERTY(int tileFormat READ tileFormat WRITE setTileFormat NOTIFY tileFormatChanged)
-    Q_PROPERTY(bool formatOverlay READ formatOverlay WRITE setFormatOverlay NOTIFY formatOverlayChanged)
-    Q_PROPERTY(int formatCompression READ formatCompression WRITE setFormatCompression NOTIFY formatCompressionChanged)
-    Q_PROPERTY(int formatSize READ formatSize WRITE setFormatSize NOTIFY formatSizeChanged)
-    Q_PROPERTY(int qualityPNG READ qualityPNG WRITE setQualityPNG NOTIFY qualityPNGChanged)
-    Q_PROPERTY(int qualityJPEG READ qualityJPEG WRITE setQualityJPEG NOTIFY qualityJPEGChanged)
-    Q_PROPERTY(int qualityWEBP READ qualityWEBP WRITE setQualityWEBP NOTIFY qualityWEBPChanged)
-    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
-    Q_PROPERTY(bool ignoreAlpha READ ignoreAlpha WRITE setIgnoreAlpha NOTIFY ignoreAlphaChanged)
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
-    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
-    Q_PROPERTY(QString legend READ legend WRITE setLegend NOTIFY legendChanged)
-    Q_PROPERTY(QString attribution READ attribution WRITE setAttribution NOTIFY attributionChanged)
-    Q_PROPERTY(bool useGlobalZoom READ useGlobalZoom NOTIFY useGlobalZoomChanged)
-    Q_PROPERTY(int minGlobalZoom READ minGlobalZoom WRITE setMinGlobalZoom NOTIFY minGlobalZoomChanged)
-    Q_PROPERTY(int maxGlobalZoom READ maxGlobalZoom WRITE setMaxGlobalZoom NOTIFY maxGlobalZoomChanged)
-    Q_PROPERTY(int minZoomLimit READ minZoomLimit WRITE setMinZoomLimit NOTIFY minZoomLimitChanged)
-    Q_PROPERTY(int maxZoomLimit READ maxZoomLimit WRITE setMaxZoomLimit NOTIFY maxZoomLimitChanged)
-    Q_PROPERTY(int publishType READ publishType WRITE setPublishType NOTIFY publishTypeChanged)
-    Q_PROPERTY(QString output READ output WRITE setOutput NOTIFY outputChanged)
-    Q_PROPERTY(QString outputIndex READ outputIndex WRITE setOutputIndex NOTIFY outputIndexChanged)
-    Q_PROPERTY(QColor nodata READ nodata WRITE setNodata NOTIFY nodataChanged)
-    Q_PROPERTY(bool wasRendering READ wasRendering WRITE setWasRendering NOTIFY wasRenderingChanged)
-    Q_PROPERTY(QString outputCoordinatesLabel READ outputCoordinatesLabel NOTIFY outputCoordinatesLabelChanged)
-    Q_PROPERTY(int minTileSize READ minTileSize CONSTANT)
-    Q_PROPERTY(int maxTileSize READ maxTileSize CONSTANT)
-    Q_PROPERTY(int maxTileZoom READ maxTileZoom CONSTANT)
-    Q_PROPERTY(int minTileZoom READ minTileZoom CONSTANT)
-    Q_PROPERTY(bool vectorConversion READ vectorConversion NOTIFY vectorConversionChanged)
-    Q_PROPERTY(bool garmin READ garmin WRITE setGarmin NOTIFY garminChanged)
-    Q_PROPERTY(bool clampToSeaFloor READ clampToSeaFloor WRITE setClampToSeaFloor NOTIFY clampToSeaFloorChanged)
-    Q_PROPERTY(int resampling READ resampling WRITE setResampling NOTIFY resamplingChanged)
-    Q_PROPERTY(int overviewsResampling READ overviewsResampling WRITE setOverviewsResampling NOTIFY overviewsResamplingChanged)
-    Q_PROPERTY(int tilingScheme READ tilingScheme WRITE setTilingScheme NOTIFY tilingSchemeChanged)
-    Q_PROPERTY(SparseOutput sparse READ sparse WRITE setSparseOutput NOTIFY sparseChanged)
-    Q_PROPERTY(double retinaScale READ retinaScale WRITE setRetinaScale NOTIFY retinaScaleChanged)
-    Q_PROPERTY(bool MBTilesCompatibility READ MBTilesCompatibility WRITE setMBTilesCompatibility NOTIFY MBTilesCompatibilityChanged)
-    Q_PROPERTY(bool srsSaveEpsg READ srsSaveEpsg WRITE setSrsSaveEpsg NOTIFY srsSaveEpsgChanged)
 
 public:
     enum Profiles { ProfileMercator = 0, ProfileGearth = 1, ProfileCustom = 2, ProfileRaster = 3 };
@@ -143,8 +99,6 @@ public:
     Q_ENUM(PublishType)
     enum TransparencyType { TransparencyDefault = 0, TransparencyAlphaColor = 1 };
     Q_ENUM(TransparencyType)
-    enum SparseOutput { SparseDefault = 0, Sparse = 1, NoSparse = 2 };
-    Q_ENUM(SparseOutput)
 
     explicit TilerService(QObject* parent = nullptr);
     // Joins a render still running before the job goes.
@@ -152,49 +106,58 @@ public:
 
     // The task's job (never null while the service lives) and render thread.
     TilingJob* job() const { return job_.get(); }
-    virtual TilingJob* tiler() const { return job_.get(); }
+    TilingJob* tiler() const override { return job_.get(); }
     TilerThread* tilerThread() const { return thread_; }
     // The render thread under the name the render run uses; it hides
     // QObject::thread(), which callers here name in full.
     TilerThread* thread() const { return thread_; }
 
-    int profile() const { return profile_; }
-    int tilingPreset() const { return tilingPreset_; }
-    int storeType() const { return storeType_; }
-    bool retina() const { return retina_; }
-    QString outputDestination() const { return outputDestination_; }
-    int tileFormat() const { return tileFormat_; }
-    bool formatOverlay() const;
-    int formatCompression() const;
-    int formatSize() const;
-    int qualityPNG() const { return qualityPNG_; }
-    int qualityJPEG() const { return qualityJPEG_; }
-    int qualityWEBP() const { return qualityWEBP_; }
-    QColor backgroundColor() const { return backgroundColor_; }
-    bool ignoreAlpha() const { return ignoreAlpha_; }
-    QString name() const { return name_; }
-    QString description() const { return description_; }
-    QString legend() const { return legend_; }
-    QString attribution() const { return attribution_; }
-    bool useGlobalZoom() const { return useGlobalZoom_; }
-    int minGlobalZoom() const { return minGlobalZoom_; }
-    int maxGlobalZoom() const { return maxGlobalZoom_; }
-    int minZoomLimit() const { return minZoomLimit_; }
-    int maxZoomLimit() const { return maxZoomLimit_; }
-    int publishType() const { return publishType_; }
+    int profile() const override { return profile_; }
+    int tilingPreset() const override { return tilingPreset_; }
+    int storeType() const override { return storeType_; }
+    bool retina() const override { return retina_; }
+    QString outputDestination() const override { return outputDestination_; }
+    int tileFormat() const override { return tileFormat_; }
+    bool formatOverlay() const override;
+    int formatCompression() const override;
+    int formatSize() const override;
+    int qualityPNG() const override { return qualityPNG_; }
+    int qualityJPEG() const override { return qualityJPEG_; }
+    int qualityWEBP() const override { return qualityWEBP_; }
+    QColor backgroundColor() const override { return backgroundColor_; }
+    bool ignoreAlpha() const override { return ignoreAlpha_; }
+    QString name() const override { return name_; }
+    QString description() const override { return description_; }
+    QString legend() const override { return legend_; }
+    QString attribution() const override { return attribution_; }
+    bool useGlobalZoom() const override { return useGlobalZoom_; }
+    int minGlobalZoom() const override { return minGlobalZoom_; }
+    int maxGlobalZoom() const override { return maxGlobalZoom_; }
+    int minZoomLimit() const override { return minZoomLimit_; }
+    int maxZoomLimit() const override { return maxZoomLimit_; }
+    int publishType() const override { return publishType_; }
     int transparencyType() const { return transparencyType_; }
-    QString output() const { return output_; }
-    QString outputIndex() const { return outputIndex_; }
-    QColor nodata() const { return nodata_; }
-    bool wasRendering() const { return wasRendering_; }
-    QString outputCoordinatesLabel() const;
-    int minTileSize() const { return 16; }
-    int maxTileSize() const { return 4096; }
-    int maxTileZoom() const { return 27; }
-    int minTileZoom() const { return 0; }
-    virtual bool vectorConversion() const { return vectorConversion_; }
-    bool garmin() const { return garmin_; }
-    bool clampToSeaFloor() const { return clampToSeaFloor_; }
+    QString output() const override { return output_; }
+    QString outputIndex() const override { return outputIndex_; }
+    QColor nodata() const override { return nodata_; }
+    bool wasRendering() const override { return wasRendering_; }
+    QString outputCoordinatesLabel() const override;
+    int minTileSize() const override { return 16; }
+    int maxTileSize() const override { return 4096; }
+    int maxTileZoom() const override { return 27; }
+    int minTileZoom() const override { return 0; }
+    bool vectorConversion() const override { return vectorConversion_; }
+    bool garmin() const override { return garmin_; }
+    bool clampToSeaFloor() const override { return clampToSeaFloor_; }
+    // Slots on the interface; declared plainly here, so that the pages still
+    // find the properties of the same names.
+    int resampling() const override;
+    int overviewsResampling() const override;
+    int tilingScheme() const override;
+    SparseOutput sparse() const override;
+    double retinaScale() const override { return retinaScale_; }
+    bool MBTilesCompatibility() const override;
+    bool srsSaveEpsg() const override;
 
     // Plain methods for the other services of the task.
     virtual QList<int> drawingOrder() const;
@@ -231,122 +194,64 @@ public:
     virtual void setSavedChangeCount(qint64 count) { savedChangeCount_ = count; }
     qint64 savedChangeCount() const { return savedChangeCount_; }
 
-signals:
-    void tilerChanged(TilingJob* tiler);
-    void retinaChanged(bool retina);
-    void updateRetinaCheckbox(bool retina);
-    void profileChanged(int profile);
-    void tilingPresetChanged(int tilingPreset);
-    void storeTypeChanged(int storeType);
-    void ignoreAlphaChanged(bool ignoreAlpha);
-    void tileFormatChanged(int tileFormat);
-    void formatOverlayChanged(bool formatOverlay);
-    void formatCompressionChanged(int formatCompression);
-    void formatSizeChanged(int formatSize);
-    void qualityPNGChanged(int qualityPNG);
-    void qualityJPEGChanged(int qualityJPEG);
-    void qualityWEBPChanged(int qualityWEBP);
-    void backgroundColorChanged(const QColor& backgroundColor);
-    void nameChanged(const QString& name);
-    void descriptionChanged(const QString& description);
-    void attributionChanged(const QString& attribution);
-    void legendChanged(const QString& legend);
-    void useGlobalZoomChanged(bool use);
-    void minGlobalZoomChanged(int minGlobalZoom);
-    void maxGlobalZoomChanged(int maxGlobalZoom);
-    void minZoomLimitChanged(int minZoomLimit);
-    void maxZoomLimitChanged(int maxZoomLimit);
-    void baseLayerChanged(bool baseLayer);
-    void qualityLabelChanged(const QString& qualityLabel);
-    void qualityVisibleChanged(bool qualityVisible);
-    void publishTypeChanged(int publishType);
-    void transparencyTypeChanged(int transparencyType);
-    void outputChanged(const QString& output);
-    void outputDestinationChanged(const QString& outputDestination);
-    void outputIndexChanged(const QString& outputIndex);
-    void modelChanged();
-    void nodataChanged(const QColor& nodata);
-    void wasRenderingChanged(bool rendering);
-    void outputCoordinatesLabelChanged();
-    void projectChanged();
-    void vectorConversionChanged();
-    void garminChanged(bool garmin);
-    void clampToSeaFloorChanged(bool clampToSeaFloor);
-    void taskLoaded();
-    void resamplingChanged(int resampling);
-    void overviewsResamplingChanged(int resampling);
-    void tilingSchemeChanged(int scheme);
-    void sparseChanged(TilerService::SparseOutput sparse);
-    void retinaScaleChanged(double scale);
-    void MBTilesCompatibilityChanged(bool MBTilesCompatibility);
-    void srsSaveEpsgChanged(bool srsSaveEpsg);
-
 public slots:
     virtual void init(bool objectCreate = false);
-    void reInit();
+    void reInit() override;
     void checkUseGlobalZoom();
     // Takes the job (a task file is read into a fresh one) and frees the
     // old one; refused while the task renders.
     virtual void setTiler(TilingJob* job);
-    void setRetina(bool on);
-    void setRetinaScale(double scale);
+    void setRetina(bool on) override;
+    void setRetinaScale(double scale) override;
     bool validateRetinaScale(double scale) const;
-    void setProfile(int profile);
+    void setProfile(int profile) override;
     virtual void unsetExplicitProfile();
-    void setGarmin(bool on);
-    void setClampToSeaFloor(bool on);
-    void setTilingPreset(int preset);
-    void setStoreType(int type);
+    void setGarmin(bool on) override;
+    void setClampToSeaFloor(bool on) override;
+    void setTilingPreset(int preset) override;
+    void setStoreType(int type) override;
     virtual void unsetExplicitStoreType();
-    void setTileFormat(int type);
-    void setFormatOverlay(bool overlay);
-    void setFormatCompression(int compression);
-    void setFormatSize(int size);
-    void setQualityPNG(int quality);
-    void setQualityJPEG(int quality);
-    void setQualityWEBP(int quality);
-    void setIgnoreAlpha(bool ignore);
-    void setBackgroundColor(const QColor& color);
-    void setNodata(const QColor& color);
-    void setName(const QString& text);
-    void setDescription(const QString& text);
-    void setLegend(const QString& text);
-    void setAttribution(const QString& text);
-    void setMinGlobalZoom(int min, bool force = false);
-    void setMaxGlobalZoom(int max, bool force = false);
+    void setTileFormat(int type) override;
+    void setFormatOverlay(bool overlay) override;
+    void setFormatCompression(int compression) override;
+    void setFormatSize(int size) override;
+    void setQualityPNG(int quality) override;
+    void setQualityJPEG(int quality) override;
+    void setQualityWEBP(int quality) override;
+    void setIgnoreAlpha(bool ignore) override;
+    void setBackgroundColor(const QColor& color) override;
+    void setNodata(const QColor& color) override;
+    void setName(const QString& text) override;
+    void setDescription(const QString& text) override;
+    void setLegend(const QString& text) override;
+    void setAttribution(const QString& text) override;
+    void setMinGlobalZoom(int min, bool force = false) override;
+    void setMaxGlobalZoom(int max, bool force = false) override;
     virtual void unsetGlobalZoom();
-    void setMinZoomLimit(int limit);
-    void setMaxZoomLimit(int limit);
-    void setPublishType(int type);
+    void setMinZoomLimit(int limit) override;
+    void setMaxZoomLimit(int limit) override;
+    void setPublishType(int type) override;
     void setTransparencyType(int type);
-    void setWasRendering(bool rendering);
+    void setWasRendering(bool rendering) override;
     void setWorkingDir(const QString& path);
     void setGoogleMapsAPIKey(const QString& key);
     void setThreads(int threads);
     virtual void setVisibilityOrder(int index, int order);
-    virtual void setResampling(int code);
-    void setOverviewsResampling(int code);
-    void setTilingScheme(int scheme);
+    void setResampling(int code) override;
+    void setOverviewsResampling(int code) override;
+    void setTilingScheme(int scheme) override;
     void setSparse(int sparse);
-    virtual void setMBTilesCompatibility(bool flag);
-    void setSrsSaveEpsg(bool flag);
+    void setMBTilesCompatibility(bool flag) override;
+    void setSrsSaveEpsg(bool flag) override;
     virtual void unsetOverviewsResampling();
     virtual void unsetTilingScheme();
     virtual void unsetSparseOutput();
     virtual void unsetSrsSaveEpsg();
 
-    int resampling() const;
-    int overviewsResampling() const;
-    int tilingScheme() const;
-    TilerService::SparseOutput sparse() const;
-    double retinaScale() const { return retinaScale_; }
-    bool MBTilesCompatibility() const;
-    bool srsSaveEpsg() const;
-
     // Task files and application settings.
-    void saveTask();
-    bool saveTaskAsk();
-    bool loadTask(const QString& path = QString());
+    void saveTask() override;
+    bool saveTaskAsk() override;
+    bool loadTask(const QString& path = QString()) override;
     void reset();
     virtual void resetFinalize();
     virtual void settingsUnsetAppLevel();
@@ -357,10 +262,10 @@ public slots:
     virtual void unsetWatermarkOpacity();
 
     // Output location and tiling grid.
-    bool setOutputFile();
-    void setOutput(const QString& path);
-    virtual void setOutputDestination(const QString& destination);
-    void setOutputIndex(const QString& index);
+    bool setOutputFile() override;
+    void setOutput(const QString& path) override;
+    void setOutputDestination(const QString& destination) override;
+    void setOutputIndex(const QString& index) override;
     bool setTileSize(const QSize& size);
     void unsetExplicitTileSize();
     bool setTilingBox(const QString& text);
@@ -373,7 +278,7 @@ public slots:
     void unsetExplicitTilingWkt();
 
 private:
-    void setSparseOutput(SparseOutput sparse) { setSparse(sparse); }
+    void setSparseOutput(SparseOutput sparse) override { setSparse(sparse); }
     // Setter helpers shared by the three quality settings.
     void applyQuality(int quality, int& member, int (TilingJob::*write)(int));
     // False while the task's render thread holds the job.

@@ -1,5 +1,7 @@
 #pragma once
-// The models of the placeholders: no rows, no data, nothing to set.
+// The models of the placeholders: no rows, no data, nothing to set. Over a
+// plain Qt model, or over a service's interface that derives from one
+// (EmptyModel<SomeServiceInterface>, EmptyTable<SomeServiceInterface>).
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
@@ -16,11 +18,14 @@ public:
     bool setData(const QModelIndex&, const QVariant&, int = Qt::EditRole) override { return false; }
 };
 
-using EmptyListModel = EmptyModel<QAbstractListModel>;
-
-class EmptyTableModel : public EmptyModel<QAbstractTableModel> {
+// A table: no columns either.
+template <class Model>
+class EmptyTable : public EmptyModel<Model> {
 public:
-    using EmptyModel<QAbstractTableModel>::EmptyModel;
+    using EmptyModel<Model>::EmptyModel;
 
     int columnCount(const QModelIndex& = QModelIndex()) const override { return 0; }
 };
+
+using EmptyListModel = EmptyModel<QAbstractListModel>;
+using EmptyTableModel = EmptyTable<QAbstractTableModel>;

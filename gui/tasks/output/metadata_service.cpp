@@ -16,7 +16,7 @@ const std::array<const char*, RowCount> kRowTexts{"Name", "Description", "Attrib
 
 }  // namespace
 
-MetadataService::MetadataService(QObject* parent) : QAbstractTableModel(parent), owner_(parent) {}
+MetadataService::MetadataService(QObject* parent) : MetadataServiceInterface(parent), owner_(parent) {}
 
 TilerService* MetadataService::tiler() const
 {

@@ -5,11 +5,11 @@
 //
 // Interface-thread model; the task is its parent and stays its task.
 
-#include <QAbstractTableModel>
+#include "tasks/output/metadata_service_interface.h"
 
 class TilerService;
 
-class MetadataService : public QAbstractTableModel {
+class MetadataService : public MetadataServiceInterface {
     Q_OBJECT
 
 public:
@@ -24,7 +24,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // Views read every value again.
-    Q_INVOKABLE void resetModel();
+    void resetModel() override;
 
 private:
     bool validRow(const QModelIndex& index) const;

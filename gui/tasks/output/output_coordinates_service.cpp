@@ -30,7 +30,7 @@ QString firstMatch(const QString& text, const QString& pattern)
 }  // namespace
 
 OutputCoordinatesService::OutputCoordinatesService(QObject* parent, TilerService* tiler)
-    : QAbstractTableModel(parent), tiler_(tiler)
+    : OutputCoordinatesServiceInterface(parent), tiler_(tiler)
 {
     if (!tiler_) {
         if (auto* task = qobject_cast<Task*>(parent)) tiler_ = task->tiler();

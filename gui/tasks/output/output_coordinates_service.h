@@ -6,36 +6,17 @@
 // page found. As a list model it offers the national grids (presets 2..9).
 // Interface thread only.
 
-#include <QAbstractTableModel>
 #include <QString>
 
+#include "tasks/output/output_coordinates_service_interface.h"
 #include "tasks/output/output_coordinates_snapshot.h"
 
 class ErrorService;
 class SettingsService;
 class TilerService;
 
-class OutputCoordinatesService : public QAbstractTableModel {
+class OutputCoordinatesService : public OutputCoordinatesServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(int selectedProfile READ selectedProfile WRITE setSelectedProfile NOTIFY selectedProfileChanged)
-    Q_PROPERTY(int selectedTilingPreset READ selectedTilingPreset WRITE setSelectedTilingPreset NOTIFY
-                   selectedTilingPresetChanged)
-    Q_PROPERTY(int tileWidth READ tileWidth WRITE setTileWidth NOTIFY tileWidthChanged)
-    Q_PROPERTY(int tileHeight READ tileHeight WRITE setTileHeight NOTIFY tileHeightChanged)
-    Q_PROPERTY(QString tilingBox READ tilingBox WRITE setTilingBox NOTIFY tilingBoxChanged)
-    Q_PROPERTY(int resolutionType READ resolutionType WRITE setResolutionType NOTIFY resolutionTypeChanged)
-    Q_PROPERTY(int resolutionZoomLevel READ resolutionZoomLevel WRITE setResolutionZoomLevel NOTIFY
-                   resolutionZoomLevelChanged)
-    Q_PROPERTY(QString resolutionValue READ resolutionValue WRITE setResolutionValue NOTIFY resolutionValueChanged)
-    Q_PROPERTY(QString tilingEpsg READ tilingEpsg WRITE setTilingEpsg NOTIFY tilingEpsgChanged)
-    Q_PROPERTY(QString tilingWkt READ tilingWkt WRITE setTilingWkt NOTIFY tilingWktChanged)
-    Q_PROPERTY(bool centered READ centered WRITE setCentered NOTIFY centeredChanged)
-    Q_PROPERTY(QString epsgFromInput READ epsgFromInput)
-    Q_PROPERTY(QString wktFromInput READ wktFromInput)
-    Q_PROPERTY(QString wktCode READ wktCode)
-    Q_PROPERTY(QString wktName READ wktName)
-    Q_PROPERTY(QString wktDatum READ wktDatum)
-    Q_PROPERTY(QString wktToWgs84 READ wktToWgs84)
 
 public:
     enum Tabs { GlobalTab = 0, NationalTab = 1, RasterTab = 2, CustomTab = 3 };
@@ -53,66 +34,52 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int selectedProfile() const { return selectedProfile_; }
-    int selectedTilingPreset() const { return selectedTilingPreset_; }
-    int tileWidth() const { return tileWidth_; }
-    int tileHeight() const { return tileHeight_; }
-    QString tilingBox() const { return tilingBox_; }
-    int resolutionType() const { return resolutionType_; }
-    int resolutionZoomLevel() const { return resolutionZoomLevel_; }
-    QString resolutionValue() const { return resolutionValue_; }
-    QString tilingEpsg() const { return tilingEpsg_; }
-    QString tilingWkt() const { return tilingWkt_; }
-    bool centered() const { return centered_; }
-    QString epsgFromInput() const { return epsgFromInput_; }
-    QString wktFromInput() const { return wktFromInput_; }
-    QString wktCode() const { return wktCode_; }
-    QString wktName() const { return wktName_; }
-    QString wktDatum() const { return wktDatum_; }
-    QString wktToWgs84() const { return wktToWgs84_; }
+    int selectedProfile() const override { return selectedProfile_; }
+    int selectedTilingPreset() const override { return selectedTilingPreset_; }
+    int tileWidth() const override { return tileWidth_; }
+    int tileHeight() const override { return tileHeight_; }
+    QString tilingBox() const override { return tilingBox_; }
+    int resolutionType() const override { return resolutionType_; }
+    int resolutionZoomLevel() const override { return resolutionZoomLevel_; }
+    QString resolutionValue() const override { return resolutionValue_; }
+    QString tilingEpsg() const override { return tilingEpsg_; }
+    QString tilingWkt() const override { return tilingWkt_; }
+    bool centered() const override { return centered_; }
+    QString epsgFromInput() const override { return epsgFromInput_; }
+    QString wktFromInput() const override { return wktFromInput_; }
+    QString wktCode() const override { return wktCode_; }
+    QString wktName() const override { return wktName_; }
+    QString wktDatum() const override { return wktDatum_; }
+    QString wktToWgs84() const override { return wktToWgs84_; }
     int editedTab() const { return editedTab_; }
 
     // The resolution as the page shows it: six decimals in a field of nine,
     // trailing zeros and point dropped.
     static QString resolutionText(double resolution);
 
-signals:
-    void selectedProfileChanged();
-    void selectedTilingPresetChanged();
-    void tileWidthChanged();
-    void tileHeightChanged();
-    void tilingBoxChanged();
-    void resolutionTypeChanged();
-    void resolutionZoomLevelChanged();
-    void resolutionValueChanged();
-    void tilingEpsgChanged();
-    void tilingWktChanged();
-    void centeredChanged();
-    void uncheckAllButtons();
-
 public slots:
-    void setSelectedProfile(int profile);
-    void setSelectedTilingPreset(int preset);
-    void setTileWidth(int width);
-    void setTileHeight(int height);
-    void setTilingBox(const QString& box);
-    void setResolutionType(int type);
-    void setResolutionZoomLevel(int zoom);
-    void setResolutionValue(const QString& value);
-    void setTilingEpsg(const QString& epsg);
-    void setTilingWkt(const QString& wkt);
-    void setCentered(bool centered);
+    void setSelectedProfile(int profile) override;
+    void setSelectedTilingPreset(int preset) override;
+    void setTileWidth(int width) override;
+    void setTileHeight(int height) override;
+    void setTilingBox(const QString& box) override;
+    void setResolutionType(int type) override;
+    void setResolutionZoomLevel(int zoom) override;
+    void setResolutionValue(const QString& value) override;
+    void setTilingEpsg(const QString& epsg) override;
+    void setTilingWkt(const QString& wkt) override;
+    void setCentered(bool centered) override;
 
-    int preparePage();
+    int preparePage() override;
     int tabToOpen() const;
-    void prepareTab(int tab, bool setProfilesToTiler = true);
-    void prepareTab() {}
-    bool confirmSettings(int tab);
-    void cancelSettings();
+    void prepareTab(int tab, bool setProfilesToTiler = true) override;
+    void prepareTab() override {}
+    bool confirmSettings(int tab) override;
+    void cancelSettings() override;
     void unsetExplicitValues(int tab);
     void unsetExplicitValues() {}
-    void prepareWktDetails();
-    void openDialogSupportiveFiles();
+    void prepareWktDetails() override;
+    void openDialogSupportiveFiles() override;
 
 private:
     // The grid values of the Pixels and Custom tabs as the job gives them.

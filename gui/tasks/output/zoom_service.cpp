@@ -4,7 +4,7 @@
 #include "tasks/model_roles.h"
 #include "tasks/task.h"
 
-ZoomService::ZoomService(QObject* parent, SourceService* sources) : QAbstractTableModel(parent), sources_(sources)
+ZoomService::ZoomService(QObject* parent, SourceService* sources) : ZoomServiceInterface(parent), sources_(sources)
 {
     if (!sources_) {
         if (auto* task = qobject_cast<Task*>(parent)) sources_ = task->sources();

@@ -6,12 +6,12 @@
 // each Source, moves through the task's input list; nothing here writes the
 // job itself. Interface thread only.
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QMap>
 #include <QStringList>
 
 #include "sources/inputs/source/source.h"
+#include "tasks/output/zoom_service_interface.h"
 
 class SourceService;
 
@@ -22,17 +22,8 @@ struct ZoomGroup {
     QList<Source*> sources;  // ascending list position
 };
 
-class ZoomService : public QAbstractTableModel {
+class ZoomService : public ZoomServiceInterface {
     Q_OBJECT
-    Q_PROPERTY(Source* selected READ selected WRITE setSelected NOTIFY selectedChanged)
-    Q_PROPERTY(QStringList tabs READ tabs NOTIFY tabsChanged)
-    Q_PROPERTY(int lowestSelectionIndex READ lowestSelectionIndex NOTIFY lowestSelectionIndexChanged)
-    Q_PROPERTY(int highestSelectionIndex READ highestSelectionIndex NOTIFY highestSelectionIndexChanged)
-    Q_PROPERTY(int minZoom READ minZoom WRITE setMinZoom NOTIFY minZoomChanged)
-    Q_PROPERTY(int maxZoom READ maxZoom WRITE setMaxZoom NOTIFY maxZoomChanged)
-    Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
-    Q_PROPERTY(bool unselectOnTabChange READ unselectOnTabChange WRITE setUnselectOnTabChange NOTIFY
-                   unselectOnTabChangeChanged)
 
 public:
     enum Roles {
@@ -54,43 +45,32 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QHash<int, QByteArray> roleNames() const override;
-    Q_INVOKABLE QVariant headerData(int section, Qt::Orientation orientation,
-                                    int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    Source* selected() const;
-    QStringList tabs() const;
-    int lowestSelectionIndex() const;
-    int highestSelectionIndex() const;
-    int minZoom() const;
-    int maxZoom() const;
-    int currentTab() const { return currentTab_; }
-    bool unselectOnTabChange() const { return unselectOnTabChange_; }
+    Source* selected() const override;
+    QStringList tabs() const override;
+    int lowestSelectionIndex() const override;
+    int highestSelectionIndex() const override;
+    int minZoom() const override;
+    int maxZoom() const override;
+    int currentTab() const override { return currentTab_; }
+    bool unselectOnTabChange() const override { return unselectOnTabChange_; }
     const QList<ZoomGroup>& groups() const { return groups_; }
 
-signals:
-    void selectedChanged();
-    void tabsChanged();
-    void lowestSelectionIndexChanged();
-    void highestSelectionIndexChanged();
-    void minZoomChanged();
-    void maxZoomChanged();
-    void currentTabChanged();
-    void unselectOnTabChangeChanged();
-
 public slots:
-    void setSelected(Source* source);
+    void setSelected(Source* source) override;
     void unselectOne(Source* source);
-    void unselectAll();
-    void regenerateTable();
-    void moveUp(int step = 1);
-    void moveDown(int step = 1);
-    void updateRows(Source* source = nullptr);
-    void setMinZoom(int minZoom);
-    void setMaxZoom(int maxZoom);
-    void createZoomGroups();
+    void unselectAll() override;
+    void regenerateTable() override;
+    void moveUp(int step = 1) override;
+    void moveDown(int step = 1) override;
+    void updateRows(Source* source = nullptr) override;
+    void setMinZoom(int minZoom) override;
+    void setMaxZoom(int maxZoom) override;
+    void createZoomGroups() override;
     void recalcZoomGroups();
-    void setCurrentTab(int currentTab);
-    void setUnselectOnTabChange(bool unselectOnTabChange);
+    void setCurrentTab(int currentTab) override;
+    void setUnselectOnTabChange(bool unselectOnTabChange) override;
 
 private slots:
     int visibilityToCurrentViewIndex(int visibility);

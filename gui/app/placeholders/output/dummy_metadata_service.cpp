@@ -2,7 +2,7 @@
 
 #include "tasks/model_roles.h"
 
-DummyMetadataService::DummyMetadataService(QObject* parent) : EmptyTableModel(parent) {}
+DummyMetadataService::DummyMetadataService(QObject* parent) : EmptyTable(parent) {}
 
 QHash<int, QByteArray> DummyMetadataService::roleNames() const { return metadataServiceRoles(); }
 

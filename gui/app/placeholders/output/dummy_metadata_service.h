@@ -1,11 +1,11 @@
 #pragma once
 // Stands for the MetadataService of the task being edited while no task is
-// selected: the same names for QML, neutral reads, writes that keep nothing,
-// signals that are never emitted, calls that do nothing.
+// selected: the pages' view of it, an empty table whose calls do nothing.
 
 #include "app/placeholders/empty_model.h"
+#include "tasks/output/metadata_service_interface.h"
 
-class DummyMetadataService : public EmptyTableModel {
+class DummyMetadataService : public EmptyTable<MetadataServiceInterface> {
     Q_OBJECT
 
 public:
@@ -13,5 +13,5 @@ public:
 
     QHash<int, QByteArray> roleNames() const override;
 
-    Q_INVOKABLE void resetModel();
+    void resetModel() override;
 };

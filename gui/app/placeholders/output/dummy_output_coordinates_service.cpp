@@ -2,6 +2,6 @@
 
 #include "tasks/model_roles.h"
 
-DummyOutputCoordinatesService::DummyOutputCoordinatesService(QObject* parent) : EmptyTableModel(parent) {}
+DummyOutputCoordinatesService::DummyOutputCoordinatesService(QObject* parent) : EmptyTable(parent) {}
 
 QHash<int, QByteArray> DummyOutputCoordinatesService::roleNames() const { return outputCoordinatesServiceRoles(); }

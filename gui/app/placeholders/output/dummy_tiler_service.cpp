@@ -1,6 +1,6 @@
 #include "app/placeholders/output/dummy_tiler_service.h"
 
-DummyTilerService::DummyTilerService(QObject* parent) : QObject(parent) {}
+DummyTilerService::DummyTilerService(QObject* parent) : TilerServiceInterface(parent) {}
 
 bool DummyTilerService::setOutputFile() { return false; }
 

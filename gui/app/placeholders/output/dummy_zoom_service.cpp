@@ -2,7 +2,7 @@
 
 #include "tasks/model_roles.h"
 
-DummyZoomService::DummyZoomService(QObject* parent) : EmptyTableModel(parent) {}
+DummyZoomService::DummyZoomService(QObject* parent) : EmptyTable(parent) {}
 
 QHash<int, QByteArray> DummyZoomService::roleNames() const { return zoomServiceRoles(); }
 

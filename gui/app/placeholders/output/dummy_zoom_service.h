@@ -1,62 +1,40 @@
 #pragma once
 // Stands for the ZoomService of the task being edited while no task is
-// selected: the same names for QML, neutral reads, writes that keep nothing,
-// signals that are never emitted, calls that do nothing.
-
-#include <QString>
-#include <QStringList>
+// selected: the pages' view of it, with an empty table, neutral reads, writes
+// that keep nothing, signals that are never emitted and calls that do nothing.
 
 #include "app/placeholders/empty_model.h"
-#include "sources/inputs/source/source.h"
+#include "tasks/output/zoom_service_interface.h"
 
-class DummyZoomService : public EmptyTableModel {
+class DummyZoomService : public EmptyTable<ZoomServiceInterface> {
     Q_OBJECT
-    Q_PROPERTY(Source* selected READ selected WRITE setDummySource NOTIFY selectedChanged)
-    Q_PROPERTY(QStringList tabs READ tabs NOTIFY tabsChanged)
-    Q_PROPERTY(int lowestSelectionIndex READ lowestSelectionIndex NOTIFY lowestSelectionIndexChanged)
-    Q_PROPERTY(int highestSelectionIndex READ highestSelectionIndex NOTIFY highestSelectionIndexChanged)
-    Q_PROPERTY(int minZoom READ minZoom WRITE setDummyInt NOTIFY minZoomChanged)
-    Q_PROPERTY(int maxZoom READ maxZoom WRITE setDummyInt NOTIFY maxZoomChanged)
-    Q_PROPERTY(int currentTab READ currentTab WRITE setDummyInt NOTIFY currentTabChanged)
-    Q_PROPERTY(bool unselectOnTabChange READ unselectOnTabChange WRITE setDummyBool NOTIFY unselectOnTabChangeChanged)
 
 public:
     explicit DummyZoomService(QObject* parent = nullptr);
 
-    Source* selected() const { return nullptr; }
-    QStringList tabs() const { return QStringList(); }
-    int lowestSelectionIndex() const { return 0; }
-    int highestSelectionIndex() const { return 0; }
-    int minZoom() const { return 0; }
-    int maxZoom() const { return 0; }
-    int currentTab() const { return 0; }
-    bool unselectOnTabChange() const { return false; }
+    Source* selected() const override { return nullptr; }
+    QStringList tabs() const override { return QStringList(); }
+    int lowestSelectionIndex() const override { return 0; }
+    int highestSelectionIndex() const override { return 0; }
+    int minZoom() const override { return 0; }
+    int maxZoom() const override { return 0; }
+    int currentTab() const override { return 0; }
+    bool unselectOnTabChange() const override { return false; }
 
     QHash<int, QByteArray> roleNames() const override;
-    Q_INVOKABLE QVariant headerData(int section, Qt::Orientation orientation,
-                                int role = Qt::DisplayRole) const override;
-
-signals:
-    void selectedChanged();
-    void tabsChanged();
-    void lowestSelectionIndexChanged();
-    void highestSelectionIndexChanged();
-    void minZoomChanged();
-    void maxZoomChanged();
-    void currentTabChanged();
-    void unselectOnTabChangeChanged();
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 public slots:
-    void setDummySource(Source*) {}
-    void setDummyInt(int) {}
-    void setDummyBool(bool) {}
+    void setSelected(Source*) override {}
+    void setMinZoom(int) override {}
+    void setMaxZoom(int) override {}
+    void setCurrentTab(int) override {}
+    void setUnselectOnTabChange(bool) override {}
 
-    // The calls of the pages: nothing happens, the answers are neutral.
-public slots:
-    void createZoomGroups() {}
-    void moveDown(int = 1) {}
-    void moveUp(int = 1) {}
-    void regenerateTable() {}
-    void unselectAll() {}
-    void updateRows(Source* = nullptr) {}
+    void createZoomGroups() override {}
+    void moveDown(int = 1) override {}
+    void moveUp(int = 1) override {}
+    void regenerateTable() override {}
+    void unselectAll() override {}
+    void updateRows(Source* = nullptr) override {}
 };

@@ -59,7 +59,9 @@ TEST(Placeholders, ReadNeutralKeepNoWriteAndEmitNothing)
         std::unique_ptr<QObject> object(row.create(nullptr));
         const QMetaObject* meta = object->metaObject();
         ASSERT_STREQ(meta->className(), row.className);
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        // Its own properties and those of the interface it implements; Qt's
+        // models add none to QObject's.
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
             expectNeutral(*object, property);
             if (!property.isWritable() || !otherValue(property).isValid()) continue;
