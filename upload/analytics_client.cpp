@@ -4,7 +4,10 @@
 #include <QLocale>
 #include <QNetworkReply>
 #include <QSettings>
+#include <QTimer>
 #include <QVariantMap>
+
+#include <utility>
 
 #include "app/identity/app_identity.h"
 #include "app/settings/settings_store.h"
@@ -50,7 +53,29 @@ void AnalyticsClient::sendEvent(QString event_name)
     };
     const QByteArray body = analytics::eventBody(clientID(), event_name, params);
     QNetworkReply* reply = analytics::postEvent(*network_, endpoint, body, userAgent_);
+    unsent_.insert(reply);
+    connect(reply, &QNetworkReply::uploadProgress, this, [this, reply](qint64 sent, qint64 total) {
+        if (sent == total) markSent(reply);
+    });
     connect(reply, &QNetworkReply::finished, this, &AnalyticsClient::handleResponse);
+}
+
+void AnalyticsClient::whenPostsSent(std::function<void()> done, int limitMs)
+{
+    whenSent_ = std::move(done);
+    if (unsent_.isEmpty()) return callWhenSent();
+    QTimer::singleShot(limitMs, this, &AnalyticsClient::callWhenSent);
+}
+
+void AnalyticsClient::markSent(QNetworkReply* reply)
+{
+    unsent_.remove(reply);
+    if (unsent_.isEmpty()) callWhenSent();
+}
+
+void AnalyticsClient::callWhenSent()
+{
+    if (auto done = std::exchange(whenSent_, nullptr)) done();
 }
 
 QString AnalyticsClient::clientID()
@@ -64,5 +89,7 @@ QString AnalyticsClient::clientID()
 
 void AnalyticsClient::handleResponse()
 {
-    analytics::releaseReply(qobject_cast<QNetworkReply*>(sender()));
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    markSent(reply);
+    analytics::releaseReply(reply);
 }

@@ -7,6 +7,13 @@
 #include "upload/package_uploader.h"
 #include "upload/upload_configuration.h"
 
+namespace {
+
+// How long the end of the program waits for usage events to be written.
+constexpr int kEventPostLimitMs = 3000;
+
+}  // namespace
+
 VelmoraUpload::VelmoraUpload(QObject* parent)
     : QObject(parent), uploader_(new PackageUploader(this)), analytics_(new AnalyticsClient(this))
 {
@@ -77,5 +84,7 @@ void VelmoraUpload::operationError(QString errorMessage)
 void VelmoraUpload::finish(int returnCode)
 {
     finished_ = true;
-    emit operationFinished(returnCode);
+    // The upload's event may still be on its way out when a small file is
+    // done; the end waits for it to be written, never for the answer.
+    analytics_->whenPostsSent([this, returnCode] { emit operationFinished(returnCode); }, kEventPostLimitMs);
 }

@@ -61,6 +61,22 @@ TEST(UploadEvents, FirstRunStoresTheClientIdAndTheNextRunSendsItAgain)
     EXPECT_NE(sent.value("batch_id"), params(bodies.at(1)).value("batch_id"));
 }
 
+// An upload that fails at once, its cloud refusing the connection, ends the
+// program a moment after the event was posted: the event still arrives.
+TEST(UploadEvents, AnUploadThatFailsAtOnceStillSendsItsEvent)
+{
+    LoopbackCloud cloud;
+    UploadEnvironment environment;
+    cloud.configure(environment);
+    environment.setSetting(QStringLiteral("services/cloudSite"), QStringLiteral("http://127.0.0.1:1"));
+    environment.setSetting(QStringLiteral("services/ingest"), QStringLiteral("http://127.0.0.1:1/v1"));
+    const QString file = uploadtest::makeMbtiles(environment.filePath("world.mbtiles"), 1000);
+    for (int run = 0; run < 5; ++run) {
+        EXPECT_EQ(uploadOnce(environment, file, "en_US.UTF-8").exitCode, 1);
+        EXPECT_EQ(cloud.events().size(), run + 1);
+    }
+}
+
 TEST(UploadEvents, NoCollectorAddressMeansNoEvent)
 {
     LoopbackCloud cloud;
