@@ -1,6 +1,6 @@
 #pragma once
-// The models of the placeholders: no rows, no data, nothing to set. Over a
-// plain Qt model, or over a service's interface that derives from one
+// The models of the placeholders: no rows, no data, nothing to set, over the
+// service's interface that derives from a Qt model
 // (EmptyModel<SomeServiceInterface>, EmptyTable<SomeServiceInterface>).
 
 #include <QAbstractListModel>
@@ -26,6 +26,3 @@ public:
 
     int columnCount(const QModelIndex& = QModelIndex()) const override { return 0; }
 };
-
-using EmptyListModel = EmptyModel<QAbstractListModel>;
-using EmptyTableModel = EmptyTable<QAbstractTableModel>;

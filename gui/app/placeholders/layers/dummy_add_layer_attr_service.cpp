@@ -2,6 +2,6 @@
 
 #include "tasks/model_roles.h"
 
-DummyAddLayerAttrService::DummyAddLayerAttrService(QObject* parent) : EmptyModel(parent) {}
+DummyAddLayerAttrService::DummyAddLayerAttrService(QObject* parent) : EmptyTable(parent) {}
 
 QHash<int, QByteArray> DummyAddLayerAttrService::roleNames() const { return addLayerAttributesServiceRoles(); }

@@ -6,7 +6,7 @@
 #include "app/placeholders/empty_model.h"
 #include "tasks/layers/add_layer_attributes_service_interface.h"
 
-class DummyAddLayerAttrService : public EmptyModel<AddLayerAttributesServiceInterface> {
+class DummyAddLayerAttrService : public EmptyTable<AddLayerAttributesServiceInterface> {
     Q_OBJECT
 
 public:
@@ -15,7 +15,6 @@ public:
     int rows() const override { return 0; }
     bool hasSelectedRows() const override { return false; }
 
-    int columnCount(const QModelIndex& = QModelIndex()) const override { return 0; }
     QHash<int, QByteArray> roleNames() const override;
 
     // The calls of the pages: nothing happens, the answers are neutral.

@@ -2,6 +2,6 @@
 
 #include "tasks/model_roles.h"
 
-DummyAddSourceLayerService::DummyAddSourceLayerService(QObject* parent) : EmptyModel(parent) {}
+DummyAddSourceLayerService::DummyAddSourceLayerService(QObject* parent) : EmptyTable(parent) {}
 
 QHash<int, QByteArray> DummyAddSourceLayerService::roleNames() const { return addSourceLayerServiceRoles(); }

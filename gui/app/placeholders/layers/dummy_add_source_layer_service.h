@@ -6,7 +6,7 @@
 #include "app/placeholders/empty_model.h"
 #include "tasks/layers/add_source_layer_service_interface.h"
 
-class DummyAddSourceLayerService : public EmptyModel<AddSourceLayerServiceInterface> {
+class DummyAddSourceLayerService : public EmptyTable<AddSourceLayerServiceInterface> {
     Q_OBJECT
 
 public:
@@ -15,7 +15,6 @@ public:
     bool hasSelected() const override { return false; }
     int rows() const override { return 0; }
 
-    int columnCount(const QModelIndex& = QModelIndex()) const override { return 0; }
     QHash<int, QByteArray> roleNames() const override;
 
     // The calls of the pages: nothing happens.

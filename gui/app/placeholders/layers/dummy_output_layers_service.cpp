@@ -2,6 +2,6 @@
 
 #include "tasks/model_roles.h"
 
-DummyOutputLayersService::DummyOutputLayersService(QObject* parent) : EmptyModel(parent) {}
+DummyOutputLayersService::DummyOutputLayersService(QObject* parent) : EmptyTable(parent) {}
 
 QHash<int, QByteArray> DummyOutputLayersService::roleNames() const { return outputLayersServiceRoles(); }

@@ -6,7 +6,7 @@
 #include "app/placeholders/empty_model.h"
 #include "tasks/layers/output_layers_service_interface.h"
 
-class DummyOutputLayersService : public EmptyModel<OutputLayersServiceInterface> {
+class DummyOutputLayersService : public EmptyTable<OutputLayersServiceInterface> {
     Q_OBJECT
 
 public:
@@ -15,7 +15,6 @@ public:
     OutputVectorLayer* selected() const override { return nullptr; }
     FocusOn focus() const override { return OutputLayer; }
 
-    int columnCount(const QModelIndex& = QModelIndex()) const override { return 0; }
     QHash<int, QByteArray> roleNames() const override;
 
 public slots:

@@ -3,7 +3,7 @@
 #include "app/placeholders/placeholder_roles.h"
 
 DummySearchSourceService::DummySearchSourceService(QObject* parent)
-    : EmptyModel<SearchSourceServiceInterface>(parent)
+    : EmptyTable<SearchSourceServiceInterface>(parent)
 {
 }
 

@@ -8,7 +8,7 @@
 #include "app/placeholders/empty_model.h"
 #include "sources/inputs/list/search_source_service_interface.h"
 
-class DummySearchSourceService : public EmptyModel<SearchSourceServiceInterface> {
+class DummySearchSourceService : public EmptyTable<SearchSourceServiceInterface> {
     Q_OBJECT
 
 public:
@@ -19,7 +19,6 @@ public:
     QString lastSearch() const override { return QStringLiteral(""); }
     bool active() const override { return false; }
 
-    int columnCount(const QModelIndex& = QModelIndex()) const override { return 0; }
     QHash<int, QByteArray> roleNames() const override;
 
 public slots:
