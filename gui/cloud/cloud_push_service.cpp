@@ -15,9 +15,6 @@
 
 namespace {
 
-// Equal when the difference is negligible next to both values (0 equals only 0).
-bool fuzzyEqual(double a, double b) { return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b)); }
-
 template <class T, class Signal>
 void store(CloudPushService* service, T& member, const T& value, Signal changed)
 {
@@ -29,7 +26,7 @@ void store(CloudPushService* service, T& member, const T& value, Signal changed)
 void storeDouble(CloudPushService* service, double& member, double value,
                  void (CloudPushService::*changed)(double))
 {
-    if (fuzzyEqual(member, value)) return;
+    if (qFuzzyCompare(member, value)) return;
     member = value;
     emit(service->*changed)(value);
 }

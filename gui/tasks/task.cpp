@@ -12,12 +12,6 @@
 
 namespace {
 
-// Doubles count as equal when |a - b| * 10^12 <= min(|a|, |b|).
-bool fuzzyEqual(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
-
 // Namespace holds no state, so a local one answers as the registered one.
 QString newSessionId() { return Namespace().sessionId(); }
 
@@ -139,28 +133,28 @@ void Task::setTilesetTitle(const QString& title)
 
 void Task::setProcessingDone(double done)
 {
-    if (fuzzyEqual(processingDone_, done)) return;
+    if (qFuzzyCompare(processingDone_, done)) return;
     processingDone_ = done;
     emit processingProgressChanged();
 }
 
 void Task::setProcessingTotal(double total)
 {
-    if (fuzzyEqual(processingTotal_, total)) return;
+    if (qFuzzyCompare(processingTotal_, total)) return;
     processingTotal_ = total;
     emit processingProgressChanged();
 }
 
 void Task::setUploadingDone(double done)
 {
-    if (fuzzyEqual(uploadingDone_, done)) return;
+    if (qFuzzyCompare(uploadingDone_, done)) return;
     uploadingDone_ = done;
     emit uploadingProgressChanged();
 }
 
 void Task::setUploadingTotal(double total)
 {
-    if (fuzzyEqual(uploadingTotal_, total)) return;
+    if (qFuzzyCompare(uploadingTotal_, total)) return;
     uploadingTotal_ = total;
     emit uploadingProgressChanged();
 }

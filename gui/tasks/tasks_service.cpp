@@ -39,7 +39,7 @@ QString withError(const char* pattern, const QString& message)
     return QString::fromLatin1(pattern).replace(QStringLiteral("<error_msg>"), message);
 }
 
-QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+QString timestampNow() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
 // The path an output will have, with links and ".." resolved as far as the
 // folders exist, so that two spellings of one file compare equal.
@@ -478,11 +478,11 @@ QString TasksService::otherTaskWithOutput(const Task* task) const
 
 bool TasksService::startProcessing(Task* task)
 {
-    task->setProcessingStart(now());
+    task->setProcessingStart(timestampNow());
     if (task->workflow() == Task::Rendering) {
         const QString other = otherTaskWithOutput(task);
         if (!other.isEmpty()) {
-            task->setProcessingEnd(now());
+            task->setProcessingEnd(timestampNow());
             task->setReportSection(Task::SectionProcessingStatus,
                                    withError(kProcessingFailed,
                                              tr("The output %1 is the output of the task %2 in the list.")
@@ -539,7 +539,7 @@ void TasksService::startUpload()
         cloudPushService_->setTilesetTitle(running_->tilesetTitle());
         cloudPushService_->setOutputFile(running_->uploadOutputFile());
     }
-    running_->setUploadingStart(now());
+    running_->setUploadingStart(timestampNow());
     running_->setUploadingDone(0);
     running_->setUploadingTotal(0);
     if (!cloudPushService_) return;
@@ -581,7 +581,7 @@ void TasksService::endTask()
 void TasksService::onProcessingFinished()
 {
     if (!running_) return;
-    running_->setProcessingEnd(now());
+    running_->setProcessingEnd(timestampNow());
     if (running_->workflow() == Task::Rendering)
         running_->sources()->insertOutputSource(running_->tiler()->output(), false);
     running_->setReportSection(Task::SectionProcessingStatus, QString::fromLatin1(kProcessingSucceeded));
@@ -596,7 +596,7 @@ void TasksService::onProcessingFinished()
 void TasksService::onProcessingFailed()
 {
     if (!running_) return;
-    running_->setProcessingEnd(now());
+    running_->setProcessingEnd(timestampNow());
     QString message = QStringLiteral("<error_msg>");
     const bool cancelling = running_->isCancelling();
     if (running_->workflow() == Task::Rendering) {
@@ -619,7 +619,7 @@ void TasksService::onProcessingFailed()
 void TasksService::onUploadingFinished()
 {
     if (!running_) return;
-    running_->setUploadingEnd(now());
+    running_->setUploadingEnd(timestampNow());
     if (running_->isCancelling()) {
         running_->setReportSection(Task::SectionUploadStatus,
                                    withError(kUploadFailed, QStringLiteral("Upload cancelled by user<br>")));
@@ -640,7 +640,7 @@ void TasksService::onUploadingFinished()
 void TasksService::onUploadingFailed()
 {
     if (!running_) return;
-    running_->setUploadingEnd(now());
+    running_->setUploadingEnd(timestampNow());
     // The push service's error is rich text already (links, escaped outside texts).
     const QString error = cloudPushService_ ? cloudPushService_->errorMsg() : QString();
     running_->setReportSection(Task::SectionUploadStatus, withError(kUploadFailed, error));
@@ -651,7 +651,7 @@ void TasksService::onUploadingFailed()
 void TasksService::onUploadingCancelled()
 {
     if (!running_) return;
-    running_->setUploadingEnd(now());
+    running_->setUploadingEnd(timestampNow());
     running_->setReportSection(Task::SectionUploadStatus,
                                withError(kUploadFailed, QStringLiteral("Upload cancelled by user<br>")));
     running_->setStatus(Task::StateCancelled);

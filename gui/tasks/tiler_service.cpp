@@ -168,16 +168,10 @@ void TilerService::readOutput()
     emit outputDestinationChanged(outputDestination_);
 }
 
-namespace {
-
-bool fuzzyEqual(double a, double b) { return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b)); }
-
-}  // namespace
-
 void TilerService::copyRetinaFromJob()
 {
     const double scale = job_->scale();
-    retina_ = !fuzzyEqual(scale, 1.0);
+    retina_ = !qFuzzyCompare(scale, 1.0);
     retinaScale_ = retina_ ? scale : 2.0;
 }
 
@@ -772,14 +766,14 @@ bool TilerService::validateRetinaScale(double scale) const
     const QSize size = tileSize();
     const double width = size.width() * scale;
     const double height = size.height() * scale;
-    return std::fmod(width, 2.0) == 0.0 && !fuzzyEqual(scale, 1.0) &&
+    return std::fmod(width, 2.0) == 0.0 && !qFuzzyCompare(scale, 1.0) &&
            isValidTileSize(static_cast<int>(width), static_cast<int>(height));
 }
 
 void TilerService::setRetinaScale(double scale)
 {
     if (jobLocked()) return;
-    if (fuzzyEqual(scale, retinaScale_)) return;
+    if (qFuzzyCompare(scale, retinaScale_)) return;
     if (validateRetinaScale(scale)) {
         retinaScale_ = scale;
         if (retina_) job_->setScale(scale);

@@ -26,8 +26,8 @@ const std::string kMerger = VELMORA_MERGE_PATH;
 // The same merger built with the test pause (VELMORA_MERGE_TEST_PAUSE).
 const std::string kPausedMerger = VELMORA_PAUSED_MERGE_PATH;
 
-const Area kBaseArea{-40, 0, 40, 60};
-const Area kDetailArea{0, -20, 60, 40};
+const Area kProgramBaseArea{-40, 0, 40, 60};
+const Area kProgramDetailArea{0, -20, 60, 40};
 const Area kSecondDetailArea{-60, -60, 0, 0};
 
 class MergeProgram : public testing::Test {
@@ -37,7 +37,7 @@ protected:
     {
         return colourStore(folder, name, area, colour, options);
     }
-    std::string base() { return store("base.mbtiles", kBaseArea, {200, 30, 30}, {"-f", "jpg", "-zoom", "2", "4"}); }
+    std::string base() { return store("base.mbtiles", kProgramBaseArea, {200, 30, 30}, {"-f", "jpg", "-zoom", "2", "4"}); }
     std::string detail(const std::string& name, const Area& area, int maxZoom)
     {
         return store(name, area, {30, 30, 200, 128}, {"-f", "png32", "-zoom", "2", std::to_string(maxZoom)});
@@ -49,9 +49,9 @@ protected:
 TEST_F(MergeProgram, UsageTextAndExitStatus)
 {
     const std::string basePath = base();
-    const std::string detailPath = detail("detail.mbtiles", kDetailArea, 5);
+    const std::string detailPath = detail("detail.mbtiles", kProgramDetailArea, 5);
     const std::string baselayer =
-        store("baselayer.mbtiles", kDetailArea, {30, 30, 200}, {"-f", "jpg", "-zoom", "2", "5"});
+        store("baselayer.mbtiles", kProgramDetailArea, {30, 30, 200}, {"-f", "jpg", "-zoom", "2", "5"});
     const std::string missing = folder.file("missing.mbtiles");
     const auto metadataBefore = metadataOf(basePath);
     const std::string usage =
@@ -99,7 +99,7 @@ TEST_F(MergeProgram, UsageTextAndExitStatus)
 TEST_F(MergeProgram, MergesEveryDetailWithAProgressLineEach)
 {
     const std::string basePath = base();
-    const std::string first = detail("first.mbtiles", kDetailArea, 5);
+    const std::string first = detail("first.mbtiles", kProgramDetailArea, 5);
     const std::string second = detail("second.mbtiles", kSecondDetailArea, 6);
     const fixtures::ProgramResult result = runProgram(kMerger, {"-P", "2", basePath, first, second});
     ASSERT_EQ(result.status, 0) << result.errors;
@@ -120,8 +120,8 @@ TEST_F(MergeProgram, UpperCaseGeoPackageBaseIsMergedAsAGeoPackage)
 {
     const std::string basePath = folder.file("BASE.GPKG");
     const std::string detailPath = folder.file("DETAIL.GPKG");
-    std::filesystem::rename(store("base.gpkg", kBaseArea, {200, 30, 30}, {"-f", "jpg", "-zoom", "2", "4"}), basePath);
-    std::filesystem::rename(store("detail.gpkg", kDetailArea, {30, 30, 200, 128}, {"-f", "png32", "-zoom", "2", "5"}),
+    std::filesystem::rename(store("base.gpkg", kProgramBaseArea, {200, 30, 30}, {"-f", "jpg", "-zoom", "2", "4"}), basePath);
+    std::filesystem::rename(store("detail.gpkg", kProgramDetailArea, {30, 30, 200, 128}, {"-f", "png32", "-zoom", "2", "5"}),
                             detailPath);
     const fixtures::ProgramResult result = runProgram(kMerger, {basePath, detailPath});
     ASSERT_EQ(result.status, 0) << result.errors;
@@ -157,7 +157,7 @@ bool killWhilePaused(const std::vector<std::string>& arguments, const char* paus
 TEST_F(MergeProgram, KilledMidwayLeavesAConsistentBase)
 {
     const std::string basePath = base();
-    const std::string first = detail("first.mbtiles", kDetailArea, 5);
+    const std::string first = detail("first.mbtiles", kProgramDetailArea, 5);
     const std::string second = detail("second.mbtiles", kSecondDetailArea, 6);
     const std::set<Address> firstTiles = addressesOf(first);
     Bounds expected = boundsOf(metadataOf(basePath).at("bounds"));
@@ -182,7 +182,7 @@ TEST_F(MergeProgram, KilledMidwayLeavesAConsistentBase)
 TEST_F(MergeProgram, InterruptMidwayKeepsTheCommittedDetailsOnly)
 {
     const std::string basePath = base();
-    const std::string first = detail("first.mbtiles", kDetailArea, 5);
+    const std::string first = detail("first.mbtiles", kProgramDetailArea, 5);
     const std::string second = detail("second.mbtiles", kSecondDetailArea, 6);
     const std::set<Address> firstTiles = addressesOf(first);
 

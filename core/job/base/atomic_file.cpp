@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kNameAttempts = 64;
+constexpr int kTemporaryNameAttempts = 64;
 
 std::string randomSuffix(std::mt19937& generator)
 {
@@ -26,7 +26,7 @@ std::string randomSuffix(std::mt19937& generator)
 FILE* createTemporaryBeside(const std::string& path, std::string* temporaryPath)
 {
     std::mt19937 generator{std::random_device{}()};
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         *temporaryPath = path + ".tmp-" + randomSuffix(generator);
         if (FILE* file = openFileUtf8(*temporaryPath, "wbx")) return file;
         if (errno != EEXIST) return nullptr;

@@ -17,7 +17,7 @@ constexpr double kLabSlopeDivisor = 0.12841854934601665;  // 3 (6/29)^2
 constexpr double kLabOffset = 0.13793103448275862;        // 4/29
 constexpr double kLabInverseThreshold = 0.20689655172413793;  // 6/29
 
-bool inRange(double value, double low, double high)
+bool withinRange(double value, double low, double high)
 {
     return value >= low && value <= high;  // false for NaN
 }
@@ -97,22 +97,22 @@ bool ColorCorrection::isIdentity() const
 
 bool isValidColorGamma(double gamma)
 {
-    return inRange(gamma, 0.01, 100.0);
+    return withinRange(gamma, 0.01, 100.0);
 }
 
 bool isValidColorContrast(double contrast)
 {
-    return inRange(contrast, -10.0, 100.0);
+    return withinRange(contrast, -10.0, 100.0);
 }
 
 bool isValidColorBias(double bias)
 {
-    return inRange(bias, 0.0, 1.0);
+    return withinRange(bias, 0.0, 1.0);
 }
 
 bool isValidColorSaturation(double saturation)
 {
-    return inRange(saturation, 0.0, 100.0);
+    return withinRange(saturation, 0.0, 100.0);
 }
 
 bool isValidColorCorrection(const ColorCorrection& correction)

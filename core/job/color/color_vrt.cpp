@@ -35,7 +35,7 @@ std::string formatExact(double value)
     return std::string(text, result.ptr);
 }
 
-std::optional<double> parseNumber(const char* text)
+std::optional<double> parseColorNumber(const char* text)
 {
     const char* end = text + std::strlen(text);
     double value = 0.0;
@@ -152,7 +152,7 @@ int colorCorrectionFromArguments(CSLConstList arguments, ColorCorrection* correc
     for (const auto& [name, field] : argumentFields(parsed)) {
         const char* text = CSLFetchNameValue(arguments, name);
         if (!text) continue;
-        const std::optional<double> value = parseNumber(text);
+        const std::optional<double> value = parseColorNumber(text);
         if (!value) return -1;
         *field = *value;
     }

@@ -58,7 +58,7 @@ bool sameSrs(const OGRSpatialReference* first, const OGRSpatialReference* second
     return first && second && first->IsSame(second);
 }
 
-SrsOwner wgs84Srs()
+SrsOwner wgs84SrsOwner()
 {
     SrsOwner srs = makeSrs();
     srs->SetWellKnownGeogCS("WGS84");
@@ -88,7 +88,7 @@ std::optional<Bounds> footprintBox(const Input& input, std::optional<double> ble
 // target a box across the antimeridian comes back with minX > maxX.
 int transformBox(const Bounds& box, const OGRSpatialReference& target, Bounds* out)
 {
-    const SrsOwner wgs84 = wgs84Srs();
+    const SrsOwner wgs84 = wgs84SrsOwner();
     if (wgs84->IsSame(&target)) {
         *out = box;
         return 0;

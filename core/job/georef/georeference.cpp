@@ -13,10 +13,10 @@ namespace {
 
 constexpr GeoTransform kIdentityTransform = {0, 1, 0, 0, 0, 1};
 
-struct DatasetCloser {
+struct DatasetHandleCloser {
     void operator()(GDALDatasetH dataset) const { GDALClose(dataset); }
 };
-using DatasetOwner = std::unique_ptr<std::remove_pointer_t<GDALDatasetH>, DatasetCloser>;
+using DatasetHandleOwner = std::unique_ptr<std::remove_pointer_t<GDALDatasetH>, DatasetHandleCloser>;
 
 GDAL_GCP makePoint(double pixel, double line, double x, double y)
 {
@@ -266,7 +266,7 @@ PixelTransformer Georeference::createGcpTransformer(int width, int height, int o
     if (order < 0 || order > 3 || width <= 0 || height <= 0) return nullptr;
     GDALDriverH vrtDriver = GDALGetDriverByName("VRT");
     if (!vrtDriver) return nullptr;
-    DatasetOwner dataset(GDALCreate(vrtDriver, "", width, height, 0, GDT_Byte, nullptr));
+    DatasetHandleOwner dataset(GDALCreate(vrtDriver, "", width, height, 0, GDT_Byte, nullptr));
     if (!dataset) return nullptr;
     if (GDALSetGCPs(dataset.get(), gcps_.count(), gcps_.gcps(), "") != CE_None) return nullptr;
 

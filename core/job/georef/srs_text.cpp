@@ -16,7 +16,7 @@ namespace {
 // Larger files are not coordinate-system definitions.
 constexpr std::uintmax_t kMaxDefinitionFileSize = 1 << 20;
 
-const char* skipSpace(const char* text)
+const char* skipLeadingSpace(const char* text)
 {
     while (std::isspace(static_cast<unsigned char>(*text))) ++text;
     return text;
@@ -26,7 +26,7 @@ const char* skipSpace(const char* text)
 // ("/vsicurl/...") and anything with a scheme are never files here.
 std::optional<std::string> localDefinitionFile(const char* text)
 {
-    std::string path = skipSpace(text);
+    std::string path = skipLeadingSpace(text);
     if (path.rfind("ESRI::", 0) == 0) path.erase(0, 6);
     if (path.empty() || path.rfind("/vsi", 0) == 0 || path.find("://") != std::string::npos) {
         return std::nullopt;
@@ -64,7 +64,7 @@ OGRErr importDefinitionFile(OGRSpatialReference& srs, const std::string& path)
 
 OGRErr importUserSrs(OGRSpatialReference& srs, const char* text)
 {
-    if (!text || !*skipSpace(text)) return OGRERR_CORRUPT_DATA;
+    if (!text || !*skipLeadingSpace(text)) return OGRERR_CORRUPT_DATA;
     const std::optional<std::string> file = localDefinitionFile(text);
     if (!file) return importLimited(srs, text);
 

@@ -76,7 +76,7 @@ int fail(InputParse& p, int code)
     return -1;
 }
 
-int readNumbers(ArgumentCursor& cursor, double* values, int count)
+int readInputNumbers(ArgumentCursor& cursor, double* values, int count)
 {
     for (int i = 0; i < count; ++i) {
         if (!cursor.nextDouble(&values[i])) return 0;
@@ -128,7 +128,7 @@ int parseGeoTransform(InputParse& p)
     const bool withSrs = startsWithLetter(p.cursor.current());
     if (withSrs && !parseSrsText(p.cursor, &srsWkt)) return invalidArgument(p, "-geotransform");
     GeoTransform transform{};
-    if (!readNumbers(p.cursor, transform.data(), 6)) return invalidArgument(p, "-geotransform");
+    if (!readInputNumbers(p.cursor, transform.data(), 6)) return invalidArgument(p, "-geotransform");
     if (!withSrs && !p.gcps.empty()) return fail(p, 13);
 
     auto georeference = std::make_unique<Georeference>();
@@ -151,7 +151,7 @@ int parseGcp(InputParse& p)
 {
     if (p.nonGcpGeoreference) return fail(p, 14);
     double values[4] = {};
-    if (!readNumbers(p.cursor, values, 4)) return invalidArgument(p, "-gcp");
+    if (!readInputNumbers(p.cursor, values, 4)) return invalidArgument(p, "-gcp");
     GDAL_GCP point{};
     point.dfGCPPixel = values[0];
     point.dfGCPLine = values[1];
@@ -166,7 +166,7 @@ int parseCorners(InputParse& p)
 {
     if (!p.gcps.empty() || p.nonGcpGeoreference) return fail(p, 15);
     std::array<double, 6> corners{};
-    if (!readNumbers(p.cursor, corners.data(), 6)) return invalidArgument(p, "-corners");
+    if (!readInputNumbers(p.cursor, corners.data(), 6)) return invalidArgument(p, "-corners");
     p.cornersGiven = true;
     if (!p.input) return 1;
     auto georeference = std::make_unique<Georeference>();
@@ -274,7 +274,7 @@ int parseWarpOption(InputParse& p)
     return 1;
 }
 
-int parseZoom(InputParse& p)
+int parseInputZoom(InputParse& p)
 {
     ZoomRange range;
     if (!parseZoomRange(p.cursor, &range) || !isValidZoomRange(range)) return invalidArgument(p, "-zoom");
@@ -283,7 +283,7 @@ int parseZoom(InputParse& p)
     return 1;
 }
 
-int parseTps(InputParse& p)
+int parseInputTps(InputParse& p)
 {
     if (p.orderGiven) return fail(p, 9);
     p.tpsGiven = true;
@@ -291,7 +291,7 @@ int parseTps(InputParse& p)
     return 1;
 }
 
-int parseOrder(InputParse& p)
+int parseInputOrder(InputParse& p)
 {
     if (p.tpsGiven) return fail(p, 9);
     int order = 0;
@@ -345,12 +345,12 @@ int parseDataScale(InputParse& p)
 
 // ---- the option table -------------------------------------------------------------
 
-using Handler = int (*)(InputParse&);
+using InputHandler = int (*)(InputParse&);
 
 struct InputOption {
     const char* word;
     const char* alias;  // a second word, or null
-    Handler handle;     // 1, or -1 with the error filled
+    InputHandler handle;     // 1, or -1 with the error filled
 };
 
 constexpr InputOption kInputOptions[] = {
@@ -368,10 +368,10 @@ constexpr InputOption kInputOptions[] = {
      }},
     {"-srs", nullptr, parseSrs},
     {"-wo", nullptr, parseWarpOption},
-    {"-zoom", nullptr, parseZoom},
+    {"-zoom", nullptr, parseInputZoom},
     {"-gcp", nullptr, parseGcp},
-    {"-tps", nullptr, parseTps},
-    {"-order", nullptr, parseOrder},
+    {"-tps", nullptr, parseInputTps},
+    {"-order", nullptr, parseInputOrder},
     {"-corners", nullptr, parseCorners},
     {"-b", nullptr, parseBand},
     {"-band_desc", nullptr, parseBandDescription},

@@ -13,7 +13,7 @@ namespace {
 constexpr std::array<const char*, 6> kResamplingWords = {"near",         "bilinear", "cubic",
                                                         "cubic_spline", "average",  "mode"};
 
-bool allDigits(const char* text)
+bool allDecimalDigits(const char* text)
 {
     if (*text == '\0') return false;
     for (; *text; ++text) {
@@ -31,7 +31,7 @@ int parseZoomValue(ArgumentCursor& cursor, ZoomValue* out)
     ZoomValue value;
     value.kind = (text[0] == '+' || text[0] == '-') ? ZoomValue::Relative : ZoomValue::Absolute;
     const char* number = text[0] == '+' ? text + 1 : text;  // a minus stays as the sign
-    if (!allDigits(value.kind == ZoomValue::Relative ? text + 1 : text)) return 0;
+    if (!allDecimalDigits(value.kind == ZoomValue::Relative ? text + 1 : text)) return 0;
     errno = 0;
     const long parsed = std::strtol(number, nullptr, 10);
     if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return 0;

@@ -67,7 +67,7 @@ void appendLayer(std::string& text, const VectorLayer& layer, int number)
     text += "\n";
 }
 
-void appendZoomLevels(std::string& text, const Input& input, const VectorInput& vector)
+void appendVectorZoomLevels(std::string& text, const Input& input, const VectorInput& vector)
 {
     if (vector.nativeMinZoom() >= 0 && vector.nativeMinZoom() <= vector.nativeMaxZoom()) {
         text += formatText("Native zoom levels: %d - %d\n", vector.nativeMinZoom(), vector.nativeMaxZoom());
@@ -90,7 +90,7 @@ std::optional<std::string> printVectorInfo(const Input& input)
     std::string text;
     appendDriverLine(text, *dataset);
     appendFileList(text, *dataset);
-    appendZoomLevels(text, input, vector);
+    appendVectorZoomLevels(text, input, vector);
     text += formatText("Layers: %d\n", vector.layerCount());
     text += formatText("Features: %lld\n", static_cast<long long>(vector.totalFeatureCount()));
     printSrsInfo(text, vectorSrsWkt(input, *dataset), "Coordinate System");

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct FileCloser {
+struct TaskFileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
@@ -104,7 +104,7 @@ int readArguments(const std::string& path, std::vector<std::string>* out, ErrorI
     if (checkTaskFile(path, error) != 0) return -1;
     // The name may have been given to another file since the check.
     FileFacts facts;
-    std::unique_ptr<FILE, FileCloser> file(openForReadingUtf8(path, &facts));
+    std::unique_ptr<FILE, TaskFileCloser> file(openForReadingUtf8(path, &facts));
     if (!file) {
         setErrorWithSystemMessage(error, 1, 6, path);
         return -1;

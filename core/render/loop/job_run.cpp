@@ -29,7 +29,7 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &facts) == 0;
 }
 
-void removeTree(const std::string& path)
+void removeOutputTree(const std::string& path)
 {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
@@ -72,7 +72,7 @@ void TilingJob::deleteOutput()
     std::string output;
     if (outputPath(&output) != 0) return;
     const int kind = storeKind();
-    if (kind == kStoreFolder || kind == kStoreGeopackage) removeTree(output);
+    if (kind == kStoreFolder || kind == kStoreGeopackage) removeOutputTree(output);
     else std::remove(output.c_str());
 }
 

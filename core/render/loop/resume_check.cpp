@@ -77,7 +77,7 @@ int refuse(ErrorInfo* error, const std::string& output, const std::string& what)
     return -1;
 }
 
-TilesetFacts factsOf(const TilingJob& job)
+TilesetFacts tilesetFactsOf(const TilingJob& job)
 {
     std::string formatArguments;
     TileFormatOptions::toArguments(formatArguments, job);
@@ -102,7 +102,7 @@ int checkFolder(const TilingJob& job, const std::string& output, ErrorInfo* erro
     const std::string path = joinPath(output, "%s", "metadata.json");
     if (!fileExists(path)) return 0;
     std::string wantedText;
-    writeMetadataJson(job, factsOf(job), wantedText);
+    writeMetadataJson(job, tilesetFactsOf(job), wantedText);
     CPLJSONDocument wantedDocument;
     const std::optional<Description> wanted =
         wantedDocument.LoadMemory(wantedText) ? jsonMembers(wantedDocument) : std::nullopt;
@@ -137,7 +137,7 @@ int checkStore(const TilingJob& job, const std::string& output, ErrorInfo* error
     if (stored.empty()) return 0;  // stopped before its description was written: no tile yet
     const int storeKind = job.storeKind() == kStoreGeopackage ? kStoreGeopackage : kStoreMbtiles;
     Description wanted;
-    for (const auto& [name, value] : metadataRows(storeMetadataOf(job, factsOf(job), storeKind)))
+    for (const auto& [name, value] : metadataRows(storeMetadataOf(job, tilesetFactsOf(job), storeKind)))
         wanted[name] = value;
     const std::string differing = allDifferences(stored, wanted, kStoreKeys, job);
     return differing.empty() ? 0 : refuse(error, output, differing);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kListedExcludedInputs = 9;
+constexpr int kListedExcludedVectorInputs = 9;
 // GDAL's MVT driver refuses deeper zooms, and every run goes through it.
 constexpr int kMaxVectorZoom = 22;
 // Latitudes Web Mercator can carry.
@@ -266,8 +266,8 @@ int TilingJob::planVectorZooms(ErrorInfo* error)
         if (group) {
             if (group->maxZoom < min || max < group->minZoom) {
                 ++excludedCount;
-                if (excludedCount <= kListedExcludedInputs) excludedList += input->path() + "\n";
-                else if (excludedCount == kListedExcludedInputs + 1) excludedList += "\n...\nstripped list of maps";
+                if (excludedCount <= kListedExcludedVectorInputs) excludedList += input->path() + "\n";
+                else if (excludedCount == kListedExcludedVectorInputs + 1) excludedList += "\n...\nstripped list of maps";
                 prepared.minZoom = min;
                 prepared.maxZoom = max;
                 prepared.excluded = true;

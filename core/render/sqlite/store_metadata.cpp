@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kGeodeticPreset = 1;
+constexpr int kPresetGeodetic = 1;
 
 OptionalText unlessEmpty(const std::string& text)
 {
@@ -40,7 +40,7 @@ void addGeoPackageGrid(const TilingJob& job, const TilesetFacts& facts, TilesetM
 std::string storeProfileName(const TilingJob& job)
 {
     if (job.profile() == kProfileMercator) return "mercator";
-    if (job.profile() == kProfileCustom && job.preset() == kGeodeticPreset) return "geodetic";
+    if (job.profile() == kProfileCustom && job.preset() == kPresetGeodetic) return "geodetic";
     return "custom";
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct SqliteTextDeleter {
+struct SqliteMemoryDeleter {
     void operator()(char* text) const { sqlite3_free(text); }
 };
 
@@ -23,7 +23,7 @@ struct SqliteTextDeleter {
 template <class... Args>
 std::string sqliteFormat(const char* format, Args... args)
 {
-    const std::unique_ptr<char, SqliteTextDeleter> text(sqlite3_mprintf(format, args...));
+    const std::unique_ptr<char, SqliteMemoryDeleter> text(sqlite3_mprintf(format, args...));
     return text ? std::string(text.get()) : std::string();
 }
 

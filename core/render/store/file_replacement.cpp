@@ -51,7 +51,7 @@ bool writeAll(int descriptor, std::span<const uint8_t> bytes)
 
 // Records the error while errno still holds the reason, then removes the
 // temporary file.
-int fail(ErrorInfo* error, int code, const std::string& path, const std::string& temporary)
+int replacementFailed(ErrorInfo* error, int code, const std::string& path, const std::string& temporary)
 {
     setErrorWithSystemMessage(error, 1, code, path);
     ::unlink(temporary.c_str());
@@ -101,9 +101,9 @@ int writeFileReplacing(std::span<const uint8_t> bytes, const std::string& path, 
         const int reason = errno;
         ::close(descriptor);
         errno = reason;
-        return fail(error, 8, path, temporary);
+        return replacementFailed(error, 8, path, temporary);
     }
-    if (::close(descriptor) != 0) return fail(error, 9, path, temporary);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(error, 11, path, temporary);
+    if (::close(descriptor) != 0) return replacementFailed(error, 9, path, temporary);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return replacementFailed(error, 11, path, temporary);
     return 0;
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int kGeodeticPreset = 1;
+constexpr int kGeodeticPresetIndex = 1;
 
-constexpr char kPage[] = R"PAGE(<!DOCTYPE html>
+constexpr char kIndexPage[] = R"PAGE(<!DOCTYPE html>
 <html>
   <head>
     <title>{{title}}</title>
@@ -30,7 +30,7 @@ tileserver(data);
 </html>
 )PAGE";
 
-const char* schemeName(int naming)
+const char* namingSchemeName(int naming)
 {
     switch (naming) {
     case kTileNamingTms: return "tms";
@@ -63,9 +63,9 @@ std::string dataMembers(const ViewerFacts& facts)
     addMember(members, "bounds",
               decimal(b.minX, 8) + "," + decimal(b.minY, 8) + "," + decimal(b.maxX, 8) + "," +
                        decimal(b.maxY, 8));
-    if (const char* scheme = schemeName(facts.naming)) addMember(members, "scheme", scheme);
+    if (const char* scheme = namingSchemeName(facts.naming)) addMember(members, "scheme", scheme);
     addMember(members, "scale", decimal(facts.scale, 6));
-    addMember(members, "profile", facts.preset == kGeodeticPreset ? "geodetic" : "mercator");
+    addMember(members, "profile", facts.preset == kGeodeticPresetIndex ? "geodetic" : "mercator");
     return members;
 }
 
@@ -82,5 +82,5 @@ std::string tileViewerIndexPage(const ViewerFacts& facts, const ViewerAddresses&
                               : "var GOOGLEMAPS_KEY = " + jsString(facts.googleMapsApiKey) + ";"},
         {"members", dataMembers(facts)},
     };
-    return fillTemplate(kPage, fields);
+    return fillTemplate(kIndexPage, fields);
 }

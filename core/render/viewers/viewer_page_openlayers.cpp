@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kPresetWithTileSizes = 2;  // its zoom groups differ in tile size
 
-constexpr char kHead[] = R"PAGE(<!DOCTYPE html>
+constexpr char kOpenLayersHead[] = R"PAGE(<!DOCTYPE html>
 <html>
   <head>
     <title>{{title}}</title>
@@ -33,12 +33,12 @@ constexpr char kHead[] = R"PAGE(<!DOCTYPE html>
     <script>
 )PAGE";
 
-constexpr char kTail[] = R"PAGE(    </script>
+constexpr char kOpenLayersTail[] = R"PAGE(    </script>
   </body>
 </html>
 )PAGE";
 
-constexpr char kMercatorScript[] = R"PAGE({{mapExtent}}      var mapMinZoom = {{minZoom}};
+constexpr char kOpenLayersMercatorScript[] = R"PAGE({{mapExtent}}      var mapMinZoom = {{minZoom}};
       var mapMaxZoom = {{maxZoom}};
 {{quadKeyFunction}}      var layer = new ol.layer.Tile({
 {{extentOption}}        source: new ol.source.XYZ({
@@ -62,7 +62,7 @@ constexpr char kMercatorScript[] = R"PAGE({{mapExtent}}      var mapMinZoom = {{
       });
 {{sliderScript}})PAGE";
 
-constexpr char kGridScript[] = R"PAGE(      var mapExtent = [{{extentMinX}}, {{extentMinY}}, {{extentMaxX}}, {{extentMaxY}}];
+constexpr char kOpenLayersGridScript[] = R"PAGE(      var mapExtent = [{{extentMinX}}, {{extentMinY}}, {{extentMaxX}}, {{extentMaxY}}];
       var mapMinZoom = {{minZoom}};
       var mapMaxZoom = {{maxZoom}};
 {{gridValues}}{{tileGrid}}{{quadKeyFunction}}      var projection = ol.proj.get({{projection}}) || new ol.proj.Projection({
@@ -93,7 +93,7 @@ constexpr char kGridScript[] = R"PAGE(      var mapExtent = [{{extentMinX}}, {{e
       map.getView().fit(mapExtent);
 {{mousePosition}}{{sliderScript}})PAGE";
 
-std::string page(const ViewerFacts& facts, const ViewerAddresses& addresses, const std::string& mapBackground,
+std::string openLayersPage(const ViewerFacts& facts, const ViewerAddresses& addresses, const std::string& mapBackground,
                  int sliderTop, const std::string& script)
 {
     const PageFields fields{
@@ -103,7 +103,7 @@ std::string page(const ViewerFacts& facts, const ViewerAddresses& addresses, con
         {"sliderTop", std::to_string(sliderTop)},
         {"slider", sliderElement()},
     };
-    return fillTemplate(kHead, fields) + script + kTail;
+    return fillTemplate(kOpenLayersHead, fields) + script + kOpenLayersTail;
 }
 
 std::string backgroundRule(const ViewerFacts& facts)
@@ -222,8 +222,8 @@ std::string openLayersPage(const ViewerFacts& facts, const ViewerAddresses& addr
         {"zoom", std::to_string(facts.smallestNativeMinZoom + 1)},
         {"sliderScript", sliderScript(true)},
     };
-    return page(facts, addresses, facts.isBaselayer ? backgroundRule(facts) : "", 10,
-                fillTemplate(kMercatorScript, fields));
+    return openLayersPage(facts, addresses, facts.isBaselayer ? backgroundRule(facts) : "", 10,
+                fillTemplate(kOpenLayersMercatorScript, fields));
 }
 
 std::string openLayersGridPage(const ViewerFacts& facts, const ViewerAddresses& addresses)
@@ -252,5 +252,5 @@ std::string openLayersGridPage(const ViewerFacts& facts, const ViewerAddresses& 
                                  : ""},
         {"sliderScript", sliderScript(true)},
     };
-    return page(facts, addresses, backgroundRule(facts), custom ? 30 : 10, fillTemplate(kGridScript, fields));
+    return openLayersPage(facts, addresses, backgroundRule(facts), custom ? 30 : 10, fillTemplate(kOpenLayersGridScript, fields));
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kPage[] = R"PAGE(<!DOCTYPE html>
+constexpr char kVectorPage[] = R"PAGE(<!DOCTYPE html>
 <html>
   <head>
     <title>{{title}}</title>
@@ -304,5 +304,5 @@ std::string vectorPage(const ViewerFacts& facts, const ViewerAddresses& addresse
         {"basemap", openLayersBasemapSource(facts, addresses, "")},
         {"sliderScript", sliderScript(true)},
     };
-    return fillTemplate(kPage, fields);
+    return fillTemplate(kVectorPage, fields);
 }

@@ -126,7 +126,7 @@ std::vector<int> matrixZooms(const CPLXMLNode* matrixSet)
     return zooms;
 }
 
-int missing(ErrorInfo* error, const char* what)
+int missingElement(ErrorInfo* error, const char* what)
 {
     setError(error, 6, 7, what);
     return -1;
@@ -169,20 +169,20 @@ int readWmtsCapabilities(const std::string& document, WmtsCapabilities* out, Err
     CPLStripXMLNamespace(tree.get(), nullptr, TRUE);
 
     const CPLXMLNode* resource = findFirst(tree.get(), isTileResource);
-    if (!resource) return missing(error, "ResourceURL");
+    if (!resource) return missingElement(error, "ResourceURL");
     const char* tileTemplate = CPLGetXMLValue(resource, "template", nullptr);
-    if (!tileTemplate) return missing(error, "resource url");
+    if (!tileTemplate) return missingElement(error, "resource url");
     if (!WmtsTileAddress::parse(tileTemplate)) {
         setError(error, 6, 6);
         return -1;
     }
     const std::optional<std::string> extension = tileExtensionOfFormat(CPLGetXMLValue(resource, "format", ""));
-    if (!extension) return missing(error, "tile format extension");
+    if (!extension) return missingElement(error, "tile format extension");
 
     const CPLXMLNode* matrix = findFirst(tree.get(), isMatrixDefinition);
     const std::optional<int> width = matrix ? wholeNumber(CPLGetXMLValue(matrix, "TileWidth", nullptr)) : std::nullopt;
     const std::optional<int> height = matrix ? wholeNumber(CPLGetXMLValue(matrix, "TileHeight", nullptr)) : std::nullopt;
-    if (!width || !height) return missing(error, "tile size");
+    if (!width || !height) return missingElement(error, "tile size");
 
     out->tileTemplate = tileTemplate;
     out->extension = *extension;

@@ -18,7 +18,7 @@ namespace {
 
 QString text(const QVariantMap& answer, const char* key) { return answer.value(QLatin1String(key)).toString(); }
 
-bool unreachable(QNetworkReply::NetworkError error)
+bool hostUnreachable(QNetworkReply::NetworkError error)
 {
     return error == QNetworkReply::HostNotFoundError || error == QNetworkReply::UnknownNetworkError;
 }
@@ -52,7 +52,7 @@ void CloudService::retrieveLimitsFinished()
 {
     QNetworkReply* reply = finishedUploadReply();
     if (!reply) return;
-    if (unreachable(reply->error())) {
+    if (hostUnreachable(reply->error())) {
         setNoInternet(true);
         setRequestLocked(false);
     }

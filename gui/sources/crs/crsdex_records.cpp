@@ -9,7 +9,7 @@ QVariantMap member(const QVariantMap& map, const char* key)
     return map.value(QLatin1String(key)).toMap();
 }
 
-QString text(const QVariantMap& map, const char* key)
+QString memberText(const QVariantMap& map, const char* key)
 {
     return map.value(QLatin1String(key)).toString();
 }
@@ -42,12 +42,12 @@ CrsdexResult::CrsdexResult(QObject* parent) : QObject(parent) {}
 void CrsdexResult::fromVariant(const QVariantMap& map)
 {
     code_ = member(map, "id").value(QStringLiteral("code")).toString();  // a number as its decimal text
-    kind_ = text(map, "kind");
-    wkt_ = text(member(map, "exports"), "wkt");
-    unit_ = text(map, "unit");
-    proj4_ = text(member(map, "exports"), "proj4");
-    name_ = text(map, "name");
-    area_ = text(map, "area");
+    kind_ = memberText(map, "kind");
+    wkt_ = memberText(member(map, "exports"), "wkt");
+    unit_ = memberText(map, "unit");
+    proj4_ = memberText(member(map, "exports"), "proj4");
+    name_ = memberText(map, "name");
+    area_ = memberText(map, "area");
     defaultTransformation_ = member(map, "default_transformation").value(QStringLiteral("code")).toInt();
     transformations_.clear();
     for (const QVariant& element : map.value(QStringLiteral("transformations")).toList()) {

@@ -17,12 +17,6 @@
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 
-namespace {
-
-bool fuzzyEqual(double a, double b) { return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b)); }
-
-}  // namespace
-
 MergeTilesService::MergeTilesService(QObject* parent) : MergeTilesServiceInterface(parent)
 {
     if (auto* task = qobject_cast<Task*>(parent)) {
@@ -174,14 +168,14 @@ void MergeTilesService::setMerging(bool merging)
 
 void MergeTilesService::setDone(double done)
 {
-    if (fuzzyEqual(done, done_)) return;
+    if (qFuzzyCompare(done, done_)) return;
     done_ = done;
     emit doneChanged(done_);
 }
 
 void MergeTilesService::setTotal(double total)
 {
-    if (fuzzyEqual(total, total_)) return;
+    if (qFuzzyCompare(total, total_)) return;
     total_ = total;
     emit totalChanged(total_);
 }

@@ -40,7 +40,7 @@ namespace {
 constexpr int stepTimeoutMs = 60000;
 constexpr int renderTimeoutMs = 600000;
 
-bool fail(const std::string& what)
+bool createTilesFailed(const std::string& what)
 {
     std::cerr << "e2e create_tiles: " << what << '\n';
     return false;
@@ -52,7 +52,7 @@ bool shown(PageDriver& pages, const QString& page)
         auto* item = qobject_cast<QQuickItem*>(pages.find(page));
         return item && item->isVisible();
     }, stepTimeoutMs);
-    return visible || fail(page.toStdString() + " is not shown");
+    return visible || createTilesFailed(page.toStdString() + " is not shown");
 }
 
 bool clickTo(PageDriver& pages, const QString& button, const QString& page)
@@ -88,7 +88,7 @@ bool dropOnStartPage(PageDriver& pages, const QString& input)
         QObject* loading = pages.windowObject("loading");
         return list && loading && list->rowCount() == 1 && !loading->property("isLoading").toBool();
     }, stepTimeoutMs);
-    if (!listed) return fail("the Input page does not list the dropped file");
+    if (!listed) return createTilesFailed("the Input page does not list the dropped file");
     for (const QString& line : PageDriver::rowLines(qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"))))
         std::cout << "row: " << line.toStdString() << std::endl;
     return true;
@@ -106,9 +106,9 @@ bool nationalRowsAligned(PageDriver& pages)
     std::cout << "national grid rows' text starts:";
     for (const qreal start : starts) std::cout << ' ' << start;
     std::cout << std::endl;
-    if (starts.size() < 2) return fail("the national grid list shows fewer than two rows");
+    if (starts.size() < 2) return createTilesFailed("the national grid list shows fewer than two rows");
     for (const qreal start : starts)
-        if (start != starts.first()) return fail("the national grid rows start their text at different places");
+        if (start != starts.first()) return createTilesFailed("the national grid rows start their text at different places");
     return pages.click(QStringLiteral("outputCoordinatesGlobalTab"));
 }
 
@@ -118,7 +118,7 @@ bool zoomTypedIn(PageDriver& pages)
 {
     QQuickItem* spin = pages.item(QStringLiteral("maxGlobalZoomSpin"));
     QObject* tiler = pages.windowObject("tiler");
-    if (!spin || !tiler) return fail("no maximum zoom box");
+    if (!spin || !tiler) return createTilesFailed("no maximum zoom box");
     const int was = spin->property("value").toInt();
     for (const int wanted : {was > spin->property("from").toInt() ? was - 1 : was + 1, was}) {
         if (!pages.click(spin)) return false;
@@ -126,7 +126,7 @@ bool zoomTypedIn(PageDriver& pages)
         for (const QChar digit : QString::number(wanted)) QTest::keyClick(spin->window(), digit.toLatin1());
         QTest::keyClick(spin->window(), Qt::Key_Return);
         if (!pages.waitFor([&] { return tiler->property("maxGlobalZoom").toInt() == wanted; }, 5000))
-            return fail("the typed maximum zoom " + std::to_string(wanted) + " was not taken");
+            return createTilesFailed("the typed maximum zoom " + std::to_string(wanted) + " was not taken");
     }
     return true;
 }
@@ -136,7 +136,7 @@ bool zoomTypedIn(PageDriver& pages)
 bool descriptionFramed(PageDriver& pages)
 {
     QQuickItem* area = pages.item(QStringLiteral("tilesetDescriptionArea"));
-    if (!area) return fail("no Description box");
+    if (!area) return createTilesFailed("no Description box");
     const QImage picture = area->window()->grabWindow();
     const QPointF left = area->mapToScene(QPointF(0, area->height() / 2)) * area->window()->devicePixelRatio();
     const auto lightness = [&](qreal x) { return QColor(picture.pixel(qRound(x), qRound(left.y()))).lightness(); };
@@ -146,7 +146,7 @@ bool descriptionFramed(PageDriver& pages)
         const int edge = lightness(x);
         if (std::abs(edge - outside) >= 15 && std::abs(edge - inside) >= 15) return true;
     }
-    return fail("the Description box has no visible border");
+    return createTilesFailed("the Description box has no visible border");
 }
 
 // The zoom levels' headers start where their columns do in the file's row.
@@ -155,18 +155,18 @@ bool zoomHeadersAligned(PageDriver& pages)
     if (!clickTo(pages, QStringLiteral("zoomLevelsButton"), QStringLiteral("ZoomLevelsPage"))) return false;
     QQuickItem* row = nullptr;
     if (!pages.waitFor([&] { return (row = pages.item(QStringLiteral("zoomRow0"))) != nullptr; }, stepTimeoutMs))
-        return fail("the zoom levels page lists no file");
+        return createTilesFailed("the zoom levels page lists no file");
     if (!e2e::screenshotPage(pages, QStringLiteral("ZoomLevelsPage"))) return false;
     const QList<QQuickItem*> cells = row->childItems().value(0) ? row->childItems().first()->childItems()
                                                                 : QList<QQuickItem*>();
     for (int column = 0; column < 4; ++column) {
         QQuickItem* header = pages.item(QStringLiteral("zoomHeader") + QString::number(column));
         QQuickItem* cell = cells.value(column);
-        if (!header || !cell) return fail("the zoom levels page lacks a header or a column");
+        if (!header || !cell) return createTilesFailed("the zoom levels page lacks a header or a column");
         const qreal headerX = header->mapToScene(QPointF(0, 0)).x();
         const qreal cellX = cell->mapToScene(QPointF(0, 0)).x();
         if (headerX != cellX)
-            return fail("the header of zoom column " + std::to_string(column) + " starts at " + std::to_string(headerX) +
+            return createTilesFailed("the header of zoom column " + std::to_string(column) + " starts at " + std::to_string(headerX) +
                         ", its column at " + std::to_string(cellX));
     }
     return clickTo(pages, QStringLiteral("zoomLevelsBackButton"), QStringLiteral("OutputSettingsPage"));
@@ -190,7 +190,7 @@ bool walkOutputPages(PageDriver& pages, ListedChooser& chooser, const QString& o
     QObject* estimates = pages.windowObject("estimates");
     const bool estimated = pages.waitFor([&] { return estimates && estimates->property("estimatedSize").toDouble() > 0; },
                                          stepTimeoutMs);
-    if (!estimated) return fail("the Output Settings page shows no estimates");
+    if (!estimated) return createTilesFailed("the Output Settings page shows no estimates");
     for (const char* label : {"estimatedSizeLabel", "estimatedTimeLabel", "estimatedResolutionLabel"}) {
         QObject* shownLabel = pages.object(QString::fromLatin1(label));
         std::cout << "estimate: " << label << ": "
@@ -212,7 +212,7 @@ Task* waitForRender(PageDriver& pages)
         return task && task->status() != Task::StateReady && task->status() != Task::StateProcessing;
     }, renderTimeoutMs);
     if (!task) {
-        fail("no task was queued");
+        createTilesFailed("no task was queued");
         return nullptr;
     }
     const QString status = tasks->index(0).data(TasksService::StatusRole).toString();
@@ -220,11 +220,11 @@ Task* waitForRender(PageDriver& pages)
     for (const QString& line : task->reportText().split(QStringLiteral("<br>")))
         std::cout << "report: " << line.toStdString() << std::endl;
     if (status != QLatin1String("Finished")) {
-        fail("the render did not finish");
+        createTilesFailed("the render did not finish");
         return nullptr;
     }
     if (task->reportText().isEmpty()) {
-        fail("the finished task has no report");
+        createTilesFailed("the finished task has no report");
         return nullptr;
     }
     return task;
@@ -237,12 +237,12 @@ bool checkTiles(const QString& output, const QColor& colour)
     int coloured = 0;
     for (const QString& file : e2e::tileFiles(output)) {
         const QColor centre = e2e::centreColour(file);
-        if (!centre.isValid()) return fail("GDAL cannot read the tile " + file.toStdString());
+        if (!centre.isValid()) return createTilesFailed("GDAL cannot read the tile " + file.toStdString());
         ++tiles;
         if (e2e::sameColour(centre, colour)) ++coloured;
     }
     std::cout << "tiles: " << tiles << " read by GDAL, " << coloured << " of the raster's colour" << std::endl;
-    return (tiles > 0 && coloured > 0) || fail("the output holds no tile of the raster's colour");
+    return (tiles > 0 && coloured > 0) || createTilesFailed("the output holds no tile of the raster's colour");
 }
 
 int runCreateTiles(PageDriver& pages, const QStringList&)
@@ -253,7 +253,7 @@ int runCreateTiles(PageDriver& pages, const QStringList&)
     const QString input = inputRaster();
     const QColor colour = input.isEmpty() ? QColor() : e2e::centreColour(input);
     if (!colour.isValid()) {
-        fail("no input raster");
+        createTilesFailed("no input raster");
         return 1;
     }
     QDir(e2e::artifactsFolder(QStringLiteral("create"))).removeRecursively();

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int mergeTimeoutMs = 120000;
 
-bool fail(const char* what)
+bool mergeFailed(const char* what)
 {
     std::cerr << "e2e: " << what << '\n';
     return false;
@@ -48,12 +48,12 @@ bool mergeTwo(PageDriver& pages, const QString& engine)
     if (!e2e::statusReached(pages, 0, QStringLiteral("Finished"), mergeTimeoutMs)) return false;
     if (!e2e::screenshotPage(pages, QStringLiteral("TasksPage"))) return false;
     if (!e2e::reportOf(pages, 0).contains(QStringLiteral("- processing successful")))
-        return fail("the report does not say the merge succeeded");
+        return mergeFailed("the report does not say the merge succeeded");
 
     auto expected = e2e::tileKeys(a);
     const auto detail = e2e::tileKeys(b);
     expected.insert(detail.begin(), detail.end());
-    if (expected.empty() || e2e::tileKeys(merged) != expected) return fail("the merged file is not the union");
+    if (expected.empty() || e2e::tileKeys(merged) != expected) return mergeFailed("the merged file is not the union");
     std::cout << "merged: " << merged.toStdString() << " (" << expected.size() << " tiles)" << std::endl;
 
     // The task list opens the merged file on the completion page of a file.
@@ -61,7 +61,7 @@ bool mergeTwo(PageDriver& pages, const QString& engine)
     if (!e2e::viewResult(pages, 0, page) || !e2e::screenshotPage(pages, page)) return false;
     QObject* name = pages.find(page + QStringLiteral("Name"));
     if (!name || name->property("text").toString() != QStringLiteral("merged.mbtiles"))
-        return fail("the completion page does not name the merged file");
+        return mergeFailed("the completion page does not name the merged file");
     return true;
 }
 

@@ -15,13 +15,13 @@ namespace e2e {
 namespace {
 
 constexpr int shownTimeoutMs = 15000;
-constexpr int drawMs = 500;
+constexpr int pictureDrawMs = 500;
 // A pixel of the screen matches the window's own when no channel differs
 // by more than this; nine in ten sampled pixels must match.
 constexpr int channelTolerance = 8;
 constexpr double matchingShare = 0.9;
 
-bool fail(const QString& what)
+bool pictureFailed(const QString& what)
 {
     std::cerr << "e2e: " << what.toStdString() << '\n';
     return false;
@@ -54,12 +54,12 @@ QImage screenPicture(const QRect& area)
     QProcess convert;
     convert.start(QStringLiteral("xwdtopnm"), {qEnvironmentVariable("VELMORA_E2E_FRAMEBUFFER")});
     if (!convert.waitForFinished(shownTimeoutMs) || convert.exitCode() != 0) {
-        fail(QStringLiteral("xwdtopnm cannot read the framebuffer ") + qEnvironmentVariable("VELMORA_E2E_FRAMEBUFFER"));
+        pictureFailed(QStringLiteral("xwdtopnm cannot read the framebuffer ") + qEnvironmentVariable("VELMORA_E2E_FRAMEBUFFER"));
         return {};
     }
     QImage screen;
     if (!screen.loadFromData(convert.readAllStandardOutput(), "PPM")) {
-        fail(QStringLiteral("the framebuffer is not a picture"));
+        pictureFailed(QStringLiteral("the framebuffer is not a picture"));
         return {};
     }
     return screen.copy(area.intersected(screen.rect())).convertToFormat(QImage::Format_RGB32);
@@ -68,8 +68,8 @@ QImage screenPicture(const QRect& area)
 bool drawnOnScreen(PageDriver& pages, QQuickWindow* window, const QString& name)
 {
     if (!window || !pages.waitFor([window] { return window->isExposed(); }, shownTimeoutMs))
-        return fail(name + QStringLiteral(" is not shown"));
-    pages.settle(drawMs);
+        return pictureFailed(name + QStringLiteral(" is not shown"));
+    pages.settle(pictureDrawMs);
     const QImage drawn = window->grabWindow().convertToFormat(QImage::Format_RGB32);
     const QImage screen = screenPicture(window->geometry());
     if (screen.isNull()) return false;
@@ -77,8 +77,8 @@ bool drawnOnScreen(PageDriver& pages, QQuickWindow* window, const QString& name)
     screen.save(file);
     const double share = agreement(drawn, screen);
     std::cout << "screen picture: " << file.toStdString() << ", " << int(share * 100) << "% as drawn" << std::endl;
-    if (!notBlank(screen)) return fail(name + QStringLiteral(": the screen shows one plain colour where it stands"));
-    return share >= matchingShare || fail(name + QStringLiteral(": the screen does not show what the window drew"));
+    if (!notBlank(screen)) return pictureFailed(name + QStringLiteral(": the screen shows one plain colour where it stands"));
+    return share >= matchingShare || pictureFailed(name + QStringLiteral(": the screen does not show what the window drew"));
 }
 
 }  // namespace e2e

@@ -34,7 +34,7 @@ namespace {
 
 constexpr int taskTimeoutMs = 120000;
 
-bool fail(const char* what)
+bool tasksFailed(const char* what)
 {
     std::cerr << "e2e: " << what << '\n';
     return false;
@@ -121,7 +121,7 @@ bool chosenRowReadable(PageDriver& pages, int row)
     QQuickItem* rowItem = pages.item(QStringLiteral("taskRow") + index);
     QQuickItem* status = pages.item(QStringLiteral("taskStatus") + index);
     QQuickItem* progress = pages.item(QStringLiteral("taskProgress") + index);
-    if (!rowItem || !status || !progress) return fail("the chosen row has no status or progress bar");
+    if (!rowItem || !status || !progress) return tasksFailed("the chosen row has no status or progress bar");
     pages.settle(300);
     const QImage picture = rowItem->window()->grabWindow();
     std::map<QRgb, int> counts;
@@ -135,9 +135,9 @@ bool chosenRowReadable(PageDriver& pages, int row)
     const int bar = pixelsApart(picture, progress, [fill](QRgb pixel) { return distance(pixel, fill) >= 30; });
     std::cout << "chosen row: fill " << QColor(fill).name().toStdString() << ", " << text
               << " pixel(s) of readable status text, " << bar << " of progress bar" << std::endl;
-    if (text < 20) return fail("the chosen row's text does not stand out from its selection");
+    if (text < 20) return tasksFailed("the chosen row's text does not stand out from its selection");
     if (!progress->isVisible() || bar < progress->width() * progress->height() / 4)
-        return fail("the chosen row's progress bar does not show");
+        return tasksFailed("the chosen row's progress bar does not show");
     return true;
 }
 
@@ -152,7 +152,7 @@ bool runTasks(PageDriver& pages, const QString& engine)
     const QString b = e2e::makeTileset(engine, folder, QStringLiteral("b"), 200,
                                        {QStringLiteral("10"), QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("10")},
                                        QStringLiteral("0 3"));
-    if (taskFile.isEmpty() || a.isEmpty() || b.isEmpty()) return fail("the fixtures were not made");
+    if (taskFile.isEmpty() || a.isEmpty() || b.isEmpty()) return tasksFailed("the fixtures were not made");
 
     ListedChooser chooser;
     MessageAnswers messages(pages, false);
@@ -172,7 +172,7 @@ bool runTasks(PageDriver& pages, const QString& engine)
     if (!e2e::chooseTask(pages, 1) || !e2e::shown(pages, QStringLiteral("cancelTaskButton")))
         return false;
     if (visible(pages, "removeTaskButton") || visible(pages, "editTaskButton"))
-        return fail("the running task is offered for removal or editing");
+        return tasksFailed("the running task is offered for removal or editing");
     if (!chosenRowReadable(pages, 1)) return false;
     if (!e2e::screenshotPage(pages, QStringLiteral("TasksPage")) || !pages.click(QStringLiteral("cancelTaskButton")))
         return false;
@@ -181,10 +181,10 @@ bool runTasks(PageDriver& pages, const QString& engine)
         !e2e::statusReached(pages, 0, QStringLiteral("Finished"), taskTimeoutMs))
         return false;
     if (!e2e::reportOf(pages, 1).contains(QStringLiteral("Processing cancelled by user")))
-        return fail("the cancelled task's report does not say so");
+        return tasksFailed("the cancelled task's report does not say so");
     if (!e2e::reportOf(pages, 0).contains(QStringLiteral("- merging")))
-        return fail("the merge's report is not shown");
-    if (!visible(pages, "removeTaskButton")) return fail("the finished task is not offered for removal");
+        return tasksFailed("the merge's report is not shown");
+    if (!visible(pages, "removeTaskButton")) return tasksFailed("the finished task is not offered for removal");
     std::cout << "tasks: cancelled and finished" << std::endl;
     return true;
 }

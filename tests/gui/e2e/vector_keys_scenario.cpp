@@ -24,7 +24,7 @@ namespace {
 
 constexpr int keyMs = 200;
 
-bool fail(const std::string& what)
+bool vectorKeysFailed(const std::string& what)
 {
     std::cerr << "e2e: " << what << '\n';
     return false;
@@ -82,7 +82,7 @@ bool runKeys(PageDriver& pages)
     const QString folder = QDir::temp().filePath(QStringLiteral("vector"));
     QDir().mkpath(folder);
     const QString taskFile = writeVectorTask(folder);
-    if (taskFile.isEmpty()) return fail("the task file was not made");
+    if (taskFile.isEmpty()) return vectorKeysFailed("the task file was not made");
     ListedChooser chooser;
     MessageAnswers messages(pages, false);
     chooser.answers = {taskFile};
@@ -98,7 +98,7 @@ bool runKeys(PageDriver& pages)
     for (const auto& step : steps) {
         press(pages, step.key);
         if (selectedName(pages) != QLatin1String(step.layer))
-            return fail("the output layers' selection is " + selectedName(pages).toStdString() + ", not " + step.layer);
+            return vectorKeysFailed("the output layers' selection is " + selectedName(pages).toStdString() + ", not " + step.layer);
     }
 
     QObject* attributes = selectedLayer(pages)->property("attributesService").value<QObject*>();
@@ -107,7 +107,7 @@ bool runKeys(PageDriver& pages)
     pages.settle(keyMs);
     press(pages, Qt::Key_Delete);
     if (attributes->property("rows").toInt() != before - 1 || selectedName(pages) != QLatin1String("streets"))
-        return fail("Delete did not remove the chosen attribute alone");
+        return vectorKeysFailed("Delete did not remove the chosen attribute alone");
     std::cout << "vector-keys: selection and removal follow the focused list" << std::endl;
     return true;
 }

@@ -21,7 +21,7 @@ namespace e2e {
 
 namespace {
 
-constexpr int stepTimeoutMs = 60000;
+constexpr int workflowStepTimeoutMs = 60000;
 constexpr int layoutMs = 300;
 constexpr int mapDrawMs = 2000;
 constexpr int drawTimeoutMs = 180000;  // a loaded machine draws the first tiles late
@@ -45,7 +45,7 @@ bool addTileset(PageDriver& pages, ListedChooser& chooser, const QString& path)
     chooser.answers = {path};
     if (!pages.click(QStringLiteral("addTilesetButton"))) return false;
     return pages.waitFor([&] { return loads.count() >= 2 && !loading->property("isLoading").toBool(); },
-                         stepTimeoutMs);
+                         workflowStepTimeoutMs);
 }
 
 QString textOf(PageDriver& pages, const QString& objectName)
@@ -130,7 +130,7 @@ bool mapFittedTo(PageDriver& pages, const QString& map, const QColor& colour)
         found = pixelsOfColour(pages.window()->grabWindow().copy(area), colour);
         return found >= area.width() * area.height() / 4;
     };
-    const bool fitted = pages.waitFor(fills, stepTimeoutMs);
+    const bool fitted = pages.waitFor(fills, workflowStepTimeoutMs);
     const QString file = QDir(artifactsFolder()).filePath(map + QStringLiteral(".png"));
     pages.window()->grabWindow().copy(item->mapRectToScene(item->boundingRect()).toAlignedRect()).save(file);
     std::cout << "map: " << file.toStdString() << ": " << found << " pixel(s) of " << colour.name().toStdString()
@@ -195,10 +195,10 @@ QString reportOf(PageDriver& pages, int row)
     const QString button = QStringLiteral("taskReportButton");
     if (!chooseTask(pages, row) || !shown(pages, button) || !pages.click(button)) return QString();
     QObject* dialog = pages.find(QStringLiteral("taskReportDialog"));
-    if (!dialog || !pages.waitFor([&] { return dialog->property("opened").toBool(); }, stepTimeoutMs)) return QString();
+    if (!dialog || !pages.waitFor([&] { return dialog->property("opened").toBool(); }, workflowStepTimeoutMs)) return QString();
     const QString text = textOf(pages, QStringLiteral("taskReportText"));
     QMetaObject::invokeMethod(dialog, "close");
-    pages.waitFor([&] { return !dialog->property("visible").toBool(); }, stepTimeoutMs);
+    pages.waitFor([&] { return !dialog->property("visible").toBool(); }, workflowStepTimeoutMs);
     return text;
 }
 

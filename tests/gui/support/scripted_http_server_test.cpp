@@ -13,13 +13,13 @@ namespace {
 using fixtures::ScriptedHttpServer;
 using fixtures::ScriptedReply;
 
-struct Answer {
+struct ScriptedAnswer {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int status = 0;
     QByteArray body;
 };
 
-Answer fetch(const QString& address, const QByteArray& body = {}, int timeoutMs = 5000)
+ScriptedAnswer fetch(const QString& address, const QByteArray& body = {}, int timeoutMs = 5000)
 {
     QNetworkAccessManager network;
     QNetworkRequest request{QUrl(address)};
@@ -29,7 +29,7 @@ Answer fetch(const QString& address, const QByteArray& body = {}, int timeoutMs 
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    Answer answer{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+    ScriptedAnswer answer{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                   reply->isOpen() ? reply->readAll() : QByteArray()};
     reply->deleteLater();
     return answer;
@@ -42,10 +42,10 @@ TEST(ScriptedHttpServer, AnswersEachPathFromItsScriptAndRecordsTheRequests)
     server.route("/a.json", ScriptedReply::json("{\"n\":1}"));
     server.route("/a.json", ScriptedReply::text(500, "broken"));
 
-    const Answer first = fetch(server.origin("/a.json?key=k1"));
-    const Answer second = fetch(server.origin("/a.json"));
-    const Answer third = fetch(server.origin("/a.json"));
-    const Answer missing = fetch(server.origin("/other"), "posted");
+    const ScriptedAnswer first = fetch(server.origin("/a.json?key=k1"));
+    const ScriptedAnswer second = fetch(server.origin("/a.json"));
+    const ScriptedAnswer third = fetch(server.origin("/a.json"));
+    const ScriptedAnswer missing = fetch(server.origin("/other"), "posted");
 
     EXPECT_EQ(first.body, "{\"n\":1}");
     EXPECT_EQ(second.status, 500);

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int loadTimeoutMs = 300000;
-constexpr int stepTimeoutMs = 60000;
 
 struct InputsOptions {
     int cancelAfter = -1;
@@ -34,7 +32,7 @@ struct InputsOptions {
     QList<QUrl> urls;
 };
 
-bool parse(const QStringList& arguments, InputsOptions& options)
+bool parseInputsArguments(const QStringList& arguments, InputsOptions& options)
 {
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -66,7 +64,7 @@ bool waitForLoad(PageDriver& pages, MessageAnswers& messages, SignalCounter& loa
     QObject* loading = pages.windowObject("loading");
     const bool ended = pages.waitFor(
         [&] { return pages.quitting() || pages.windowClosed() || (loadingChanges.count() >= 2 && !loading->property("isLoading").toBool()); },
-        loadTimeoutMs);
+        PageDriver::loadTimeoutMs);
     // The messages of the run's end come after it.
     int seen = -1;
     while (!pages.quitting() && !pages.windowClosed() && (seen != messages.shown() || messages.open())) {
@@ -89,21 +87,21 @@ bool search(PageDriver& pages, const QString& text)
 {
     SignalCounter ready(pages.windowObject("search"), SIGNAL(resultsReady()));
     if (!pages.type(QStringLiteral("inputSearchField"), text, true)) return false;
-    return pages.waitFor([&] { return ready.count() > 0; }, stepTimeoutMs);
+    return pages.waitFor([&] { return ready.count() > 0; }, PageDriver::stepTimeoutMs);
 }
 
 int runInputs(PageDriver& pages, const QStringList& arguments)
 {
     InputsOptions options;
-    if (!parse(arguments, options)) {
+    if (!parseInputsArguments(arguments, options)) {
         std::cerr << CommandTable::usage().toStdString() << '\n';
         return 2;
     }
     MessageAnswers messages(pages, options.answerNo);
-    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return 1;
+    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, PageDriver::stepTimeoutMs)) return 1;
     if (!pages.click(QStringLiteral("createTilesButton"))) return 1;
     if (!pages.waitFor([&] { auto* page = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("InputPage")));
-                             return page && page->isVisible(); }, stepTimeoutMs))
+                             return page && page->isVisible(); }, PageDriver::stepTimeoutMs))
         return 1;
     auto* list = qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"));
     SignalCounter loadingChanges(pages.windowObject("loading"), SIGNAL(isLoadingChanged(bool, bool)));

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int stepTimeoutMs = 60000;
 constexpr int mergeTimeoutMs = 1800000;
 
 bool isVisible(PageDriver& pages, const QString& name)
@@ -41,25 +40,25 @@ bool addTileset(PageDriver& pages, fakes::RecordingFileChooser& chooser, const Q
     chooser.answers = {{path}};
     if (!pages.click(QStringLiteral("addTilesetButton"))) return false;
     return pages.waitFor([&] { return loads.count() >= 2 && !loading->property("isLoading").toBool(); },
-                         stepTimeoutMs);
+                         PageDriver::stepTimeoutMs);
 }
 
 bool queueMerge(PageDriver& pages, fakes::RecordingFileChooser& chooser, const QString& output,
                 const QStringList& inputs)
 {
     TasksService* tasks = ServiceManager::instance()->get<TasksService>();
-    if (!pages.waitFor([&] { return tasks->active() != nullptr; }, stepTimeoutMs)) return false;
+    if (!pages.waitFor([&] { return tasks->active() != nullptr; }, PageDriver::stepTimeoutMs)) return false;
     MergeTilesService* merger = tasks->active()->merger();
     if (!pages.click(QStringLiteral("mergeTilesButton"))) return false;
     for (const QString& input : inputs)
         if (!addTileset(pages, chooser, input)) return false;
     for (const QString& line : PageDriver::rowLines(merger)) std::cout << "tileset: " << line.toStdString() << '\n';
     if (!pages.click(QStringLiteral("mergeInputNextButton")) ||
-        !pages.waitFor([&] { return isVisible(pages, QStringLiteral("MergeSettingsPage")); }, stepTimeoutMs))
+        !pages.waitFor([&] { return isVisible(pages, QStringLiteral("MergeSettingsPage")); }, PageDriver::stepTimeoutMs))
         return false;
     chooser.answers = {{output}};
     if (!pages.click(QStringLiteral("mergeSettingsNextButton"))) return false;
-    return pages.waitFor([&] { return isVisible(pages, QStringLiteral("TasksPage")); }, stepTimeoutMs);
+    return pages.waitFor([&] { return isVisible(pages, QStringLiteral("TasksPage")); }, PageDriver::stepTimeoutMs);
 }
 
 int runMerge(PageDriver& pages, const QStringList& arguments)
@@ -75,7 +74,7 @@ int runMerge(PageDriver& pages, const QStringList& arguments)
     TasksService* tasks = ServiceManager::instance()->get<TasksService>();
     printTaskStatuses(tasks, &pages);
     bool ended = false;
-    if (pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs) &&
+    if (pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, PageDriver::stepTimeoutMs) &&
         queueMerge(pages, chooser, paths.first(), paths.mid(1))) {
         ended = pages.waitFor([&] {
             if (pages.windowClosed() || pages.quitting()) return true;

@@ -13,36 +13,34 @@
 
 namespace {
 
-constexpr int stepTimeoutMs = 60000;
-constexpr int loadTimeoutMs = 300000;
 
-bool pageShown(PageDriver& pages, const QString& name)
+bool outputPageShown(PageDriver& pages, const QString& name)
 {
     const bool shown = pages.waitFor([&] {
         auto* page = qobject_cast<QQuickItem*>(pages.find(name));
         return page && page->isVisible();
-    }, stepTimeoutMs);
+    }, PageDriver::stepTimeoutMs);
     if (!shown) std::cerr << "walkthrough: " << name.toStdString() << " was not shown\n";
     return shown;
 }
 
 bool clickTo(PageDriver& pages, const QString& button, const QString& page)
 {
-    return pages.click(button) && pageShown(pages, page);
+    return pages.click(button) && outputPageShown(pages, page);
 }
 
 bool walkToOutputSettings(PageDriver& pages, ListedChooser& chooser, const QString& taskFile)
 {
-    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return false;
+    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, PageDriver::stepTimeoutMs)) return false;
     if (!pages.waitFor([&] { auto* button = pages.item(QStringLiteral("openTaskButton"));
-                             return button && button->isEnabled(); }, stepTimeoutMs))
+                             return button && button->isEnabled(); }, PageDriver::stepTimeoutMs))
         return false;
     QObject* loading = pages.windowObject("loading");
     SignalCounter loadingChanges(loading, SIGNAL(isLoadingChanged(bool, bool)));
     chooser.answers = {QFileInfo(taskFile).absoluteFilePath()};
     if (!clickTo(pages, QStringLiteral("openTaskButton"), QStringLiteral("InputPage"))) return false;
     if (!pages.waitFor([&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); },
-                       loadTimeoutMs)) {
+                       PageDriver::loadTimeoutMs)) {
         std::cerr << "walkthrough: the task did not load\n";
         return false;
     }

@@ -19,6 +19,12 @@ class PageDriver : public QObject {
     Q_OBJECT
 
 public:
+    // How long a walkthrough waits for one step of a page, for its inputs to
+    // load and for a render to end before it gives up.
+    static constexpr int stepTimeoutMs = 60000;
+    static constexpr int loadTimeoutMs = 300000;
+    static constexpr int renderTimeoutMs = 1800000;
+
     explicit PageDriver(QQmlApplicationEngine& engine);
 
     QQuickWindow* window() const { return window_; }

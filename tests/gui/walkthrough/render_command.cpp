@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr int stepTimeoutMs = 60000;
-constexpr int renderTimeoutMs = 1800000;
 
 constexpr int drawTimeoutMs = 120000;  // a loaded machine draws the first tiles late
 // Enough of the window in the tiles' colour to be the tiles, not a speck.
@@ -110,7 +108,7 @@ bool isUnfinished(int status)
 bool pageShown(PageDriver& pages, const QString& page)
 {
     return pages.waitFor([&] { auto* item = qobject_cast<QQuickItem*>(pages.find(page));
-                               return item && item->isVisible(); }, stepTimeoutMs);
+                               return item && item->isVisible(); }, PageDriver::stepTimeoutMs);
 }
 
 // Opens the saved task in the task being edited with File > Open task...
@@ -127,7 +125,7 @@ bool openSavedTask(PageDriver& pages, ListedChooser& chooser, const QString& fil
     SignalCounter loadingChanges(loading, SIGNAL(isLoadingChanged(bool, bool)));
     QMetaObject::invokeMethod(action, "trigger");
     return pages.waitFor(
-               [&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); }, stepTimeoutMs) &&
+               [&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); }, PageDriver::stepTimeoutMs) &&
            pageShown(pages, QStringLiteral("InputPage"));
 }
 
@@ -145,7 +143,7 @@ bool queueFile(PageDriver& pages, ListedChooser& chooser, const QString& file, c
     for (const char* next : {"inputNextButton", "outputFormatNextButton", "outputSettingsNextButton"}) {
         const QString name = QString::fromLatin1(next);
         if (!pages.waitFor([&] { auto* button = qobject_cast<QQuickItem*>(pages.find(name));
-                                 return button && button->isVisible(); }, stepTimeoutMs)
+                                 return button && button->isVisible(); }, PageDriver::stepTimeoutMs)
             || !pages.click(name))
             return false;
     }
@@ -188,7 +186,7 @@ bool waitUntilDone(PageDriver& pages)
         for (Task* task : tasks->taskList())
             if (isUnfinished(task->status())) return false;
         return true;
-    }, renderTimeoutMs);
+    }, PageDriver::renderTimeoutMs);
 }
 
 int runRender(PageDriver& pages, const QStringList& arguments)
@@ -202,7 +200,7 @@ int runRender(PageDriver& pages, const QStringList& arguments)
     MessageAnswers messages(pages, false);
     TasksService* tasks = queue(pages);
     followStatuses(tasks, &pages);
-    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return 1;
+    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, PageDriver::stepTimeoutMs)) return 1;
     for (const QString& file : options.files) {
         if (!queueFile(pages, chooser, file, options.output)) {
             std::cerr << "walkthrough: " << file.toStdString() << " was not queued\n";
@@ -212,7 +210,7 @@ int runRender(PageDriver& pages, const QStringList& arguments)
     if (!options.screenshot.isEmpty()) pages.window()->grabWindow().save(options.screenshot);
     if (options.cancel || options.quit) {
         Task* first = tasks->taskList().isEmpty() ? nullptr : tasks->taskList().last();
-        pages.waitFor([&] { return !first || first->status() != Task::StateReady; }, stepTimeoutMs);
+        pages.waitFor([&] { return !first || first->status() != Task::StateReady; }, PageDriver::stepTimeoutMs);
         if (first && first->status() == Task::StateProcessing) {
             if (options.cancel) {
                 tasks->setOptions(first);
@@ -239,7 +237,7 @@ int runSave(PageDriver& pages, const QStringList& arguments)
     }
     ListedChooser chooser;
     MessageAnswers messages(pages, false);
-    const bool opened = pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs) &&
+    const bool opened = pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, PageDriver::stepTimeoutMs) &&
                         openSavedTask(pages, chooser, QFileInfo(arguments.at(0)).absoluteFilePath());
     bool saved = false;
     if (opened) {

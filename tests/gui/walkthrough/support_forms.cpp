@@ -12,7 +12,7 @@ namespace supportforms {
 
 namespace {
 
-constexpr int stepTimeoutMs = 30000;
+constexpr int formStepTimeoutMs = 30000;
 
 bool shown(PageDriver& pages, const QString& window)
 {
@@ -49,7 +49,7 @@ bool open(PageDriver& pages, const QString& action, const QString& window)
         std::cerr << "walkthrough: " << action.toStdString() << " cannot be triggered\n";
         return false;
     }
-    return pages.waitFor([&] { return shown(pages, window); }, stepTimeoutMs);
+    return pages.waitFor([&] { return shown(pages, window); }, formStepTimeoutMs);
 }
 
 bool typeInto(PageDriver& pages, const QString& field, const QString& text)
@@ -71,7 +71,7 @@ bool submitUntilClosed(PageDriver& pages, const QString& button, const QString& 
     QQuickItem* item = pages.item(button);
     if (!item || !item->isVisible() || !item->isEnabled()) return false;
     QTimer::singleShot(0, &pages, [&pages, item] { pages.click(item); });
-    return pages.waitFor([&] { return !shown(pages, window); }, stepTimeoutMs);
+    return pages.waitFor([&] { return !shown(pages, window); }, formStepTimeoutMs);
 }
 
 }  // namespace supportforms

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int stepTimeoutMs = 60000;
 constexpr int uploadTimeoutMs = 600000;
 constexpr int afterCancelMs = 10000;
 
@@ -89,7 +88,7 @@ int runUpload(PageDriver& pages, const QStringList& arguments)
     MessageAnswers messages(pages, false);
     TasksService* tasks = ServiceManager::instance()->get<TasksService>();
     printTaskStatuses(tasks, &pages);
-    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs) ||
+    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, PageDriver::stepTimeoutMs) ||
         !upload::printAccount(pages) || !upload::queueUpload(pages, chooser, request)) {
         std::cerr << "walkthrough: the upload was not queued\n";
         return 1;

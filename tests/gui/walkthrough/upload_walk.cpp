@@ -17,7 +17,6 @@
 namespace upload {
 namespace {
 
-constexpr int stepTimeoutMs = 60000;
 
 // The destinations by their --to names, in CloudType order, with the names
 // of their page's tab, bucket field and title field.
@@ -59,7 +58,7 @@ bool chooseTileset(PageDriver& pages, ListedChooser& chooser, const QString& fil
         return false;
     }
     return pages.click(QStringLiteral("uploadInputNextButton")) &&
-           pages.waitFor([&] { return isShown(pages, QStringLiteral("SelectUploadPage")); }, stepTimeoutMs);
+           pages.waitFor([&] { return isShown(pages, QStringLiteral("SelectUploadPage")); }, PageDriver::stepTimeoutMs);
 }
 
 // The destination's page. A bucket choice that the program offers no engine
@@ -154,7 +153,7 @@ bool printAccount(PageDriver& pages)
     if (!cloud || cloud->property("authToken").toString().isEmpty()) return true;
     const bool ended = pages.waitFor([&] {
         return !cloud->property("requestLocked").toBool() || cloud->property("noInternet").toBool();
-    }, stepTimeoutMs);
+    }, PageDriver::stepTimeoutMs);
     auto text = [cloud](const char* name) { return cloud->property(name).toString().toStdString(); };
     std::cout << "account: " << text("usernameTitle") << " | " << text("email") << " | " << text("plan")
               << " | tiles " << text("tilesCount") << '/' << text("tilesCountLimit") << " | storage "
@@ -166,12 +165,12 @@ bool queueUpload(PageDriver& pages, ListedChooser& chooser, const Request& reque
                  const std::function<void(const QString& page)>& onPage)
 {
     auto reached = [&](const QString& page) {
-        if (!pages.waitFor([&] { return isShown(pages, page); }, stepTimeoutMs)) return false;
+        if (!pages.waitFor([&] { return isShown(pages, page); }, PageDriver::stepTimeoutMs)) return false;
         if (onPage) onPage(page);
         return true;
     };
     TasksService* tasks = ServiceManager::instance()->get<TasksService>();
-    if (!pages.waitFor([&] { return tasks->active() != nullptr; }, stepTimeoutMs)) return false;
+    if (!pages.waitFor([&] { return tasks->active() != nullptr; }, PageDriver::stepTimeoutMs)) return false;
     if (!pages.click(QStringLiteral("uploadTilesButton")) || !reached(QStringLiteral("UploadInputPage")) ||
         !chooseTileset(pages, chooser, request.file) || !reached(QStringLiteral("SelectUploadPage")) ||
         !chooseDestination(pages, request))

@@ -24,15 +24,13 @@
 
 namespace {
 
-constexpr int stepTimeoutMs = 60000;
-constexpr int renderTimeoutMs = 1800000;
 
-bool pageShown(PageDriver& pages, const char* objectName)
+bool vectorPageShown(PageDriver& pages, const char* objectName)
 {
     return pages.waitFor([&] {
         auto* page = qobject_cast<QQuickItem*>(pages.find(QLatin1String(objectName)));
         return page && page->isVisible();
-    }, stepTimeoutMs);
+    }, PageDriver::stepTimeoutMs);
 }
 
 bool loadTask(PageDriver& pages, fakes::RecordingFileChooser& chooser, TasksService* tasks, const QString& file)
@@ -44,8 +42,8 @@ bool loadTask(PageDriver& pages, fakes::RecordingFileChooser& chooser, TasksServ
     SignalCounter loadingChanges(loading, SIGNAL(isLoadingChanged(bool, bool)));
     tasks->loadTask();
     return pages.waitFor([&] { return loadingChanges.count() >= 2 && !loading->property("isLoading").toBool(); },
-                         stepTimeoutMs) &&
-           pageShown(pages, "InputPage");
+                         PageDriver::stepTimeoutMs) &&
+           vectorPageShown(pages, "InputPage");
 }
 
 void printLayers(const OutputLayersService* layers)
@@ -61,7 +59,7 @@ void printLayers(const OutputLayersService* layers)
     std::cout.flush();
 }
 
-bool waitUntilDone(PageDriver& pages, TasksService* tasks)
+bool waitUntilVectorDone(PageDriver& pages, TasksService* tasks)
 {
     return pages.waitFor([&] {
         if (pages.windowClosed() || pages.quitting()) return true;
@@ -71,16 +69,16 @@ bool waitUntilDone(PageDriver& pages, TasksService* tasks)
             if (status == Task::StateReady || status == Task::StateProcessing) return false;
         }
         return true;
-    }, renderTimeoutMs);
+    }, PageDriver::renderTimeoutMs);
 }
 
 int walk(PageDriver& pages, fakes::RecordingFileChooser& chooser, const QString& file, const QString& copy)
 {
     TasksService* tasks = ServiceManager::instance()->get<TasksService>();
-    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, stepTimeoutMs)) return 1;
+    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, PageDriver::stepTimeoutMs)) return 1;
     if (!loadTask(pages, chooser, tasks, file)) return 1;
     Task* task = tasks->active();
-    if (!pages.click(QStringLiteral("inputNextButton")) || !pageShown(pages, "OutputVectorTilesPage")) return 1;
+    if (!pages.click(QStringLiteral("inputNextButton")) || !vectorPageShown(pages, "OutputVectorTilesPage")) return 1;
     pages.settle(100);
     printLayers(task->outputLayers());
     if (!copy.isEmpty()) {
@@ -88,12 +86,12 @@ int walk(PageDriver& pages, fakes::RecordingFileChooser& chooser, const QString&
         task->tiler()->saveTask();
         if (!QFileInfo::exists(copy)) return 1;
     }
-    if (!pages.click(QStringLiteral("outputVectorTilesNextButton")) || !pageShown(pages, "VectorOutputSettingsPage"))
+    if (!pages.click(QStringLiteral("outputVectorTilesNextButton")) || !vectorPageShown(pages, "VectorOutputSettingsPage"))
         return 1;
     // The output dialog answers with the task's own output.
     chooser.answers = {QStringList{task->tiler()->output()}};
-    if (!pages.click(QStringLiteral("vectorSettingsNextButton")) || !pageShown(pages, "TasksPage")) return 1;
-    const bool ended = waitUntilDone(pages, tasks);
+    if (!pages.click(QStringLiteral("vectorSettingsNextButton")) || !vectorPageShown(pages, "TasksPage")) return 1;
+    const bool ended = waitUntilVectorDone(pages, tasks);
     for (int row = 0; row < tasks->rowCount(); ++row) {
         const QModelIndex index = tasks->index(row);
         std::cout << "status: " << index.data(Qt::DisplayRole).toString().toStdString() << ": "
@@ -102,7 +100,7 @@ int walk(PageDriver& pages, fakes::RecordingFileChooser& chooser, const QString&
     return ended ? 0 : 1;
 }
 
-bool parse(const QStringList& arguments, QString& file, QString& copy)
+bool parseVectorArguments(const QStringList& arguments, QString& file, QString& copy)
 {
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -120,7 +118,7 @@ int runVector(PageDriver& pages, const QStringList& arguments)
 {
     QString file;
     QString copy;
-    if (!parse(arguments, file, copy)) {
+    if (!parseVectorArguments(arguments, file, copy)) {
         std::cerr << CommandTable::usage().toStdString() << '\n';
         return 2;
     }

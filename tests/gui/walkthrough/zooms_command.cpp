@@ -11,13 +11,12 @@
 
 namespace {
 
-constexpr int stepTimeoutMs = 60000;
 
 int printTabs(PageDriver& pages)
 {
     if (!pages.click(QStringLiteral("zoomLevelsButton"))) return 1;
     if (!pages.waitFor([&] { auto* page = pages.item(QStringLiteral("ZoomLevelsPage"));
-                             return page && page->isVisible(); }, stepTimeoutMs))
+                             return page && page->isVisible(); }, PageDriver::stepTimeoutMs))
         return 1;
     const QStringList tabs = pages.windowObject("zoom")->property("tabs").toStringList();
     std::cout << "tabs: " << tabs.join(QLatin1Char('|')).toStdString() << '\n';

@@ -19,7 +19,7 @@ namespace {
 
 using fixtures::TempFolder;
 
-constexpr int kSize = 100;
+constexpr int kRasterSize = 100;
 const std::vector<double> kCity = {14, 50, 15, 51};
 
 // A conic system centred on the wide input below.
@@ -86,7 +86,7 @@ std::string transformed(const std::string& wkt, const std::string& srs)
     return geometry->exportToWkt();
 }
 
-OGREnvelope envelopeOf(const OGRGeometry& geometry)
+OGREnvelope reprojectedEnvelopeOf(const OGRGeometry& geometry)
 {
     OGREnvelope envelope;
     geometry.getEnvelope(&envelope);
@@ -101,10 +101,10 @@ bool covers(const OGRGeometry& geometry, double x, double y)
 
 class CutlineReprojection : public testing::Test {
 protected:
-    // A north-up raster of kSize x kSize pixels over `bounds` in WGS 84.
+    // A north-up raster of kRasterSize x kRasterSize pixels over `bounds` in WGS 84.
     Input* addInput(const std::vector<double>& bounds)
     {
-        return open(fixtures::writeRaster(folder.file("input.tif"), kSize, kSize, 3, GDT_Byte, 128, bounds));
+        return open(fixtures::writeRaster(folder.file("input.tif"), kRasterSize, kRasterSize, 3, GDT_Byte, 128, bounds));
     }
 
     // The same without a coordinate system, placed by its geotransform only.
@@ -112,9 +112,9 @@ protected:
     {
         const std::string path = folder.file("plain.tif");
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-        GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), kSize, kSize, 3, GDT_Byte, nullptr));
-        double transform[6] = {bounds[0], (bounds[2] - bounds[0]) / kSize, 0,
-                               bounds[3], 0, -(bounds[3] - bounds[1]) / kSize};
+        GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), kRasterSize, kRasterSize, 3, GDT_Byte, nullptr));
+        double transform[6] = {bounds[0], (bounds[2] - bounds[0]) / kRasterSize, 0,
+                               bounds[3], 0, -(bounds[3] - bounds[1]) / kRasterSize};
         dataset->SetGeoTransform(transform);
         dataset.reset();
         return open(path);
@@ -165,7 +165,7 @@ TEST_P(OwnCutlines, LandOnTheirPixels)
     if (cutline.type == wkbMultiPolygon) {
         EXPECT_EQ(pixels->geometry->toMultiPolygon()->getNumGeometries(), cutline.polygonCount);
     }
-    const OGREnvelope envelope = envelopeOf(*pixels->geometry);
+    const OGREnvelope envelope = reprojectedEnvelopeOf(*pixels->geometry);
     EXPECT_NEAR(envelope.MinX, cutline.expected.MinX, 1e-6);
     EXPECT_NEAR(envelope.MaxX, cutline.expected.MaxX, 1e-6);
     EXPECT_NEAR(envelope.MinY, cutline.expected.MinY, 1e-6);
@@ -228,17 +228,17 @@ TEST_F(CutlineReprojection, TheJobsCutlineIsClippedToTheInputsFootprint)
     ASSERT_EQ(prepareCutlineReprojection(*input, true, &pixels, &error), 0) << errorMessage(&error);
     ASSERT_EQ(wkbFlatten(pixels->geometry->getGeometryType()), wkbMultiPolygon);
     EXPECT_EQ(pixels->geometry->toMultiPolygon()->getNumGeometries(), 1);
-    OGREnvelope clipped = envelopeOf(*pixels->geometry);
+    OGREnvelope clipped = reprojectedEnvelopeOf(*pixels->geometry);
     EXPECT_NEAR(clipped.MinX, 0, 1e-6);
-    EXPECT_NEAR(clipped.MaxX, kSize, 1e-6);
+    EXPECT_NEAR(clipped.MaxX, kRasterSize, 1e-6);
     EXPECT_NEAR(clipped.MinY, 0, 1e-6);
-    EXPECT_NEAR(clipped.MaxY, kSize, 1e-6);
+    EXPECT_NEAR(clipped.MaxY, kRasterSize, 1e-6);
 
     ASSERT_EQ(job.setCutlineBlending(0.5), 0);
     ASSERT_EQ(prepareCutlineReprojection(*input, true, &pixels, &error), 0) << errorMessage(&error);
     EXPECT_EQ(pixels->geometry->toMultiPolygon()->getNumGeometries(), 1);
     // 14..15 widened by 3 + 0.75 degrees each way, 100 pixels per degree.
-    clipped = envelopeOf(*pixels->geometry);
+    clipped = reprojectedEnvelopeOf(*pixels->geometry);
     EXPECT_NEAR(clipped.MinX, -375, 1e-6);
     EXPECT_NEAR(clipped.MaxX, 475, 1e-6);
     EXPECT_NEAR(clipped.MinY, -375, 1e-6);
@@ -253,7 +253,7 @@ TEST_F(CutlineReprojection, ClippingInAConicSystemKeepsTheWholeFootprint)
     Input* input = addInput({0, 40, 30, 60});
     ASSERT_NE(input, nullptr);
     const OGRGeometryUniquePtr footprint = parse(transformed(polygon(0, 40, 30, 60), kConic));
-    const OGREnvelope around = envelopeOf(*footprint);
+    const OGREnvelope around = reprojectedEnvelopeOf(*footprint);
     const double margin = 300000;
     const std::string wideAndFar =
         "MULTIPOLYGON(" + box(around.MinX - margin, around.MinY - margin, around.MaxX + margin, around.MaxY + margin) +

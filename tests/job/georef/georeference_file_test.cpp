@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string writeText(const std::string& path, const std::string& text)
+std::string writeGeoreferenceText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
     return path;
@@ -61,7 +61,7 @@ std::string mapInfoTab(const std::string& fourthPoint)
            "  Units \"degree\"\n";
 }
 
-void expectTransformNear(const Georeference& georeference, const GeoTransform& expected)
+void expectFileTransformNear(const Georeference& georeference, const GeoTransform& expected)
 {
     GeoTransform transform;
     ASSERT_EQ(georeference.toGeoTransform(100, 100, &transform), 0);
@@ -72,13 +72,13 @@ TEST(GeoreferenceFileTest, ProjectionFileGivesAnSrsOnly)
 {
     fixtures::TempFolder folder;
     GeoreferenceFile result;
-    ASSERT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("scan.prj"), fixtures::wktOfEpsg(32633))), 0);
+    ASSERT_EQ(loadGeoreferenceFile(&result, writeGeoreferenceText(folder.file("scan.prj"), fixtures::wktOfEpsg(32633))), 0);
     EXPECT_EQ(result.srsFound, 1);
     EXPECT_EQ(result.georeferenceFound, 0);
     EXPECT_FALSE(result.georeference);
     EXPECT_TRUE(isEpsg(result.srsWkt, 32633));
 
-    ASSERT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("code.txt"), "EPSG:3857\n")), 0);
+    ASSERT_EQ(loadGeoreferenceFile(&result, writeGeoreferenceText(folder.file("code.txt"), "EPSG:3857\n")), 0);
     EXPECT_TRUE(isEpsg(result.srsWkt, 3857));
 
     result.clear();
@@ -92,11 +92,11 @@ TEST(GeoreferenceFileTest, ProjectionTextOfTheLimitSizeIsNotRead)
     std::string wkt = fixtures::wktOfEpsg(4326);
     wkt.append(10238 - wkt.size(), ' ');
     GeoreferenceFile result;
-    ASSERT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("under.prj"), wkt)), 0);
+    ASSERT_EQ(loadGeoreferenceFile(&result, writeGeoreferenceText(folder.file("under.prj"), wkt)), 0);
     EXPECT_EQ(result.srsFound, 1);
 
     wkt.push_back(' ');  // 10239 bytes
-    EXPECT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("limit.prj"), wkt)), -1);
+    EXPECT_EQ(loadGeoreferenceFile(&result, writeGeoreferenceText(folder.file("limit.prj"), wkt)), -1);
     EXPECT_EQ(result.srsFound, 0);
     EXPECT_EQ(result.georeferenceFound, 0);
 }
@@ -106,8 +106,8 @@ TEST(GeoreferenceFileTest, WorldFileAndProjectionFilePair)
     fixtures::TempFolder folder;
     // Pixel size 10, top-left pixel centred on (500005, 5999995).
     const std::string worldFile =
-        writeText(folder.file("scan.tfw"), "10\n0\n0\n-10\n500005\n5999995\n");
-    const std::string projectionFile = writeText(folder.file("scan.prj"), fixtures::wktOfEpsg(32633));
+        writeGeoreferenceText(folder.file("scan.tfw"), "10\n0\n0\n-10\n500005\n5999995\n");
+    const std::string projectionFile = writeGeoreferenceText(folder.file("scan.prj"), fixtures::wktOfEpsg(32633));
 
     GeoreferenceFile result;
     ASSERT_EQ(loadGeoreferenceFile(&result, worldFile), 0);
@@ -115,7 +115,7 @@ TEST(GeoreferenceFileTest, WorldFileAndProjectionFilePair)
     ASSERT_EQ(result.georeferenceFound, 1);
     ASSERT_TRUE(result.georeference);
     EXPECT_EQ(result.georeference->kind(), Georeference::KindGeoTransform);
-    expectTransformNear(*result.georeference, {500000, 10, 0, 6000000, 0, -10});
+    expectFileTransformNear(*result.georeference, {500000, 10, 0, 6000000, 0, -10});
 
     ASSERT_EQ(loadGeoreferenceFile(&result, projectionFile), 0);
     EXPECT_EQ(result.srsFound, 1);
@@ -127,28 +127,28 @@ TEST(GeoreferenceFileTest, OziExplorerMapFile)
 {
     fixtures::TempFolder folder;
     GeoreferenceFile result;
-    ASSERT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("scan.map"), kOziMap)), 0);
+    ASSERT_EQ(loadGeoreferenceFile(&result, writeGeoreferenceText(folder.file("scan.map"), kOziMap)), 0);
     EXPECT_EQ(result.srsFound, 1);
     OGRSpatialReference srs;
     ASSERT_EQ(srs.importFromWkt(result.srsWkt.c_str()), OGRERR_NONE);
     EXPECT_TRUE(srs.IsGeographic());
     ASSERT_EQ(result.georeferenceFound, 1);
     EXPECT_EQ(result.georeference->kind(), Georeference::KindGeoTransform);
-    expectTransformNear(*result.georeference, {14, 0.01, 0, 50, 0, -0.01});
+    expectFileTransformNear(*result.georeference, {14, 0.01, 0, 50, 0, -0.01});
 }
 
 TEST(GeoreferenceFileTest, MapInfoTabFile)
 {
     fixtures::TempFolder folder;
     GeoreferenceFile result;
-    ASSERT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("scan.tab"), mapInfoTab("(14,49)"))), 0);
+    ASSERT_EQ(loadGeoreferenceFile(&result, writeGeoreferenceText(folder.file("scan.tab"), mapInfoTab("(14,49)"))), 0);
     EXPECT_EQ(result.srsFound, 1);
     ASSERT_EQ(result.georeferenceFound, 1);
     EXPECT_EQ(result.georeference->kind(), Georeference::KindGeoTransform);
-    expectTransformNear(*result.georeference, {14, 0.01, 0, 50, 0, -0.01});
+    expectFileTransformNear(*result.georeference, {14, 0.01, 0, 50, 0, -0.01});
 
     // Points that no affine transform fits stay control points.
-    ASSERT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("bent.tab"), mapInfoTab("(13.5,49)"))), 0);
+    ASSERT_EQ(loadGeoreferenceFile(&result, writeGeoreferenceText(folder.file("bent.tab"), mapInfoTab("(13.5,49)"))), 0);
     ASSERT_EQ(result.georeferenceFound, 1);
     EXPECT_EQ(result.georeference->kind(), Georeference::KindGcps);
     ASSERT_EQ(result.georeference->gcps().count(), 4);
@@ -161,8 +161,8 @@ TEST(GeoreferenceFileTest, UnreadableFiles)
     fixtures::TempFolder folder;
     GeoreferenceFile result;
     EXPECT_EQ(loadGeoreferenceFile(&result, folder.file("missing.prj")), -1);
-    EXPECT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("empty.prj"), "")), -1);
-    EXPECT_EQ(loadGeoreferenceFile(&result, writeText(folder.file("words.txt"), "just some words\n")), -1);
+    EXPECT_EQ(loadGeoreferenceFile(&result, writeGeoreferenceText(folder.file("empty.prj"), "")), -1);
+    EXPECT_EQ(loadGeoreferenceFile(&result, writeGeoreferenceText(folder.file("words.txt"), "just some words\n")), -1);
     EXPECT_EQ(result.srsFound, 0);
     EXPECT_EQ(result.georeferenceFound, 0);
 }
@@ -211,8 +211,8 @@ TEST(UserSrsTextTest, ReadsDefinitionsAndLocalFiles)
         fixtures::wktOfEpsg(4326),
         "+proj=longlat +datum=WGS84 +no_defs",
         "WGS84",
-        writeText(folder.file("wgs84.prj"), fixtures::wktOfEpsg(4326)),
-        writeText(folder.file("wgs84.proj4"), "+proj=longlat +datum=WGS84 +no_defs\n"),
+        writeGeoreferenceText(folder.file("wgs84.prj"), fixtures::wktOfEpsg(4326)),
+        writeGeoreferenceText(folder.file("wgs84.proj4"), "+proj=longlat +datum=WGS84 +no_defs\n"),
     };
     for (const std::string& text : texts) {
         OGRSpatialReference srs;
@@ -236,8 +236,8 @@ TEST(UserSrsTextTest, NeverReachesTheNetwork)
         url,
         "/vsicurl/" + url,
         "ESRI::/vsicurl/" + url,
-        writeText(folder.file("points-elsewhere.prj"), url),
-        writeText(folder.file("points-to-vsi.prj"), "/vsicurl/" + url),
+        writeGeoreferenceText(folder.file("points-elsewhere.prj"), url),
+        writeGeoreferenceText(folder.file("points-to-vsi.prj"), "/vsicurl/" + url),
     };
     for (const std::string& text : texts) {
         OGRSpatialReference srs;

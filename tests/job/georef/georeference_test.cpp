@@ -16,7 +16,7 @@ void expectTransformNear(const GeoTransform& actual, const GeoTransform& expecte
 }
 
 // Pixel (x, y) through the transformer into its output coordinates.
-void project(const PixelTransformer& transformer, double pixel, double line, double* x, double* y)
+void projectPixel(const PixelTransformer& transformer, double pixel, double line, double* x, double* y)
 {
     double z = 0;
     int success = 0;
@@ -201,14 +201,14 @@ TEST(GeoreferenceTest, PixelTransformerOfAGeoTransformReprojects)
     ASSERT_TRUE(transformer);
     double x = 0;
     double y = 0;
-    project(transformer, 100, 0, &x, &y);  // top-right corner: 10 E, 10 N
+    projectPixel(transformer, 100, 0, &x, &y);  // top-right corner: 10 E, 10 N
     EXPECT_NEAR(x, 1113194.9079, 1e-3);
     EXPECT_NEAR(y, 1118889.9748, 1e-3);
 
     // Without a target the coordinates stay in the source system.
     const PixelTransformer plain = georeference.createPixelTransformer(100, 100, 0, fixtures::wktOfEpsg(4326), "");
     ASSERT_TRUE(plain);
-    project(plain, 50, 50, &x, &y);
+    projectPixel(plain, 50, 50, &x, &y);
     EXPECT_NEAR(x, 5, 1e-9);
     EXPECT_NEAR(y, 5, 1e-9);
 
@@ -225,7 +225,7 @@ TEST(GeoreferenceTest, PixelTransformerThroughControlPoints)
         ASSERT_TRUE(transformer) << order;
         double x = 0;
         double y = 0;
-        project(transformer, 0, 100, &x, &y);  // bottom-left: 10 E, 10 N
+        projectPixel(transformer, 0, 100, &x, &y);  // bottom-left: 10 E, 10 N
         EXPECT_NEAR(x, 1113194.9079, 1e-3) << order;
         EXPECT_NEAR(y, 1118889.9748, 1e-3) << order;
     }
@@ -246,7 +246,7 @@ TEST(GeoreferenceTest, PixelTransformerThroughControlPoints)
         ASSERT_TRUE(transformer) << order;
         double x = 0;
         double y = 0;
-        project(transformer, 50, 50, &x, &y);
+        projectPixel(transformer, 50, 50, &x, &y);
         EXPECT_NEAR(x, 5.5, order == 3 ? 1e-6 : 0.5) << order;
         EXPECT_NEAR(y, 5, order == 3 ? 1e-6 : 0.5) << order;
     }

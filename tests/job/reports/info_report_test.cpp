@@ -27,7 +27,7 @@ using Adjust = std::function<void(GDALDataset&)>;
 
 // A 4x4 grey GeoTIFF whose every row holds 1, 2, 3, 4; no georeference
 // unless `adjust` adds one.
-std::string writeTiff(const std::string& path, GDALDataType type, const Adjust& adjust = {})
+std::string writeReportTiff(const std::string& path, GDALDataType type, const Adjust& adjust = {})
 {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 4, 4, 1, type, nullptr));
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(InfoReport, GeoTiffWithOverviewsAndStoredStatistics)
 {
-    const std::string path = writeTiff(folder.file("stats.tif"), GDT_UInt16, [](GDALDataset& dataset) {
+    const std::string path = writeReportTiff(folder.file("stats.tif"), GDT_UInt16, [](GDALDataset& dataset) {
         GDALRasterBand* band = dataset.GetRasterBand(1);
         band->SetMetadataItem("STATISTICS_MINIMUM", "1");
         band->SetMetadataItem("STATISTICS_MAXIMUM", "4");
@@ -114,7 +114,7 @@ TEST_F(InfoReport, GeoTiffWithOverviewsAndStoredStatistics)
 
 TEST_F(InfoReport, GeoreferencedFileShowsItsCoordinateSystemAndGeotransform)
 {
-    const std::string report = rasterReport(writeTiff(folder.file("geo.tif"), GDT_Byte, georeference));
+    const std::string report = rasterReport(writeReportTiff(folder.file("geo.tif"), GDT_Byte, georeference));
     EXPECT_THAT(report, HasSubstr("Size: 4x4\nCoordinate System:\nGEOGCS[\"WGS 84\",\n"));
     EXPECT_THAT(report, HasSubstr("\n\nPROJ.4 string: '+proj=longlat +datum=WGS84 +no_defs'\n\n"
                                   "Geotransformation: 10, 0.25, 0, 50, 0, -0.25\n"));
@@ -122,7 +122,7 @@ TEST_F(InfoReport, GeoreferencedFileShowsItsCoordinateSystemAndGeotransform)
 
 TEST_F(InfoReport, GroundControlPointsFollowTheirProjection)
 {
-    const std::string report = rasterReport(writeTiff(folder.file("gcps.tif"), GDT_Byte, [](GDALDataset& dataset) {
+    const std::string report = rasterReport(writeReportTiff(folder.file("gcps.tif"), GDT_Byte, [](GDALDataset& dataset) {
         GDAL_GCP gcps[3];
         GDALInitGCPs(3, gcps);
         const double points[3][4] = {{0, 0, 10, 50}, {4, 0, 11, 50}, {0, 4, 10, 49.5}};
@@ -163,7 +163,7 @@ class InfoReportStatistics : public InfoReport, public testing::WithParamInterfa
 TEST_P(InfoReportStatistics, ShowsStoredOrComputedStatistics)
 {
     const StatisticsCase& c = GetParam();
-    const std::string path = writeTiff(folder.file("band.tif"), c.type, c.adjust);
+    const std::string path = writeReportTiff(folder.file("band.tif"), c.type, c.adjust);
     job.runFlags().reportStatistics = c.reportStatistics;
     const std::string report = rasterReport(path);
     if (c.expectedLine) EXPECT_THAT(report, HasSubstr(std::string("\n") + c.expectedLine + "\n"));
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InfoReport, MetadataDomainsWithXmpSkippedAndDefaultDomainLast)
 {
-    const std::string report = rasterReport(writeTiff(folder.file("xmp.tif"), GDT_Byte, [](GDALDataset& dataset) {
+    const std::string report = rasterReport(writeReportTiff(folder.file("xmp.tif"), GDT_Byte, [](GDALDataset& dataset) {
         char* xmp[] = {const_cast<char*>("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>"), nullptr};
         dataset.SetMetadata(xmp, "xml:XMP");
         dataset.SetMetadataItem("AUTHOR", "survey office");
@@ -211,7 +211,7 @@ TEST_F(InfoReport, MetadataDomainsWithXmpSkippedAndDefaultDomainLast)
 
 TEST_F(InfoReport, PaletteFileShowsItsColourTable)
 {
-    const std::string report = rasterReport(writeTiff(folder.file("palette.tif"), GDT_Byte, [](GDALDataset& dataset) {
+    const std::string report = rasterReport(writeReportTiff(folder.file("palette.tif"), GDT_Byte, [](GDALDataset& dataset) {
         GDALColorTable table;
         for (short i = 0; i < 3; ++i) {
             GDALColorEntry entry{short(i * 100), 20, 30, 255};
@@ -224,7 +224,7 @@ TEST_F(InfoReport, PaletteFileShowsItsColourTable)
 
 TEST_F(InfoReport, PdfIsReportedAtItsRenderingDpi)
 {
-    const std::string tiff = writeTiff(folder.file("page.tif"), GDT_Byte, georeference);
+    const std::string tiff = writeReportTiff(folder.file("page.tif"), GDT_Byte, georeference);
     const std::string pdf = folder.file("page.pdf");
     {
         GDALDatasetUniquePtr source(GDALDataset::Open(tiff.c_str(), GDAL_OF_RASTER));
@@ -245,7 +245,7 @@ TEST_F(InfoReport, PdfIsReportedAtItsRenderingDpi)
 
 TEST_F(InfoReport, ZoomLevelsOnlyOncePrepared)
 {
-    Input* input = add(writeTiff(folder.file("zoom.tif"), GDT_Byte));
+    Input* input = add(writeReportTiff(folder.file("zoom.tif"), GDT_Byte));
     ASSERT_NE(input, nullptr);
     EXPECT_THAT(*printRasterInfo(*input), Not(HasSubstr("zoom levels")));
     input->prepared().nativeMinZoom = 3;
@@ -257,7 +257,7 @@ TEST_F(InfoReport, ZoomLevelsOnlyOncePrepared)
 
 TEST_F(InfoReport, FileThatNoLongerOpensGivesNoReport)
 {
-    const std::string path = writeTiff(folder.file("gone.tif"), GDT_Byte);
+    const std::string path = writeReportTiff(folder.file("gone.tif"), GDT_Byte);
     Input* input = add(path);
     ASSERT_NE(input, nullptr);
     std::filesystem::remove(path);
@@ -340,7 +340,7 @@ TEST_F(InfoReport, GeoJsonListAndTimeFieldTypes)
 
 TEST_F(InfoReport, RasterInputHandedToTheRasterReport)
 {
-    Input* input = add(writeTiff(folder.file("raster.tif"), GDT_Byte));
+    Input* input = add(writeReportTiff(folder.file("raster.tif"), GDT_Byte));
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(printVectorInfo(*input), printRasterInfo(*input));
 }

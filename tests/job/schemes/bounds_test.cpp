@@ -7,7 +7,7 @@
 
 namespace {
 
-const Bounds kWorld{-180, -90, 180, 90};
+const Bounds kWorldBounds{-180, -90, 180, 90};
 
 TEST(BoundsTest, EmptyBoundsAreInvalidAndExtendToTheOtherBox)
 {
@@ -72,10 +72,10 @@ TEST(BoundsTest, CenterWrapped)
         double y;
     };
     const Case cases[] = {
-        {{170, -10, -170, 30}, kWorld, -180, 10},    // middle lies on the antimeridian
-        {{160, 0, -170, 10}, kWorld, 175, 5},
-        {{175, 0, -160, 10}, kWorld, -172.5, 5},
-        {{-20, 0, 40, 10}, kWorld, 10, 5},           // a normal box
+        {{170, -10, -170, 30}, kWorldBounds, -180, 10},    // middle lies on the antimeridian
+        {{160, 0, -170, 10}, kWorldBounds, 175, 5},
+        {{175, 0, -160, 10}, kWorldBounds, -172.5, 5},
+        {{-20, 0, 40, 10}, kWorldBounds, 10, 5},           // a normal box
         {{100, 0, 0, 10}, {0, -90, 360, 90}, 230, 5},  // a world that is not centred on 0
     };
     for (const Case& c : cases) {
@@ -108,7 +108,7 @@ TEST(BoundsTest, UnionWrapped)
     };
     for (const Case& c : cases) {
         Bounds a = c.a;
-        a.unionWrapped(c.b, kWorld);
+        a.unionWrapped(c.b, kWorldBounds);
         EXPECT_DOUBLE_EQ(a.minX, c.minX) << c.a.minX << ".." << c.a.maxX << " + " << c.b.minX << ".." << c.b.maxX;
         EXPECT_DOUBLE_EQ(a.maxX, c.maxX) << c.a.minX << ".." << c.a.maxX << " + " << c.b.minX << ".." << c.b.maxX;
         EXPECT_EQ(a.minY, 0);
@@ -124,13 +124,13 @@ TEST(BoundsTest, UnionWrappedIgnoresEmptyBounds)
     const Bounds normal{-20, -5, 40, 5};
 
     Bounds a = empty;
-    a.unionWrapped(normal, kWorld);
+    a.unionWrapped(normal, kWorldBounds);
     EXPECT_EQ(a, normal);
     a = empty;
-    a.unionWrapped(wrapped, kWorld);
+    a.unionWrapped(wrapped, kWorldBounds);
     EXPECT_EQ(a, wrapped);
     a = wrapped;
-    a.unionWrapped(empty, kWorld);
+    a.unionWrapped(empty, kWorldBounds);
     EXPECT_EQ(a, wrapped);
 }
 

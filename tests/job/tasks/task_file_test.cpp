@@ -22,10 +22,10 @@
 namespace {
 
 // Task files are read back by the graphical program, which needs no "-o".
-class GraphicalMode {
+class TaskGraphicalMode {
 public:
-    GraphicalMode() : previous_(isGraphicalFrontEnd()) { setGraphicalFrontEnd(true); }
-    ~GraphicalMode() { setGraphicalFrontEnd(previous_); }
+    TaskGraphicalMode() : previous_(isGraphicalFrontEnd()) { setGraphicalFrontEnd(true); }
+    ~TaskGraphicalMode() { setGraphicalFrontEnd(previous_); }
 
 private:
     bool previous_;
@@ -202,7 +202,7 @@ TEST_F(TaskFiles, WriterKeepsItsLineOrder)
 
 TEST_F(TaskFiles, WriteReadWriteGivesTheSameBytes)
 {
-    GraphicalMode graphical;
+    TaskGraphicalMode graphical;
     const std::string tricky = folder.file("odd \\ \"name\".tif");
     raster("odd \\ \"name\".tif");
     TilingJob job;
@@ -416,7 +416,7 @@ TEST(TaskFileLines, SplitIntoArguments)
 
 TEST_F(TaskFiles, ReaderAppliesTheFile)
 {
-    GraphicalMode graphical;
+    TaskGraphicalMode graphical;
     const std::string path = folder.file("task.vlp");
     // Some editors start a UTF-8 file with a byte-order mark; it is no part of the first option.
     for (const std::string start : {"", "\xEF\xBB\xBF"}) {
@@ -497,7 +497,7 @@ TEST_F(TaskFiles, OnlyBoundedRegularFilesAreRead)
 
 TEST_F(TaskFiles, OptionErrorsComeFromTheParser)
 {
-    GraphicalMode graphical;
+    TaskGraphicalMode graphical;
     const std::string path = folder.file("task.vlp");
     writeFile(path, "-name before\n-zoom 5 3\n");
     TilingJob job;
@@ -513,7 +513,7 @@ namespace {
 
 TEST_F(TaskFiles, InputChoicesSurviveARoundTrip)
 {
-    GraphicalMode graphical;
+    TaskGraphicalMode graphical;
     TilingJob job;
     Input& input = addInput(job, raster("a.tif"));
     input.setSrsEmbedded(1);

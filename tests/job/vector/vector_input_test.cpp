@@ -28,12 +28,12 @@ using testing::ElementsAre;
 constexpr int kPlaces = 0, kAreas = 1, kEmpty = 2, kLoose = 3, kPolar = 4;
 
 // Task files are read back by the graphical program, which needs no "-o".
-class GraphicalMode {
+class VectorGraphicalMode {
 public:
-    GraphicalMode() : previous_(isGraphicalFrontEnd()) { setGraphicalFrontEnd(true); }
-    ~GraphicalMode() { setGraphicalFrontEnd(previous_); }
-    GraphicalMode(const GraphicalMode&) = delete;
-    GraphicalMode& operator=(const GraphicalMode&) = delete;
+    VectorGraphicalMode() : previous_(isGraphicalFrontEnd()) { setGraphicalFrontEnd(true); }
+    ~VectorGraphicalMode() { setGraphicalFrontEnd(previous_); }
+    VectorGraphicalMode(const VectorGraphicalMode&) = delete;
+    VectorGraphicalMode& operator=(const VectorGraphicalMode&) = delete;
 
 private:
     bool previous_;
@@ -431,7 +431,7 @@ TEST_F(VectorInputs, LayerOptionsRoundTripThroughATaskFile)
                                         "\n"));
     const std::string taskPath = folder.file("job.vlp");
     ASSERT_EQ(writeTaskFile(job, taskPath.c_str(), &error), 0);
-    const GraphicalMode graphical;
+    const VectorGraphicalMode graphical;
     TilingJob reread;
     ASSERT_EQ(readTaskFile(reread, taskPath, &error), 0) << errorMessage(&error);
     std::string again;

@@ -22,9 +22,9 @@ using render_testing::filesUnder;
 using render_testing::JobOnRasters;
 using render_testing::readText;
 
-const std::vector<double> kWorld{-180, -90, 180, 90};
-const std::vector<double> kSwitzerland{5.96, 45.82, 10.49, 47.81};
-const std::vector<double> kNoGeoreference{};
+const std::vector<double> kSideWorld{-180, -90, 180, 90};
+const std::vector<double> kSideSwitzerland{5.96, 45.82, 10.49, 47.81};
+const std::vector<double> kSideNoGeoreference{};
 
 // Writes the side files of the prepared job; false when any step failed.
 bool writeAll(JobOnRasters& setup)
@@ -41,7 +41,7 @@ CPLJSONObject metadataOf(const JobOnRasters& setup)
     return document.GetRoot();
 }
 
-std::vector<std::string> namesOf(const std::vector<SideFile>& files)
+std::vector<std::string> sideNamesOf(const std::vector<SideFile>& files)
 {
     std::vector<std::string> names;
     for (const SideFile& file : files) names.push_back(file.name);
@@ -67,25 +67,25 @@ TEST(SideFiles, EachProfileAndNamingGetsItsFiles)
         {"mercator quadkey", [](TilingJob& job) { job.setTileNaming(kTileNamingQuadKey); },
          render_testing::kMercatorWorld, {"googlemaps.html", "leaflet.html", "openlayers.html", "metadata.json"},
          nullptr},
-        {"geodetic", [](TilingJob& job) { job.setProfile(kProfileGeodetic); }, kWorld, {}, nullptr},
+        {"geodetic", [](TilingJob& job) { job.setProfile(kProfileGeodetic); }, kSideWorld, {}, nullptr},
         {"ch_lv95 preset",
          [](TilingJob& job) {
              job.setProfile(kProfileCustom);
              job.setPreset(job.findPreset("ch_lv95"));
          },
-         kSwitzerland, {"openlayers.html", "leaflet.html", "metadata.json", "metadata-z0-z27.json"}, nullptr},
+         kSideSwitzerland, {"openlayers.html", "leaflet.html", "metadata.json", "metadata-z0-z27.json"}, nullptr},
         {"custom geodetic tms",
          [](TilingJob& job) {
              job.setProfile(kProfileCustom);
              job.setTileNaming(kTileNamingTms);
          },
-         kWorld, {"openlayers.html", "leaflet.html", "tilemapresource.xml", "metadata.json"}, "geodetic"},
+         kSideWorld, {"openlayers.html", "leaflet.html", "tilemapresource.xml", "metadata.json"}, "geodetic"},
         {"raster tms",
          [](TilingJob& job) {
              job.setProfile(kProfileRaster);
              job.setTileNaming(kTileNamingTms);
          },
-         kNoGeoreference, {"openlayers.html", "leaflet.html", "tilemapresource.xml", "metadata.json"}, "local"},
+         kSideNoGeoreference, {"openlayers.html", "leaflet.html", "tilemapresource.xml", "metadata.json"}, "local"},
         {"hybrid with extensions, tms",
          [](TilingJob& job) {
              job.setTileNaming(kTileNamingTms);
@@ -99,7 +99,7 @@ TEST(SideFiles, EachProfileAndNamingGetsItsFiles)
         c.configure(setup.job);
         setup.add(c.bounds);
         ASSERT_TRUE(setup.prepare());
-        EXPECT_EQ(namesOf(plannedSideFiles(setup.job)), c.planned);
+        EXPECT_EQ(sideNamesOf(plannedSideFiles(setup.job)), c.planned);
         ASSERT_TRUE(writeAll(setup)) << errorMessage(&setup.error);
         std::vector<std::string> written = c.planned;
         std::sort(written.begin(), written.end());
@@ -117,7 +117,7 @@ TEST(SideFiles, PresetTwinRepeatsTheMetadataOfTheZoomGroup)
     JobOnRasters setup;
     setup.job.setProfile(kProfileCustom);
     setup.job.setPreset(setup.job.findPreset("ch_lv95"));
-    setup.add(kSwitzerland);
+    setup.add(kSideSwitzerland);
     ASSERT_TRUE(setup.prepare());
     ASSERT_TRUE(writeAll(setup)) << errorMessage(&setup.error);
     EXPECT_EQ(readText(setup.outputFile("metadata-z0-z27.json")), readText(setup.outputFile("metadata.json")));
@@ -135,7 +135,7 @@ TEST(SideFiles, PresetTwinRepeatsTheMetadataOfTheZoomGroup)
     EXPECT_GE(root.GetArray("tile_matrix").Size(), 1);
 }
 
-struct FormatCase {
+struct SideFormatCase {
     TileFormatSelection format;
     bool setBackground;
     const char* type;
@@ -146,7 +146,7 @@ struct FormatCase {
 TEST(SideFiles, TileFormatDecidesTypeFormatAndColour)
 {
     using F = TileFormatSelection;
-    const FormatCase cases[] = {
+    const SideFormatCase cases[] = {
         {{F::Opaque, kFormatJpeg, kFormatPng8a}, false, "baselayer", "jpg", "#FFFFFF"},
         {{F::Opaque, kFormatWebp24, kFormatPng8a}, true, "baselayer", "webp", "#102030"},
         {{F::Opaque, kFormatPng8q, kFormatPng8a}, false, "baselayer", "png", "#FFFFFF"},
@@ -155,7 +155,7 @@ TEST(SideFiles, TileFormatDecidesTypeFormatAndColour)
         {{F::Hybrid, kFormatJpeg, kFormatPng8a}, false, "overlay", "hybrid", nullptr},
         {{F::HybridWithExtensions, kFormatJpeg, kFormatPng8a}, false, "overlay", "hybrid", nullptr},
     };
-    for (const FormatCase& c : cases) {
+    for (const SideFormatCase& c : cases) {
         SCOPED_TRACE(c.formatName);
         JobOnRasters setup;
         setup.job.setTileFormat(c.format);

@@ -11,16 +11,16 @@
 namespace {
 
 // Interleaved opaque RGBA pixels with their row pointers.
-struct RgbaImage {
+struct OctreeImage {
     int width;
     int height;
     std::vector<uint8_t> pixels;
     std::vector<unsigned char*> rows;
 
     // A copy's rows point into its own pixels.
-    RgbaImage(const RgbaImage& other) : RgbaImage(other.width, other.height) { pixels = other.pixels; }
-    RgbaImage& operator=(const RgbaImage&) = delete;
-    RgbaImage(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 4), rows(h)
+    OctreeImage(const OctreeImage& other) : OctreeImage(other.width, other.height) { pixels = other.pixels; }
+    OctreeImage& operator=(const OctreeImage&) = delete;
+    OctreeImage(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 4), rows(h)
     {
         for (int y = 0; y < h; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * w * 4;
     }
@@ -44,18 +44,18 @@ struct RgbaImage {
 
 // Writes the image through rgba_to_png8_oct (on a copy: the rows are
 // overwritten) and returns the PNG bytes, or the negative result.
-int writeOctreePng(const RgbaImage& image, std::vector<uint8_t>* out, const char* text = nullptr)
+int writeOctreePng(const OctreeImage& image, std::vector<uint8_t>* out, const char* text = nullptr)
 {
-    RgbaImage scratch = image;
+    OctreeImage scratch = image;
     PngWriteStruct png;
     png.setOutput(out);
     return rgba_to_png8_oct(scratch.width, scratch.height, scratch.rows.data(), text, png.png(),
                             PngWriteStruct::writeToVector, PngWriteStruct::flushNothing);
 }
 
-RgbaImage filled(int size, int colourCount)
+OctreeImage filled(int size, int colourCount)
 {
-    RgbaImage image(size, size);
+    OctreeImage image(size, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             // Colours that share high bits, so the tree must go to the last level.
@@ -74,7 +74,7 @@ TEST(PngOctree, UpTo256ColoursAreExact)
     } cases[] = {{16, 1}, {16, 2}, {64, 200}, {64, 256}, {33, 256}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " px, " << c.colours << " colours");
-        const RgbaImage image = filled(c.size, c.colours);
+        const OctreeImage image = filled(c.size, c.colours);
         std::vector<uint8_t> bytes;
         ASSERT_EQ(writeOctreePng(image, &bytes), 0);
         const decoding::Png png = decoding::readPng(bytes);
@@ -89,7 +89,7 @@ TEST(PngOctree, UpTo256ColoursAreExact)
 
 TEST(PngOctree, ManyColoursAreReducedTo256Close)
 {
-    RgbaImage image(256, 256);
+    OctreeImage image(256, 256);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) image.set(x, y, static_cast<uint8_t>(x), static_cast<uint8_t>(y), 90);
     }
@@ -122,26 +122,26 @@ TEST(PngOctree, WritesTheTextAsComment)
     EXPECT_EQ(png.textValues[0], "made here");
 }
 
-void failingWrite(png_structp png, png_bytep, size_t) { png_error(png, "write failed"); }
+void failingOctreeWrite(png_structp png, png_bytep, size_t) { png_error(png, "write failed"); }
 void flushNothing(png_structp) {}
 
 TEST(PngOctree, LibpngFailureIsReturned)
 {
     {
-        RgbaImage image(16, 16);
+        OctreeImage image(16, 16);
         // Our write structure, whose error routine jumps back.
         PngWriteStruct png;
-        EXPECT_EQ(rgba_to_png8_oct(16, 16, image.rows.data(), nullptr, png.png(), failingWrite, flushNothing),
+        EXPECT_EQ(rgba_to_png8_oct(16, 16, image.rows.data(), nullptr, png.png(), failingOctreeWrite, flushNothing),
                   kPngOctreeLibpngError);
         EXPECT_STREQ(png.errorMessage(), "write failed");
     }
     {
         // A structure with libpng's own error routines: still no abort.
-        RgbaImage image(16, 16);
+        OctreeImage image(16, 16);
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         ASSERT_NE(png, nullptr);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(rgba_to_png8_oct(16, 16, image.rows.data(), nullptr, png, failingWrite, flushNothing),
+        EXPECT_EQ(rgba_to_png8_oct(16, 16, image.rows.data(), nullptr, png, failingOctreeWrite, flushNothing),
                   kPngOctreeLibpngError);
         testing::internal::GetCapturedStderr();
         png_destroy_write_struct(&png, nullptr);
@@ -154,7 +154,7 @@ TEST(PngOctree, LibpngFailureIsReturned)
 
 TEST(PngOctree, RejectsInvalidArguments)
 {
-    RgbaImage image(4, 4);
+    OctreeImage image(4, 4);
     PngWriteStruct png;
     EXPECT_EQ(rgba_to_png8_oct(0, 4, image.rows.data(), nullptr, png.png(), nullptr, nullptr),
               kPngOctreeInvalidArgument);

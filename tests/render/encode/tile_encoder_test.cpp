@@ -17,14 +17,14 @@
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kTileSize = 64;
 
 enum class Colors { Few, Gradient, Noise };
 enum class Alpha { Opaque, Quadrants };
 
 // Few: 8 x 8 blocks in six colours; Gradient: 4096 colours; Noise: random.
 // Quadrants: alpha 255, 128, 0 and 255 from the top left, clockwise.
-TileBuffer makeTile(Colors colors, Alpha alpha, int size = kSize)
+TileBuffer makeTile(Colors colors, Alpha alpha, int size = kTileSize)
 {
     static const uint8_t kPalette[6][3] = {{200, 30, 40}, {20, 160, 60}, {10, 40, 220},
                                            {250, 250, 250}, {0, 0, 0}, {120, 90, 10}};
@@ -188,7 +188,7 @@ TEST_P(TileEncoderFormats, DecodesBackWithTheExpectedLayoutAndPixels)
     TilingJob job;
     job.setTileFormat(c.selection);
     ASSERT_EQ(job.setBackgroundColor(c.background), 0);
-    TileEncoder encoder(job, kSize, kSize);
+    TileEncoder encoder(job, kTileSize, kTileSize);
     const TileBuffer tile = makeTile(c.colors, c.alpha);
 
     const char* extension = nullptr;
@@ -250,7 +250,7 @@ TEST(TileEncoder, LosslessWebpIsExact)
     TilingJob job;
     job.setTileFormat(single(K::Transparent, kFormatWebp32));
     job.setWebpLossless(1);
-    TileEncoder encoder(job, kSize, kSize);
+    TileEncoder encoder(job, kTileSize, kTileSize);
     const TileBuffer tile = makeTile(Colors::Gradient, Alpha::Quadrants);
     std::vector<uint8_t> bytes;
     ASSERT_EQ(encoder.encode(tile, &bytes), 0);
@@ -265,7 +265,7 @@ TEST(TileEncoder, QuantisationFailureFallsBackToTrueColour)
     // Noise cannot reach the minimum quality of 85 with 256 colours.
     TilingJob job;
     job.setTileFormat(single(K::Opaque, kFormatPng8q));
-    TileEncoder encoder(job, kSize, kSize);
+    TileEncoder encoder(job, kTileSize, kTileSize);
     const TileBuffer tile = makeTile(Colors::Noise, Alpha::Opaque);
     std::vector<uint8_t> bytes;
     ASSERT_EQ(encoder.encode(tile, &bytes), 0);
@@ -307,12 +307,12 @@ TEST(TileEncoder, JpegQualityAndGarminBaseline)
         TilingJob job;
         job.setTileFormat(single(K::Opaque, kFormatJpeg));
         ASSERT_EQ(job.setJpegQuality(20), 0);
-        ASSERT_EQ(TileEncoder(job, kSize, kSize).encode(tile, &low), 0);
+        ASSERT_EQ(TileEncoder(job, kTileSize, kTileSize).encode(tile, &low), 0);
         ASSERT_EQ(job.setJpegQuality(95), 0);
-        ASSERT_EQ(TileEncoder(job, kSize, kSize).encode(tile, &high), 0);
+        ASSERT_EQ(TileEncoder(job, kTileSize, kTileSize).encode(tile, &high), 0);
         job.setProfile(kProfileGeodetic);
         job.setGarmin(1);
-        ASSERT_EQ(TileEncoder(job, kSize, kSize).encode(tile, &garmin), 0);
+        ASSERT_EQ(TileEncoder(job, kTileSize, kTileSize).encode(tile, &garmin), 0);
     }
     EXPECT_LT(low.size(), high.size());
     EXPECT_TRUE(decoding::readJpeg(high).progressive);
@@ -328,7 +328,7 @@ TEST(TileEncoder, WebpPresetKeepsExplicitValues)
     job.setWebpPreset(WEBP_PRESET_PHOTO);
     ASSERT_EQ(job.setWebpQuality(60), 0);
     ASSERT_EQ(job.setWebpMethod(6), 0);
-    TileEncoder encoder(job, kSize, kSize);
+    TileEncoder encoder(job, kTileSize, kTileSize);
     ASSERT_TRUE(encoder.webpAvailable());
 
     WebPConfig photo;
@@ -344,7 +344,7 @@ TEST(TileEncoder, WebpPresetKeepsExplicitValues)
 
     TilingJob plain;
     plain.setTileFormat(single(K::Transparent, kFormatWebp32));
-    TileEncoder defaults(plain, kSize, kSize);
+    TileEncoder defaults(plain, kTileSize, kTileSize);
     EXPECT_EQ(defaults.webpConfig().method, 1);
     EXPECT_FLOAT_EQ(defaults.webpConfig().quality, 75.0f);
     EXPECT_EQ(defaults.webpConfig().alpha_quality, 100);
@@ -366,7 +366,7 @@ TEST(TileEncoder, FailuresAreReportedNotFatal)
 {
     TilingJob job;
     job.setTileFormat(single(K::Transparent, kFormatPng32));
-    TileEncoder encoder(job, kSize, kSize);
+    TileEncoder encoder(job, kTileSize, kTileSize);
     std::vector<uint8_t> bytes;
     ErrorInfo error;
     EXPECT_EQ(encoder.encode(makeTile(Colors::Few, Alpha::Opaque, 32), &bytes, &error), -1);
@@ -464,7 +464,7 @@ TEST(TileEncoder, WorkersEncodeIndependently)
         TilingJob job;
         job.setTileFormat(selection);
         std::vector<std::vector<uint8_t>> reference;
-        TileEncoder single(job, kSize, kSize);
+        TileEncoder single(job, kTileSize, kTileSize);
         for (const TileBuffer& tile : tiles) {
             reference.emplace_back();
             ASSERT_EQ(single.encode(tile, &reference.back()), 0);
@@ -473,7 +473,7 @@ TEST(TileEncoder, WorkersEncodeIndependently)
         std::vector<std::thread> workers;
         for (int w = 0; w < 4; ++w) {
             workers.emplace_back([&, w] {
-                TileEncoder encoder(job, kSize, kSize);
+                TileEncoder encoder(job, kTileSize, kTileSize);
                 std::vector<uint8_t> out;
                 for (int round = 0; round < 10; ++round) {
                     for (size_t t = 0; t < std::size(tiles); ++t) {

@@ -34,8 +34,8 @@ using fixtures::TempFolder;
 using render_testing::readText;
 using render_testing::treeOf;
 
-constexpr double kHalfWorld = 20037508.342789244;
-const std::vector<double> kMercatorWorld{-180, -85.0511287798066, 180, 85.0511287798066};
+constexpr double kHalfWorldMetres = 20037508.342789244;
+const std::vector<double> kMercatorWorldBounds{-180, -85.0511287798066, 180, 85.0511287798066};
 
 // A north-up GeoTIFF whose pixels come from `value` (column, row, band from 0).
 struct RasterSpec {
@@ -84,8 +84,8 @@ struct MercatorBox {
 
 MercatorBox mercatorTile(int z, int x, int y)
 {
-    const double size = 2 * kHalfWorld / (1 << z);
-    return {-kHalfWorld + x * size, kHalfWorld - (y + 1) * size, -kHalfWorld + (x + 1) * size, kHalfWorld - y * size};
+    const double size = 2 * kHalfWorldMetres / (1 << z);
+    return {-kHalfWorldMetres + x * size, kHalfWorldMetres - (y + 1) * size, -kHalfWorldMetres + (x + 1) * size, kHalfWorldMetres - y * size};
 }
 
 RgbaImage gdalwarpTile(const std::string& input, int z, int x, int y, std::vector<std::string> extra = {})
@@ -169,7 +169,7 @@ TEST_F(PyramidData, InputsWhoseZoomsLeaveAGapEachShowAtTheirZooms)
     // nothing closes the gap between them.
     RasterSpec world;
     world.width = world.height = 512;
-    world.bounds = kMercatorWorld;
+    world.bounds = kMercatorWorldBounds;
     world.value = [](int, int, int) { return 50.0; };
     const std::string worldPath = writeRaster(folder.file("world.tif"), world);
     RasterSpec scene;
@@ -197,11 +197,11 @@ TEST_F(PyramidData, InputsWhoseZoomsLeaveAGapEachShowAtTheirZooms)
     }
     // The scene at its own zoom and, through the overviews, at every zoom
     // between: the tile holding its centre shows its colour there.
-    const double centreX = 14.04 * kHalfWorld / 180.0;
-    const double centreY = std::log(std::tan(M_PI / 4 + 50.025 * M_PI / 360.0)) * kHalfWorld / M_PI;
+    const double centreX = 14.04 * kHalfWorldMetres / 180.0;
+    const double centreY = std::log(std::tan(M_PI / 4 + 50.025 * M_PI / 360.0)) * kHalfWorldMetres / M_PI;
     for (int z = 2; z <= 12; ++z) {
-        const double size = 2 * kHalfWorld / (1 << z);
-        const double column = (centreX + kHalfWorld) / size, row = (kHalfWorld - centreY) / size;
+        const double size = 2 * kHalfWorldMetres / (1 << z);
+        const double column = (centreX + kHalfWorldMetres) / size, row = (kHalfWorldMetres - centreY) / size;
         const int x = static_cast<int>(column), y = static_cast<int>(row);
         const RgbaImage tile = fixtures::readRgba(tilePath(output, z, x, y));
         ASSERT_TRUE(tile.ok()) << z << "/" << x << "/" << y;

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<double> kWorld{-180, -85, 180, 85};
+const std::vector<double> kResumeWorld{-180, -85, 180, 85};
 
 using TileContents = std::map<std::tuple<int, int, int>, std::string>;
 
@@ -63,7 +63,7 @@ bool dropDeepestZoom(const std::string& path)
 
 class ResumeCheck : public testing::Test {
 protected:
-    std::string raster(const std::string& name, std::vector<double> bounds = kWorld)
+    std::string raster(const std::string& name, std::vector<double> bounds = kResumeWorld)
     {
         return fixtures::writeRaster(folder.file(name), 512, 256, 3, GDT_Byte, 90, bounds);
     }
@@ -265,7 +265,7 @@ TEST_F(ResumeCheck, InputsAreComparedByContentAndTileSetsWithoutTheRecordAsBefor
     EXPECT_NE(metadata.find("\"job\": {"), std::string::npos) << metadata;
     EXPECT_EQ(metadata.find(folder.path()), std::string::npos) << metadata;
 
-    fixtures::writeRaster(world, 512, 256, 3, GDT_Byte, 200, kWorld);
+    fixtures::writeRaster(world, 512, 256, 3, GDT_Byte, 200, kResumeWorld);
     for (const std::string& output : {folderOutput, store}) {
         EXPECT_EQ(render({"-resume", "-zoom", "0", "1", "-o", output, world}), -1) << output;
         EXPECT_NE(message().find("input 1 is another file"), std::string::npos) << message();

@@ -12,7 +12,7 @@ namespace {
 using tile_pixels::Pixel;
 using tile_pixels::pixelAt;
 
-constexpr int kTile = 16;
+constexpr int kWindowTile = 16;
 constexpr Pixel kColour{100, 150, 200, 255};
 
 // A 4-band "warped" raster of two tiles side by side: the left one clear,
@@ -20,14 +20,14 @@ constexpr Pixel kColour{100, 150, 200, 255};
 std::string writeWarpedFixture(const std::string& path)
 {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 2 * kTile, kTile, 4, GDT_Byte, nullptr));
+    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 2 * kWindowTile, kWindowTile, 4, GDT_Byte, nullptr));
     const int values[4] = {kColour.r, kColour.g, kColour.b, kColour.a};
-    std::vector<uint8_t> row(2 * kTile);
+    std::vector<uint8_t> row(2 * kWindowTile);
     for (int band = 1; band <= 4; ++band) {
-        std::fill(row.begin(), row.begin() + kTile, band == 4 ? 0 : 7);
-        std::fill(row.begin() + kTile, row.end(), static_cast<uint8_t>(values[band - 1]));
-        for (int y = 0; y < kTile; ++y) {
-            EXPECT_EQ(dataset->GetRasterBand(band)->RasterIO(GF_Write, 0, y, 2 * kTile, 1, row.data(), 2 * kTile, 1,
+        std::fill(row.begin(), row.begin() + kWindowTile, band == 4 ? 0 : 7);
+        std::fill(row.begin() + kWindowTile, row.end(), static_cast<uint8_t>(values[band - 1]));
+        for (int y = 0; y < kWindowTile; ++y) {
+            EXPECT_EQ(dataset->GetRasterBand(band)->RasterIO(GF_Write, 0, y, 2 * kWindowTile, 1, row.data(), 2 * kWindowTile, 1,
                                                              GDT_Byte, 0, 0, nullptr),
                       CE_None);
         }
@@ -65,12 +65,12 @@ protected:
     ErrorInfo error;
     Input* input = nullptr;
     GDALDatasetUniquePtr warped;
-    TileBufferPool pool{kTile, kTile};
+    TileBufferPool pool{kWindowTile, kWindowTile};
 };
 
 TEST_F(TileWindow, EmptyWindowGivesNoTileAndReturnsTheBuffer)
 {
-    TileBufferPtr tile = std::make_unique<TileBuffer>(kTile, kTile);
+    TileBufferPtr tile = std::make_unique<TileBuffer>(kWindowTile, kWindowTile);
     ASSERT_EQ(readTileWindow(job, *input, *warped, pool, 0, 0, &tile, &error), 0);
     EXPECT_EQ(tile, nullptr);
     EXPECT_EQ(pool.freeCount(), 1u);

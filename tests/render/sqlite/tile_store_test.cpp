@@ -21,7 +21,7 @@
 namespace {
 
 using sqlite_testing::Inspector;
-using Rows = std::vector<std::vector<std::string>>;
+using StoreRows = std::vector<std::vector<std::string>>;
 using Names = std::vector<std::string>;
 
 constexpr int kWriteCreate = kTileStoreWrite | kTileStoreCreate;
@@ -107,7 +107,7 @@ TEST_F(TileStoreTest, NewMbtilesStoreHasItsIdentityTablesIndexesAndView)
     EXPECT_EQ(file.names("index"), (Names{"images_index", "images_transparency_index", "map_index", "metadata_name"}));
     EXPECT_EQ(file.names("view"), Names{"tiles"});
     EXPECT_EQ(file.rows("SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles"),
-              (Rows{{"0", "0", "0", "tile"}}));
+              (StoreRows{{"0", "0", "0", "tile"}}));
 }
 
 TEST_F(TileStoreTest, NewGeoPackageHasCoreTablesSpatialReferencesAndContents)
@@ -141,18 +141,18 @@ TEST_F(TileStoreTest, NewGeoPackageHasCoreTablesSpatialReferencesAndContents)
             << table;
     }
     EXPECT_EQ(file.rows("SELECT srs_id, organization FROM gpkg_spatial_ref_sys ORDER BY srs_id"),
-              (Rows{{"-1", "NONE"}, {"0", "NONE"}, {"3857", "epsg"}, {"4326", "epsg"}, {"900913", "epsg"}}));
+              (StoreRows{{"-1", "NONE"}, {"0", "NONE"}, {"3857", "epsg"}, {"4326", "epsg"}, {"900913", "epsg"}}));
     // The standard's spelling, which validators check.
     EXPECT_EQ(file.rows("SELECT definition FROM gpkg_spatial_ref_sys WHERE srs_id IN (-1, 0)"),
-              (Rows{{"undefined"}, {"undefined"}}));
+              (StoreRows{{"undefined"}, {"undefined"}}));
     EXPECT_EQ(file.names("view"), Names{"package_tiles"});
     EXPECT_EQ(file.rows("SELECT table_name, data_type, identifier, description, min_x, max_y, srs_id FROM gpkg_contents"),
-              (Rows{{"package_tiles", "tiles", "package_tiles", "Alps", "-100.0", "400.0", "3857"}}));
-    EXPECT_EQ(file.rows("SELECT srs_id, min_x, max_y FROM gpkg_tile_matrix_set"), (Rows{{"3857", "-1000.0", "1000.0"}}));
+              (StoreRows{{"package_tiles", "tiles", "package_tiles", "Alps", "-100.0", "400.0", "3857"}}));
+    EXPECT_EQ(file.rows("SELECT srs_id, min_x, max_y FROM gpkg_tile_matrix_set"), (StoreRows{{"3857", "-1000.0", "1000.0"}}));
     EXPECT_EQ(file.rows("SELECT zoom_level, matrix_width, pixel_x_size, pixel_y_size FROM gpkg_tile_matrix"),
-              (Rows{{"1", "2", "3.90625", "3.90625"}}));
+              (StoreRows{{"1", "2", "3.90625", "3.90625"}}));
     EXPECT_EQ(file.rows("SELECT zoom_level, tile_column, tile_row, tile_data FROM package_tiles"),
-              (Rows{{"1", "0", "1", "tile"}}));
+              (StoreRows{{"1", "0", "1", "tile"}}));
 }
 
 struct FlipCase {
@@ -178,8 +178,8 @@ TEST_F(TileStoreTest, MbtilesRowsAreStoredFromTheBottomAndOthersFromTheTop)
         closeStore(store, true);
         Inspector file(folder.file(name));
         EXPECT_EQ(file.rows("SELECT tile_id, zoom_level, tile_column, tile_row FROM map"),
-                  (Rows{{"3/2/1", "3", "2", c.storedRow}}));
-        EXPECT_EQ(file.rows("SELECT tile_id, transparency FROM images_transparency"), (Rows{{"3/2/1", "0"}}));
+                  (StoreRows{{"3/2/1", "3", "2", c.storedRow}}));
+        EXPECT_EQ(file.rows("SELECT tile_id, transparency FROM images_transparency"), (StoreRows{{"3/2/1", "0"}}));
     }
 }
 
@@ -323,7 +323,7 @@ TEST_F(TileStoreTest, MetadataIsReadBackWithItsDefaults)
     EXPECT_EQ(file.text("SELECT value FROM metadata WHERE name = 'name'"), "O'Brien'); DROP TABLE map;--");
     EXPECT_EQ(file.text("SELECT value FROM metadata WHERE name = 'bounds'"), "-10.500000,-20.250000,30.000000,40.000000");
     EXPECT_EQ(file.text("SELECT value FROM metadata WHERE name = 'scale'"), "2.000000");
-    EXPECT_EQ(file.rows("SELECT value FROM metadata WHERE name = 'legend'"), (Rows{{"NULL"}}));
+    EXPECT_EQ(file.rows("SELECT value FROM metadata WHERE name = 'legend'"), (StoreRows{{"NULL"}}));
     EXPECT_EQ(file.number("SELECT count(*) FROM map"), 1);
 
     auto reader = openStore("m.mbtiles", kTileStoreRead, kTileStoreMbtiles);
@@ -381,10 +381,10 @@ TEST_F(TileStoreTest, GeoPackageGetsTheCoordinateSystemOfItsCrs)
     Inspector file(folder.file("nz.gpkg"));
     EXPECT_EQ(file.rows("SELECT srs_name, organization, organization_coordsys_id FROM gpkg_spatial_ref_sys "
                         "WHERE srs_id = 2193"),
-              (Rows{{"EPSG:2193", "epsg", "2193"}}));
+              (StoreRows{{"EPSG:2193", "epsg", "2193"}}));
     EXPECT_NE(file.text("SELECT definition FROM gpkg_spatial_ref_sys WHERE srs_id = 2193").find("2193"),
               std::string::npos);
-    EXPECT_EQ(file.rows("SELECT pixel_x_size, pixel_y_size FROM gpkg_tile_matrix"), (Rows{{"8960.0", "8960.0"}}));
+    EXPECT_EQ(file.rows("SELECT pixel_x_size, pixel_y_size FROM gpkg_tile_matrix"), (StoreRows{{"8960.0", "8960.0"}}));
     EXPECT_EQ(file.text("SELECT srs_id FROM gpkg_contents"), "2193");
     EXPECT_EQ(file.text("SELECT value FROM metadata WHERE name = 'extent'"),
               "1.00000000,2.00000000,3.00000000,4.00000000");
@@ -497,7 +497,7 @@ TEST_F(TileStoreTest, ResumeRewritesATileLeftWithoutItsMapRowAndLooksUpByIndex)
         EXPECT_EQ(file.names("index"), Names{"metadata_name"});
     }
     auto store = openStore("orphan.mbtiles", kResume, kTileStoreMbtiles);
-    const Rows plan = Inspector(path).rows(
+    const StoreRows plan = Inspector(path).rows(
         "EXPLAIN QUERY PLAN SELECT tile_id FROM map WHERE zoom_level = 1 AND tile_column = 0 AND tile_row = 0;");
     ASSERT_FALSE(plan.empty());
     EXPECT_NE(plan.front().back().find("INDEX map_index"), std::string::npos) << plan.front().back();
@@ -509,7 +509,7 @@ TEST_F(TileStoreTest, ResumeRewritesATileLeftWithoutItsMapRowAndLooksUpByIndex)
 
     Inspector file(path);
     EXPECT_EQ(file.rows("SELECT tile_id, hex(tile_data) FROM images ORDER BY tile_id"),
-              (Rows{{"1/0/0", "74696C65"}, {"1/0/1", "74696C65"}, {"1/1/0", "74696C65"}}));
+              (StoreRows{{"1/0/0", "74696C65"}, {"1/0/1", "74696C65"}, {"1/1/0", "74696C65"}}));
     EXPECT_EQ(file.number("SELECT count(*) FROM images_transparency"), 0);
     EXPECT_EQ(file.names("index"), (Names{"images_index", "images_transparency_index", "map_index", "metadata_name"}));
 }
@@ -556,7 +556,7 @@ TEST_F(TileStoreTest, MbtilesCompatibleViewIsASnapshotRebuiltOnRequest)
 
     Inspector file(folder.file("compat.gpkg"));
     EXPECT_EQ(file.rows("SELECT zoom_level, tile_column, tile_row FROM tiles ORDER BY tile_column"),
-              (Rows{{"1", "0", "1"}, {"1", "1", "0"}}));
+              (StoreRows{{"1", "0", "1"}, {"1", "1", "0"}}));
     EXPECT_EQ(file.names("view"), (Names{"package_tiles", "tiles"}));
     EXPECT_EQ(file.number("SELECT count(*) FROM sqlite_master WHERE name = 'mbmap_index'"), 1);
 }

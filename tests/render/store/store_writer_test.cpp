@@ -20,7 +20,7 @@ using render_testing::filesUnder;
 using render_testing::JobOnRasters;
 using render_testing::readText;
 
-const std::vector<uint8_t> kTile{'t', 'i', 'l', 'e'};
+const std::vector<uint8_t> kTileBytes{'t', 'i', 'l', 'e'};
 const std::vector<uint8_t> kBackground{'b', 'g'};
 
 class StoreWriterTest : public testing::Test {
@@ -68,7 +68,7 @@ TEST(StoreWriterLayout, EachNamingPutsTheTileAtItsPath)
         ErrorInfo error;
         auto writer = StoreWriter::create(setup.job, nullptr, &error);
         ASSERT_NE(writer, nullptr) << errorMessage(&error);
-        ASSERT_EQ(writer->writeTile(kTile, c.z, c.x, c.y, c.extension, 1, &error), 0) << errorMessage(&error);
+        ASSERT_EQ(writer->writeTile(kTileBytes, c.z, c.x, c.y, c.extension, 1, &error), 0) << errorMessage(&error);
         EXPECT_EQ(filesUnder(setup.output), std::vector<std::string>{c.path});
         EXPECT_EQ(readText(setup.outputFile(c.path)), "tile");
     }
@@ -77,11 +77,11 @@ TEST(StoreWriterLayout, EachNamingPutsTheTileAtItsPath)
 TEST_F(StoreWriterTest, CountsTilesAndBytesOfSuccessfulWritesOnly)
 {
     StoreWriter& w = writerFor(kTileNamingXyz);
-    ASSERT_EQ(w.writeTile(kTile, 1, 0, 0, ".png", 1, &error), 0);
+    ASSERT_EQ(w.writeTile(kTileBytes, 1, 0, 0, ".png", 1, &error), 0);
     ASSERT_EQ(w.writeTile(std::vector<uint8_t>(1000, 7), 1, 1, 0, ".png", 0, &error), 0);
     // A file where the level folder belongs makes the next write fail.
     std::ofstream(setup.outputFile("2")) << "x";
-    EXPECT_EQ(w.writeTile(kTile, 2, 0, 0, ".png", 1, &error), -1);
+    EXPECT_EQ(w.writeTile(kTileBytes, 2, 0, 0, ".png", 1, &error), -1);
     EXPECT_EQ(error.domain, 1);
     EXPECT_EQ(error.code, 10);
     EXPECT_NE(std::string(errorMessage(&error)).find(setup.outputFile("2")), std::string::npos);
@@ -94,24 +94,24 @@ TEST_F(StoreWriterTest, FoldersAreMadeOncePerPass)
     StoreWriter& w = writerFor(kTileNamingXyz);
     const BitmapRange columns[] = {{2, 3}, {0, 1}};  // zoom 2 from column 2, zoom 1
     w.prepareBitmaps(2, columns);
-    ASSERT_EQ(w.writeTile(kTile, 2, 2, 0, ".png", 1, &error), 0);
+    ASSERT_EQ(w.writeTile(kTileBytes, 2, 2, 0, ".png", 1, &error), 0);
     // The writer remembers the column folder: when it vanishes within the
     // pass, the next tile of that column cannot be written.
     std::filesystem::remove_all(setup.outputFile("2/2"));
-    EXPECT_EQ(w.writeTile(kTile, 2, 2, 1, ".png", 1, &error), -1);
+    EXPECT_EQ(w.writeTile(kTileBytes, 2, 2, 1, ".png", 1, &error), -1);
     EXPECT_EQ(error.code, 6);
     // Other columns and the next zoom of the pass still get their folders.
-    EXPECT_EQ(w.writeTile(kTile, 2, 3, 0, ".png", 1, &error), 0);
-    EXPECT_EQ(w.writeTile(kTile, 1, 1, 0, ".png", 1, &error), 0);
+    EXPECT_EQ(w.writeTile(kTileBytes, 2, 3, 0, ".png", 1, &error), 0);
+    EXPECT_EQ(w.writeTile(kTileBytes, 1, 1, 0, ".png", 1, &error), 0);
     // A new pass forgets the folders, so the column is made again.
     w.prepareBitmaps(2, columns);
-    EXPECT_EQ(w.writeTile(kTile, 2, 2, 1, ".png", 1, &error), 0) << errorMessage(&error);
+    EXPECT_EQ(w.writeTile(kTileBytes, 2, 2, 1, ".png", 1, &error), 0) << errorMessage(&error);
     // Tiles outside the pass's zooms or column ranges make their folders each time.
     for (const auto& [z, x] : {std::pair{3, 7}, std::pair{2, 1}}) {
         const std::string column = std::to_string(z) + "/" + std::to_string(x);
-        EXPECT_EQ(w.writeTile(kTile, z, x, 0, ".png", 1, &error), 0) << column;
+        EXPECT_EQ(w.writeTile(kTileBytes, z, x, 0, ".png", 1, &error), 0) << column;
         std::filesystem::remove_all(setup.outputFile(column));
-        EXPECT_EQ(w.writeTile(kTile, z, x, 1, ".png", 1, &error), 0) << column << errorMessage(&error);
+        EXPECT_EQ(w.writeTile(kTileBytes, z, x, 1, ".png", 1, &error), 0) << column << errorMessage(&error);
     }
 }
 
@@ -120,15 +120,15 @@ TEST_F(StoreWriterTest, ZyxNamingRemembersRowFolders)
     StoreWriter& w = writerFor(kTileNamingZyx);
     const BitmapRange rows[] = {{0, 3}};
     w.prepareBitmaps(2, rows);
-    ASSERT_EQ(w.writeTile(kTile, 2, 0, 3, ".png", 1, &error), 0);
-    ASSERT_EQ(w.writeTile(kTile, 2, 1, 3, ".png", 1, &error), 0);
+    ASSERT_EQ(w.writeTile(kTileBytes, 2, 0, 3, ".png", 1, &error), 0);
+    ASSERT_EQ(w.writeTile(kTileBytes, 2, 1, 3, ".png", 1, &error), 0);
     EXPECT_EQ(filesUnder(setup.output), (std::vector<std::string>{"2/3/0.png", "2/3/1.png"}));
 }
 
 TEST_F(StoreWriterTest, TileExistsAnswersOnlyWhenResuming)
 {
     StoreWriter& w = writerFor(kTileNamingTms);
-    ASSERT_EQ(w.writeTile(kTile, 3, 2, 1, ".png", 1, &error), 0);
+    ASSERT_EQ(w.writeTile(kTileBytes, 3, 2, 1, ".png", 1, &error), 0);
     struct Case {
         int resume;
         int y;
@@ -157,7 +157,7 @@ TEST_F(StoreWriterTest, GapsOfNonSparseOutputGetTheBackgroundTile)
     EXPECT_EQ(w.byteCount(), 4u);
 
     // A resumed run keeps the tiles it finds.
-    ASSERT_EQ(w.writeTile(kTile, 2, 0, 0, ".png", 1, &error), 0);
+    ASSERT_EQ(w.writeTile(kTileBytes, 2, 0, 0, ".png", 1, &error), 0);
     setup.job.runFlags().resume = 1;
     ASSERT_EQ(w.writeBackgroundAt(2, 0, 0, &error), 0);
     EXPECT_EQ(readText(setup.outputFile("2/0/0.png")), "tile");
@@ -182,18 +182,18 @@ TEST_F(StoreWriterTest, SideFilesGoIntoTheOutputFolder)
 TEST_F(StoreWriterTest, FailedWritesNameTheFileAndLeaveNoTemporaryFiles)
 {
     StoreWriter& w = writerFor(kTileNamingXyz);
-    ASSERT_EQ(w.writeTile(kTile, 1, 0, 0, ".png", 1, &error), 0);
+    ASSERT_EQ(w.writeTile(kTileBytes, 1, 0, 0, ".png", 1, &error), 0);
 
     // A name longer than the file system allows cannot be created.
     const std::string longExtension = "." + std::string(300, 'x');
-    EXPECT_EQ(w.writeTile(kTile, 1, 0, 1, longExtension, 1, &error), -1);
+    EXPECT_EQ(w.writeTile(kTileBytes, 1, 0, 1, longExtension, 1, &error), -1);
     EXPECT_EQ(error.domain, 1);
     EXPECT_EQ(error.code, 6);
     EXPECT_NE(std::string(errorMessage(&error)).find(setup.outputFile("1/0/1" + longExtension)), std::string::npos);
 
     // A folder in the tile's place cannot be replaced by the finished file.
     std::filesystem::create_directories(setup.outputFile("1/1/0.png/inner"));
-    EXPECT_EQ(w.writeTile(kTile, 1, 1, 0, ".png", 1, &error), -1);
+    EXPECT_EQ(w.writeTile(kTileBytes, 1, 1, 0, ".png", 1, &error), -1);
     EXPECT_EQ(error.code, 11);
     EXPECT_NE(std::string(errorMessage(&error)).find(setup.outputFile("1/1/0.png")), std::string::npos);
 
@@ -205,9 +205,9 @@ TEST_F(StoreWriterTest, ReadOnlyFolderGivesAccessError)
 {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     StoreWriter& w = writerFor(kTileNamingXyz);
-    ASSERT_EQ(w.writeTile(kTile, 1, 0, 0, ".png", 1, &error), 0);
+    ASSERT_EQ(w.writeTile(kTileBytes, 1, 0, 0, ".png", 1, &error), 0);
     ::chmod(setup.outputFile("1/0").c_str(), 0555);
-    EXPECT_EQ(w.writeTile(kTile, 1, 0, 1, ".png", 1, &error), -1);
+    EXPECT_EQ(w.writeTile(kTileBytes, 1, 0, 1, ".png", 1, &error), -1);
     ::chmod(setup.outputFile("1/0").c_str(), 0755);
     EXPECT_EQ(error.domain, 1);
     EXPECT_EQ(error.code, 6);
@@ -239,9 +239,9 @@ TEST(FileReplacement, ReplacesAnEarlierFileWhole)
     const std::vector<uint8_t> longer(5000, 'a');
     ErrorInfo error;
     ASSERT_EQ(writeFileReplacing(longer, path, &error), 0);
-    ASSERT_EQ(writeFileReplacing(kTile, path, &error), 0);
+    ASSERT_EQ(writeFileReplacing(kTileBytes, path, &error), 0);
     EXPECT_EQ(readText(path), "tile");
-    EXPECT_EQ(writeFileReplacing(kTile, folder.file("missing/a.txt"), &error), -1);
+    EXPECT_EQ(writeFileReplacing(kTileBytes, folder.file("missing/a.txt"), &error), -1);
     EXPECT_EQ(error.code, 6);
     EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string>{"a.txt"});
 }

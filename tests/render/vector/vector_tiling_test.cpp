@@ -22,7 +22,7 @@
 namespace {
 
 // The recorded message, empty when there is none.
-std::string messageOf(const ErrorInfo& error)
+std::string tilingMessageOf(const ErrorInfo& error)
 {
     return error.message.value_or("");
 }
@@ -31,16 +31,16 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-constexpr int kPlaces = 0, kEmpty = 2;
+constexpr int kPlacesLayer = 0, kEmptyLayer = 2;
 constexpr double kMercatorHalfWorld = 20037508.342789244;
 
-std::string fileText(const std::string& path)
+std::string tilingFileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> outputLayerNames(const TilingJob& job)
+std::vector<std::string> tilingOutputLayerNames(const TilingJob& job)
 {
     std::vector<std::string> names;
     for (int i = 0; i < job.outputLayerCount(); ++i) names.push_back(job.outputLayer(i)->name());
@@ -116,12 +116,12 @@ TEST_F(VectorTiling, EveryLayerNobodyRoutedGetsAnOutputLayerOfItsOwn)
     parse({"-o", output, gpkg});
     ASSERT_EQ(prepare(), 0) << errorMessage(&error);
     // The empty layer has no extent: it is skipped and gets none.
-    EXPECT_THAT(outputLayerNames(job), ElementsAre("places", "areas", "loose", "polar"));
-    EXPECT_EQ(sourceLayer(0, kEmpty).prepared().skip, 1);
+    EXPECT_THAT(tilingOutputLayerNames(job), ElementsAre("places", "areas", "loose", "polar"));
+    EXPECT_EQ(sourceLayer(0, kEmptyLayer).prepared().skip, 1);
     const VectorLayer& places = *job.outputLayer(0);
     ASSERT_EQ(places.childCount(), 1);
     EXPECT_EQ(places.children()[0]->fieldCount(), 3);
-    EXPECT_EQ(places.children()[0]->sourceLayer(), &sourceLayer(0, kPlaces));
+    EXPECT_EQ(places.children()[0]->sourceLayer(), &sourceLayer(0, kPlacesLayer));
 
     job.setDescription("prepare once more");
     ASSERT_EQ(prepare(), 0);
@@ -142,7 +142,7 @@ TEST_F(VectorTiling, ExtentsAreInTheTilingSystem)
 {
     parse({"-o", output, gpkg});
     ASSERT_EQ(prepare(), 0) << errorMessage(&error);
-    const Bounds& places = sourceLayer(0, kPlaces).prepared().tilingExtent;
+    const Bounds& places = sourceLayer(0, kPlacesLayer).prepared().tilingExtent;
     EXPECT_NEAR(places.minX, 1558472.87, 1);
     EXPECT_NEAR(places.minY, 6446275.84, 1);
     // The layer reaching the pole is cut at 85.05 degrees.
@@ -162,10 +162,10 @@ TEST_F(VectorTiling, LayerWhoseExtentCannotBeCarriedIsLeftOutWithAWarning)
          {"plan", 0, wkbPolygon, {}, {{"POLYGON ((0 0,10 0,10 10,0 10,0 0))", {}}}, "LOCAL_CS[\"site\",UNIT[\"metre\",1]]"}});
     parse({"-o", output, path});
     ASSERT_EQ(prepare(), 0) << errorMessage(&error);
-    EXPECT_EQ(messageOf(error), path + ": Layer plan: its extent cannot be transformed into the tiling "
+    EXPECT_EQ(tilingMessageOf(error), path + ": Layer plan: its extent cannot be transformed into the tiling "
                                            "coordinate system; the layer is left out.");
     EXPECT_EQ(sourceLayer(0, 1).prepared().skip, 1);
-    EXPECT_THAT(outputLayerNames(job), ElementsAre("towns"));
+    EXPECT_THAT(tilingOutputLayerNames(job), ElementsAre("towns"));
     const Bounds& extent = job.input(0)->prepared().extent;
     EXPECT_GT(extent.minX, 1e6) << "an extent in metres only";
 }
@@ -218,7 +218,7 @@ TEST_F(VectorTiling, FolderOfPbfTilesReadsBackWithGdal)
     }
 
     const std::string prague = output + "/4/8/5.pbf";
-    const std::string bytes = fileText(prague);
+    const std::string bytes = tilingFileText(prague);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_FALSE(bytes[0] == '\x1f' && bytes[1] == '\x8b') << "folder tiles are not compressed by default";
     GDALDatasetUniquePtr tile = openTile(prague);
@@ -234,7 +234,7 @@ TEST_F(VectorTiling, FolderOfPbfTilesReadsBackWithGdal)
     EXPECT_NEAR(envelope.MinX, 1558472.87, 2500);
     EXPECT_NEAR(envelope.MinY, 6446275.84, 2500);
 
-    const std::string metadata = fileText(output + "/metadata.json");
+    const std::string metadata = tilingFileText(output + "/metadata.json");
     EXPECT_THAT(metadata, HasSubstr("\"format\": \"pbf\""));
     EXPECT_THAT(metadata, HasSubstr("\"type\": \"baselayer\""));
     EXPECT_THAT(metadata, HasSubstr("{\"id\":\"places\",\"description\":\"\",\"minzoom\":0, \"maxzoom\":4,"
@@ -246,7 +246,7 @@ TEST_F(VectorTiling, ValuesLandOnTheFieldsOfTheirNames)
 {
     parse({"-zoom", "4", "4", "-o", output, gpkg});
     // A link whose first slot fills nothing: slot numbers and tile fields differ.
-    VectorLayer& places = sourceLayer(0, kPlaces);
+    VectorLayer& places = sourceLayer(0, kPlacesLayer);
     VectorLayer* labels = job.addOutputLayer("labels", &error);
     VectorLayer* link = VectorLayer::addTarget(&job, labels, &places, &error);
     ASSERT_NE(link, nullptr);
@@ -353,7 +353,7 @@ TEST_F(VectorTiling, ResumeLeavesExistingTiles)
 
     parse({"-resume", "-zoom", "0", "3", "-o", output, gpkg});
     ASSERT_EQ(run(), 0) << errorMessage(&error);
-    EXPECT_EQ(fileText(kept), "marker");
+    EXPECT_EQ(tilingFileText(kept), "marker");
     EXPECT_TRUE(fs::exists(lost));
 }
 
@@ -410,7 +410,7 @@ TEST_F(VectorTiling, OtherProfilesAreRefusedBeforeAnyFileIsMade)
     parse({"-o", output, gpkg});
     job.setProfile(kProfileGeodetic);
     EXPECT_EQ(run(), -1);
-    EXPECT_EQ(messageOf(error), std::string("Vector rendering only to Global Mercator is supported now!"));
+    EXPECT_EQ(tilingMessageOf(error), std::string("Vector rendering only to Global Mercator is supported now!"));
     EXPECT_FALSE(fs::exists(output));
 }
 
@@ -438,7 +438,7 @@ TEST_F(VectorTiling, FeaturesThatCannotBeCarriedAreCountedInAWarning)
     parse({"-zoom", "0", "2", "-o", output, path});
     ASSERT_EQ(run(), 0) << errorMessage(&error);
     ASSERT_TRUE(hasError(&error));
-    EXPECT_EQ(messageOf(error),
+    EXPECT_EQ(tilingMessageOf(error),
               "1 features could not be transformed into the tiling coordinate system and were left out.");
     GDALDatasetUniquePtr tile = openTile(output + "/0/0/0.pbf");
     ASSERT_NE(tile, nullptr);

@@ -65,7 +65,7 @@ constexpr SetCase kSets[] = {
 // canvas's pixel, with the fill colour of the layer's polygon style. Last
 // comes a line per page with the errors it met; a page that does not get
 // through its probes has none.
-constexpr char kHarnessHead[] = R"(<!DOCTYPE html>
+constexpr char kVectorHarnessHead[] = R"(<!DOCTYPE html>
 <html>
   <head><meta charset="utf-8"><title>vector viewers</title></head>
   <body>
@@ -148,14 +148,14 @@ constexpr char kHarnessScript[] = R"(    <pre id="results"></pre>
 </html>
 )";
 
-struct Rgba {
+struct PixelRgba {
     int r = 0, g = 0, b = 0, a = 0;
 };
 
 // "r,g,b,a" of the canvas, or "rgba(r,g,b,alpha)" of a style with alpha from 0 to 1.
-Rgba parseRgba(const std::string& text)
+PixelRgba parseRgba(const std::string& text)
 {
-    Rgba colour;
+    PixelRgba colour;
     double alpha = 0;
     if (std::sscanf(text.c_str(), "rgba(%d,%d,%d,%lf)", &colour.r, &colour.g, &colour.b, &alpha) == 4) {
         colour.a = static_cast<int>(alpha * 255 + 0.5);
@@ -167,8 +167,8 @@ Rgba parseRgba(const std::string& text)
 
 struct Probe {
     std::string hits;  // "layer:name" of each feature found, joined by commas
-    Rgba pixel;        // the map canvas there
-    Rgba fill;         // the polygon fill of the place's layer
+    PixelRgba pixel;        // the map canvas there
+    PixelRgba fill;         // the polygon fill of the place's layer
 };
 using ProbeKey = std::tuple<std::string, std::string, std::string>;  // frame, phase, place
 
@@ -199,7 +199,7 @@ HarnessResults readResults(const std::string& document)
 }
 
 // The zoom of a tile request below the set's folder, else -1.
-int tileZoom(const std::string& path, const std::string& setFolder)
+int vectorTileZoom(const std::string& path, const std::string& setFolder)
 {
     if (path.rfind(setFolder, 0) != 0 || !path.ends_with(".pbf")) return -1;
     return std::atoi(path.c_str() + setFolder.size());
@@ -280,7 +280,7 @@ TEST_F(VectorViewerBrowser, PagesShowEachLayersPolygonsFromTheirTilesAndSwitchLa
     fixtures::LoopbackHttpServer server(site);
     ASSERT_NE(server.port(), 0);
     const ViewerAddresses addresses = loopbackAddresses(server);
-    std::string harness = kHarnessHead;
+    std::string harness = kVectorHarnessHead;
     std::vector<std::string> frames;
     for (const SetCase& c : kSets) {
         SCOPED_TRACE(c.label);
@@ -321,7 +321,7 @@ TEST_F(VectorViewerBrowser, PagesShowEachLayersPolygonsFromTheirTilesAndSwitchLa
         const std::string setFolder = frame.substr(0, frame.rfind('/') + 1);
         int deepestTiles = 0;
         for (const fixtures::ServedRequest& request : requests) {
-            if (tileZoom(request.path, setFolder) == kMaxZoom) ++deepestTiles;
+            if (vectorTileZoom(request.path, setFolder) == kMaxZoom) ++deepestTiles;
         }
         EXPECT_GT(deepestTiles, 0) << "the deepest tiles were not asked for";
     }

@@ -25,10 +25,10 @@ namespace {
 
 using render_testing::JobOnRasters;
 
-const std::vector<double> kWorld{-180, -90, 180, 90};
-const std::vector<double> kSwitzerland{5.96, 45.82, 10.49, 47.81};
-const std::vector<double> kBritain{-5, 50, 1, 55};
-const std::vector<double> kChina{100, 20, 120, 40};
+const std::vector<double> kPagesWorld{-180, -90, 180, 90};
+const std::vector<double> kPagesSwitzerland{5.96, 45.82, 10.49, 47.81};
+const std::vector<double> kPagesBritain{-5, 50, 1, 55};
+const std::vector<double> kPagesChina{100, 20, 120, 40};
 const std::vector<double> kNoGeoreference{};
 
 // Addresses of their own, so that the pages do not depend on the build's configuration.
@@ -181,7 +181,7 @@ TEST(ViewerPages, EachVariantWritesItsBuildingBlocks)
     using K = SideFileKind;
     const auto naming = [](int value) { return [value](TilingJob& job) { job.setTileNaming(value); }; };
     const PageCase cases[] = {
-        {"google maps, jpeg baselayer", jpeg, kWorld, K::GoogleMapsViewer,
+        {"google maps, jpeg baselayer", jpeg, kPagesWorld, K::GoogleMapsViewer,
          {"<title>out</title>", "isPng: false,", "mapTypeId: 'velmora',",
           "backgroundColor: 'rgb(255,255,255)',", "map.mapTypes.set('velmora', velmora);",
           "minZoom: mapMinZoom,\n        maxZoom: mapMaxZoom\n", "return z + '/' + x + '/' + y + '.jpg';",
@@ -189,18 +189,18 @@ TEST(ViewerPages, EachVariantWritesItsBuildingBlocks)
           "mapTypeIds: ['velmora', 'roadmap', 'satellite', 'hybrid', 'terrain']",
           "new google.maps.LatLng(-85.051129, -180.000000)", "<body onload=\"init()\">"},
          {"setMapTypeId('satellite')", "opacity: 1.0", "tileQuadKey"}},
-        {"google maps, png32 overlay", png32, kWorld, K::GoogleMapsViewer,
+        {"google maps, png32 overlay", png32, kPagesWorld, K::GoogleMapsViewer,
          {"isPng: true,", "opacity: 1.0\n", "map.setMapTypeId('satellite');", "map.overlayMapTypes.insertAt(0, velmora);"},
          {"mapTypes.set(", "backgroundColor"}},
-        {"google maps, tms", naming(kTileNamingTms), kWorld, K::GoogleMapsViewer,
+        {"google maps, tms", naming(kTileNamingTms), kPagesWorld, K::GoogleMapsViewer,
          {"y = Math.pow(2, z) - y - 1; return z + '/' + x + '/' + y + '.png';"}, {}},
-        {"google maps, zyx", naming(kTileNamingZyx), kWorld, K::GoogleMapsViewer,
+        {"google maps, zyx", naming(kTileNamingZyx), kPagesWorld, K::GoogleMapsViewer,
          {"return z + '/' + y + '/' + x + '.png';"}, {}},
-        {"google maps, quadkey", naming(kTileNamingQuadKey), kWorld, K::GoogleMapsViewer,
+        {"google maps, quadkey", naming(kTileNamingQuadKey), kPagesWorld, K::GoogleMapsViewer,
          {"// special case, Velmora specific", "var mask = 1 << (i - 1);",
           "return z + '/' + tileQuadKey(x, y, z) + '.png';"},
          {}},
-        {"index, baselayer", [](TilingJob& job) { jpeg(job); job.setBackgroundColor({16, 32, 48}); }, kWorld,
+        {"index, baselayer", [](TilingJob& job) { jpeg(job); job.setBackgroundColor({16, 32, 48}); }, kPagesWorld,
          K::TileViewerIndex,
          {"<link rel=\"stylesheet\" href=\"https://content.test/tileviewer/v1/index.css\">",
           "<script src=\"https://content.test/tileviewer/v1/index.js\"></script>",
@@ -210,9 +210,9 @@ TEST(ViewerPages, EachVariantWritesItsBuildingBlocks)
           "        \"bounds\": \"-180.00000000,-85.05112878,",
           "        \"scale\": \"1.000000\",\n        \"profile\": \"mercator\"\n};\ntileserver(data);"},
          {"\"scheme\""}},
-        {"index, zyx overlay", naming(kTileNamingZyx), kWorld, K::TileViewerIndex,
+        {"index, zyx overlay", naming(kTileNamingZyx), kPagesWorld, K::TileViewerIndex,
          {"\"type\": \"overlay\",", "        \"scheme\": \"zyx\",\n"}, {"\"color\""}},
-        {"leaflet, jpeg baselayer", jpeg, kWorld, K::LeafletViewer,
+        {"leaflet, jpeg baselayer", jpeg, kPagesWorld, K::LeafletViewer,
          {"<meta http-equiv=\"imagetoolbar\" content=\"no\">",
           "<script src=\"https://lib.test/leaflet/dist/leaflet.js\" integrity=\"sha384-leafletjs\" "
           "crossorigin=\"anonymous\"></script>",
@@ -222,16 +222,16 @@ TEST(ViewerPages, EachVariantWritesItsBuildingBlocks)
           "bounds: bounds,", "<input id=\"slider\" type=\"range\" min=\"0\" max=\"1\" step=\"0.1\" value=\"1\">",
           "layer.setOpacity(this.value);"},
          {"osm.test", "zoomOffset", "tileSize"}},
-        {"leaflet, tms overlay", naming(kTileNamingTms), kWorld, K::LeafletViewer,
+        {"leaflet, tms overlay", naming(kTileNamingTms), kPagesWorld, K::LeafletViewer,
          {"tms: true", "L.tileLayer('https://osm.test/{z}/{x}/{y}.png', {",
           "attribution: '\\x3Ca href=\\\"https://osm.test/copyright\\\">&copy; OpenStreetMap contributors\\x3C/a>'"},
          {"crossOrigin", "minZoom: 1,"}},
-        {"leaflet, quadkey", naming(kTileNamingQuadKey), kWorld, K::LeafletViewer,
+        {"leaflet, quadkey", naming(kTileNamingQuadKey), kPagesWorld, K::LeafletViewer,
          {"var TileAddressLayer = L.TileLayer.extend({", "var z = this._getZoomForUrl();",
           "layer = new TileAddressLayer('', options).addTo(map);"},
          {}},
-        {"leaflet, zyx", naming(kTileNamingZyx), kWorld, K::LeafletViewer, {"L.tileLayer('{z}/{y}/{x}.png'"}, {}},
-        {"openlayers, jpeg baselayer", jpeg, kWorld, K::OpenLayersViewer,
+        {"leaflet, zyx", naming(kTileNamingZyx), kPagesWorld, K::LeafletViewer, {"L.tileLayer('{z}/{y}/{x}.png'"}, {}},
+        {"openlayers, jpeg baselayer", jpeg, kPagesWorld, K::OpenLayersViewer,
          {"<script src=\"https://lib.test/ol/dist/ol.js\"></script>",
           "<link rel=\"stylesheet\" href=\"https://lib.test/ol/ol.css\">", "#map { background-color: #FFFFFF; }",
           "var mapExtent = ol.proj.transformExtent([-180.000000, -85.051129, ", "85.051129], 'EPSG:4326', 'EPSG:3857');",
@@ -239,14 +239,14 @@ TEST(ViewerPages, EachVariantWritesItsBuildingBlocks)
           "source: new ol.source.OSM({\n          url: 'https://osm.test/{z}/{x}/{y}.png',",
           "layers: [mapLayer, layer],", "layer.setOpacity(parseFloat(this.value));"},
          {"polyfill", "tileSize"}},
-        {"openlayers, tms overlay", naming(kTileNamingTms), kWorld, K::OpenLayersViewer,
+        {"openlayers, tms overlay", naming(kTileNamingTms), kPagesWorld, K::OpenLayersViewer,
          {"url: '{z}/{x}/{-y}.png'"}, {"background-color"}},
-        {"openlayers, zyx", naming(kTileNamingZyx), kWorld, K::OpenLayersViewer, {"url: '{z}/{y}/{x}.png'"}, {}},
-        {"openlayers, quadkey", naming(kTileNamingQuadKey), kWorld, K::OpenLayersViewer,
+        {"openlayers, zyx", naming(kTileNamingZyx), kPagesWorld, K::OpenLayersViewer, {"url: '{z}/{y}/{x}.png'"}, {}},
+        {"openlayers, quadkey", naming(kTileNamingQuadKey), kPagesWorld, K::OpenLayersViewer,
          {"tileUrlFunction: function (coord) {", "var y = coord[2];", "tileQuadKey(x, y, z)"}, {"url: '{z}"}},
-        {"openlayers, scale 2", [](TilingJob& job) { job.setScale(2.0); }, kWorld, K::OpenLayersViewer,
+        {"openlayers, scale 2", [](TilingJob& job) { job.setScale(2.0); }, kPagesWorld, K::OpenLayersViewer,
          {"tilePixelRatio: 2.00000000,"}, {}},
-        {"grid openlayers, ch_lv95", [](TilingJob& job) { customPreset(job, "ch_lv95"); }, kSwitzerland,
+        {"grid openlayers, ch_lv95", [](TilingJob& job) { customPreset(job, "ch_lv95"); }, kPagesSwitzerland,
          K::OpenLayersGridViewer,
          {"var projection = ol.proj.get('EPSG:2056') || new ol.proj.Projection({", "units: 'm',",
           "      // https://srs.test/2056\n", "// proj4.defs('EPSG:2056', '+proj=somerc",
@@ -255,7 +255,7 @@ TEST(ViewerPages, EachVariantWritesItsBuildingBlocks)
           "maxResolution: mapTileGrid.getResolution(mapMinZoom),", "constrainOnlyCenter: true",
           "map.addControl(new ol.control.MousePosition({", "url: '{z}/{x}/{y}.png'", "extent: tileExtent,"},
          {"var mapMaxResolution", "tileSizes", "var tileWidth"}},
-        {"grid leaflet, ch_lv95", [](TilingJob& job) { customPreset(job, "ch_lv95"); }, kSwitzerland,
+        {"grid leaflet, ch_lv95", [](TilingJob& job) { customPreset(job, "ch_lv95"); }, kPagesSwitzerland,
          K::LeafletGridViewer,
          {"<meta name=\"apple-mobile-web-app-capable\" content=\"yes\">", "var mapMaxResolution = ",
           "var mapMinResolution = Math.pow(2, mapMaxZoom) * mapMaxResolution;", "var crs = L.CRS.Simple;",
@@ -280,14 +280,14 @@ TEST(ViewerPages, EachVariantWritesItsBuildingBlocks)
           "var layer = new TileAddressLayer('', options);"},
          {}},
         {"grid openlayers, custom tms", [](TilingJob& job) { job.setProfile(kProfileCustom); job.setTileNaming(kTileNamingTms); },
-         kWorld, K::OpenLayersGridViewer,
+         kPagesWorld, K::OpenLayersGridViewer,
          {"ol.proj.get('EPSG:4326')", "units: 'degrees',", "y = Math.pow(2, z) - y - 1;"}, {"{-y}"}},
-        {"grid openlayers, uk_osgb tile sizes", [](TilingJob& job) { customPreset(job, "uk_osgb"); }, kBritain,
+        {"grid openlayers, uk_osgb tile sizes", [](TilingJob& job) { customPreset(job, "uk_osgb"); }, kPagesBritain,
          K::OpenLayersGridViewer,
          {"var tileSizes = [];", "mapResolutions.push(2500.00000000 / Math.pow(2, z));\n        tileSizes.push([200, 200]);",
           "tileSizes: tileSizes,"},
          {"var tileWidth", "tileSize: [tileWidth"}},
-        {"grid openlayers, centred baidu", [](TilingJob& job) { customPreset(job, "baidu"); }, kChina,
+        {"grid openlayers, centred baidu", [](TilingJob& job) { customPreset(job, "baidu"); }, kPagesChina,
          K::OpenLayersGridViewer,
          {"if (z > 0) { x -= Math.pow(2, z - 1); y -= Math.pow(2, z - 1); } return z + '/' + x + '/' + y + '.png';"},
          {"url: '{z}"}},
@@ -302,7 +302,7 @@ TEST(ViewerPages, EachVariantWritesItsBuildingBlocks)
 
 TEST(ViewerPages, GoogleMapsKeyGoesIntoTheScriptAddressAndTheViewerData)
 {
-    PreparedJob withKey([](TilingJob& job) { job.setGoogleMapsApiKey("k&y'<\""); }, kWorld);
+    PreparedJob withKey([](TilingJob& job) { job.setGoogleMapsApiKey("k&y'<\""); }, kPagesWorld);
     ASSERT_TRUE(withKey.prepared);
     expectParts(pageOf(withKey.setup.job, SideFileKind::GoogleMapsViewer),
                 {"<script src=\"https://api.test/js?key=k%26y%27%3C%22&amp;sensor=false\"></script>"},
@@ -310,7 +310,7 @@ TEST(ViewerPages, GoogleMapsKeyGoesIntoTheScriptAddressAndTheViewerData)
     expectParts(pageOf(withKey.setup.job, SideFileKind::TileViewerIndex), {"var GOOGLEMAPS_KEY = 'k&y\\'\\x3C\\\"';"},
                 {"YOUR-API-KEY"});
 
-    PreparedJob withoutKey([](TilingJob&) {}, kWorld);
+    PreparedJob withoutKey([](TilingJob&) {}, kPagesWorld);
     ASSERT_TRUE(withoutKey.prepared);
     expectParts(pageOf(withoutKey.setup.job, SideFileKind::GoogleMapsViewer),
                 {"<script src=\"https://api.test/js?sensor=false\"></script>\n"
@@ -323,7 +323,7 @@ TEST(ViewerPages, GoogleMapsKeyGoesIntoTheScriptAddressAndTheViewerData)
 
 TEST(ViewerPages, HostingKeyChoosesTheStreetBasemap)
 {
-    PreparedJob job([](TilingJob& job) { job.setHostingKey("a b&c'"); }, kWorld);
+    PreparedJob job([](TilingJob& job) { job.setHostingKey("a b&c'"); }, kPagesWorld);
     ASSERT_TRUE(job.prepared);
     expectParts(pageOf(job.setup.job, SideFileKind::LeafletViewer),
                 {"L.tileLayer('https://street.test/{z}/{x}/{y}.png?key=a%20b%26c%27', {\n        minZoom: 1,",
@@ -334,7 +334,7 @@ TEST(ViewerPages, HostingKeyChoosesTheStreetBasemap)
                  "crossOrigin: 'anonymous'"},
                 {"ol.source.OSM"});
 
-    PreparedJob doubled([](TilingJob& job) { job.setHostingKey("k"); job.setScale(2.0); }, kWorld);
+    PreparedJob doubled([](TilingJob& job) { job.setHostingKey("k"); job.setScale(2.0); }, kPagesWorld);
     ASSERT_TRUE(doubled.prepared);
     expectParts(pageOf(doubled.setup.job, SideFileKind::OpenLayersViewer),
                 {"url: 'https://street.test/{z}/{x}/{y}@2x.png?key=k'"}, {});
@@ -349,7 +349,7 @@ struct WmtsCase {
 
 TEST(ViewerPages, WmtsCopyShowsItsTileSizeAndZoomOffset)
 {
-    PreparedJob job(jpeg, kWorld);
+    PreparedJob job(jpeg, kPagesWorld);
     ASSERT_TRUE(job.prepared);
     const TilesetFacts tileset = gatherTilesetFacts(job.setup.job, "");
     const WmtsCase cases[] = {
@@ -390,7 +390,7 @@ TEST(ViewerPages, BoundsAcrossTheAntimeridian)
         EXPECT_DOUBLE_EQ(longitude, c.longitude);
         EXPECT_DOUBLE_EQ(latitude, 0);
     }
-    PreparedJob job([](TilingJob&) {}, kWorld);
+    PreparedJob job([](TilingJob&) {}, kPagesWorld);
     ASSERT_TRUE(job.prepared);
     const ViewerFacts facts = gatherViewerFacts(job.setup.job, {170, -10, -170, 10}, 0, 3, false, ".png");
     EXPECT_TRUE(facts.crossesAntimeridian);
@@ -403,7 +403,7 @@ TEST(ViewerPages, BoundsAcrossTheAntimeridian)
 
 TEST(ViewerPages, VectorPageListsTheLayersFromTheirJson)
 {
-    PreparedJob job([](TilingJob&) {}, kWorld);
+    PreparedJob job([](TilingJob&) {}, kPagesWorld);
     ASSERT_TRUE(job.prepared);
     ViewerFacts facts = gatherViewerFacts(job.setup.job, {-10, -10, 10, 10}, 0, 5, true, ".pbf");
     facts.vectorLayers = "[{\"id\": \"water\"}, {\"id\": \"</script><script>alert(1)</script>\"}]";
@@ -450,11 +450,11 @@ protected:
             job.setGoogleMapsApiKey("</script>'");
             job.setHostingKey("</script>'");
         };
-        return {{hostile, kWorld},
-                {[hostile](TilingJob& job) { hostile(job); job.setTileNaming(kTileNamingQuadKey); }, kWorld},
-                {[hostile](TilingJob& job) { hostile(job); customPreset(job, "ch_lv95"); }, kSwitzerland},
+        return {{hostile, kPagesWorld},
+                {[hostile](TilingJob& job) { hostile(job); job.setTileNaming(kTileNamingQuadKey); }, kPagesWorld},
+                {[hostile](TilingJob& job) { hostile(job); customPreset(job, "ch_lv95"); }, kPagesSwitzerland},
                 {[hostile](TilingJob& job) { hostile(job); customPreset(job, "uk_osgb"); job.setTileNaming(kTileNamingTms); },
-                 kBritain},
+                 kPagesBritain},
                 {[hostile](TilingJob& job) { hostile(job); job.setProfile(kProfileRaster); }, kNoGeoreference}};
     }
 
@@ -506,7 +506,7 @@ protected:
 
 TEST_F(NodeScripts, EveryInlineScriptIsValidJavaScript)
 {
-    PreparedJob plain([](TilingJob&) {}, kWorld);
+    PreparedJob plain([](TilingJob&) {}, kPagesWorld);
     ASSERT_TRUE(plain.prepared);
     const TilesetFacts tileset = gatherTilesetFacts(plain.setup.job, "");
     for (const SideFile& file : plannedSideFiles(plain.setup.job)) {

@@ -15,14 +15,14 @@ namespace fixtures {
 
 namespace {
 
-ScriptedReply jsonReply(const QJsonObject& object, int status = 200)
+ScriptedReply googleJsonReply(const QJsonObject& object, int status = 200)
 {
     return ScriptedReply::json(QJsonDocument(object).toJson(QJsonDocument::Compact), status);
 }
 
 ScriptedReply oauthError(const QString& error, int status = 400)
 {
-    return jsonReply(QJsonObject{{QStringLiteral("error"), error}}, status);
+    return googleJsonReply(QJsonObject{{QStringLiteral("error"), error}}, status);
 }
 
 QString decodedItem(const QUrlQuery& query, const QString& name)
@@ -97,7 +97,7 @@ ScriptedReply GoogleStandIn::token(const ReceivedRequest& request)
         if (decodedItem(form, QStringLiteral("refresh_token")) != QLatin1String(kRefreshToken))
             return oauthError(QStringLiteral("invalid_grant"));
         currentToken_ = kRefreshedToken;
-        return jsonReply({{QStringLiteral("access_token"), QString::fromLatin1(currentToken_)},
+        return googleJsonReply({{QStringLiteral("access_token"), QString::fromLatin1(currentToken_)},
                           {QStringLiteral("expires_in"), 3600},
                           {QStringLiteral("token_type"), QStringLiteral("Bearer")}});
     }
@@ -108,7 +108,7 @@ ScriptedReply GoogleStandIn::token(const ReceivedRequest& request)
         || decodedItem(form, QStringLiteral("redirect_uri")) != redirectUri_ || verifier.isEmpty() || expected != challenge_)
         return oauthError(QStringLiteral("invalid_grant"));
     currentToken_ = kAccessToken;
-    return jsonReply({{QStringLiteral("access_token"), QString::fromLatin1(currentToken_)},
+    return googleJsonReply({{QStringLiteral("access_token"), QString::fromLatin1(currentToken_)},
                       {QStringLiteral("refresh_token"), QString::fromLatin1(kRefreshToken)},
                       {QStringLiteral("expires_in"), 3600},
                       {QStringLiteral("token_type"), QStringLiteral("Bearer")}});
@@ -126,7 +126,7 @@ ScriptedReply GoogleStandIn::about(const ReceivedRequest& request)
         --aboutFailures_;
         return ScriptedReply::text(aboutStatus_, "lookup failed");
     }
-    return jsonReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("displayName"), QStringLiteral("Ada Example")},
+    return googleJsonReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("displayName"), QStringLiteral("Ada Example")},
                                                            {QStringLiteral("emailAddress"), QStringLiteral("ada@example.org")}}}});
 }
 
@@ -142,7 +142,7 @@ ScriptedReply GoogleStandIn::files(const ReceivedRequest& request)
         if (file.name == *name && file.parent == QLatin1String("root") && !file.trashed)
             found.append(QJsonObject{{QStringLiteral("id"), file.id}, {QStringLiteral("name"), file.name}});
     }
-    return jsonReply({{QStringLiteral("files"), found}});
+    return googleJsonReply({{QStringLiteral("files"), found}});
 }
 
 ScriptedReply GoogleStandIn::openUpload(const ReceivedRequest& request)

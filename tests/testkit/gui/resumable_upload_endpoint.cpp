@@ -18,7 +18,7 @@ struct ResumableUploadEndpoint::Connection {
 
 namespace {
 
-QByteArray reasonOf(int status)
+QByteArray endpointReasonOf(int status)
 {
     switch (status) {
     case 200: return "OK";
@@ -235,7 +235,7 @@ int ResumableUploadEndpoint::take(const QByteArray& contentRange, QByteArray bod
 
 void ResumableUploadEndpoint::answer(QTcpSocket* socket, int status)
 {
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + endpointReasonOf(status) + "\r\n";
     if (status == 308 && !lyingRange_.isEmpty()) bytes += "Range: " + lyingRange_ + "\r\n";
     else if (status == 308 && !held_.isEmpty()) bytes += "Range: bytes=0-" + QByteArray::number(held_.size() - 1) + "\r\n";
     const QByteArray body = status == 200 ? QByteArray("{\"id\":\"file-1\"}") : QByteArray();

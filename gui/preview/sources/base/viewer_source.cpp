@@ -18,8 +18,6 @@ namespace {
 constexpr double extentRectHalf = 20037508.34278924;
 constexpr double zeroLevelResolution = 156543.03392804097;
 
-bool fuzzyEqual(double a, double b) { return std::abs(a - b) * 1000000000000. <= std::min(std::abs(a), std::abs(b)); }
-
 }  // namespace
 
 QString viewerSourceUid(const QString& filepath, qint64 size)
@@ -167,14 +165,14 @@ void ViewerSource::setBuildingOverview(bool buildingOverview)
 
 void ViewerSource::setOverviewProgress(double overviewProgress)
 {
-    if (fuzzyEqual(overviewProgress, overviewProgress_)) return;
+    if (qFuzzyCompare(overviewProgress, overviewProgress_)) return;
     overviewProgress_ = overviewProgress;
     emit overviewProgressChanged(overviewProgress_);
 }
 
 void ViewerSource::setScale(double scale)
 {
-    if (fuzzyEqual(scale, scale_)) return;
+    if (qFuzzyCompare(scale, scale_)) return;
     scale_ = scale;
     emit scaleChanged(scale_);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double zeroLevelResolution = 156543.03392804097;
+constexpr double mercatorZeroLevelResolution = 156543.03392804097;
 // Why a reply was ended before the server finished it.
 const char* const endedBecause = "velmoraEndedBecause";
 constexpr qsizetype loggedBodyBytes = 1024;
@@ -181,7 +181,7 @@ QString RemoteSource::gridExtent() const
 QString RemoteSource::zeroResolution() const
 {
     const QVariantMap grid = tileJSON().tileMatrixSet();
-    if (grid.isEmpty()) return fixed(zeroLevelResolution, 11);
+    if (grid.isEmpty()) return fixed(mercatorZeroLevelResolution, 11);
     const QVariantList items = grid.value(QStringLiteral("items")).toList();
     const QVariantMap first = items.value(0).toMap();
     if (first.value(QStringLiteral("zoom_level")).toInt() == 0)
@@ -197,6 +197,6 @@ QString RemoteSource::maxResolution() const
 {
     bool isNumber = false;
     double zero = zeroResolution().toDouble(&isNumber);
-    if (!isNumber) zero = zeroLevelResolution;
+    if (!isNumber) zero = mercatorZeroLevelResolution;
     return fixed(zero / std::pow(2.0, maxZoom()), 15);
 }

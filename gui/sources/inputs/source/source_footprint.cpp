@@ -63,7 +63,7 @@ bool isWholeWorld(const Ring& xs, const Ring& ys)
     return xs[0] == -180 && ys[0] == 90 && xs[2] == 180 && ys[4] == -90;
 }
 
-QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+QString fixedDecimals(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
 }  // namespace
 
@@ -103,7 +103,7 @@ QString Source::previewOutline() const
     QStringList points;
     for (size_t i = 0; i <= xs.size(); ++i) {
         const size_t at = i % xs.size();
-        points.append(fixed(xs[at], 10) + QLatin1Char(',') + fixed(ys[at], 10));
+        points.append(fixedDecimals(xs[at], 10) + QLatin1Char(',') + fixedDecimals(ys[at], 10));
     }
     return QStringLiteral("[ [%1] ]").arg(points.join(QStringLiteral("], [")));
 }
@@ -135,8 +135,8 @@ void Source::calcPreview()
     }
     QString bounds;
     if (box.isValid()) {
-        bounds = QStringLiteral("[%1]").arg(QStringList{fixed(box.left(), 9), fixed(box.top(), 9), fixed(box.right(), 9),
-                                                        fixed(box.bottom(), 9)}
+        bounds = QStringLiteral("[%1]").arg(QStringList{fixedDecimals(box.left(), 9), fixedDecimals(box.top(), 9), fixedDecimals(box.right(), 9),
+                                                        fixedDecimals(box.bottom(), 9)}
                                                 .join(QStringLiteral(", ")));
     }
     const bool polygonChanged = polygon != livePolygon_;

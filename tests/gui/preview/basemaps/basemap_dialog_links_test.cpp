@@ -16,7 +16,7 @@
 namespace {
 
 // A signed-in account and a basemap list that holds nothing.
-const char* const host = R"QML(
+const char* const kBasemapDialogHost = R"QML(
 import QtQuick
 import QtQuick.Controls
 import "qrc:/QML/Application/dialogs"
@@ -45,7 +45,7 @@ TEST_F(BasemapDialogLinksTest, HelpButtonsOpenTheTaggedArticles)
     QQmlEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("links"), &links);
     QQmlComponent component(&engine);
-    component.setData(host, QUrl(QStringLiteral("qrc:/test/BasemapDialogHost.qml")));
+    component.setData(kBasemapDialogHost, QUrl(QStringLiteral("qrc:/test/BasemapDialogHost.qml")));
     std::unique_ptr<QObject> window(component.create());
     ASSERT_TRUE(window) << component.errorString().toStdString();
     QObject* dialog = window->property("dialog").value<QObject*>();

@@ -21,7 +21,7 @@
 
 namespace {
 
-using Kind = fixtures::CrsSearchServer::Kind;
+using SearchKind = fixtures::CrsSearchServer::Kind;
 
 // What the dialog uses of a source: its texts and the two ways in for a
 // coordinate system, recorded.
@@ -49,7 +49,7 @@ public:
     QStringList definitions;
 };
 
-std::string nameOf(const QString& wkt)
+std::string srsNameOf(const QString& wkt)
 {
     OGRSpatialReference srs;
     const QByteArray text = wkt.toUtf8();
@@ -159,13 +159,13 @@ TEST_F(CoordinateSystemDialogTest, TypedDefinitionsGoThroughSetWkt)
     QMetaObject::invokeMethod(find("crsWebMercatorButton"), "clicked");
     call("apply");
     ASSERT_EQ(source.typed.size(), 2);
-    EXPECT_EQ(nameOf(source.typed.last()), "WGS 84 / Pseudo-Mercator");
+    EXPECT_EQ(srsNameOf(source.typed.last()), "WGS 84 / Pseudo-Mercator");
     EXPECT_TRUE(source.definitions.isEmpty());
 }
 
 TEST_F(CoordinateSystemDialogTest, SearchRowsShowTheAnswerAndAChosenRowGoesThroughTheDefinitionEntry)
 {
-    server.setDefaultAnswer({Kind::Hits, 120, 0});
+    server.setDefaultAnswer({SearchKind::Hits, 120, 0});
     searchFor("wgs");
     ASSERT_TRUE(waitForNote(QStringLiteral("Found 50 valid records")));
     EXPECT_EQ(find("crsSearchNote")->property("text").toString(), QStringLiteral("Found 50 valid records"));
@@ -186,14 +186,14 @@ TEST_F(CoordinateSystemDialogTest, SearchRowsShowTheAnswerAndAChosenRowGoesThrou
     EXPECT_TRUE(transformation->property("current").toBool());
     call("apply");
     ASSERT_EQ(source.definitions.size(), 1);
-    EXPECT_EQ(nameOf(source.definitions.first()), "ETRS89");
+    EXPECT_EQ(srsNameOf(source.definitions.first()), "ETRS89");
     EXPECT_TRUE(source.typed.isEmpty());
     EXPECT_FALSE(dialog->property("visible").toBool());
 }
 
 TEST_F(CoordinateSystemDialogTest, DoubleClicksLoadMoreAndApplyARow)
 {
-    server.setDefaultAnswer({Kind::Hits, 120, 0});
+    server.setDefaultAnswer({SearchKind::Hits, 120, 0});
     searchFor("wgs");
     ASSERT_TRUE(waitForRows(11));
     QMetaObject::invokeMethod(rows().last(), "activated");
@@ -206,7 +206,7 @@ TEST_F(CoordinateSystemDialogTest, DoubleClicksLoadMoreAndApplyARow)
 
     QMetaObject::invokeMethod(rows().at(3), "activated");
     ASSERT_EQ(source.definitions.size(), 1);
-    EXPECT_EQ(nameOf(source.definitions.first()), "WGS 84 / Pseudo-Mercator");
+    EXPECT_EQ(srsNameOf(source.definitions.first()), "WGS 84 / Pseudo-Mercator");
 }
 
 TEST_F(CoordinateSystemDialogTest, EpsgCodesAreFoundLocallyFirst)
@@ -215,12 +215,12 @@ TEST_F(CoordinateSystemDialogTest, EpsgCodesAreFoundLocallyFirst)
     ASSERT_TRUE(waitForNote(QStringLiteral("EPSG:3857 from the local database")));
     call("apply");
     ASSERT_EQ(source.definitions.size(), 1);
-    EXPECT_EQ(nameOf(source.definitions.first()), "WGS 84 / Pseudo-Mercator");
+    EXPECT_EQ(srsNameOf(source.definitions.first()), "WGS 84 / Pseudo-Mercator");
     EXPECT_TRUE(server.requests().isEmpty());
 
     // An unknown code is searched online.
     call("openFor", QVariant::fromValue<QObject*>(&source));
-    server.setDefaultAnswer({Kind::Hits, 0, 0});
+    server.setDefaultAnswer({SearchKind::Hits, 0, 0});
     searchFor("999999");
     ASSERT_TRUE(waitForNote(QStringLiteral("Found 0 valid records")));
     ASSERT_EQ(server.requests().size(), 1);
@@ -235,7 +235,7 @@ TEST_F(CoordinateSystemDialogTest, AChosenHitReachesARealSource)
                               true, true));
     guitest::takeWarnings(QStringLiteral("Service SettingsService not registered"));
     call("openFor", QVariant::fromValue<QObject*>(&real));
-    server.setDefaultAnswer({Kind::Hits, 3, 0});
+    server.setDefaultAnswer({SearchKind::Hits, 3, 0});
     searchFor("mercator");
     ASSERT_TRUE(waitForRows(3));
     QMetaObject::invokeMethod(rows().at(1), "activated");

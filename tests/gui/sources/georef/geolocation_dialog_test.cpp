@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const host = R"QML(
+const char* const kGeolocationHost = R"QML(
 import QtQuick
 import QtQuick.Controls
 import "qrc:/QML/Application/dialogs"
@@ -34,7 +34,7 @@ protected:
         engine.rootContext()->setContextProperty(QStringLiteral("georeferencer"), georeferencer.get());
         engine.rootContext()->setContextProperty(QStringLiteral("analytics"), &analytics);
         QQmlComponent component(&engine);
-        component.setData(host, QUrl(QStringLiteral("qrc:/test/GeolocationHost.qml")));
+        component.setData(kGeolocationHost, QUrl(QStringLiteral("qrc:/test/GeolocationHost.qml")));
         window.reset(component.create());
         ASSERT_TRUE(window) << component.errorString().toStdString();
         dialog = window->property("dialog").value<QObject*>();
