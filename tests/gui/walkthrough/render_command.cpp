@@ -163,9 +163,16 @@ void viewResults(PageDriver& pages, const QColor& colour)
             std::cout << "view: " << name << ": no View result" << std::endl;
             continue;
         }
+        // Whichever completion page the result has: waiting for each in turn
+        // would sit out the step timeout on the one that never comes.
         QString page;
-        for (const QString& candidate : {QStringLiteral("CompletePageFolder"), QStringLiteral("CompletePagePackage")})
-            if (pageShown(pages, candidate)) page = candidate;
+        pages.waitFor([&] {
+            for (const QString& candidate : {QStringLiteral("CompletePageFolder"), QStringLiteral("CompletePagePackage")}) {
+                auto* item = qobject_cast<QQuickItem*>(pages.find(candidate));
+                if (item && item->isVisible()) page = candidate;
+            }
+            return !page.isEmpty();
+        }, PageDriver::stepTimeoutMs);
         const bool drawn = !page.isEmpty() && pages.waitFor([&] {
             return e2e::pixelsOfColour(pages.window()->grabWindow(), colour) >= tilePixels;
         }, drawTimeoutMs);
