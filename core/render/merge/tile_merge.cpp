@@ -11,6 +11,7 @@
 #include "job/tiling_job.h"
 #include "render/merge/tile_merge_gaps.h"
 #include "render/merge/tile_merge_geopackage.h"
+#include "render/merge/tile_merge_codec.h"
 #include "render/merge/tile_merge_grid.h"
 #include "render/merge/tile_merge_metadata.h"
 #include "render/merge/tile_merge_worker.h"
@@ -96,7 +97,7 @@ private:
     // Opens and checks one detail; a refusal names the detail's file.
     int openDetail(const std::string& path, std::unique_ptr<TileStore>* detail, TilesetMetadata* record);
     int openDetailChecked(const std::string& path, std::unique_ptr<TileStore>* detail, TilesetMetadata* record);
-    int checkDetail(const TilesetMetadata& detail);
+    int checkDetail(TileStore& store, const TilesetMetadata& detail);
     int countDetailTiles(TileStore& detail);
     int mergeCounted(int stage, TileStore& detail, const TilesetMetadata& detailRecord, int count);
     int runWorkers(int stage, TileStore& detail, bool reencode, int count);
@@ -133,6 +134,7 @@ int MergeSession::prepare()
         return -1;
     }
     tileSize_ = job_.tileSize();
+    storedTileSize(base_, &tileSize_);
     // The base's grid, zoom by zoom, as far as it records it.
     if (base_.isGeoPackage() && readGeoPackageGrid(base_, record_, error_) != 0) return -1;
     insideGrid_ = insideGridCondition(recordedGridSizes(record_), base_.isMbtiles());
@@ -192,7 +194,7 @@ int MergeSession::openDetailChecked(const std::string& path, std::unique_ptr<Til
     const int kind = geoPackage ? kTileStoreGeoPackage : kTileStoreMbtiles;
     if (TileStore::open(detail, path, kTileStoreRead, kind, error_) != 0) return -1;
     const std::shared_ptr<const TilesetMetadata> metadata = (*detail)->readMetadata(error_);
-    if (!metadata || checkDetail(*metadata) != 0) {
+    if (!metadata || checkDetail(**detail, *metadata) != 0) {
         closeDetail(*detail);
         return -1;
     }
@@ -200,7 +202,7 @@ int MergeSession::openDetailChecked(const std::string& path, std::unique_ptr<Til
     return 0;
 }
 
-int MergeSession::checkDetail(const TilesetMetadata& detail)
+int MergeSession::checkDetail(TileStore& store, const TilesetMetadata& detail)
 {
     if (detail.type.value_or("") == "baselayer") {
         setError(error_, 12, 14);
@@ -213,8 +215,9 @@ int MergeSession::checkDetail(const TilesetMetadata& detail)
         return -1;
     }
     const int accepted = job_.setScale(detail.scale);
-    const TileSize detailSize = job_.tileSize();
+    TileSize detailSize = job_.tileSize();
     job_.setScale(record_.scale);
+    storedTileSize(store, &detailSize);
     if (accepted != 0) {
         setError(error_, 12, 19, detail.scale);
         return -1;

@@ -8,6 +8,8 @@
 #include "job/color/rgb_view.h"
 #include "job/tiling_job.h"
 #include "render/pixels/tile_compositing.h"
+#include "render/sqlite/sqlite_handle.h"
+#include "render/sqlite/tile_store.h"
 
 namespace {
 
@@ -114,4 +116,20 @@ int reencodeTile(MergeTileCodec& codec, TileRecord& record, ErrorInfo* error)
     record.data = codec.output();
     record.transparency = opaque ? 2 : 0;
     return 0;
+}
+
+bool storedTileSize(TileStore& store, TileSize* size)
+{
+    SqliteStatement first;
+    if (first.prepare(store.connection(), "SELECT i.tile_data FROM map m JOIN images i ON m.tile_id = i.tile_id "
+                                          "WHERE m.tile_id != 'background' LIMIT 1;") != SQLITE_OK ||
+        first.step() != SQLITE_ROW)
+        return false;
+    // Before any worker starts, so no worker's memory file shares the name.
+    const std::string path = "/vsimem/merge_tile_size";
+    const MemoryFile file(path, first.columnBlob(0));
+    const GDALDatasetUniquePtr image = openTileImage(path);
+    if (!image) return false;
+    *size = TileSize{image->GetRasterXSize(), image->GetRasterYSize()};
+    return true;
 }

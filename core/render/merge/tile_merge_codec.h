@@ -15,6 +15,7 @@
 #include "render/sqlite/tileset_metadata.h"
 
 class TilingJob;
+class TileStore;
 
 class MergeTileCodec {
 public:
@@ -52,6 +53,11 @@ private:
     std::string memoryPaths_[2];
     std::string failure_;
 };
+
+// The pixel size of the store's tiles, read off its first tile image: a tile
+// set made with its own tile size records it nowhere else. False when the
+// store holds no tile image GDAL reads (none yet, or vector tiles).
+bool storedTileSize(TileStore& store, TileSize* size);
 
 // Decodes the record's bytes and encodes them in the job's format: the
 // record then points at the codec's output, with the transparency marker 2

@@ -2,7 +2,9 @@
 
 #include <gdal_priv.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +257,12 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
              return detail;
          },
          15, "Can't merge MBTiles with different profiles: master mercator != detail geodetic."},
+        {"tile size",  // recorded only in the tiles themselves
+         [](TileMerge& t) {
+             return t.store("small.mbtiles", kDetailArea, kHalfBlue,
+                            {"-f", "png32", "-zoom", "2", "5", "-tile_size", "200", "200"});
+         },
+         20, "Cannot merge MBTiles with different scale (1.0000 != 1.0000) with tile size (256x256 != 200x200!"},
         {"broken tile",  // fails while the workers are writing
          [](TileMerge& t) {
              const std::string detail = t.pngDetail("broken.mbtiles");
@@ -282,6 +290,37 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
         EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore) << c.name;
         expectConsistent(base);
     }
+}
+
+// Tile sets made with a tile size of their own merge at that size.
+TEST_F(TileMerge, StoresOfAnotherTileSizeMergeAtTheirSize)
+{
+    const std::vector<std::string> small{"-tile_size", "200", "200", "-zoom", "2", "4"};
+    std::vector<std::string> baseOptions{"-f", "jpg"}, detailOptions{"-f", "png32"};
+    baseOptions.insert(baseOptions.end(), small.begin(), small.end());
+    detailOptions.insert(detailOptions.end(), small.begin(), small.end());
+    const std::string base = store("base.mbtiles", kBaseArea, kRed, baseOptions);
+    const std::string detail = store("detail.mbtiles", kDetailArea, kHalfBlue, detailOptions);
+    std::vector<Address> both;
+    std::ranges::set_intersection(addressesOf(base), addressesOf(detail), std::back_inserter(both));
+    const size_t centre = (100 * 200 + 100) * 4;
+    // A tile whose centre both sets cover.
+    const auto covered = std::ranges::find_if(both, [&](const Address& address) {
+        const decoding::Png over = decoding::readPng(tileBytes(detail, address));
+        const decoding::Jpeg under = decoding::readJpeg(tileBytes(base, address));
+        return over.width == 200 && over.rgba[centre + 3] == 128 && under.width == 200 &&
+               under.rgba[centre] > 190 && under.rgba[centre + 1] < 60;
+    });
+    ASSERT_NE(covered, both.end());
+    const Address overlap = *covered;
+
+    ASSERT_EQ(merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(2); }), 0) << errorMessage(&error);
+    expectConsistent(base);
+    const decoding::Jpeg merged = decoding::readJpeg(tileBytes(base, overlap));
+    ASSERT_EQ(merged.width, 200);
+    ASSERT_EQ(merged.height, 200);
+    EXPECT_NEAR(merged.rgba[centre], 115, 4);  // half-transparent blue over red
+    EXPECT_NEAR(merged.rgba[centre + 2], 115, 4);
 }
 
 // Through the same path, a link or another spelling of the path, a detail
