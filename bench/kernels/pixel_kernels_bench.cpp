@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kTile = 256;
+constexpr int kKernelTile = 256;
 
 void setBytesProcessed(benchmark::State& state, size_t bytesPerIteration)
 {
@@ -23,8 +23,8 @@ void BM_AlphaScan(benchmark::State& state)
 {
     TilingJob job;
     const bool transparent = state.range(0) != 0;
-    TileBufferPtr tile = transparent ? bench::transparentTile(bench::Content::kNatural, kTile, kTile)
-                                     : bench::opaqueTile(bench::Content::kNatural, kTile, kTile);
+    TileBufferPtr tile = transparent ? bench::transparentTile(bench::Content::kNatural, kKernelTile, kKernelTile)
+                                     : bench::opaqueTile(bench::Content::kNatural, kKernelTile, kKernelTile);
     for (auto _ : state) {
         bool empty = false;
         scanAlpha(job, *tile, &empty);
@@ -41,10 +41,10 @@ void BM_Composite(benchmark::State& state)
 {
     TilingJob job;
     const bool lowerTransparent = state.range(0) != 0;
-    TileBufferPtr upper = bench::transparentTile(bench::Content::kNatural, kTile, kTile, 3);
-    TileBufferPtr lowerTemplate = lowerTransparent ? bench::transparentTile(bench::Content::kFlat, kTile, kTile)
-                                                   : bench::opaqueTile(bench::Content::kFlat, kTile, kTile);
-    TileBuffer lower(kTile, kTile);
+    TileBufferPtr upper = bench::transparentTile(bench::Content::kNatural, kKernelTile, kKernelTile, 3);
+    TileBufferPtr lowerTemplate = lowerTransparent ? bench::transparentTile(bench::Content::kFlat, kKernelTile, kKernelTile)
+                                                   : bench::opaqueTile(bench::Content::kFlat, kKernelTile, kKernelTile);
+    TileBuffer lower(kKernelTile, kKernelTile);
     for (auto _ : state) {
         state.PauseTiming();
         lower = *lowerTemplate;
@@ -67,11 +67,11 @@ void BM_OverviewReduction(benchmark::State& state)
     job.setOverviewResampling(resampling);
     std::array<TileBufferPtr, 4> children;
     for (uint32_t i = 0; i < children.size(); ++i) {
-        children[i] = transparent ? bench::transparentTile(bench::Content::kNatural, kTile, kTile, i + 1)
-                                  : bench::opaqueTile(bench::Content::kNatural, kTile, kTile, i + 1);
+        children[i] = transparent ? bench::transparentTile(bench::Content::kNatural, kKernelTile, kKernelTile, i + 1)
+                                  : bench::opaqueTile(bench::Content::kNatural, kKernelTile, kKernelTile, i + 1);
     }
     TileBuffer* const pointers[4] = {children[0].get(), children[1].get(), children[2].get(), children[3].get()};
-    TileBufferPool pool(kTile, kTile);
+    TileBufferPool pool(kKernelTile, kKernelTile);
     for (auto _ : state) {
         TileBufferPtr parent = buildOverviewTile(job, pool, pointers);
         benchmark::DoNotOptimize(parent->planes());
