@@ -48,3 +48,6 @@ struct Bounds {
     // antimeridian of `world`. Empty bounds on either side are ignored.
     void unionWrapped(const Bounds& other, const Bounds& world);
 };
+
+// The whole WGS 84 world in degrees: west, south, east, north.
+inline constexpr Bounds kWgs84World{-180.0, -90.0, 180.0, 90.0};

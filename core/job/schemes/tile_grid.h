@@ -17,6 +17,17 @@ inline constexpr int kTileNamingTms = 1;
 inline constexpr int kTileNamingZyx = 2;
 inline constexpr int kTileNamingQuadKey = 3;
 
+// The "scheme" a tile set's description gives for a naming; none for XYZ.
+inline const char* tileNamingSchemeName(int naming)
+{
+    switch (naming) {
+    case kTileNamingTms: return "tms";
+    case kTileNamingZyx: return "zyx";
+    case kTileNamingQuadKey: return "quadkey";
+    default: return nullptr;
+    }
+}
+
 // The prepared scheme values the arithmetic reads.
 struct TileGrid {
     Bounds bounds;                  // the grid's rectangle in tiling units

@@ -14,6 +14,7 @@
 #include "job/schemes/tiling_resolution.h"
 
 inline constexpr int kPresetCount = 10;     // rows 0..9
+inline constexpr int kGeodeticPresetId = 1;  // "geodetic", Global Geodetic (WGS84)
 inline constexpr int kCustomPresetId = 10;  // the custom grid of the "-tiling_" options
 
 // One zoom group of a preset: the zooms it covers, the pixel size it anchors

@@ -5,12 +5,12 @@
 
 #include "job/base/description_text.h"
 #include "job/schemes/tile_grid.h"
+#include "job/schemes/tiling_preset.h"
 #include "job/tiling_job.h"
 #include "render/describe/job_record.h"
 
 namespace {
 
-constexpr int kGeodeticPreset = 1;
 constexpr int kJsonDecimals = 8;
 constexpr int kXmlDecimals = 14;
 constexpr char kTmsSpecificationAddress[] = "http://tms.osgeo.org/1.0.0";
@@ -30,16 +30,6 @@ void appendRealArray(std::string& out, std::initializer_list<double> values)
 void appendIntegerPair(std::string& out, int first, int second)
 {
     out += '[' + std::to_string(first) + ", " + std::to_string(second) + ']';
-}
-
-const char* schemeName(int naming)
-{
-    switch (naming) {
-    case kTileNamingTms: return "tms";
-    case kTileNamingZyx: return "zyx";
-    case kTileNamingQuadKey: return "quadkey";
-    default: return nullptr;
-    }
 }
 
 // One member of a tile-matrix level: `lead` goes before the key.
@@ -105,7 +95,7 @@ void appendXmlAttribute(std::string& out, const char* name, std::string_view val
 std::string metadataProfileName(const TilingJob& job)
 {
     const int profile = job.profile();
-    if (profile == kProfileGeodetic || (profile == kProfileCustom && job.preset() == kGeodeticPreset)) {
+    if (profile == kProfileGeodetic || (profile == kProfileCustom && job.preset() == kGeodeticPresetId)) {
         return "geodetic";
     }
     if (profile == kProfileCustom || profile == kProfileRaster) return "custom";
@@ -116,7 +106,7 @@ std::string tileMapResourceProfile(const TilingJob& job)
 {
     const int profile = job.profile();
     if (profile == kProfileMercator) return "global-mercator";
-    if (profile == kProfileCustom && job.preset() == kGeodeticPreset) return "geodetic";
+    if (profile == kProfileCustom && job.preset() == kGeodeticPresetId) return "geodetic";
     if (job.tilingSrsWkt(nullptr) != 0) return "local";
     return {};
 }
@@ -133,7 +123,7 @@ void writeMetadataJson(const TilingJob& job, const TilesetFacts& facts, std::str
     metadataString(buffer, "format", facts.format);
     metadataString(buffer, "minzoom", std::to_string(facts.minZoom));
     metadataString(buffer, "maxzoom", std::to_string(facts.maxZoom));
-    if (const char* scheme = schemeName(job.tileNaming())) metadataString(buffer, "scheme", scheme);
+    if (const char* scheme = tileNamingSchemeName(job.tileNaming())) metadataString(buffer, "scheme", scheme);
     metadataString(buffer, "scale", fixedText(facts.scale, 6));
     const int profile = job.profile();
     if (profile != kProfileRaster) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr Bounds kWgs84Bounds{-180.0, -90.0, 180.0, 90.0};
-
 struct TileKind {
     std::string extension;
     bool isBaselayer = false;
@@ -66,7 +64,7 @@ std::string colorText(const RgbColor& color)
 // cannot be transformed, the extent in tiling units stands in.
 Bounds wgs84BoundsOf(const TilingJob& job, const Bounds& extent)
 {
-    if (job.profile() == kProfileRaster) return kWgs84Bounds;
+    if (job.profile() == kProfileRaster) return kWgs84World;
     std::string wkt;
     Bounds geographic;
     if (job.tilingSrsWkt(&wkt) == 0 && boundsToWgs84(wkt, extent, &geographic) == 0) return geographic;
@@ -77,7 +75,7 @@ std::string centerText(const TilingJob& job, const TilesetFacts& facts)
 {
     if (job.profile() == kProfileRaster || facts.wgs84Bounds.isEmpty()) return {};
     double longitude = 0.0, latitude = 0.0;
-    facts.wgs84Bounds.centerWrapped(&longitude, &latitude, kWgs84Bounds);
+    facts.wgs84Bounds.centerWrapped(&longitude, &latitude, kWgs84World);
     const int zoom = facts.minZoom + (facts.maxZoom - facts.minZoom) / 2;
     return fixedText(longitude, 6) + "," + fixedText(latitude, 6) + "," + fixedText(zoom, 6);
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "job/tiling_job.h"
+#include "render/merge/tile_merge_codec.h"
 #include "render/merge/tile_merge_gaps.h"
 #include "render/merge/tile_merge_geopackage.h"
-#include "render/merge/tile_merge_codec.h"
 #include "render/merge/tile_merge_grid.h"
 #include "render/merge/tile_merge_metadata.h"
 #include "render/merge/tile_merge_worker.h"

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr Bounds kWgs84World{-180.0, -90.0, 180.0, 90.0};
-
-
 // GDAL's tokenizer: blanks separate words, double quotes group them.
 std::vector<std::string> wordsOf(const std::string& text)
 {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -91,3 +92,10 @@ inline bool isBusy(int result)
 {
     return (result & 0xFF) == SQLITE_BUSY;
 }
+
+// A text SQLite made (sqlite3_mprintf and the like), given back with
+// sqlite3_free.
+struct SqliteTextDeleter {
+    void operator()(char* text) const { sqlite3_free(text); }
+};
+using SqliteText = std::unique_ptr<char, SqliteTextDeleter>;

@@ -1,12 +1,12 @@
 #include "render/sqlite/store_metadata.h"
 
 #include "job/options/option_types.h"
+#include "job/schemes/tiling_preset.h"
 #include "job/tiling_job.h"
 #include "render/describe/description_files.h"
 
 namespace {
 
-constexpr int kPresetGeodetic = 1;
 
 OptionalText unlessEmpty(const std::string& text)
 {
@@ -40,7 +40,7 @@ void addGeoPackageGrid(const TilingJob& job, const TilesetFacts& facts, TilesetM
 std::string storeProfileName(const TilingJob& job)
 {
     if (job.profile() == kProfileMercator) return "mercator";
-    if (job.profile() == kProfileCustom && job.preset() == kPresetGeodetic) return "geodetic";
+    if (job.profile() == kProfileCustom && job.preset() == kGeodeticPresetId) return "geodetic";
     return "custom";
 }
 

@@ -14,12 +14,6 @@ constexpr char kTableQuery[] = "SELECT name FROM sqlite_master WHERE type = 'tab
 constexpr char kTileIdByAddress[] =
     "SELECT tile_id FROM map WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?;";
 
-// Frees a text made by sqlite3_mprintf.
-struct SqliteTextDeleter {
-    void operator()(char* text) const { sqlite3_free(text); }
-};
-using SqliteText = std::unique_ptr<char, SqliteTextDeleter>;
-
 bool tableExists(SqliteDatabase& database, const char* name)
 {
     SqliteStatement query;

@@ -15,15 +15,11 @@
 
 namespace {
 
-struct SqliteMemoryDeleter {
-    void operator()(char* text) const { sqlite3_free(text); }
-};
-
 // SQLite's own printf: "." as the decimal point whatever the locale.
 template <class... Args>
 std::string sqliteFormat(const char* format, Args... args)
 {
-    const std::unique_ptr<char, SqliteMemoryDeleter> text(sqlite3_mprintf(format, args...));
+    const SqliteText text(sqlite3_mprintf(format, args...));
     return text ? std::string(text.get()) : std::string();
 }
 

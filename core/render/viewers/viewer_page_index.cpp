@@ -1,6 +1,7 @@
 // index.html: the tile set described for the product's tile viewer.
 
 #include "job/schemes/tile_grid.h"
+#include "job/schemes/tiling_preset.h"
 #include "render/describe/web_text.h"
 #include "render/viewers/page_template.h"
 #include "render/viewers/viewer_blocks.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr int kGeodeticPresetIndex = 1;
 
 constexpr char kIndexPage[] = R"PAGE(<!DOCTYPE html>
 <html>
@@ -29,16 +29,6 @@ tileserver(data);
   </body>
 </html>
 )PAGE";
-
-const char* namingSchemeName(int naming)
-{
-    switch (naming) {
-    case kTileNamingTms: return "tms";
-    case kTileNamingZyx: return "zyx";
-    case kTileNamingQuadKey: return "quadkey";
-    default: return nullptr;
-    }
-}
 
 // One member line with a string value; every member but "color" is
 // indented by eight blanks.
@@ -63,9 +53,9 @@ std::string dataMembers(const ViewerFacts& facts)
     addMember(members, "bounds",
               decimal(b.minX, 8) + "," + decimal(b.minY, 8) + "," + decimal(b.maxX, 8) + "," +
                        decimal(b.maxY, 8));
-    if (const char* scheme = namingSchemeName(facts.naming)) addMember(members, "scheme", scheme);
+    if (const char* scheme = tileNamingSchemeName(facts.naming)) addMember(members, "scheme", scheme);
     addMember(members, "scale", decimal(facts.scale, 6));
-    addMember(members, "profile", facts.preset == kGeodeticPresetIndex ? "geodetic" : "mercator");
+    addMember(members, "profile", facts.preset == kGeodeticPresetId ? "geodetic" : "mercator");
     return members;
 }
 
