@@ -1,8 +1,6 @@
 #include "render/describe/job_record.h"
 
 #include <cpl_json.h>
-#include <cpl_vsi.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,10 +13,9 @@
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "job/watermark_image.h"
+#include "render/describe/input_identity.h"
 
 namespace {
-
-constexpr size_t kHashedSpan = 64 * 1024;  // bytes hashed at each end of an input file
 
 // Words of options that cannot change a tile's bytes.
 const std::set<std::string_view> kIgnoredWords = {
@@ -26,64 +23,9 @@ const std::set<std::string_view> kIgnoredWords = {
     "-legend",      "-attribution", "-store",             "-group_base",            "-group_increment",
     "-cluster_toptile", "-mbtiles_compatible", "-no_mbtiles_compatible", "-srs_epsg", "-no_srs_epsg"};
 
-std::string sha256Hex(std::string_view bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) return "unhashed";
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < size; ++i) {
-        text += kDigits[digest[i] >> 4];
-        text += kDigits[digest[i] & 15];
-    }
-    return text;
-}
-
-std::string readSpan(VSILFILE* file, vsi_l_offset offset, size_t size)
-{
-    std::string bytes(size, '\0');
-    if (VSIFSeekL(file, offset, SEEK_SET) != 0) return {};
-    bytes.resize(VSIFReadL(bytes.data(), 1, size, file));
-    return bytes;
-}
-
-// A folder (a shapefile set, a tile folder) by the names and sizes it holds.
-std::string folderIdentity(const std::string& path)
-{
-    char** names = VSIReadDir(path.c_str());
-    std::vector<std::string> listing;
-    for (char** name = names; name && *name; ++name) {
-        VSIStatBufL facts;
-        const std::string member = std::string(path) + "/" + *name;
-        const long long size = VSIStatL(member.c_str(), &facts) == 0 ? static_cast<long long>(facts.st_size) : -1;
-        listing.push_back(std::string(*name) + "\t" + std::to_string(size));
-    }
-    CSLDestroy(names);
-    std::sort(listing.begin(), listing.end());
-    std::string text;
-    for (const std::string& entry : listing) text += entry + "\n";
-    return "folder:" + sha256Hex(text);
-}
-
-// What an input is, whatever its path: a file by its size and the hash of
-// its two ends (headers and the directories some formats keep last).
-std::string inputIdentity(const std::string& path)
-{
-    VSIStatBufL facts;
-    if (VSIStatL(path.c_str(), &facts) != 0) return "name:" + sha256Hex(path);
-    if (VSI_ISDIR(facts.st_mode)) return folderIdentity(path);
-    VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
-    if (!file) return "name:" + sha256Hex(path);
-    const vsi_l_offset size = facts.st_size;
-    std::string bytes = readSpan(file, 0, kHashedSpan);
-    if (size > kHashedSpan) {
-        const vsi_l_offset tail = std::max<vsi_l_offset>(kHashedSpan, size - kHashedSpan);
-        bytes += readSpan(file, tail, static_cast<size_t>(size - tail));
-    }
-    VSIFCloseL(file);
-    return "file:" + std::to_string(static_cast<unsigned long long>(size)) + ":" + sha256Hex(bytes);
-}
+// Inputs whose hashing takes long enough to be seen (about a tenth of a
+// second or more) show it as progress.
+constexpr uint64_t kShownHashBytes = 128ull * 1024 * 1024;
 
 std::string geometryIdentity(const Cutline* cutline)
 {
@@ -232,7 +174,44 @@ void differingWords(const CPLJSONArray& stored, const CPLJSONArray& wanted, cons
     }
 }
 
+// None for a WMTS job: its input is a service description read over the
+// network, known by its address.
+std::optional<std::string> contentIdentityOf(const TilingJob& job, const Input& input, const HashProgress& progress)
+{
+    if (job.wmtsUrl(nullptr) == 0) return std::string();
+    return inputContentIdentity(input.path(), input.isVector(), progress);
+}
+
+// The same input: the same content when the stored record knows it (records
+// from before it was kept hold only the ends), and the same ends.
+bool sameInput(const CPLJSONObject& stored, const CPLJSONObject& wanted)
+{
+    if (stored.GetString("input") != wanted.GetString("input")) return false;
+    const CPLJSONObject storedContent = stored.GetObj("content");
+    return !storedContent.IsValid() || storedContent.ToString() == wanted.GetString("content");
+}
+
 }  // namespace
+
+bool identifyInputs(const TilingJob& job)
+{
+    const int count = job.inputCount();
+    for (int i = 0; i < count; ++i) {
+        const Input* input = job.inputAtDrawingPosition(i);
+        if (!input) continue;
+        int shownPercent = -1;
+        const auto told = [&](uint64_t done, uint64_t total) {
+            const int percent = static_cast<int>(100 * done / std::max<uint64_t>(total, 1));
+            if (total >= kShownHashBytes && percent != shownPercent) {
+                shownPercent = percent;
+                job.reportProgress(kStageOpening, i + percent / 100.0, count);
+            }
+            return job.isCancelled();
+        };
+        if (!contentIdentityOf(job, *input, told)) return false;
+    }
+    return true;
+}
 
 std::string jobRecordText(const TilingJob& job)
 {
@@ -250,7 +229,9 @@ std::string jobRecordText(const TilingJob& job)
     for (int i = 0; i < job.inputCount(); ++i) {
         const Input* input = job.inputAtDrawingPosition(i);
         CPLJSONObject entry;
-        entry.Add("input", inputIdentity(input->path()));
+        entry.Add("input", inputEndsIdentity(input->path()));
+        const std::string content = contentIdentityOf(job, *input, {}).value_or(std::string());
+        if (!content.empty()) entry.Add("content", content);
         CPLJSONArray options;
         addOptions(options, sections[static_cast<size_t>(i)], {geometryIdentity(input->explicitCutline()), {}});
         entry.Add("options", options);
@@ -260,7 +241,8 @@ std::string jobRecordText(const TilingJob& job)
     return record.Format(CPLJSONObject::PrettyFormat::Plain);
 }
 
-std::string jobRecordDifferences(const std::string& stored, const std::string& wanted)
+std::string jobRecordDifferences(const std::string& stored, const std::string& wanted,
+                                 const std::vector<std::string>& inputNames)
 {
     CPLJSONDocument storedDocument, wantedDocument;
     if (!wantedDocument.LoadMemory(wanted)) return {};
@@ -278,8 +260,11 @@ std::string jobRecordDifferences(const std::string& stored, const std::string& w
     }
     for (int i = 0; i < std::min(storedInputs.Size(), wantedInputs.Size()); ++i) {
         const std::string number = std::to_string(i + 1);
-        if (storedInputs[i].GetString("input") != wantedInputs[i].GetString("input"))
-            differences.push_back("input " + number + " is another file");
+        if (!sameInput(storedInputs[i], wantedInputs[i])) {
+            const bool named = static_cast<size_t>(i) < inputNames.size();
+            differences.push_back("input " + number + " is another file" +
+                                  (named ? " (" + inputNames[static_cast<size_t>(i)] + ")" : std::string()));
+        }
         differingWords(storedInputs[i].GetArray("options"), wantedInputs[i].GetArray("options"),
                        " of input " + number, differences);
     }

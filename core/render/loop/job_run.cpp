@@ -11,6 +11,8 @@
 
 #include "job/base/utilities.h"
 #include "job/tiling_job.h"
+#include "render/describe/input_identity.h"
+#include "render/describe/job_record.h"
 #include "render/loop/render_loop.h"
 #include "render/loop/render_memory.h"
 #include "render/loop/resume_check.h"
@@ -138,6 +140,10 @@ int TilingJob::run(ErrorInfo* error)
         return -1;
     }
     if (!checkOutputPath(output, runFlags_.resume != 0, error)) return -1;
+    // The record compares and keeps the inputs' whole content: hash it once,
+    // up front, where a big input shows as progress.
+    const InputIdentityMemo inputIdentities;
+    if (storeKind() != kStoreSqlite && !identifyInputs(*this)) return -1;
     if (prepare(error) != 0) return -1;
     // A plan without a tile would end in success with nothing written.
     if (wmtsUrl(nullptr) != 0 && inputKind() != 2 && plan().tileCount < 1.0) {

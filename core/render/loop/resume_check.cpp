@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "job/base/utilities.h"
+#include "job/inputs/input.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "render/describe/description_files.h"
@@ -66,7 +67,12 @@ std::string allDifferences(const Description& stored, const Description& wanted,
     std::string text = differences(stored, wanted, keys);
     const auto record = stored.find(kJobRecordKey);
     if (record == stored.end() || !record->second) return text;
-    const std::string differing = jobRecordDifferences(*record->second, jobRecordText(job));
+    std::vector<std::string> inputNames;
+    for (int i = 0; i < job.inputCount(); ++i) {
+        const Input* input = job.inputAtDrawingPosition(i);
+        inputNames.push_back(input ? input->path() : std::string());
+    }
+    const std::string differing = jobRecordDifferences(*record->second, jobRecordText(job), inputNames);
     if (differing.empty()) return text;
     return text + (text.empty() ? "" : "; ") + "these settings differ from its job: " + differing;
 }

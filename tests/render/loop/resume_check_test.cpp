@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "job/tiling_job.h"
 #include "testkit/fixtures.h"
 #include "testkit/prepared_job.h"
+#include "testkit/vector_fixtures.h"
 
 namespace {
 
@@ -272,6 +274,130 @@ TEST_F(ResumeCheck, InputsAreComparedByContentAndTileSetsWithoutTheRecordAsBefor
     }
     ASSERT_TRUE(execute(store, "DELETE FROM metadata WHERE name = 'job';"));
     EXPECT_EQ(render({"-resume", "-zoom", "0", "1", "-o", store, world}), 0) << message();
+}
+
+// Bytes at the middle of a file, set to one value: the size, the header and
+// the tail stay as they were.
+void rewriteMiddle(const std::string& path, char value)
+{
+    std::string bytes = render_testing::readText(path);
+    const size_t middle = bytes.size() / 2;
+    for (size_t i = middle - 512; i < middle + 512; ++i) bytes[i] = value;
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// One text replaced by another of the same length.
+void replaceInFile(const std::string& path, const std::string& from, const std::string& to)
+{
+    std::string bytes = render_testing::readText(path);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << path;
+    bytes.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The record covers every file of an input (a shapefile's .dbf, a raster's
+// .aux.xml) and all of their bytes, but not where they lie: a copy at
+// another path resumes into what an uninterrupted run makes, an input
+// changed in place is refused naming it. Records that predate the content
+// hash are checked by the input's size and ends, as before.
+TEST_F(ResumeCheck, InputsAreKnownByAllTheirFilesAndBytesWhereverTheyLie)
+{
+    struct Case {
+        const char* name;
+        bool shapefile;   // else a GeoTIFF with an .aux.xml
+        bool oldRecord;   // the store's record without the content hash
+        std::function<std::string(const std::string& input)> change;  // the path the resume names
+        bool refused;
+    };
+    const auto same = [](const std::string& input) { return input; };
+    const auto copied = [](const std::string& input, const std::string& to) {
+        fs::create_directories(fs::path(to).parent_path());
+        const fs::path from(input);
+        for (const auto& entry : fs::directory_iterator(from.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(from.stem().string() + ".", 0) != 0) continue;
+            fs::copy_file(entry.path(), fs::path(to).parent_path() / (fs::path(to).stem().string() +
+                                                                       name.substr(from.stem().string().size())));
+        }
+        return to;
+    };
+    const std::vector<Case> cases = {
+        {"raster rewritten in the middle", false, false,
+         [](const std::string& input) {
+             rewriteMiddle(input, char(200));
+             return input;
+         },
+         true},
+        {"changed .dbf", true, false,
+         [](const std::string& input) {
+             replaceInFile(fs::path(input).replace_extension(".dbf").string(), "alpha", "gamma");
+             return input;
+         },
+         true},
+        {"changed .aux.xml", false, false,
+         [](const std::string& input) {
+             replaceInFile(input + ".aux.xml", "first", "other");
+             return input;
+         },
+         true},
+        {"raster copied under another name", false, false,
+         [&](const std::string& input) { return copied(input, folder.file("copy/elsewhere.tif")); }, false},
+        {"shapefile copied to another folder", true, false,
+         [&](const std::string& input) { return copied(input, folder.file("copy/places.shp")); }, false},
+        {"old record, the same input", false, true, same, false},
+        {"old record, another raster of the same size", false, true,
+         [](const std::string& input) {
+             return fixtures::writeRaster(input, 512, 256, 3, GDT_Byte, 200, kResumeWorld);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.file("copy"));
+        std::string input;
+        if (c.shapefile) {
+            for (const char* suffix : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+                fs::remove(folder.file("places") + suffix);
+            input = fixtures::writeVectorLayers(
+                folder.file("places.shp"),
+                {{"places", 4326, wkbPoint, {{"name", OFTString}},
+                  {{"POINT (10 50)", {"alpha"}}, {"POINT (-60 -20)", {"omega"}}}}},
+                "ESRI Shapefile");
+        } else {
+            input = raster("world.tif");
+            std::ofstream(input + ".aux.xml")
+                << R"(<PAMDataset><Metadata><MDI key="note">first</MDI></Metadata></PAMDataset>)";
+        }
+        const std::string store = folder.file("resumed.mbtiles");
+        fs::remove(store);
+        ASSERT_EQ(render({"-zoom", "0", "2", "-o", store, input}), 0) << message();
+        ASSERT_TRUE(dropDeepestZoom(store));
+        if (c.oldRecord) {
+            ASSERT_EQ(fixtures::executeSql(store, "UPDATE metadata SET value = json_remove(value, "
+                                                  "'$.inputs[0].content') WHERE name = 'job';"),
+                      "");
+        }
+        const std::string resumedInput = c.change(input);
+        const std::string before = render_testing::readText(store);
+
+        const int result = render({"-resume", "-zoom", "0", "2", "-o", store, resumedInput});
+        if (c.refused) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(error.code, 20) << message();
+            EXPECT_NE(message().find("input 1 is another file (" + resumedInput + ")"), std::string::npos)
+                << message();
+            EXPECT_TRUE(render_testing::readText(store) == before) << "the store was changed";
+            continue;
+        }
+        ASSERT_EQ(result, 0) << message();
+        const std::string whole = folder.file("whole.mbtiles");
+        fs::remove(whole);
+        ASSERT_EQ(render({"-zoom", "0", "2", "-o", whole, resumedInput}), 0) << message();
+        const TileContents expected = tilesOf(whole);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(tilesOf(store) == expected);
+    }
 }
 
 // Readers that ignore keys they do not know read a store with the record
