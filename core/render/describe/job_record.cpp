@@ -204,7 +204,7 @@ bool identifyInputs(const TilingJob& job)
             const int percent = static_cast<int>(100 * done / std::max<uint64_t>(total, 1));
             if (total >= kShownHashBytes && percent != shownPercent) {
                 shownPercent = percent;
-                job.reportProgress(kStageOpening, i + percent / 100.0, count);
+                job.reportProgress(kStageOpening, 100.0 * i + percent, 100.0 * count);
             }
             return job.isCancelled();
         };
