@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "testkit/fixtures.h"
@@ -229,6 +230,32 @@ TEST(EngineProgram, TerminationEndsARunHeldInASlowRead)
     EXPECT_NE(result.errors.find("gdaladdo"), std::string::npos) << result.errors;
     EXPECT_NE(result.errors.find("Cancelled: the unfinished output was removed.\n"), std::string::npos) << result.errors;
     EXPECT_FALSE(fs::exists(output));
+}
+
+// An input whose pixels were rewritten in place (same size, header and
+// tail) is another job: the resume stops naming the store and the input,
+// and the store keeps only the first run's tiles.
+TEST(EngineProgram, ResumeOfAnInputRewrittenInPlaceIsRefused)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 512, 256);
+    const std::string store = folder.file("world.mbtiles");
+    ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "2", "-o", store, input}).status, 0);
+    std::string bytes;
+    {
+        std::ifstream in(input, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bytes.replace(bytes.size() / 2, 3000, 3000, char(200));
+    std::ofstream(input, std::ios::binary) << bytes;
+    const auto stored = fs::last_write_time(store);
+
+    const fixtures::ProgramResult result = runProgram(kEngine, {"-resume", "-zoom", "0", "2", "-o", store, input});
+    EXPECT_EQ(result.status, 255) << result.errors;
+    EXPECT_NE(result.errors.find("\n" + store + ": This output holds the tile set of another job"), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("input 1 is another file (" + input + ")"), std::string::npos) << result.errors;
+    EXPECT_EQ(fs::last_write_time(store), stored);
 }
 
 // A job that writes a folder resumes only a folder of its own: a file of
