@@ -1,6 +1,8 @@
 #include "locked_folder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 namespace {
 
@@ -15,7 +17,13 @@ std::unique_ptr<QLockFile> lockWhileRunning(const QString& lockFile, int waitMil
 {
     auto lock = std::make_unique<QLockFile>(lockFile);
     lock->setStaleLockTime(0);
-    const bool held = lock->tryLock(waitMilliseconds);
+    // Tried every 100 ms: a holder that ends is followed at once.
+    const QDeadlineTimer deadline(waitMilliseconds);
+    bool held = lock->tryLock(0);
+    while (!held && lock->error() == QLockFile::LockFailedError && !deadline.hasExpired()) {
+        QThread::msleep(100);
+        held = lock->tryLock(0);
+    }
     if (error) *error = lock->error();
     return held ? std::move(lock) : nullptr;
 }

@@ -15,8 +15,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// The lock of `lockFile`, taken within `waitMilliseconds`; null when
-// another running process holds it or it cannot be made (`error` says which).
+// The lock of `lockFile`, taken within `waitMilliseconds` (tried every
+// 100 ms); null when another running process holds it or it cannot be made
+// (`error` says which).
 std::unique_ptr<QLockFile> lockWhileRunning(const QString& lockFile, int waitMilliseconds = 0,
                                             QLockFile::LockError* error = nullptr);
 

@@ -42,7 +42,7 @@ QString brokenDownload(const QString& address);
 QString downloadFailed(const QString& address, const QString& description);
 // Another updater downloads, installs or cleans up beside the installations.
 inline const QString updateRunning = QStringLiteral(
-    "An update of Velmora Engine is already running. This updater ends without changing anything.");
+    "Another update of Velmora Engine is already running; this one has changed nothing.");
 
 inline const QString notVerified = QStringLiteral(
     "The downloaded update could not be verified. Please download the newest Velmora Engine version from "

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -6,6 +8,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "support/archive_server.h"
 #include "support/updater_fixtures.h"
@@ -228,6 +231,20 @@ TEST_F(UpdaterProgramTest, ASecondUpdaterRefusesAtOnceUntilTheFirstHasEnded)
     process.kill();
     process.waitForFinished();
     second(QStringLiteral("HTTP error status 404"));
+}
+
+TEST_F(UpdaterProgramTest, TheCleanUpTakesOverTheLockFromTheUpdaterThatStartedIt)
+{
+    // The installing updater still ends when its clean-up updater starts.
+    auto installing = std::make_unique<QLockFile>(root.filePath(QStringLiteral("apps/.velmora-update.lock")));
+    ASSERT_TRUE(installing->tryLock(0));
+    start({QStringLiteral("14.2.0"), QStringLiteral("-cleanup")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("Cleaning up after the update")));
+    QThread::msleep(2000);  // the clean-up meets the lock held
+    installing.reset();
+    ASSERT_TRUE(waitForEnd()) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Error!"))) << log.toStdString();
+    EXPECT_EQ(readLines(record(QStringLiteral("gui"))), QStringList{running + QStringLiteral("/velmora-engine-gui")});
 }
 
 TEST_F(UpdaterProgramTest, StagingFoldersOfKilledUpdatersGoAtTheNextStartThoseOfRunningOnesStay)
