@@ -11,7 +11,9 @@
 #include <QUrl>
 
 #include "app/identity/app_identity.h"
+#include "app/settings/service_address.h"
 #include "download_folder.h"
+#include "update_downloader.h"
 #include "updater_service.h"
 
 namespace {
@@ -30,7 +32,9 @@ UpdaterService* serviceFor(int argc, char** argv, QObject* parent)
                                  .arg(service->toVersion(), oldUninstaller);
     } else {
         service->setDownloadUrl(second);
-        qInfo().noquote() << QStringLiteral("Updating to %1 from %2").arg(service->toVersion(), second);
+        service->downloader()->setStallTime(UpdateDownloader::configuredStallTime());
+        qInfo().noquote() << QStringLiteral("Updating to %1 from %2")
+                                 .arg(service->toVersion(), ServiceAddress::shown(QUrl(second, QUrl::TolerantMode)));
     }
     return service;
 }

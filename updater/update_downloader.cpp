@@ -1,25 +1,53 @@
 #include "update_downloader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSettings>
 
+#include "app/identity/app_identity.h"
+#include "app/settings/service_address.h"
+#include "cloud/network/verified_network_access.h"
 #include "download_address.h"
 #include "file_saver_thread.h"
 #include "update_texts.h"
 
+namespace {
+
+QString shownAddress(const QNetworkReply* reply)
+{
+    return ServiceAddress::shown(reply->request().url());
+}
+
+}  // namespace
+
 UpdateDownloader::UpdateDownloader(QObject* parent)
-    : QObject(parent), manager_(new QNetworkAccessManager(this))
+    : QObject(parent), manager_(new VerifiedNetworkAccess(this))
 {
     connect(manager_, &QNetworkAccessManager::finished, this, &UpdateDownloader::downloadFinished);
 }
 
 UpdateDownloader::~UpdateDownloader()
 {
+    manager_->disconnect(this);
     if (reply_) reply_->abort();
+}
+
+void UpdateDownloader::setStallTime(int milliseconds)
+{
+    manager_->setTransferTimeout(milliseconds);
+}
+
+int UpdateDownloader::configuredStallTime()
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName,
+                             identity::productName);
+    bool number = false;
+    const int milliseconds = settings.value(QStringLiteral("updates/transferTimeout")).toInt(&number);
+    return number && milliseconds > 0 ? milliseconds : VerifiedNetworkAccess::defaultStallMilliseconds;
 }
 
 QString UpdateDownloader::destinationFor(const QString& url) const
@@ -37,12 +65,25 @@ void UpdateDownloader::startDownload()
 {
     const QUrl address(url_, QUrl::TolerantMode);
     if (!downloadaddress::isAllowed(address)) {
-        emit errorOccured(updatertexts::unsafeAddress(url_));
+        emit errorOccured(updatertexts::unsafeAddress(ServiceAddress::shown(address)));
         return;
     }
     stage_ = Stage::Archive;
+    redirects_ = 0;
     send(address);
-    connect(reply_, &QNetworkReply::downloadProgress, this,
+}
+
+void UpdateDownloader::send(const QUrl& address)
+{
+    QNetworkRequest request(address);
+    // Redirects are followed by `follow`, each hop checked.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    reply_ = manager_->get(request);
+    QNetworkReply* reply = reply_;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { inspect(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { inspect(reply); });
+    if (stage_ != Stage::Archive) return;
+    connect(reply, &QNetworkReply::downloadProgress, this,
             [this](qint64 received, qint64 expected) {
                 setDone(static_cast<double>(received));
                 setTotal(static_cast<double>(expected));
@@ -50,23 +91,20 @@ void UpdateDownloader::startDownload()
             Qt::DirectConnection);
 }
 
-void UpdateDownloader::send(const QUrl& address)
+void UpdateDownloader::inspect(QNetworkReply* reply)
 {
-    QNetworkRequest request(address);
-    // Every hop of a redirect must itself be an address we may fetch.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    reply_ = manager_->get(request);
-    QNetworkReply* reply = reply_;
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (downloadaddress::isAllowed(target)) emit reply->redirectAllowed();
-        else reply->abort();
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { checkSize(reply); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { checkSize(reply); });
-}
-
-void UpdateDownloader::checkSize(QNetworkReply* reply)
-{
+    if (reply != reply_) return;  // an ended reply's late signal
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (stop_ == Stop::None && status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
+        // Only a success's body is wanted: a redirect ends here, an error
+        // once its page has come or grown past a page's size.
+        const bool redirect = status.toInt() >= 300 && status.toInt() < 400 &&
+                              reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+        stop_ = redirect ? Stop::Redirect : Stop::ErrorStatus;
+        if (redirect) reply->abort();
+    }
+    if (stop_ == Stop::ErrorStatus && reply->bytesAvailable() > maximumErrorPageSize) reply->abort();
+    if (stop_ != Stop::None) return;
     // Nothing is read before the end, so the bytes available are all the
     // bytes received.
     const qint64 limit = stage_ == Stage::Archive ? archiveSizeLimit_ : maximumSignatureSize;
@@ -74,7 +112,7 @@ void UpdateDownloader::checkSize(QNetworkReply* reply)
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
     const qint64 allowed = announced ? std::min(length, limit) : limit;
     if ((announced && length > limit) || reply->bytesAvailable() > allowed) {
-        tooLarge_ = true;
+        stop_ = Stop::TooLarge;
         reply->abort();
     }
 }
@@ -115,32 +153,76 @@ void UpdateDownloader::setTotal(double total)
 
 void UpdateDownloader::downloadFinished()
 {
-    QNetworkReply* reply = reply_;
+    QNetworkReply* reply = std::exchange(reply_, nullptr);
     if (!reply) return;
     reply->deleteLater();
+    const Stop stop = std::exchange(stop_, Stop::None);
     if (cancelled_) {
         cancelled_ = false;
-        reply_ = nullptr;
         discardFiles();
         emit downloadCanceled();
         return;
     }
-    if (tooLarge_) {
-        tooLarge_ = false;
-        reply_ = nullptr;
-        fail(updatertexts::downloadTooLarge(
-            reply->request().url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
-        return;
+    switch (stop) {
+    case Stop::TooLarge: fail(updatertexts::downloadTooLarge(shownAddress(reply))); return;
+    case Stop::Redirect: follow(reply); return;
+    case Stop::ErrorStatus: refuseStatus(reply); return;
+    case Stop::None: break;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        reply_ = nullptr;
-        // A missing signature is not a download failure: the installer
-        // refuses the unsigned archive with its own message.
-        if (stage_ == Stage::Signature) emit downloadSuccess();
-        else fail(reply->errorString());
+        fail(failureText(reply));
         return;
     }
+    reply_ = reply;  // the writer takes its body before the reply goes
     saveFile(stage_ == Stage::Archive ? downloadDestination_ : signaturePath(downloadDestination_));
+}
+
+void UpdateDownloader::follow(QNetworkReply* reply)
+{
+    const QUrl target =
+        reply->request().url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+    if (!downloadaddress::isAllowed(target)) {
+        fail(updatertexts::refusedRedirect(shownAddress(reply), ServiceAddress::shown(target)));
+        return;
+    }
+    if (++redirects_ > maximumRedirects) {
+        fail(updatertexts::tooManyRedirects(shownAddress(reply)));
+        return;
+    }
+    send(target);
+}
+
+void UpdateDownloader::refuseStatus(QNetworkReply* reply)
+{
+    // A missing signature is not a download failure: the installer refuses
+    // the unsigned archive with its own message.
+    if (stage_ == Stage::Signature) {
+        emit downloadSuccess();
+        return;
+    }
+    fail(updatertexts::errorStatus(shownAddress(reply),
+                                   reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                   reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
+}
+
+QString UpdateDownloader::failureText(QNetworkReply* reply) const
+{
+    // This downloader's own aborts are told apart before: a request that
+    // was ended otherwise went silent.
+    switch (reply->error()) {
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError: return VerifiedNetworkAccess::stalledText(*reply);
+    case QNetworkReply::UnknownContentError:
+        if (reply->hasRawHeader("Content-Encoding")) return updatertexts::brokenDownload(shownAddress(reply));
+        break;
+    default: break;
+    }
+    // The network layer's words may hold the address in full.
+    QString description = reply->errorString();
+    const QUrl address = reply->request().url();
+    for (const QString& whole : {address.toString(), address.toString(QUrl::FullyEncoded)})
+        description.replace(whole, ServiceAddress::shown(address));
+    return updatertexts::downloadFailed(shownAddress(reply), description);
 }
 
 void UpdateDownloader::saveFile(const QString& path)

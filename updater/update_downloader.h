@@ -6,6 +6,13 @@
 // Each download is held in memory until it is whole, so it is bounded: it
 // fails as soon as more bytes arrive than the server announced, or than
 // `maximumArchiveSize` (the archive) or 64 bytes (the signature) allow.
+// Requests follow the cloud clients' rules (`VerifiedNetworkAccess`): checked
+// certificates, and a request during which nothing moves for the stall time
+// (60 s) fails. Redirects are followed here, each hop an address that may
+// be fetched; an answer with an error status ends the download at once,
+// before any body is read (for the signature, the installer then refuses
+// the unsigned archive). The addresses in messages are as
+// `ServiceAddress::shown` gives them.
 
 #include <QObject>
 #include <QPointer>
@@ -13,8 +20,8 @@
 
 #include "download_folder.h"
 
-class QNetworkAccessManager;
 class QNetworkReply;
+class VerifiedNetworkAccess;
 
 class UpdateDownloader : public QObject {
     Q_OBJECT
@@ -24,6 +31,8 @@ class UpdateDownloader : public QObject {
 public:
     static constexpr qint64 maximumArchiveSize = qint64(1) << 30;
     static constexpr qint64 maximumSignatureSize = 64;
+    static constexpr qint64 maximumErrorPageSize = 64 * 1024;
+    static constexpr int maximumRedirects = 10;
 
     explicit UpdateDownloader(QObject* parent = nullptr);
     ~UpdateDownloader() override;
@@ -38,6 +47,11 @@ public:
     static QString signaturePath(const QString& destination);
     // Lowers the archive's bound, for tests that cannot send a gigabyte.
     void setArchiveSizeLimit(qint64 bytes) { archiveSizeLimit_ = bytes; }
+    // How long a request may go without a moving byte before it fails.
+    void setStallTime(int milliseconds);
+    // The setting "updates/transferTimeout" of the graphical program's
+    // settings, in milliseconds, when it is a positive number; else 60 s.
+    static int configuredStallTime();
 
 signals:
     void downloadCanceled();
@@ -60,21 +74,27 @@ public slots:
 
 private:
     enum class Stage { Archive, Signature };
+    // Why this downloader ended a reply before its end.
+    enum class Stop { None, TooLarge, Redirect, ErrorStatus };
 
     void send(const QUrl& address);
-    void checkSize(QNetworkReply* reply);
+    void inspect(QNetworkReply* reply);
+    void follow(QNetworkReply* reply);
+    void refuseStatus(QNetworkReply* reply);
+    QString failureText(QNetworkReply* reply) const;
     void fileWritten();
     void fail(const QString& message);
     void discardFiles();
 
-    QNetworkAccessManager* manager_;
+    VerifiedNetworkAccess* manager_;
     QPointer<QNetworkReply> reply_;
     DownloadFolder downloadFolder_;
     QString url_;
     QString downloadDestination_;
     Stage stage_ = Stage::Archive;
     bool cancelled_ = false;
-    bool tooLarge_ = false;
+    Stop stop_ = Stop::None;
+    int redirects_ = 0;
     qint64 archiveSizeLimit_ = maximumArchiveSize;
     double done_ = 0;
     double total_ = 0;

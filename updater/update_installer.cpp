@@ -38,6 +38,8 @@ QString startableProgram(const QString& folder, const QString& name)
     return path;
 }
 
+const QString stagingPrefix = QStringLiteral(".velmora-update-");
+
 // Keys of installations older than the ones that record "PreviousVersion".
 const QStringList olderKeys = {QStringLiteral("VelmoraEngine_is1"), QStringLiteral("VelmoraEngine14.0.0_is1"),
                                QStringLiteral("VelmoraEngine14.0.1_is1")};
@@ -87,6 +89,22 @@ void UpdateInstaller::setOldBinaryPath(const QString& path)
 void UpdateInstaller::setNewVersion(const QString& version)
 {
     if (version != newVersion_) newVersion_ = version;
+}
+
+QString UpdateInstaller::installationsFolder() const
+{
+    return installFoldersFor(applicationFolder_, newVersion_, requestedVersion_).parent;
+}
+
+bool UpdateInstaller::claimInstallations(int waitMilliseconds)
+{
+    const QString folder = installationsFolder();
+    QLockFile::LockError error = QLockFile::NoError;
+    installationsLock_ = lockWhileRunning(QDir(folder).filePath(QStringLiteral(".velmora-update.lock")),
+                                          waitMilliseconds, &error);
+    if (!installationsLock_ && error == QLockFile::LockFailedError) return false;
+    LockedFolder::removeAbandoned(folder, stagingPrefix);
+    return true;
 }
 
 void UpdateInstaller::initialize()
@@ -145,7 +163,7 @@ void UpdateInstaller::installLinux()
     if (unpacker_.joinable()) return;  // an unpacking runs already
     oldUninstaller_ = UninstallRecords().value(UninstallRecords::installationKey(runningVersion_),
                                                UninstallRecords::uninstallString);
-    staging_ = std::make_unique<QTemporaryDir>(parentFolder_ + QStringLiteral(".velmora-update-XXXXXX"));
+    staging_ = std::make_unique<LockedFolder>(parentFolder_, stagingPrefix);
     if (!staging_->isValid()) {
         staging_.reset();
         emit installError(updatertexts::installationFailed(-1));
@@ -182,8 +200,9 @@ QString UpdateInstaller::stagedProblem(const archiveunpacker::Result& result) co
     const QString staged = staging_->path();
     if (const QString odd = archiveunpacker::firstOddEntry(staged); !odd.isEmpty())
         return updatertexts::refusedEntry(odd);
-    const QString version = updateversion::ofFolder(staged);
-    if (version != requestedVersion_) return updatertexts::otherVersion(version, requestedVersion_);
+    const std::optional<QByteArray> version = updateversion::ofFolder(staged);
+    if (!version) return updatertexts::noVersionFile;
+    if (*version != requestedVersion_.toUtf8()) return updatertexts::otherVersion(*version, requestedVersion_);
     return {};
 }
 
@@ -198,7 +217,7 @@ bool UpdateInstaller::moveIntoPlace()
         if (replacing) QDir().rename(previous, newInstallFolder_);
         return false;
     }
-    staging_->setAutoRemove(false);
+    staging_->keep();
     staging_.reset();
     if (replacing) QDir(previous).removeRecursively();
     QFile::setPermissions(newInstallFolder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |

@@ -13,16 +13,23 @@
 // once all of that holds; the uninstall records are then written as the
 // Windows installer writes them. Only regular files inside the new folder
 // are ever started.
+//
+// One updater at a time: an updater that downloads, installs or cleans up
+// holds the lock ".velmora-update.lock" in the folder of the installations
+// (`claimInstallations`); its staging folders (".velmora-update-XXXXXX") are
+// locked as the download folders are, and those of killed updaters are
+// removed once the lock is held.
 
 #include <memory>
 #include <thread>
 
 #include <QObject>
 #include <QProcess>
+#include <QLockFile>
 #include <QString>
-#include <QTemporaryDir>
 
 #include "archive_unpacker.h"
+#include "locked_folder.h"
 
 class UpdateInstaller : public QObject {
     Q_OBJECT
@@ -40,6 +47,16 @@ public:
     QString newInstallFolder() const { return newInstallFolder_; }
     QString parentFolder() const { return parentFolder_; }
     QString oldUninstaller() const { return oldUninstaller_; }
+    // The folder that holds the installations, the running one's parent.
+    QString installationsFolder() const;
+
+    // Takes the lock of the installations, waiting up to `waitMilliseconds`
+    // for another updater to end, and then removes the staging folders of
+    // killed updaters. False when another running updater holds it; a lock
+    // that cannot be written at all stops nothing (nor could it be written
+    // beside the installations).
+    bool claimInstallations(int waitMilliseconds);
+    void releaseInstallations() { installationsLock_.reset(); }
 
 signals:
     void installFinished();
@@ -77,7 +94,8 @@ private:
     QObject* service_;
     std::unique_ptr<QProcess> installProcess_;
     std::unique_ptr<QProcess> cleanupProcess_;
-    std::unique_ptr<QTemporaryDir> staging_;
+    std::unique_ptr<QLockFile> installationsLock_;
+    std::unique_ptr<LockedFolder> staging_;
     std::thread unpacker_;
     QString downloadPath_;
     QString newInstallFolder_;

@@ -4,6 +4,24 @@
 
 namespace updatertexts {
 
+QString visible(const QByteArray& bytes, qsizetype limit)
+{
+    QString shown;
+    for (const char c : bytes.left(limit)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            shown += QLatin1Char('\\');
+            shown += QLatin1Char(c);
+        } else if (c == '\r') shown += QStringLiteral("\\r");
+        else if (c == '\n') shown += QStringLiteral("\\n");
+        else if (c == '\t') shown += QStringLiteral("\\t");
+        else if (byte >= 0x20 && byte < 0x7f) shown += QLatin1Char(c);
+        else shown += QStringLiteral("\\x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
+    }
+    if (bytes.size() > limit) shown += QChar(0x2026);
+    return shown;
+}
+
 QString installationFailed(int exitCode)
 {
     return QStringLiteral("Sorry, the update installation has failed. Please contact %1 and report the status "
@@ -24,6 +42,7 @@ QString saveFailed(const QString& path)
 
 QString unsafeAddress(const QString& address)
 {
+    if (address.isEmpty()) return QStringLiteral("The update address is not a valid address.");
     return QStringLiteral("The update address %1 is not a secure (https) address.").arg(address);
 }
 
@@ -31,7 +50,7 @@ QString invalidVersion(const QString& version)
 {
     return QStringLiteral("The version \"%1\" cannot be installed: a version begins with a digit and holds only "
                           "letters, digits, blanks, '.', '-', '+' and '_', without \"..\".")
-        .arg(version);
+        .arg(visible(version.toUtf8()));
 }
 
 QString refusedEntry(const QString& entry)
@@ -41,11 +60,11 @@ QString refusedEntry(const QString& entry)
         .arg(entry);
 }
 
-QString otherVersion(const QString& found, const QString& requested)
+QString otherVersion(const QByteArray& found, const QString& requested)
 {
     return QStringLiteral("The downloaded update is version \"%1\", not the version \"%2\" that was asked for. "
                           "Please download the newest Velmora Engine version from our website.")
-        .arg(found, requested);
+        .arg(visible(found), requested);
 }
 
 QString downloadTooLarge(const QString& address)
@@ -53,6 +72,36 @@ QString downloadTooLarge(const QString& address)
     return QStringLiteral("The download from %1 was stopped: it is larger than the server announced or than an "
                           "update can be.")
         .arg(address);
+}
+
+QString errorStatus(const QString& address, int status, const QByteArray& reason)
+{
+    const QString named = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(visible(reason, 100));
+    return QStringLiteral("The download from %1 failed: the server answered with the HTTP error status %2%3.")
+        .arg(address, QString::number(status), named);
+}
+
+QString refusedRedirect(const QString& address, const QString& target)
+{
+    return QStringLiteral("The download from %1 was redirected to %2, which was refused: it is not a secure (https) "
+                          "address.")
+        .arg(address, target);
+}
+
+QString tooManyRedirects(const QString& address)
+{
+    return QStringLiteral("The download from %1 was redirected too many times.").arg(address);
+}
+
+QString brokenDownload(const QString& address)
+{
+    return QStringLiteral("The download from %1 is broken: the server's compressed data could not be decompressed.")
+        .arg(address);
+}
+
+QString downloadFailed(const QString& address, const QString& description)
+{
+    return QStringLiteral("The download from %1 failed: %2.").arg(address, description);
 }
 
 }  // namespace updatertexts

@@ -28,16 +28,16 @@ bool isAcceptable(const QString& version)
     return std::all_of(version.cbegin(), version.cend(), isAllowedCharacter);
 }
 
-QString ofFolder(const QString& folder)
+std::optional<QByteArray> ofFolder(const QString& folder)
 {
     const QString path = folder + QStringLiteral("/VERSION");
     const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.size() > longestVersionFile) return {};
+    if (info.isSymLink() || !info.isFile() || info.size() > longestVersionFile) return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray content = file.read(longestVersionFile);
     const qsizetype end = content.indexOf('\n');
-    return QString::fromUtf8(end < 0 ? content : content.left(end));
+    return end < 0 ? content : content.left(end);
 }
 
 }  // namespace updateversion

@@ -5,13 +5,17 @@
 // "..". A release archive carries its version in a top-level "VERSION" file
 // (one line) that must equal the version the updater was asked to install.
 
+#include <optional>
+
+#include <QByteArray>
 #include <QString>
 
 namespace updateversion {
 
 bool isAcceptable(const QString& version);
-// The first line of "<folder>/VERSION" when that is a regular file of at
-// most a few hundred bytes; empty otherwise.
-QString ofFolder(const QString& folder);
+// The first line of "<folder>/VERSION", as its bytes (a carriage return
+// included), when that is a regular file of at most 256 bytes; nothing
+// otherwise.
+std::optional<QByteArray> ofFolder(const QString& folder);
 
 }  // namespace updateversion

@@ -7,6 +7,14 @@
 #include "update_texts.h"
 #include "update_version.h"
 
+namespace {
+
+// The clean-up updater is started by the install-mode updater, which ends
+// right after starting it and so hands over the lock of the installations.
+constexpr int handOverMilliseconds = 30000;
+
+}  // namespace
+
 UpdaterService::UpdaterService(QObject* parent) : QObject(parent) {}
 
 UpdaterService::UpdaterService(int mode, QObject* parent)
@@ -62,6 +70,7 @@ void UpdaterService::startDownload()
         processError(updatertexts::invalidVersion(requestedVersion_));
         return;
     }
+    if (!claimInstallations(0)) return;
     if (downloader_) downloader_->startDownload();
 }
 
@@ -79,6 +88,7 @@ void UpdaterService::downloadFinished()
 void UpdaterService::runCleanUp()
 {
     setState(Installing);
+    if (!claimInstallations(handOverMilliseconds)) return;
     if (installer_) installer_->cleanUp();
 }
 
@@ -93,6 +103,8 @@ void UpdaterService::processError(const QString& message)
 {
     // Whatever the window shows goes to the log as well.
     qWarning().noquote() << QStringLiteral("Updating to Velmora Engine %1 - Error! %2").arg(toVersion_, message);
+    // Nothing runs any more: another updater may start.
+    if (installer_) installer_->releaseInstallations();
     setState(Error);
     setStateMessage(message);
 }
@@ -122,7 +134,11 @@ void UpdaterService::setToVersion(const QString& version)
 {
     requestedVersion_ = version;
     if (installer_) installer_->setRequestedVersion(version);
-    const QString cut = version.split(QLatin1Char('.')).mid(0, 3).join(QLatin1Char('.'));
+    // A version that is refused is shown whole, quoted, never cut into a
+    // text of its own.
+    const QString cut = updateversion::isAcceptable(version)
+                            ? version.split(QLatin1Char('.')).mid(0, 3).join(QLatin1Char('.'))
+                            : QStringLiteral("\"%1\"").arg(updatertexts::visible(version.toUtf8(), 64));
     if (cut == toVersion_) return;
     toVersion_ = cut;
     emit toVersionChanged(toVersion_);
@@ -131,6 +147,13 @@ void UpdaterService::setToVersion(const QString& version)
 void UpdaterService::setOldBinaryPath(const QString& path)
 {
     if (installer_) installer_->setOldBinaryPath(path);
+}
+
+bool UpdaterService::claimInstallations(int waitMilliseconds)
+{
+    if (!installer_ || installer_->claimInstallations(waitMilliseconds)) return true;
+    processError(updatertexts::updateRunning);
+    return false;
 }
 
 void UpdaterService::prepareDownload(const QString& url)

@@ -65,6 +65,7 @@ public slots:
 
 private:
     void prepareDownload(const QString& url);
+    bool claimInstallations(int waitMilliseconds);
 
     UpdateDownloader* downloader_ = nullptr;
     UpdateInstaller* installer_ = nullptr;

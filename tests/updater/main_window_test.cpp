@@ -49,6 +49,10 @@ TEST(UpdaterWindow, HeadingAndContentFollowTheState)
     EXPECT_EQ(textOf(window, "updaterMessage"), QStringLiteral("The <b>downloaded</b> update could not be verified."));
     EXPECT_TRUE(visible(window, "updaterMessage"));
     EXPECT_TRUE(visible(window, "updaterCancelButton"));
+
+    // A refused version is shown whole, never cut at its dots.
+    service.setToVersion(QStringLiteral("../../x"));
+    EXPECT_EQ(textOf(window, "updaterHeading"), QStringLiteral("Updating to Velmora Engine \"../../x\" - Error!"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 

@@ -1,3 +1,4 @@
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,118 @@ TEST_F(UpdateDownloaderTest, ADownloadLargerThanAnnouncedOrAllowedFailsWithNoFil
         ASSERT_EQ(failed.size(), 1) << c.name;
         EXPECT_EQ(failed.value(0).value(0).toString(), updatertexts::downloadTooLarge(lying.address(c.refused))) << c.name;
         EXPECT_TRUE(QFileInfo(bounded.downloadDestination()).dir().entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << c.name;
+    }
+}
+
+// The servers a case may script; the address downloaded carries a user and
+// a query that no message may show.
+struct Servers {
+    fixtures::ScriptedHttpServer scripted;
+    ArchiveServer archive;
+};
+
+struct ServerCase {
+    const char* name;
+    std::function<QString(Servers&)> arrange;   // the download's address, without user and query
+    std::function<QString(const QString&)> message;  // of that address; empty: saved
+};
+
+TEST(UpdateDownloader, EachWayAServerFailsEndsTheDownloadWithAMessageSayingWhatHappened)
+{
+    using fixtures::ScriptedReply;
+    const auto scripted = [](const QString& path, const ScriptedReply& reply) {
+        return [=](Servers& servers) {
+            servers.scripted.route(path, reply);
+            return servers.scripted.origin(QStringLiteral("/a.tar.gz"));
+        };
+    };
+    const auto status = [](int number, const QByteArray& reason) {
+        return [=](const QString& address) { return updatertexts::errorStatus(address, number, reason); };
+    };
+    const auto refused = [](const QString& target) {
+        return [=](const QString& address) { return updatertexts::refusedRedirect(address, target); };
+    };
+    const QByteArray page = "<html>" + QByteArray(5000, 'x') + "</html>";
+    const ServerCase cases[] = {
+        {"silent before any header", scripted(QStringLiteral("/a.tar.gz"), ScriptedReply::silence()),
+         [](const QString& address) {
+             return QStringLiteral("Nothing moved for 1 s: the connection to %1 was given up").arg(address);
+         }},
+        {"silent halfway through the body",
+         [](Servers& servers) {
+             servers.archive.serve(QStringLiteral("/a.tar.gz"), {archiveBytes(), true, true});
+             return servers.archive.address(QStringLiteral("/a.tar.gz"));
+         },
+         [](const QString& address) {
+             return QStringLiteral("Nothing moved for 1 s: the connection to %1 was given up").arg(address);
+         }},
+        {"silent signature",
+         [](Servers& servers) {
+             servers.scripted.route(QStringLiteral("/a.tar.gz"), ScriptedReply::text(200, archiveBytes()));
+             servers.scripted.route(QStringLiteral("/a.tar.gz.sig"), ScriptedReply::silence());
+             return servers.scripted.origin(QStringLiteral("/a.tar.gz"));
+         },
+         [](const QString& address) {
+             return QStringLiteral("Nothing moved for 1 s: the connection to %1.sig was given up").arg(address);
+         }},
+        {"archive not found, with a page of a megabyte",
+         scripted(QStringLiteral("/a.tar.gz"), ScriptedReply::html(404, QByteArray(1 << 20, 'x'))),
+         status(404, "Not Found")},
+        {"archive failing on the server", scripted(QStringLiteral("/a.tar.gz"), ScriptedReply::text(500, "oops")),
+         status(500, "Internal Server Error")},
+        {"signature not found, with a page larger than a signature",
+         [&](Servers& servers) {
+             servers.scripted.route(QStringLiteral("/a.tar.gz"), ScriptedReply::text(200, archiveBytes()));
+             servers.scripted.route(QStringLiteral("/a.tar.gz.sig"), ScriptedReply::html(404, page));
+             return servers.scripted.origin(QStringLiteral("/a.tar.gz"));
+         },
+         {}},
+        {"redirect within the server, followed",
+         [](Servers& servers) {
+             servers.scripted.route(QStringLiteral("/a.tar.gz"), ScriptedReply::redirect("/b/a.tar.gz"));
+             servers.scripted.route(QStringLiteral("/b/a.tar.gz"), ScriptedReply::text(200, archiveBytes()));
+             return servers.scripted.origin(QStringLiteral("/a.tar.gz"));
+         },
+         {}},
+        {"redirect to plain http elsewhere",
+         scripted(QStringLiteral("/a.tar.gz"), ScriptedReply::redirect("http://user:pw@dl.example/a.tar.gz?t=1")),
+         refused(QStringLiteral("http://dl.example/a.tar.gz"))},
+        {"redirect to a file", scripted(QStringLiteral("/a.tar.gz"), ScriptedReply::redirect("file:///etc/passwd")),
+         refused(QStringLiteral("file:///etc/passwd"))},
+        {"redirect to itself", scripted(QStringLiteral("/a.tar.gz"), ScriptedReply::redirect("/a.tar.gz")),
+         updatertexts::tooManyRedirects},
+        {"broken compressed transfer",
+         scripted(QStringLiteral("/a.tar.gz"),
+                  {200, QByteArray(2000, 'x'), {{"Content-Encoding", "gzip"}}}),
+         updatertexts::brokenDownload},
+        {"connection closed without an answer",
+         scripted(QStringLiteral("/a.tar.gz"), {200, {}, {}, 0, false, true}),
+         [](const QString& address) { return updatertexts::downloadFailed(address, QStringLiteral("Connection closed")); }},
+    };
+    for (const ServerCase& c : cases) {
+        Servers servers;
+        const QString clean = c.arrange(servers);
+        QUrl address(clean);
+        address.setUserInfo(QStringLiteral("user:SECRET"));
+        address.setQuery(QStringLiteral("token=SECRET"));
+        UpdateDownloader downloader;
+        downloader.setStallTime(1000);
+        QSignalSpy failed(&downloader, &UpdateDownloader::errorOccured);
+        QSignalSpy saved(&downloader, &UpdateDownloader::downloadSuccess);
+        downloader.setUrl(address.toString());
+        downloader.setDownloadDestination(downloader.destinationFor(downloader.url()));
+        downloader.startDownload();
+        ASSERT_TRUE(updatertest::waitUntil([&] { return !failed.isEmpty() || !saved.isEmpty(); })) << c.name;
+        if (!c.message) {
+            EXPECT_EQ(saved.size(), 1) << c.name << ": " << failed.value(0).value(0).toString().toStdString();
+            EXPECT_EQ(updatertest::readFile(downloader.downloadDestination()), archiveBytes()) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(UpdateDownloader::signaturePath(downloader.downloadDestination()))) << c.name;
+            continue;
+        }
+        ASSERT_EQ(failed.size(), 1) << c.name;
+        EXPECT_EQ(failed.value(0).value(0).toString(), c.message(clean)) << c.name;
+        EXPECT_TRUE(QFileInfo(downloader.downloadDestination()).dir().entryList(QDir::Files | QDir::Hidden).isEmpty())
             << c.name;
     }
 }

@@ -140,9 +140,8 @@ TEST_F(UpdateInstallerTest, ARefusedOrFailedUnpackingLeavesEverythingAsItWas)
              updatertest::signFile(t.key, t.archive);
          }, updatertexts::installationFailed(2)},
         {"archive of an older version", [](UpdateInstallerTest& t) { t.repack("14.1.0\n"); },
-         updatertexts::otherVersion(QStringLiteral("14.1.0"), QStringLiteral("14.2.0.3512"))},
-        {"archive of no version", [](UpdateInstallerTest& t) { t.repack(nullptr); },
-         updatertexts::otherVersion(QString(), QStringLiteral("14.2.0.3512"))},
+         updatertexts::otherVersion("14.1.0", QStringLiteral("14.2.0.3512"))},
+        {"archive of no version", [](UpdateInstallerTest& t) { t.repack(nullptr); }, updatertexts::noVersionFile},
         {"version argument naming another folder", [](UpdateInstallerTest& t) {
              t.installer.setRequestedVersion(QStringLiteral("../../x"));
          }, updatertexts::invalidVersion(QStringLiteral("../../x"))},
@@ -162,6 +161,34 @@ TEST_F(UpdateInstallerTest, ARefusedOrFailedUnpackingLeavesEverythingAsItWas)
         EXPECT_TRUE(UninstallRecords().value(QStringLiteral("Velmora Engine"), QStringLiteral("PreviousVersion")).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(record(QStringLiteral("updater")))) << c.name;
         QDir(target()).removeRecursively();
+    }
+}
+
+TEST_F(UpdateInstallerTest, AVersionFileThatDoesNotNameTheVersionIsShownSoThatItsTextCanBeSeen)
+{
+    const QString wanted = QStringLiteral("\", not the version \"14.2.0.3512\"");
+    const std::pair<QByteArray, QString> cases[] = {
+        {"14.2.0.3512\r\n", QStringLiteral("is version \"14.2.0.3512\\r") + wanted},
+        {"14.2.0.3512 \n", QStringLiteral("is version \"14.2.0.3512 ") + wanted},
+        {"14.2.0.3512\xe2\x80\x8b\n", QStringLiteral("is version \"14.2.0.3512\\xe2\\x80\\x8b") + wanted},
+        {"\"14.2\\0\"\t\x01", QStringLiteral("is version \"\\\"14.2\\\\0\\\"\\t\\x01") + wanted},
+        {QByteArray(257, '1'), QStringLiteral("holds no version file")},
+        {{}, QStringLiteral("holds no version file")},  // a folder named VERSION
+    };
+    for (const auto& [content, expected] : cases) {
+        SetUp();
+        const QString version = this->content(QStringLiteral("VERSION"));
+        QFile::remove(version);
+        if (content.isNull()) QDir().mkpath(version + QStringLiteral("/inside"));
+        else updatertest::writeFile(version, content);
+        ASSERT_TRUE(updatertest::makeArchive(root.filePath(QStringLiteral("content")), archive));
+        ASSERT_TRUE(updatertest::signFile(key, archive));
+        failures.clear();
+        install();
+        ASSERT_EQ(failures.size(), 1) << expected.toStdString();
+        EXPECT_TRUE(failure().contains(expected)) << failure().toStdString();
+        EXPECT_EQ(appsFolders(), QStringList{QStringLiteral("Velmora Engine 14.1.2")}) << expected.toStdString();
+        QDir(version).removeRecursively();
     }
 }
 

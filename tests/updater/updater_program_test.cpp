@@ -1,14 +1,20 @@
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "support/archive_server.h"
 #include "support/updater_fixtures.h"
+#include "testkit/gui/scripted_http_server.h"
 #include "uninstall_records.h"
+#include "update_texts.h"
 
 namespace {
 
@@ -119,6 +125,8 @@ TEST_F(UpdaterProgramTest, AVersionThatCouldNameAnotherFolderIsRefusedBeforeAnyD
         start({version, address});
         ASSERT_TRUE(waitForLog(QStringLiteral("cannot be installed"))) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("The version \"%1\" cannot be installed").arg(version))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Updating to Velmora Engine \"%1\" - Error!").arg(version)))
+            << "the heading shows the refused version whole: " << log.toStdString();
         process.kill();
         process.waitForFinished();
     }
@@ -157,6 +165,105 @@ TEST_F(UpdaterProgramTest, DownloadFoldersOfKilledUpdatersGoAtTheNextStartThoseO
     EXPECT_TRUE(downloadFolders().contains(running.first())) << "a running updater's folder stays";
     another.kill();
     another.waitForFinished();
+}
+
+TEST_F(UpdaterProgramTest, NoLineShowsTheUserOrQueryOfAnAddress)
+{
+    fixtures::ScriptedHttpServer server;
+    server.route(QStringLiteral("/silent.tar.gz"), fixtures::ScriptedReply::silence());
+    server.route(QStringLiteral("/moved.tar.gz"),
+                 fixtures::ScriptedReply::redirect("http://user:SECRET@dl.example/a.tar.gz?token=SECRET"));
+    updatertest::setStallTime(500);
+    const QString secrets = QStringLiteral("http://user:SECRET@127.0.0.1:%1%2?token=SECRET#SECRET");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/missing.tar.gz"), QStringLiteral("failed: the server answered with the HTTP error status 404")},
+        {QStringLiteral("/silent.tar.gz"), QStringLiteral("Nothing moved for 0.5 s: the connection to ")},
+        {QStringLiteral("/moved.tar.gz"), QStringLiteral(" was redirected to http://dl.example/a.tar.gz, which was refused")},
+        {QString(), QStringLiteral("The update address http://dl.example/a.tar.gz is not a secure (https) address.")},
+    };
+    for (const auto& [path, message] : cases) {
+        log.clear();
+        const QString address = path.isEmpty() ? QStringLiteral("http://user:SECRET@dl.example/a.tar.gz?token=SECRET")
+                                               : secrets.arg(server.port()).arg(path);
+        start({QStringLiteral("14.2.0"), address});
+        ASSERT_TRUE(waitForLog(QStringLiteral("Error!"))) << log.toStdString();
+        process.kill();
+        waitForEnd();
+        EXPECT_TRUE(log.contains(message)) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("SECRET"))) << log.toStdString();
+        const QString shown = path.isEmpty() ? QStringLiteral("http://dl.example/a.tar.gz")
+                                             : server.origin(path);
+        EXPECT_TRUE(log.contains(QStringLiteral("Updating to 14.2.0 from ") + shown + QLatin1Char('\n')))
+            << log.toStdString();
+    }
+    updatertest::setStallTime(0);
+}
+
+TEST_F(UpdaterProgramTest, ASecondUpdaterRefusesAtOnceUntilTheFirstHasEnded)
+{
+    updatertest::ArchiveServer server;
+    server.serve(QStringLiteral("/stalls.tar.gz"), {QByteArray(100000, 'a'), true, true});
+    start({QStringLiteral("14.2.0"), server.address(QStringLiteral("/stalls.tar.gz"))});
+    ASSERT_TRUE(waitUntil([&] { return !server.requestedPaths().isEmpty(); }));
+    const QString apps = root.filePath(QStringLiteral("apps"));
+    const auto appsEntries = [&] { return QDir(apps).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
+    const QStringList before = appsEntries();
+
+    const auto second = [&](const QString& expected) {
+        QProcess other;
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.setProcessEnvironment(process.processEnvironment());
+        other.start(process.program(), {QStringLiteral("14.2.0"), server.address(QStringLiteral("/missing.tar.gz"))});
+        QByteArray otherLog;
+        const bool said = waitUntil([&] {
+            otherLog += other.readAll();
+            return otherLog.contains("Error!");
+        });
+        other.kill();
+        other.waitForFinished();
+        EXPECT_TRUE(said && otherLog.contains(expected.toUtf8())) << otherLog.toStdString();
+    };
+    second(QStringLiteral("Updating to Velmora Engine 14.2.0 - Error! ") + updatertexts::updateRunning);
+    EXPECT_EQ(server.requestedPaths(), QStringList{QStringLiteral("/stalls.tar.gz")}) << "the second fetched nothing";
+    EXPECT_EQ(appsEntries(), before);
+
+    // A killed updater holds nothing any more.
+    process.kill();
+    process.waitForFinished();
+    second(QStringLiteral("HTTP error status 404"));
+}
+
+TEST_F(UpdaterProgramTest, TheCleanUpTakesOverTheLockFromTheUpdaterThatStartedIt)
+{
+    // The installing updater still ends when its clean-up updater starts.
+    auto installing = std::make_unique<QLockFile>(root.filePath(QStringLiteral("apps/.velmora-update.lock")));
+    ASSERT_TRUE(installing->tryLock(0));
+    start({QStringLiteral("14.2.0"), QStringLiteral("-cleanup")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("Cleaning up after the update")));
+    QThread::msleep(2000);  // the clean-up meets the lock held
+    installing.reset();
+    ASSERT_TRUE(waitForEnd()) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Error!"))) << log.toStdString();
+    EXPECT_EQ(readLines(record(QStringLiteral("gui"))), QStringList{running + QStringLiteral("/velmora-engine-gui")});
+}
+
+TEST_F(UpdaterProgramTest, StagingFoldersOfKilledUpdatersGoAtTheNextStartThoseOfRunningOnesStay)
+{
+    const QString apps = root.filePath(QStringLiteral("apps"));
+    const QString abandoned = apps + QStringLiteral("/.velmora-update-Ab12Cd");
+    const QString staging = apps + QStringLiteral("/.velmora-update-Ef34Gh");
+    for (const QString& folder : {abandoned, staging})
+        updatertest::writeFile(folder + QStringLiteral("/bin/velmora-engine-gui"), "half unpacked");
+    updatertest::writeLockOfEndedProcess(abandoned + QStringLiteral(".lock"));
+    QLockFile running(staging + QStringLiteral(".lock"));
+    ASSERT_TRUE(running.tryLock(0));
+
+    updatertest::ArchiveServer server;
+    start({QStringLiteral("14.2.0"), server.address(QStringLiteral("/missing.tar.gz"))});
+    ASSERT_TRUE(waitForLog(QStringLiteral("Error!"))) << log.toStdString();
+    EXPECT_EQ(QDir(apps).entryList({QStringLiteral(".velmora-update-*")}, QDir::AllEntries | QDir::Hidden),
+              (QStringList{QStringLiteral(".velmora-update-Ef34Gh"), QStringLiteral(".velmora-update-Ef34Gh.lock")}));
+    EXPECT_TRUE(QFileInfo::exists(staging + QStringLiteral("/bin/velmora-engine-gui")));
 }
 
 bool anyProcessRuns(const QString& program)

@@ -317,9 +317,7 @@ QString GoogleDriveUploader::failureText(QNetworkReply* reply) const
 {
     const auto error = reply->error();
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        return QStringLiteral("Nothing moved for %1 s: the connection to %2 was given up")
-            .arg(network_->transferTimeout() / 1000.0)
-            .arg(ServiceAddress::shown(reply->request().url()));
+        return VerifiedNetworkAccess::stalledText(*reply);
     return reply->errorString();
 }
 

@@ -1,8 +1,11 @@
 #include "cloud/network/verified_network_access.h"
 
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslSocket>
+
+#include "app/settings/service_address.h"
 
 namespace {
 
@@ -29,4 +32,14 @@ QNetworkReply* VerifiedNetworkAccess::createRequest(Operation operation, const Q
     if (verified.hasRawHeader("Authorization") && followsRedirects(verified))
         verified.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return QNetworkAccessManager::createRequest(operation, verified, outgoingData);
+}
+
+QString VerifiedNetworkAccess::stalledText(const QNetworkReply& reply)
+{
+    // A request may carry a stall time of its own; else the manager's holds.
+    const int own = reply.request().transferTimeout();
+    const int milliseconds = own > 0 || !reply.manager() ? own : reply.manager()->transferTimeout();
+    return QStringLiteral("Nothing moved for %1 s: the connection to %2 was given up")
+        .arg(milliseconds / 1000.0)
+        .arg(ServiceAddress::shown(reply.request().url()));
 }

@@ -7,6 +7,7 @@
 // server; and a transfer during which no byte moves for the stall time
 // (60 s unless set otherwise with `setTransferTimeout`) ends with a network
 // error. There is no limit on how long a transfer that keeps moving takes.
+// `stalledText` is the one text of a transfer given up that way.
 
 #include <QNetworkAccessManager>
 
@@ -17,6 +18,10 @@ public:
     static constexpr int defaultStallMilliseconds = 60000;
 
     explicit VerifiedNetworkAccess(QObject* parent = nullptr);
+
+    // "Nothing moved for <seconds> s: the connection to <address> was given
+    // up", the address as it may be shown (`ServiceAddress::shown`).
+    static QString stalledText(const QNetworkReply& reply);
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
@@ -126,13 +127,44 @@ QStringList readLines(const QString& path)
     return QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void setPublicKey(const QString& hex)
+void writeLockOfEndedProcess(const QString& lockFile)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ended.waitForStarted();
+    const qint64 pid = ended.processId();
+    ended.waitForFinished();
+    // What a live lock of ours holds, with the ended process's number.
+    QByteArray content;
+    {
+        QLockFile live(lockFile);
+        live.lock();
+        content = readFile(lockFile);
+    }
+    writeFile(lockFile, QByteArray::number(pid) + content.mid(content.indexOf('\n')));
+}
+
+namespace {
+
+void setUpdatesSetting(const QString& name, const QVariant& value)
 {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName,
                        identity::productName);
-    if (hex.isEmpty()) settings.remove(QStringLiteral("updates/publicKey"));
-    else settings.setValue(QStringLiteral("updates/publicKey"), hex);
+    if (value.isValid()) settings.setValue(QStringLiteral("updates/") + name, value);
+    else settings.remove(QStringLiteral("updates/") + name);
     settings.sync();
+}
+
+}  // namespace
+
+void setPublicKey(const QString& hex)
+{
+    setUpdatesSetting(QStringLiteral("publicKey"), hex.isEmpty() ? QVariant() : QVariant(hex));
+}
+
+void setStallTime(int milliseconds)
+{
+    setUpdatesSetting(QStringLiteral("transferTimeout"), milliseconds > 0 ? QVariant(milliseconds) : QVariant());
 }
 
 void clearStores()
@@ -142,6 +174,7 @@ void clearStores()
     records.clear();
     records.sync();
     setPublicKey({});
+    setStallTime(0);
 }
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds)

@@ -51,9 +51,15 @@ void writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 QStringList readLines(const QString& path);
 
+// A lock file as an updater that has ended leaves it: the lock of a process
+// of ours that is gone.
+void writeLockOfEndedProcess(const QString& lockFile);
+
 // The graphical program's "updates/publicKey" (empty: removed).
 void setPublicKey(const QString& hex);
-// Forgets every uninstall record and the public key.
+// The graphical program's "updates/transferTimeout" (0: removed).
+void setStallTime(int milliseconds);
+// Forgets every uninstall record, the public key and the stall time.
 void clearStores();
 // Runs the event loop until the condition holds or the limit passes.
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000);
