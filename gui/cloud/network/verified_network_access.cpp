@@ -1,8 +1,11 @@
 #include "cloud/network/verified_network_access.h"
 
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslSocket>
+
+#include "cloud/network/reply_watch.h"
 
 namespace {
 
@@ -14,10 +17,7 @@ bool followsRedirects(const QNetworkRequest& request)
 
 }  // namespace
 
-VerifiedNetworkAccess::VerifiedNetworkAccess(QObject* parent) : QNetworkAccessManager(parent)
-{
-    setTransferTimeout(defaultStallMilliseconds);
-}
+VerifiedNetworkAccess::VerifiedNetworkAccess(QObject* parent) : QNetworkAccessManager(parent) {}
 
 QNetworkReply* VerifiedNetworkAccess::createRequest(Operation operation, const QNetworkRequest& request,
                                                     QIODevice* outgoingData)
@@ -28,5 +28,10 @@ QNetworkReply* VerifiedNetworkAccess::createRequest(Operation operation, const Q
     verified.setSslConfiguration(configuration);
     if (verified.hasRawHeader("Authorization") && followsRedirects(verified))
         verified.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    return QNetworkAccessManager::createRequest(operation, verified, outgoingData);
+    // The watch keeps the stall time; the network layer's own timeout would
+    // not count the bytes of an answer's head.
+    verified.setTransferTimeout(0);
+    QNetworkReply* reply = QNetworkAccessManager::createRequest(operation, verified, outgoingData);
+    new ReplyWatch(reply, stallMilliseconds_);
+    return reply;
 }

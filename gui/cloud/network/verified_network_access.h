@@ -4,9 +4,10 @@
 // SSL default says (a shell or a test may have loosened it); a request that
 // carries an `Authorization` header follows redirects only within its
 // origin (scheme, host and port), so the credentials never reach another
-// server; and a transfer during which no byte moves for the stall time
-// (60 s unless set otherwise with `setTransferTimeout`) ends with a network
-// error. There is no limit on how long a transfer that keeps moving takes.
+// server; and every reply is watched (reply_watch.h): an answer larger than
+// 1 MiB is refused as soon as that shows, and a transfer during which no
+// byte moves for the stall time (60 s unless set with `setStallTime`) ends.
+// There is no limit on how long a transfer that keeps moving takes.
 
 #include <QNetworkAccessManager>
 
@@ -18,7 +19,14 @@ public:
 
     explicit VerifiedNetworkAccess(QObject* parent = nullptr);
 
+    // How long a request may go without a byte moving; for later requests.
+    void setStallTime(int milliseconds) { stallMilliseconds_ = milliseconds; }
+    int stallTime() const { return stallMilliseconds_; }
+
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
                                  QIODevice* outgoingData) override;
+
+private:
+    int stallMilliseconds_ = defaultStallMilliseconds;
 };
