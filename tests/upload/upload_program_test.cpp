@@ -380,6 +380,19 @@ TEST(UploadProgram, LyingByteEndpointsNeverEndInSuccessWithBytesMissing)
     }
 }
 
+TEST(UploadProgram, HeaderLinesThatKeepComingAreNotSilence)
+{
+    UploadSetup setup;
+    setup.environment.setSetting("upload/transferTimeout", 300);
+    const QByteArray account = R"({"tiles_count": 0, "tiles_count_limit": 10, "storage_used": 0,
+                                   "storage_limit": 1000000000})";
+    fixtures::ScriptedReply slowHead = fixtures::ScriptedReply::json(account);
+    slowHead.headers += {{"Cache-Control", "no-cache"}, {"X-Mirror", "one"}};
+    setup.cloud.cloud.route("/api/account", fixtures::ScriptedReply::trickled(slowHead, 150));
+    const uploadtest::ProgramRun run = setup.run();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
 TEST(UploadProgram, RefusesASelfSignedServerBeforeAnyRequest)
 {
     UploadSetup setup;

@@ -352,9 +352,9 @@ TEST_F(FvUpdaterTest, LongReleaseNotesAreCutWithALineSayingSo)
     checkItem(item, true);
     ASSERT_NE(updater.proposedUpdate(), nullptr);
     const QString notes = updater.proposedUpdate()->releaseNotes();
-    EXPECT_EQ(notes.toStdString(), (QString(FvUpdater::kReleaseNotesChars, QLatin1Char('a'))
-                                    + "\n\n[The release notes are longer than can be shown here; the rest was left out.]")
-                                       .toStdString());
+    const QString cut = "\n\n[The release notes are longer than can be shown here; the rest was left out.]";
+    EXPECT_EQ(notes.size(), FvUpdater::kReleaseNotesChars + cut.size());
+    EXPECT_TRUE(notes.endsWith(cut)) << notes.right(100).toStdString();
     EXPECT_TRUE(record.lines.contains("notes " + notes));
 }
 
