@@ -16,6 +16,9 @@ ReplyWatch::ReplyWatch(QNetworkReply* reply, int stallMilliseconds)
     : QObject(reply), reply_(reply), stallMilliseconds_(stallMilliseconds)
 {
     reply->setProperty(kStallProperty, stallMilliseconds);
+    // The network layer stops reading from the server once it holds this
+    // much: an answer that never ends cannot keep its thread busy.
+    reply->setReadBufferSize(2 * answerLimitBytes);
     stall_.setSingleShot(true);
     connect(&stall_, &QTimer::timeout, this, &ReplyWatch::stallTimeUp);
     connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::checkSize);
