@@ -10,6 +10,7 @@
 
 #include "app/identity/app_identity.h"
 #include "app/settings/service_address.h"
+#include "cloud/network/cloud_error_texts.h"
 #include "cloud/network/verified_network_access.h"
 #include "download_address.h"
 #include "file_saver_thread.h"
@@ -27,6 +28,9 @@ QString shownAddress(const QNetworkReply* reply)
 UpdateDownloader::UpdateDownloader(QObject* parent)
     : QObject(parent), manager_(new VerifiedNetworkAccess(this))
 {
+    // An archive is far larger than a cloud answer; its size rules are the
+    // downloader's own.
+    manager_->setAnswersBounded(false);
     connect(manager_, &QNetworkAccessManager::finished, this, &UpdateDownloader::downloadFinished);
 }
 
@@ -38,7 +42,7 @@ UpdateDownloader::~UpdateDownloader()
 
 void UpdateDownloader::setStallTime(int milliseconds)
 {
-    manager_->setTransferTimeout(milliseconds);
+    manager_->setStallTime(milliseconds);
 }
 
 int UpdateDownloader::configuredStallTime()
@@ -211,7 +215,11 @@ QString UpdateDownloader::failureText(QNetworkReply* reply) const
     // was ended otherwise went silent.
     switch (reply->error()) {
     case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::TimeoutError: return VerifiedNetworkAccess::stalledText(*reply);
+    case QNetworkReply::TimeoutError: {
+        const QString text = failedRequestText(reply);
+        if (!text.isEmpty()) return text;
+        break;
+    }
     case QNetworkReply::UnknownContentError:
         if (reply->hasRawHeader("Content-Encoding")) return updatertexts::brokenDownload(shownAddress(reply));
         break;

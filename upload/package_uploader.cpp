@@ -58,7 +58,7 @@ void PackageUploader::configure(const UploadConfiguration& configuration)
     ingestService_ = configuration.ingestService;
     errorTexts_ = CloudErrorTexts::console(configuration.supportSite);
     processingTimeoutSeconds_ = configuration.processingTimeoutSeconds;
-    network_->setTransferTimeout(configuration.transferTimeoutMilliseconds);
+    network_->setStallTime(configuration.transferTimeoutMilliseconds);
     uploader_->setTransferTimeout(configuration.transferTimeoutMilliseconds);
 }
 
@@ -176,6 +176,7 @@ void PackageUploader::startIngestFinished()
     const QJsonObject answer = answerObject(reply);
     ingestId_ = answer.value(QStringLiteral("id")).toString();
     uploadUrl_ = answer.value(QStringLiteral("upload_url")).toString();
+    if (uploadUrl_.isEmpty()) return failWith(noUploadAddressText(reply->url()));
     statusUrl_ = QStringLiteral("%1/%2").arg(ingestCollectionUrl(), ingestId_);
     uploader_->fastUpload(filePath_, uploadUrl_);
 }
@@ -224,8 +225,10 @@ void PackageUploader::checkProgressFinished()
 
 void PackageUploader::handleReplyError(QNetworkReply* reply)
 {
+    const QString failure = failedRequestText(reply);
+    if (!failure.isEmpty()) return failWith(failure);
     const int status = httpStatus(reply);
-    // An aborted reply (nothing moved for the stall time) has no body to read.
+    // An aborted reply has no body to read.
     processErrorList(status, errorTexts_.errorList(status, reply->isOpen() ? reply->readAll() : QByteArray()));
 }
 

@@ -18,10 +18,10 @@
 #include "cloud/network/delay_timer.h"
 
 class GoogleDriveUploader;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 struct UploadConfiguration;
+class VerifiedNetworkAccess;
 
 class PackageUploader : public QObject {
     Q_OBJECT
@@ -71,7 +71,7 @@ private:
     void failWith(const QString& text);
 
     GoogleDriveUploader* uploader_;
-    QNetworkAccessManager* network_;
+    VerifiedNetworkAccess* network_;
     QString lastUploaderMessage_;
     QString filePath_;
     QString userAgent_;

@@ -55,7 +55,7 @@ void CloudService::setDelayTimer(std::shared_ptr<DelayTimer> timer)
 
 void CloudService::setTransferTimeout(int milliseconds)
 {
-    network_->setTransferTimeout(milliseconds);
+    network_->setStallTime(milliseconds);
     uploader_->setTransferTimeout(milliseconds);
 }
 

@@ -34,7 +34,7 @@ struct CloudErrorTexts;
 class DelayTimer;
 class GoogleDriveUploader;
 class Namespace;
-class QNetworkAccessManager;
+class VerifiedNetworkAccess;
 class QNetworkReply;
 class QNetworkRequest;
 class SettingsService;
@@ -221,7 +221,7 @@ private:
     void transferFailed();
 
     SettingsService* settings_ = nullptr;
-    QNetworkAccessManager* network_ = nullptr;
+    VerifiedNetworkAccess* network_ = nullptr;
     GoogleDriveUploader* uploader_ = nullptr;
     Namespace* namespace_ = nullptr;
     QString email_;

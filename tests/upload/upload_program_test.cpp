@@ -168,7 +168,7 @@ QString closedPortOrigin()
 struct FailureCase {
     const char* name;
     std::function<void(UploadSetup&)> script;
-    QString errors;
+    QString errors;  // "{cloud}" stands for the loopback cloud's origin
 };
 
 void PrintTo(const FailureCase& test, std::ostream* out) { *out << test.name; }
@@ -182,7 +182,8 @@ TEST_P(FailureTable, PrintsOneMessageOnStandardErrorAndExitsWithOne)
     const uploadtest::ProgramRun run = setup.run();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err.toStdString(), (GetParam().errors + "\n").toStdString());
+    const QString errors = QString(GetParam().errors).replace("{cloud}", setup.cloud.cloud.origin());
+    EXPECT_EQ(run.err.toStdString(), (errors + "\n").toStdString());
     EXPECT_FALSE(run.out.contains("Operation completed"));
 }
 
@@ -224,13 +225,43 @@ INSTANTIATE_TEST_SUITE_P(
                         s.environment.setSetting("upload/transferTimeout", 300);
                         s.cloud.cloud.route("/api/account", fixtures::ScriptedReply::silence());
                     },
-                    uploadtest::unknownErrorText(0) + "\n"},
+                    "Nothing moved for 0.3 s: the connection to {cloud}/api/account was given up\n"},
+        FailureCase{"processStopsAnswering",
+                    [](UploadSetup& s) {
+                        s.environment.setSetting("upload/transferTimeout", 300);
+                        s.cloud.cloud.route(uploadtest::statusPath() + "/process", fixtures::ScriptedReply::silence());
+                    },
+                    "Nothing moved for 0.3 s: the connection to {cloud}" + uploadtest::statusPath()
+                        + "/process was given up\n"},
         FailureCase{"statusPollStopsAnswering",
                     [](UploadSetup& s) {
                         s.environment.setSetting("upload/transferTimeout", 300);
                         s.cloud.cloud.route(uploadtest::statusPath(), fixtures::ScriptedReply::silence());
                     },
-                    uploadtest::unknownErrorText(0) + "\n"},
+                    "Nothing moved for 0.3 s: the connection to {cloud}" + uploadtest::statusPath()
+                        + " was given up\n"},
+        FailureCase{"accountNeverEnds",
+                    [](UploadSetup& s) {
+                        s.cloud.cloud.route("/api/account", fixtures::ScriptedReply::endless(R"({"tiles_count": ")"));
+                    },
+                    "The answer of {cloud}/api/account was too large (more than 1 MB) and was refused\n"},
+        FailureCase{"announceNeverEnds",
+                    [](UploadSetup& s) {
+                        s.cloud.cloud.route("/v1/tiles/ingest", fixtures::ScriptedReply::endless(R"({"id": ")"));
+                    },
+                    "The answer of {cloud}/v1/tiles/ingest was too large (more than 1 MB) and was refused\n"},
+        FailureCase{"statusAnnouncesTwoMegabytes",
+                    [](UploadSetup& s) {
+                        s.cloud.cloud.route(uploadtest::statusPath(),
+                                            fixtures::ScriptedReply::large(R"({"state": ")", 2 << 20));
+                    },
+                    "The answer of {cloud}" + uploadtest::statusPath()
+                        + " was too large (more than 1 MB) and was refused\n"},
+        FailureCase{"announceWithoutUploadAddress",
+                    [](UploadSetup& s) {
+                        s.cloud.cloud.route("/v1/tiles/ingest", fixtures::ScriptedReply::json(R"({"id": "ingest-7"})"));
+                    },
+                    "The answer of {cloud}/v1/tiles/ingest holds no upload address (\"upload_url\")\n"},
         FailureCase{"unreachable",
                     [](UploadSetup& s) { s.environment.setSetting("services/cloudSite", closedPortOrigin()); },
                     uploadtest::unknownErrorText(0) + "\n"},
@@ -296,7 +327,9 @@ TEST(UploadProgram, TheTokenFollowsNoRedirectToAnotherHost)
         setup.cloud.cloud.route(step, fixtures::ScriptedReply::redirect(elsewhere.origin(step).toUtf8()));
         const uploadtest::ProgramRun run = setup.run();
         EXPECT_EQ(run.exitCode, 1) << step.toStdString();
-        EXPECT_EQ(run.err.toStdString(), (uploadtest::unknownErrorText(302) + "\n\n").toStdString());
+        EXPECT_EQ(run.err.toStdString(), (setup.cloud.cloud.origin(step) + " redirected the request to another origin ("
+                                          + elsewhere.origin(step) + "); the redirect was refused\n\n")
+                                             .toStdString());
         EXPECT_TRUE(elsewhere.requests().isEmpty()) << step.toStdString();
     }
 }
@@ -314,7 +347,8 @@ TEST(UploadProgram, LyingByteEndpointsNeverEndInSuccessWithBytesMissing)
         const char* name;
         std::function<void(UploadSetup&)> lie;
         int exitCode;
-        QByteArray error;  // part of the message on standard error
+        QByteArray error;  // part of the message on standard error ("BYTES": the upload address)
+        int mostChunks = 6;
     };
     for (const Case& test :
          {Case{"one byte per chunk", [](UploadSetup& s) { s.cloud.bytes.keepOnlyOfEveryChunk(1); }, 1,
@@ -322,6 +356,9 @@ TEST(UploadProgram, LyingByteEndpointsNeverEndInSuccessWithBytesMissing)
           Case{"early success", [](UploadSetup& s) { s.cloud.bytes.answerEveryChunkWithSuccess(); }, 0, {}},
           Case{"range past the end", [](UploadSetup& s) { s.cloud.bytes.answerRange("bytes=0-9223372036854775807"); }, 1,
                "File upload failed:\nThe upload endpoint answered with the invalid Range \"bytes=0-9223372036854775807\""},
+          Case{"connection closed on every chunk", [](UploadSetup& s) { s.cloud.bytes.dropNextChunksAfter(100000, 100); },
+               // The network layer sends a request again once when the connection closes before an answer.
+               1, "File upload failed:\nBYTES closed the connection without an answer\n", 12},
           Case{"silent chunk",
                [](UploadSetup& s) {
                    s.environment.setSetting("upload/transferTimeout", 300);
@@ -332,14 +369,28 @@ TEST(UploadProgram, LyingByteEndpointsNeverEndInSuccessWithBytesMissing)
         test.lie(setup);
         const uploadtest::ProgramRun run = setup.run();
         EXPECT_EQ(run.exitCode, test.exitCode) << test.name << ": " << run.err.toStdString();
-        EXPECT_LE(chunkRequests(setup.cloud.bytes), 6) << test.name;
+        EXPECT_LE(chunkRequests(setup.cloud.bytes), test.mostChunks) << test.name;
         if (test.exitCode == 0) {
             EXPECT_EQ(uploadtest::fileSha256(setup.file), uploadtest::sha256(setup.cloud.bytes.held())) << test.name;
         } else {
-            EXPECT_TRUE(run.err.startsWith(test.error)) << test.name << ": " << run.err.toStdString();
+            const QByteArray error = QByteArray(test.error).replace("BYTES", setup.cloud.bytes.uploadUrl().toUtf8());
+            EXPECT_TRUE(run.err.startsWith(error)) << test.name << ": " << run.err.toStdString();
             EXPECT_FALSE(run.out.contains("Operation completed")) << test.name;
         }
     }
+}
+
+TEST(UploadProgram, HeaderLinesThatKeepComingAreNotSilence)
+{
+    UploadSetup setup;
+    setup.environment.setSetting("upload/transferTimeout", 300);
+    const QByteArray account = R"({"tiles_count": 0, "tiles_count_limit": 10, "storage_used": 0,
+                                   "storage_limit": 1000000000})";
+    fixtures::ScriptedReply slowHead = fixtures::ScriptedReply::json(account);
+    slowHead.headers += {{"Cache-Control", "no-cache"}, {"X-Mirror", "one"}};
+    setup.cloud.cloud.route("/api/account", fixtures::ScriptedReply::trickled(slowHead, 150));
+    const uploadtest::ProgramRun run = setup.run();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 }
 
 TEST(UploadProgram, RefusesASelfSignedServerBeforeAnyRequest)
@@ -351,7 +402,10 @@ TEST(UploadProgram, RefusesASelfSignedServerBeforeAnyRequest)
     setup.environment.setSetting("services/cloudSite", tls.origin());
     const uploadtest::ProgramRun run = setup.run();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err.toStdString(), (uploadtest::unknownErrorText(0) + "\n\n").toStdString());
+    EXPECT_EQ(run.err.toStdString(), ("The secure connection to " + tls.origin("/api/account")
+                                      + " was refused: SSL handshake failed: The certificate is self-signed, and "
+                                        "untrusted\n\n")
+                                         .toStdString());
     EXPECT_TRUE(tls.requests().isEmpty());
 }
 

@@ -111,6 +111,10 @@ void CloudService::startIngestNewFinished()
     ingestId_ = text(answer, "id");
     documentId_ = text(answer, "document_id");
     uploadUrl_ = text(answer, "upload_url");
+    if (uploadUrl_.isEmpty()) {
+        emit cloudError({noUploadAddressText(reply->url())});
+        return;
+    }
     statusUrl_ = QStringLiteral("%1/%2").arg(ingestUrl(QStringLiteral("/datasets/ingest")).toString(), ingestId_);
     tilesetUrl_ = QStringLiteral("%1/tiles/%2").arg(ingestUrl(QString()).toString(), documentId_);
     transferRun_ = run_;

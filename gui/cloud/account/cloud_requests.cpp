@@ -11,6 +11,7 @@
 #include "cloud/account/cloud_addresses.h"
 #include "cloud/account/unreachable_reply.h"
 #include "cloud/network/cloud_error_texts.h"
+#include "cloud/network/verified_network_access.h"
 
 namespace {
 
@@ -82,7 +83,12 @@ QNetworkReply* CloudService::finishedUploadReply()
 
 QStringList CloudService::errorTexts(QNetworkReply* reply)
 {
-    // An aborted reply (nothing moved for the stall time) has no body to read.
+    const QString failure = failedRequestText(reply);
+    if (!failure.isEmpty()) {
+        qWarning().noquote() << cloudConnectFailedText() + QStringLiteral(": ") + failure;
+        return {failure};
+    }
+    // An aborted reply has no body to read.
     return loggedErrorTexts(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                             reply->isOpen() ? reply->readAll() : QByteArray());
 }

@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QVariantMap>
+
+#include "app/settings/service_address.h"
+#include "cloud/network/reply_watch.h"
 
 namespace {
 
@@ -70,4 +74,40 @@ QString transferFailedText(const QString& uploaderMessage)
 QString consoleErrorMessage(const QStringList& texts)
 {
     return texts.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString failedRequestText(const QNetworkReply* reply)
+{
+    if (!reply) return {};
+    const QString address = ServiceAddress::shown(reply->url());
+    switch (replyCut(reply)) {
+    case ReplyCut::Silence:
+        return QStringLiteral("Nothing moved for %1 s: the connection to %2 was given up")
+            .arg(replyStallMilliseconds(reply) / 1000.0)
+            .arg(address);
+    case ReplyCut::TooLarge:
+        return QStringLiteral("The answer of %1 was too large (more than %2 MB) and was refused")
+            .arg(address)
+            .arg(ReplyWatch::answerLimitBytes / (1024 * 1024));
+    case ReplyCut::None: break;
+    }
+    switch (reply->error()) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("The secure connection to %1 was refused: %2").arg(address, reply->errorString());
+    case QNetworkReply::InsecureRedirectError: {
+        const QUrl asked = reply->request().url();
+        const QUrl target = asked.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+        return QStringLiteral("%1 redirected the request to another origin (%2); the redirect was refused")
+            .arg(ServiceAddress::shown(asked), ServiceAddress::shown(target));
+    }
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("%1 closed the connection without an answer").arg(address);
+    default: return {};
+    }
+}
+
+QString noUploadAddressText(const QUrl& answeredBy)
+{
+    return QStringLiteral("The answer of %1 holds no upload address (\"upload_url\")")
+        .arg(ServiceAddress::shown(answeredBy));
 }

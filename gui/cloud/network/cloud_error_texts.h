@@ -9,7 +9,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
+
+class QNetworkReply;
 
 struct CloudErrorTexts {
     QString supportSite;                   // address named in the fallback texts
@@ -32,3 +35,12 @@ QString cloudConnectFailedText();
 QString transferFailedText(const QString& uploaderMessage);
 // The console's form: the texts joined by line breaks, one more at the end.
 QString consoleErrorMessage(const QStringList& texts);
+
+// What happened to a request that ended without a usable answer of the
+// server: cut for silence (with its length) or for a too large answer, a
+// refused certificate, a redirect to another origin refused, the connection
+// closed by the server. Empty for anything else (an HTTP error status, an
+// unreachable server): the texts above say those. Addresses as shown.
+QString failedRequestText(const QNetworkReply* reply);
+// An announcement answer without "upload_url".
+QString noUploadAddressText(const QUrl& answeredBy);

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include "app/settings/service_address.h"
+#include "cloud/network/cloud_error_texts.h"
 #include "cloud/network/o2_gdrive.h"
 #include "cloud/network/resumable_ranges.h"
 #include "cloud/network/verified_network_access.h"
@@ -58,7 +59,7 @@ void GoogleDriveUploader::setDelayTimer(std::shared_ptr<DelayTimer> timer)
     timer_ = timer ? std::move(timer) : defaultDelayTimer();
 }
 
-void GoogleDriveUploader::setTransferTimeout(int milliseconds) { network_->setTransferTimeout(milliseconds); }
+void GoogleDriveUploader::setTransferTimeout(int milliseconds) { network_->setStallTime(milliseconds); }
 
 void GoogleDriveUploader::setO2GdriveClient(O2Gdrive* gdriveClient) { client_ = gdriveClient; }
 
@@ -311,14 +312,12 @@ std::optional<qint64> GoogleDriveUploader::heldAfter(QNetworkReply* reply)
     return held;
 }
 
-// The reply's error text; a transfer in which nothing moved for the stall
-// time says so.
+// What happened to the request (a silence, a closed connection, ...), else
+// the reply's error text.
 QString GoogleDriveUploader::failureText(QNetworkReply* reply) const
 {
-    const auto error = reply->error();
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        return VerifiedNetworkAccess::stalledText(*reply);
-    return reply->errorString();
+    const QString text = failedRequestText(reply);
+    return text.isEmpty() ? reply->errorString() : text;
 }
 
 void GoogleDriveUploader::resumeAt(qint64 held)

@@ -32,9 +32,9 @@
 #include "cloud/network/google_endpoints.h"
 
 class O2Gdrive;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class VerifiedNetworkAccess;
 
 class GoogleDriveUploader : public QObject {
     Q_OBJECT
@@ -94,7 +94,7 @@ private:
     int percentSent() const;
 
     QPointer<O2Gdrive> client_;
-    QNetworkAccessManager* network_;
+    VerifiedNetworkAccess* network_;
     QFile file_;
     QByteArray chunk_;
     QString fileName_;

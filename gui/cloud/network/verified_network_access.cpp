@@ -5,7 +5,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
-#include "app/settings/service_address.h"
+#include "cloud/network/reply_watch.h"
 
 namespace {
 
@@ -17,10 +17,7 @@ bool followsRedirects(const QNetworkRequest& request)
 
 }  // namespace
 
-VerifiedNetworkAccess::VerifiedNetworkAccess(QObject* parent) : QNetworkAccessManager(parent)
-{
-    setTransferTimeout(defaultStallMilliseconds);
-}
+VerifiedNetworkAccess::VerifiedNetworkAccess(QObject* parent) : QNetworkAccessManager(parent) {}
 
 QNetworkReply* VerifiedNetworkAccess::createRequest(Operation operation, const QNetworkRequest& request,
                                                     QIODevice* outgoingData)
@@ -31,15 +28,10 @@ QNetworkReply* VerifiedNetworkAccess::createRequest(Operation operation, const Q
     verified.setSslConfiguration(configuration);
     if (verified.hasRawHeader("Authorization") && followsRedirects(verified))
         verified.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    return QNetworkAccessManager::createRequest(operation, verified, outgoingData);
-}
-
-QString VerifiedNetworkAccess::stalledText(const QNetworkReply& reply)
-{
-    // A request may carry a stall time of its own; else the manager's holds.
-    const int own = reply.request().transferTimeout();
-    const int milliseconds = own > 0 || !reply.manager() ? own : reply.manager()->transferTimeout();
-    return QStringLiteral("Nothing moved for %1 s: the connection to %2 was given up")
-        .arg(milliseconds / 1000.0)
-        .arg(ServiceAddress::shown(reply.request().url()));
+    // The watch keeps the stall time; the network layer's own timeout would
+    // not count the bytes of an answer's head.
+    verified.setTransferTimeout(0);
+    QNetworkReply* reply = QNetworkAccessManager::createRequest(operation, verified, outgoingData);
+    new ReplyWatch(reply, stallMilliseconds_, answersBounded_);
+    return reply;
 }

@@ -8,6 +8,7 @@
 
 #include "app/identity/app_identity.h"
 #include "app/settings/service_address.h"
+#include "cloud/network/cloud_error_texts.h"
 #include "cloud/network/verified_network_access.h"
 #include "support/updates/feed_reader.h"
 #include "support/updates/fv_available_update.h"
@@ -23,6 +24,14 @@ QString noUpdatesText() { return FvUpdater::tr("No updates were found."); }
 bool isWebLink(const QString& link)
 {
     return link.startsWith(QLatin1String("http://")) || link.startsWith(QLatin1String("https://"));
+}
+
+// The notes as the dialog shows them: cut past the bound, with a line saying so.
+QString shownReleaseNotes(const QString& notes)
+{
+    if (notes.size() <= FvUpdater::kReleaseNotesChars) return notes;
+    return notes.left(FvUpdater::kReleaseNotesChars) + QStringLiteral("\n\n")
+           + FvUpdater::tr("[The release notes are longer than can be shown here; the rest was left out.]");
 }
 
 }  // namespace
@@ -47,6 +56,8 @@ FvUpdater::~FvUpdater()
         reply_->abort();
     }
 }
+
+void FvUpdater::setStallTime(int milliseconds) { network_->setStallTime(milliseconds); }
 
 void FvUpdater::setFeedURL(const QString& url) { feedUrl_ = QUrl(url, QUrl::TolerantMode); }
 
@@ -116,11 +127,9 @@ void FvUpdater::startFeedDownload()
     connect(reply_, &QNetworkReply::finished, this, &FvUpdater::httpFeedDownloadFinished);
 }
 
-void FvUpdater::httpFeedReadyRead()
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reply && reply == reply_) xml_.addData(reply->readAll());
-}
+// The feed stays in the reply until it has finished: the network layer
+// refuses it there as soon as it passes its bound.
+void FvUpdater::httpFeedReadyRead() {}
 
 void FvUpdater::httpFeedUpdateDataReadProgress(qint64, qint64) {}
 
@@ -140,7 +149,11 @@ void FvUpdater::httpFeedDownloadFinished()
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        const QString reason = reply->errorString();
+        const QString failure = failedRequestText(reply);
+        // The network layer's own texts may quote the address whole.
+        const QString reason = failure.isEmpty() ? QString(reply->errorString()).replace(
+                                                       reply->url().toString(), ServiceAddress::shown(reply->url()))
+                                                 : failure;
         releaseReply();
         reportDownloadError(reason);
         return;
@@ -152,6 +165,7 @@ void FvUpdater::httpFeedDownloadFinished()
         followRedirect(resolved);
         return;
     }
+    xml_.addData(reply->readAll());
     releaseReply();
     parseFeed();
     emit updatesDownloaded(true);
@@ -174,6 +188,7 @@ void FvUpdater::followRedirect(const QUrl& target)
 
 void FvUpdater::reportDownloadError(const QString& reason)
 {
+    qCWarning(updaterLog).noquote() << "Could not check for updates:" << reason;
     // The message box shows rich text; the reason may quote the server.
     emit errorMessage(tr("Could not check for updates: %1.").arg(reason.toHtmlEscaped()));
     emit updatesDownloaded(false);
@@ -239,7 +254,8 @@ void FvUpdater::propose(const FeedItem& item)
     proposedUpdate_ = new FvAvailableUpdate(this);
     proposedUpdate_->setTitle(item.title);
     proposedUpdate_->setReleaseNotesLink(item.releaseNotesLink);
-    proposedUpdate_->setReleaseNotes(item.description);
+    const QString notes = shownReleaseNotes(item.description);
+    proposedUpdate_->setReleaseNotes(notes);
     proposedUpdate_->setPubDate(item.pubDate);
     proposedUpdate_->setPostponeLimit(item.postponeLimit);
     proposedUpdate_->setEnclosureUrl(item.enclosureUrl);
@@ -250,7 +266,7 @@ void FvUpdater::propose(const FeedItem& item)
     emit proposedVersionChanged(item.enclosureVersion);
     emit proposedPubDateChanged(item.pubDate);
     emit postponeLimitChanged(item.postponeLimit);
-    emit proposedReleaseNotesChanged(item.description);
+    emit proposedReleaseNotesChanged(notes);
     emit proposedReleaseNotesLinkChanged(proposedUpdate_->releaseNotesLink());
     emit updateAvailable();
 }

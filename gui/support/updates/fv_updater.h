@@ -5,7 +5,9 @@
 // lives (the update service sets the address) and shows nothing itself:
 // errors and "nothing new" arrive as message texts.
 //
-// Requests verify TLS. Redirects: the network layer follows those that are
+// Requests verify TLS; a feed larger than 1 MiB, or one during which nothing
+// moves for the stall time, fails the check. Release notes longer than
+// `kReleaseNotesChars` are cut, with a line saying so. Redirects: the network layer follows those that are
 // no less safe; a target it hands back is followed only to https (or http
 // on a loopback host). At most ten hops per check. GUI thread only.
 
@@ -15,9 +17,9 @@
 #include <QXmlStreamReader>
 
 class FvAvailableUpdate;
-class QNetworkAccessManager;
 class QNetworkReply;
 struct FeedItem;
+class VerifiedNetworkAccess;
 
 class FvUpdater : public QObject {
     Q_OBJECT
@@ -35,11 +37,15 @@ public:
     QUrl feedURL() const { return feedUrl_; }
     // The proposed update, or null.
     const FvAvailableUpdate* proposedUpdate() const { return proposedUpdate_; }
+    // How long the feed request may go without a byte moving (60 s unless set).
+    void setStallTime(int milliseconds);
     // A check is under way: its feed download (or a redirect's) runs.
     bool checking() const { return reply_ != nullptr; }
 
     // The most hops (redirects followed) in one check.
     static constexpr int kMaximumHops = 10;
+    // The most characters of release notes proposed for the dialog.
+    static constexpr int kReleaseNotesChars = 20000;
 
 signals:
     void updatesDownloaded(bool success);
@@ -86,7 +92,7 @@ private:
     FvAvailableUpdate* proposedUpdate_ = nullptr;
     bool silent_ = true;
     QUrl feedUrl_;
-    QNetworkAccessManager* network_ = nullptr;
+    VerifiedNetworkAccess* network_ = nullptr;
     QNetworkReply* reply_ = nullptr;
     bool aborted_ = false;
     int hops_ = 0;

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace fixtures {
@@ -39,7 +40,8 @@ QByteArray reasonOf(int status)
     }
 }
 
-QByteArray responseBytes(const ScriptedReply& reply)
+// The status line and headers; Content-Length when `length` is not negative.
+QByteArray headBytes(const ScriptedReply& reply, qint64 length)
 {
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
     bool typed = false;
@@ -48,9 +50,11 @@ QByteArray responseBytes(const ScriptedReply& reply)
         bytes += name + ": " + value + "\r\n";
     }
     if (!typed && !reply.body.isEmpty()) bytes += "Content-Type: application/octet-stream\r\n";
-    bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    return bytes + reply.body;
+    if (length >= 0) bytes += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    return bytes + "Connection: close\r\n\r\n";
 }
+
+QByteArray responseBytes(const ScriptedReply& reply) { return headBytes(reply, reply.body.size()) + reply.body; }
 
 // The request in `buffer` once its head and body have arrived.
 std::optional<ReceivedRequest> parsed(const QByteArray& buffer)
@@ -112,6 +116,26 @@ ScriptedReply ScriptedReply::silence()
 {
     ScriptedReply reply;
     reply.silent = true;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::endless(const QByteArray& start)
+{
+    ScriptedReply reply = json(start);
+    reply.streamedBytes = -1;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::large(const QByteArray& start, qint64 bytes)
+{
+    ScriptedReply reply = json(start);
+    reply.streamedBytes = bytes - start.size();
+    return reply;
+}
+
+ScriptedReply ScriptedReply::trickled(ScriptedReply reply, int milliseconds)
+{
+    reply.headerIntervalMilliseconds = milliseconds;
     return reply;
 }
 
@@ -224,10 +248,50 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const ReceivedRequest& reque
 {
     const ScriptedReply reply = replyFor(request);
     if (reply.silent) return;
+    if (reply.headerIntervalMilliseconds > 0) return trickle(socket, reply);
+    if (reply.streamedBytes != 0) return stream(socket, reply);
     QTimer::singleShot(reply.delayMilliseconds, socket, [socket, reply] {
         if (!reply.closeWithoutReply) socket->write(responseBytes(reply));
         socket->disconnectFromHost();
     });
+}
+
+void ScriptedHttpServer::trickle(QTcpSocket* socket, const ScriptedReply& reply)
+{
+    auto rest = std::make_shared<QByteArray>(responseBytes(reply));
+    auto* timer = new QTimer(socket);
+    timer->start(reply.headerIntervalMilliseconds);
+    // One line per tick; the last tick sends the empty line and the body.
+    const auto sendLine = [socket, timer, rest] {
+        const qsizetype end = rest->indexOf("\r\n");
+        const bool last = end == 0;
+        socket->write(last ? *rest : rest->left(end + 2));
+        *rest = last ? QByteArray() : rest->mid(end + 2);
+        if (!last) return;
+        timer->stop();
+        socket->disconnectFromHost();
+    };
+    connect(timer, &QTimer::timeout, socket, sendLine);
+    sendLine();
+}
+
+void ScriptedHttpServer::stream(QTcpSocket* socket, const ScriptedReply& reply)
+{
+    static constexpr qint64 piece = 64 * 1024;
+    const bool endless = reply.streamedBytes < 0;
+    socket->write(headBytes(reply, endless ? -1 : reply.body.size() + reply.streamedBytes) + reply.body);
+    auto left = std::make_shared<qint64>(reply.streamedBytes);
+    const auto refill = [this, socket, left, endless] {
+        while (socket->bytesToWrite() < 4 * piece && (endless || *left > 0)) {
+            const qint64 size = endless ? piece : qMin(piece, *left);
+            socket->write(QByteArray(size, 'x'));
+            streamedSent_ += size;
+            if (!endless) *left -= size;
+        }
+        if (!endless && *left == 0) socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    refill();
 }
 
 }  // namespace fixtures

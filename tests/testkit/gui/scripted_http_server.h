@@ -33,12 +33,23 @@ struct ScriptedReply {
     int delayMilliseconds = 0;
     bool silent = false;        // keeps the connection open and never answers
     bool closeWithoutReply = false;
+    // Made-up body bytes sent after `body`, in pieces as the client takes
+    // them ('x' each); -1: without end (and without Content-Length).
+    qint64 streamedBytes = 0;
+    // Each line of the head after a wait of its own.
+    int headerIntervalMilliseconds = 0;
 
     static ScriptedReply json(const QByteArray& body, int status = 200);
     static ScriptedReply text(int status, const QByteArray& body);
     static ScriptedReply html(int status, const QByteArray& body);
     static ScriptedReply redirect(const QByteArray& location, int status = 302);
     static ScriptedReply silence();
+    // JSON that starts with `start` and never ends.
+    static ScriptedReply endless(const QByteArray& start);
+    // `start`, then 'x' up to `bytes` in all, with Content-Length.
+    static ScriptedReply large(const QByteArray& start, qint64 bytes);
+    // `reply` with its head sent one line every `milliseconds`.
+    static ScriptedReply trickled(ScriptedReply reply, int milliseconds);
 };
 
 struct ReceivedRequest {
@@ -73,6 +84,8 @@ public:
     void setHandler(Handler handler) { handler_ = std::move(handler); }
 
     QList<ReceivedRequest> requests() const { return requests_; }
+    // The made-up body bytes written so far (see `streamedBytes`).
+    qint64 streamedBytesSent() const { return streamedSent_; }
     // The paths of the received requests, oldest first.
     QStringList paths() const;
     // Runs the event loop until `count` requests arrived; false on timeout.
@@ -85,6 +98,8 @@ private:
     void accept();
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const ReceivedRequest& request);
+    void trickle(QTcpSocket* socket, const ScriptedReply& reply);
+    void stream(QTcpSocket* socket, const ScriptedReply& reply);
     ScriptedReply replyFor(const ReceivedRequest& request);
     bool makeCertificate();
 
@@ -94,6 +109,7 @@ private:
     QHash<QString, QQueue<ScriptedReply>> scripts_;
     Handler handler_;
     QList<ReceivedRequest> requests_;
+    qint64 streamedSent_ = 0;
 };
 
 }  // namespace fixtures

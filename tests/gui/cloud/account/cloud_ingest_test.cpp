@@ -300,21 +300,34 @@ TEST_F(CloudIngestTest, AFailedTransferIsReportedWithTheUploadersMessage)
 
 namespace {
 
-TEST_F(CloudIngestTest, AnAnswerThatIsNotTheAccountOrNoAnswerAtAllEndsTheUploadWithTheErrorNumber)
+TEST_F(CloudIngestTest, AnAnswerThatIsNotTheAccountOrNoAnswerAtAllEndsTheUploadWithWhatHappened)
 {
+    const QString silence = QStringLiteral("Nothing moved for 0.3 s: the connection to {origin}%1 was given up");
+    const QString tooLarge = QStringLiteral("The answer of {origin}%1 was too large (more than 1 MB) and was refused");
     const struct {
         const char* name;
         CloudStandIn::Step step;
         fixtures::ScriptedReply reply;
-        int status;
+        QString error;  // "{origin}" and "{ingest}" stand for the stand-in's origin and the last ingest id
     } cases[] = {
         {"html account", CloudStandIn::Step::Account,
-         fixtures::ScriptedReply::html(200, "<html><body>Maintenance</body></html>"), 200},
+         fixtures::ScriptedReply::html(200, "<html><body>Maintenance</body></html>"), kUnknown.arg(200)},
         {"account without the limits", CloudStandIn::Step::Account,
-         fixtures::ScriptedReply::json(R"({"tiles_count": 0, "storage_used": 0})"), 200},
-        {"silent account", CloudStandIn::Step::Account, fixtures::ScriptedReply::silence(), 0},
-        {"silent announcement", CloudStandIn::Step::Announce, fixtures::ScriptedReply::silence(), 0},
-        {"silent status", CloudStandIn::Step::Status, fixtures::ScriptedReply::silence(), 0},
+         fixtures::ScriptedReply::json(R"({"tiles_count": 0, "storage_used": 0})"), kUnknown.arg(200)},
+        {"silent account", CloudStandIn::Step::Account, fixtures::ScriptedReply::silence(), silence.arg("/api/account")},
+        {"silent announcement", CloudStandIn::Step::Announce, fixtures::ScriptedReply::silence(),
+         silence.arg("/v1/datasets/ingest")},
+        {"silent status", CloudStandIn::Step::Status, fixtures::ScriptedReply::silence(),
+         silence.arg("/v1/datasets/ingest/{ingest}")},
+        {"endless account", CloudStandIn::Step::Account, fixtures::ScriptedReply::endless(R"({"plan_name": ")"),
+         tooLarge.arg("/api/account")},
+        {"endless announcement", CloudStandIn::Step::Announce, fixtures::ScriptedReply::endless(R"({"id": ")"),
+         tooLarge.arg("/v1/datasets/ingest")},
+        {"status of two megabytes", CloudStandIn::Step::Status,
+         fixtures::ScriptedReply::large(R"({"state": ")", 2 << 20), tooLarge.arg("/v1/datasets/ingest/{ingest}")},
+        {"announcement without upload address", CloudStandIn::Step::Announce,
+         fixtures::ScriptedReply::json(R"({"id": "ingest-9", "document_id": "doc"})"),
+         "The answer of {origin}/v1/datasets/ingest holds no upload address (\"upload_url\")"},
     };
     signIn();
     service->setTransferTimeout(300);
@@ -323,8 +336,10 @@ TEST_F(CloudIngestTest, AnAnswerThatIsNotTheAccountOrNoAnswerAtAllEndsTheUploadW
         cloud.answerNext(c.step, c.reply);
         upload(1000);
         ASSERT_TRUE(runToEnd());
-        EXPECT_EQ(events->events.filter(QRegularExpression("^(error|tiles|storage)")),
-                  QStringList{"error: " + kUnknown.arg(c.status)});
+        const QString error = QString(c.error)
+                                  .replace("{origin}", cloud.origin().toString(QUrl::StripTrailingSlash))
+                                  .replace("{ingest}", cloud.ingestId());
+        EXPECT_EQ(events->events.filter(QRegularExpression("^(error|tiles|storage)")), QStringList{"error: " + error});
     }
 }
 
@@ -333,11 +348,15 @@ TEST_F(CloudIngestTest, TheTokenFollowsNoRedirectToAnotherHost)
     fixtures::ScriptedHttpServer elsewhere;
     elsewhere.setHandler([](const fixtures::ReceivedRequest&) { return fixtures::ScriptedReply::json("{}"); });
     signIn();
-    for (const auto step : {CloudStandIn::Step::Account, CloudStandIn::Step::Announce}) {
+    for (const auto& [step, path] : {std::pair{CloudStandIn::Step::Account, QStringLiteral("/api/account")},
+                                     std::pair{CloudStandIn::Step::Announce, QStringLiteral("/v1/datasets/ingest")}}) {
         cloud.answerNext(step, fixtures::ScriptedReply::redirect(elsewhere.origin("/v1/datasets/ingest").toUtf8()));
         upload(1000);
         ASSERT_TRUE(runToEnd());
-        EXPECT_EQ(events->named("error"), QStringList{"error: " + kUnknown.arg(302)});
+        EXPECT_EQ(events->named("error"),
+                  QStringList{"error: " + cloud.origin().toString(QUrl::StripTrailingSlash) + path
+                              + " redirected the request to another origin (" + elsewhere.origin("/v1/datasets/ingest")
+                              + "); the redirect was refused"});
     }
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }

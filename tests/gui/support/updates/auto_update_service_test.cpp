@@ -130,6 +130,7 @@ TEST_F(AutoUpdateServiceTest, EachBetaToggleStartsOneSilentCheck)
 {
     start();
     server.serve(FeedServer::feedPath("beta"), {fixtures::offering("15.0", server.installerUrl())});
+    server.serve(FeedServer::feedPath(), {fixtures::offering("14.0", server.installerUrl())});
     QSignalSpy version(service.get(), &AutoUpdateService::proposedVersionChanged);
     settings->setBetaTester(true);
     ASSERT_TRUE(version.wait(10000));

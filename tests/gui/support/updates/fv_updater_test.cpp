@@ -53,6 +53,8 @@ protected:
     }
     ~FvUpdaterTest() override
     {
+        // A failed check writes its log line; the tests that care count them.
+        guitest::takeWarnings(QStringLiteral("Could not check for updates:"));
         QCoreApplication::setOrganizationDomain(domain_);
         QCoreApplication::setApplicationVersion(version_);
     }
@@ -298,7 +300,9 @@ TEST_F(FvUpdaterTest, AnHttpsFeedIsNotFollowedToHttp)
     server.serve(FeedServer::feedPath(), {offer("15.1")});
     tls.redirect(FeedServer::feedPath("beta"), server.feedUrl());
     updater.setFeedURL(tls.feedUrl("beta"));
-    EXPECT_EQ(joined(check(true)), "error Could not check for updates: Insecure redirect.");
+    EXPECT_EQ(joined(check(true)), "error Could not check for updates: " + tls.feedUrl("beta").toStdString()
+                                       + " redirected the request to another origin (" + server.feedUrl().toStdString()
+                                       + "); the redirect was refused.");
     EXPECT_TRUE(server.requests().isEmpty());
     QSslConfiguration::setDefaultConfiguration(previous);
 }
@@ -308,6 +312,73 @@ TEST_F(FvUpdaterTest, WithoutAFeedAddressNothingStarts)
     FvUpdater fresh;
     EXPECT_FALSE(fresh.CheckForUpdates(false));
     EXPECT_EQ(guitest::takeWarnings("Please set feed URL via setFeedURL() before calling CheckForUpdates()."), 1);
+}
+
+// The start of a feed whose first item's description goes on from there.
+QByteArray feedUpToTheNotes()
+{
+    const QByteArray whole = fixtures::appcast({fixtures::offering("15.0", "https://downloads.example/setup.exe")});
+    return whole.left(whole.indexOf("Fixes and improvements."));
+}
+
+TEST_F(FvUpdaterTest, AFeedPastItsBoundFailsTheCheckSoon)
+{
+    const struct {
+        const char* name;
+        fixtures::ScriptedReply reply;
+    } cases[] = {
+        {"20 MB", fixtures::ScriptedReply::large(feedUpToTheNotes(), 20 << 20)},
+        {"300 MB", fixtures::ScriptedReply::large(feedUpToTheNotes(), qint64(300) << 20)},
+        {"endless", fixtures::ScriptedReply::endless(feedUpToTheNotes())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedServer feed;
+        feed.route(FeedServer::feedPath(), c.reply);
+        updater.setFeedURL(feed.feedUrl());
+        record.lines.clear();
+        EXPECT_EQ(joined(check(true)), "error Could not check for updates: The answer of " + feed.feedUrl().toStdString()
+                                           + " was too large (more than 1 MB) and was refused.");
+        EXPECT_EQ(guitest::takeWarnings("Could not check for updates: The answer of"), 1);
+        EXPECT_LT(feed.streamedBytesSent(), qint64(16) << 20);
+        EXPECT_EQ(updater.proposedUpdate(), nullptr);
+    }
+}
+
+TEST_F(FvUpdaterTest, LongReleaseNotesAreCutWithALineSayingSo)
+{
+    AppcastItem item = offer("15.0");
+    item.description = QString(FvUpdater::kReleaseNotesChars, QLatin1Char('a')) + QStringLiteral("LEFT OUT");
+    checkItem(item, true);
+    ASSERT_NE(updater.proposedUpdate(), nullptr);
+    const QString notes = updater.proposedUpdate()->releaseNotes();
+    const QString cut = "\n\n[The release notes are longer than can be shown here; the rest was left out.]";
+    EXPECT_EQ(notes.size(), FvUpdater::kReleaseNotesChars + cut.size());
+    EXPECT_TRUE(notes.endsWith(cut)) << notes.right(100).toStdString();
+    EXPECT_TRUE(record.lines.contains("notes " + notes));
+}
+
+TEST_F(FvUpdaterTest, ASilentFeedFailsTheCheckNamingItsAddressAsShown)
+{
+    updater.setStallTime(300);
+    server.route(FeedServer::feedPath(), fixtures::ScriptedReply::silence());
+    QUrl secret(server.feedUrl());
+    secret.setUserInfo("user:SECRETPW");
+    secret.setQuery("token=SECRET");
+    updater.setFeedURL(secret.toString());
+    EXPECT_EQ(joined(check(true)), "error Could not check for updates: Nothing moved for 0.3 s: the connection to "
+                                       + server.feedUrl().toStdString() + " was given up.");
+    EXPECT_EQ(guitest::takeWarnings("Could not check for updates: Nothing moved"), 1);
+}
+
+TEST_F(FvUpdaterTest, HeaderLinesThatKeepComingAreNotSilence)
+{
+    updater.setStallTime(300);
+    fixtures::ScriptedReply slowHead;
+    slowHead.body = fixtures::appcast({offer("15.0")});
+    slowHead.headers = {{"Content-Type", "application/xml"}, {"Cache-Control", "no-cache"}, {"X-Mirror", "one"}};
+    server.route(FeedServer::feedPath(), fixtures::ScriptedReply::trickled(slowHead, 150));
+    EXPECT_EQ(check(true).count("available"), 1);
 }
 
 }  // namespace
