@@ -18,11 +18,18 @@ namespace {
 using updatertest::ArchiveServer;
 using updatertest::ServedFile;
 
-QByteArray archiveBytes()
+QByteArray archiveBytes(int size = 200000)
 {
     QByteArray bytes;
-    for (int i = 0; i < 200000; ++i) bytes += static_cast<char>((i * 7919) % 251);
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((i * 7919) % 251);
     return bytes;
+}
+
+// Larger than any cloud answer may be: an archive is held to the
+// downloader's size rules, not to the cloud's bound.
+QByteArray largeArchiveBytes()
+{
+    return archiveBytes(3 * 1024 * 1024);
 }
 
 class UpdateDownloaderTest : public ::testing::Test {
@@ -51,18 +58,18 @@ protected:
 
 TEST_F(UpdateDownloaderTest, SavesTheArchiveAndItsSignatureByteForByteInAPrivateFolder)
 {
-    server.serve(QStringLiteral("/v/a.tar.gz"), {archiveBytes()});
+    server.serve(QStringLiteral("/v/a.tar.gz"), {largeArchiveBytes()});
     server.serve(QStringLiteral("/v/a.tar.gz.sig"), {QByteArray(64, 's')});
     download(QStringLiteral("/v/a.tar.gz?channel=beta"));
     ASSERT_EQ(success.size(), 1) << errors.value(0).value(0).toString().toStdString();
     EXPECT_EQ(QFileInfo(downloader.downloadDestination()).fileName(), QStringLiteral("a.tar.gz"));
-    EXPECT_EQ(updatertest::readFile(downloader.downloadDestination()), archiveBytes());
+    EXPECT_EQ(updatertest::readFile(downloader.downloadDestination()), largeArchiveBytes());
     EXPECT_EQ(updatertest::readFile(UpdateDownloader::signaturePath(downloader.downloadDestination())),
               QByteArray(64, 's'));
     EXPECT_EQ(QFileInfo(QFileInfo(downloader.downloadDestination()).path()).permissions().toInt() & 0x0077, 0)
         << "the download folder is the user's alone";
-    EXPECT_EQ(downloader.done(), archiveBytes().size());
-    EXPECT_EQ(downloader.total(), archiveBytes().size());
+    EXPECT_EQ(downloader.done(), largeArchiveBytes().size());
+    EXPECT_EQ(downloader.total(), largeArchiveBytes().size());
 }
 
 TEST_F(UpdateDownloaderTest, WithoutALengthTheTotalIsUnknown)
