@@ -26,6 +26,21 @@ void printMergerUsage(FILE* out)
     for (const char* line : kUsageLines) std::fprintf(out, "%s\n", line);
 }
 
+void printMergeCancellation(const std::string& base, const std::vector<std::string>& details, int committed,
+                            FILE* out)
+{
+    if (committed <= 0) {
+        std::fprintf(out, "Cancelled: %s holds none of the details.\n", base.c_str());
+    } else {
+        std::string held;
+        for (int i = 0; i < committed && i < static_cast<int>(details.size()); ++i)
+            held += (i > 0 ? ", " : "") + details[i];
+        std::fprintf(out, "Cancelled: %s holds the details merged before the stop: %s\n", base.c_str(),
+                     held.c_str());
+    }
+    std::fflush(out);
+}
+
 void MergerProgressPrinter::printMergerProgress(int stage, double done, double total)
 {
     if (previousStage_ != stage) {

@@ -4,9 +4,16 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 // The usage text, line by line.
 void printMergerUsage(FILE* out = stdout);
+
+// The line of a merge stopped by Ctrl-C or SIGTERM: which of the details,
+// the first `committed` of them, the base holds.
+void printMergeCancellation(const std::string& base, const std::vector<std::string>& details, int committed,
+                            FILE* out = stderr);
 
 // The progress printer of one merge. The stage it is given is the detail
 // number while details are merged (then one more while gaps are filled);

@@ -67,9 +67,12 @@ int mergeInto(TilingJob& job, const char* const* paths, int pathCount, ErrorInfo
     std::unique_ptr<TileStore> base;
     if (TileStore::open(&base, basePath, kTileStoreRead | kTileStoreWrite | kTileStoreMerge, kind, error) != 0)
         return -1;
-    const int result = mergeTileStores(job, *base, pathCount - 1, paths + 1, error);
+    int committed = 0;
+    const int result = mergeTileStores(job, *base, pathCount - 1, paths + 1, error, &committed);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    if (result != 0 && interruptRequested())
+        printMergeCancellation(basePath, std::vector<std::string>(paths + 1, paths + pathCount), committed);
     printPendingError(error);
     clearError(error);
     if (TileStore::close(base, false, error) != 0) printPendingError(error);

@@ -18,6 +18,10 @@ bool isValidJpegQuality(int quality);
 bool isValidQuantQuality(int quality);
 bool isValidQuantSpeed(int speed);
 bool isResamplingSupported(int resampling);
+// The tile sizes -tile_size accepts, and the only ones a stored tile set may
+// claim: even sides from kMinTileSide to kMaxTileSide pixels.
+inline constexpr int kMinTileSide = 16;
+inline constexpr int kMaxTileSide = 4096;
 bool isValidTileSize(int width, int height);
 bool isValidTileAddress(int z, int x, int y);
 bool isValidVectorTileExtent(int extent);

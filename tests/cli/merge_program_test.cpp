@@ -53,6 +53,9 @@ TEST_F(MergeProgram, UsageTextAndExitStatus)
     const std::string baselayer =
         store("baselayer.mbtiles", kProgramDetailArea, {30, 30, 200}, {"-f", "jpg", "-zoom", "2", "5"});
     const std::string missing = folder.file("missing.mbtiles");
+    // A detail whose tiles claim the largest size a PNG header can hold.
+    const std::string crafted = detail("crafted.mbtiles", kProgramDetailArea, 3);
+    replaceImages(crafted, claimingSize(tileBytes(detailPath, *addressesOf(detailPath).begin()), 65535, 65535));
     const auto metadataBefore = metadataOf(basePath);
     const std::string usage =
         "USAGE: velmora-merge-mbtiles -help\n"
@@ -80,11 +83,14 @@ TEST_F(MergeProgram, UsageTextAndExitStatus)
         {{basePath, baselayer}, 1, "Can't merge MBTiles with baselayer type."},
         {{basePath, "-no_sparse"}, 1, "Can't open -no_sparse"},  // a detail path after the base
         {{basePath, basePath}, 1, basePath + ": A tile set cannot be merged into itself."},
+        {{basePath, crafted}, 1, crafted + ": Its tiles claim to be 65535x65535 pixels; tile sets with even tile sizes "
+                                           "from 16 to 4096 pixels can be merged."},
     };
     for (const Case& c : cases) {
         const fixtures::ProgramResult result = runProgram(kMerger, c.arguments);
         const std::string label = c.arguments.empty() ? "(none)" : c.arguments.front() + " ...";
         EXPECT_EQ(result.status, c.status) << label << "\n" << result.errors;
+        EXPECT_EQ(result.signal, 0) << label;
         if (c.inErrors.empty()) {
             EXPECT_EQ(result.output, usage) << label;
             EXPECT_EQ(result.errors, "") << label;
@@ -179,28 +185,47 @@ TEST_F(MergeProgram, KilledMidwayLeavesAConsistentBase)
               formatText("%f,%f,%f,%f", expected.minX, expected.minY, expected.maxX, expected.maxY));
 }
 
+// Ctrl-C or SIGTERM while a detail is merged: that detail is rolled back,
+// the earlier ones stay, and one line says which the base holds.
 TEST_F(MergeProgram, InterruptMidwayKeepsTheCommittedDetailsOnly)
 {
-    const std::string basePath = base();
-    const std::string first = detail("first.mbtiles", kProgramDetailArea, 5);
-    const std::string second = detail("second.mbtiles", kSecondDetailArea, 6);
-    const std::set<Address> firstTiles = addressesOf(first);
+    struct Case {
+        int signal;
+        const char* pausePoint;  // detail:cancel check
+        int committed;           // details the base keeps
+    };
+    for (const Case& c : {Case{SIGINT, "2:12", 1}, Case{SIGTERM, "1:12", 0}}) {
+        const std::string name = std::to_string(c.signal);
+        const std::string basePath = store("base " + name + ".mbtiles", kProgramBaseArea, {200, 30, 30},
+                                           {"-f", "jpg", "-zoom", "2", "4"});
+        const std::string first = detail("first " + name + ".mbtiles", kProgramDetailArea, 5);
+        const std::string second = detail("second " + name + ".mbtiles", kSecondDetailArea, 6);
+        const std::set<Address> tilesBefore = addressesOf(basePath);
+        const std::set<Address> firstTiles = addressesOf(first);
 
-    // Stands still inside the second detail; Ctrl-C, and it goes on to stop.
-    fixtures::StartedProgram merger(kPausedMerger, {"-P", "2", basePath, first, second},
-                                    {{}, {{"VELMORA_MERGE_TEST_PAUSE", "2:12"}}});
-    ASSERT_TRUE(merger.waitUntilStopped(std::chrono::seconds(60)));
-    merger.sendSignal(SIGINT);
-    merger.sendSignal(SIGCONT);
-    const fixtures::ProgramResult result = merger.finish();
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_NE(result.status, 0);
-    EXPECT_FALSE(std::filesystem::exists(basePath + "-journal"));  // the detail's transaction was rolled back
-    expectConsistent(basePath);
-    const std::set<Address> merged = addressesOf(basePath);
-    for (const Address& address : firstTiles) EXPECT_TRUE(merged.contains(address));
-    EXPECT_EQ(sqlite_testing::Inspector(basePath).number("SELECT COUNT(*) FROM map WHERE zoom_level = 6"), 0);
-    EXPECT_EQ(metadataOf(basePath).at("maxzoom"), "5");
+        // Stands still inside the detail; the signal, and it goes on to stop.
+        fixtures::StartedProgram merger(kPausedMerger, {"-P", "2", basePath, first, second},
+                                        {{}, {{"VELMORA_MERGE_TEST_PAUSE", c.pausePoint}}});
+        ASSERT_TRUE(merger.waitUntilStopped(std::chrono::seconds(60))) << name;
+        merger.sendSignal(c.signal);
+        merger.sendSignal(SIGCONT);
+        const fixtures::ProgramResult result = merger.finish();
+        EXPECT_EQ(result.signal, 0) << name;
+        EXPECT_NE(result.status, 0) << name;
+        const std::string line = c.committed == 0
+                                     ? "Cancelled: " + basePath + " holds none of the details.\n"
+                                     : "Cancelled: " + basePath + " holds the details merged before the stop: " + first + "\n";
+        EXPECT_EQ(result.errors, line) << name;
+        EXPECT_FALSE(std::filesystem::exists(basePath + "-journal")) << name;  // the detail's transaction was rolled back
+        expectConsistent(basePath);
+        const std::set<Address> merged = addressesOf(basePath);
+        for (const Address& address : c.committed ? firstTiles : tilesBefore) EXPECT_TRUE(merged.contains(address));
+        if (c.committed == 0) {
+            EXPECT_EQ(merged, tilesBefore) << name;
+        }
+        EXPECT_EQ(sqlite_testing::Inspector(basePath).number("SELECT COUNT(*) FROM map WHERE zoom_level = 6"), 0);
+        EXPECT_EQ(metadataOf(basePath).at("maxzoom"), c.committed ? "5" : "4") << name;
+    }
 }
 
 }  // namespace

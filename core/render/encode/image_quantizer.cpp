@@ -5,6 +5,8 @@
 
 #include <libimagequant.h>
 
+#include "render/encode/quantizer_memory.h"
+
 #if VELMORA_HAS_OPENMP_RUNTIME
 #include <omp.h>
 #endif
@@ -32,7 +34,8 @@ void keepLibraryOnThisThread()
 
 }  // namespace
 
-ImageQuantizer::ImageQuantizer(int quality, int speed) : attributes_(liq_attr_create())
+ImageQuantizer::ImageQuantizer(int quality, int speed)
+    : attributes_(liq_attr_create_with_allocator(quantizerAllocate, quantizerRelease))
 {
     if (!attributes_) return;
     errorCode_ = liq_set_quality(attributes_, std::max(0, quality - 15), quality);
@@ -49,6 +52,8 @@ int ImageQuantizer::quantize(const uint8_t* const* rgbaRows, int width, int heig
 {
     if (!attributes_) return errorCode_ = -1;
     keepLibraryOnThisThread();
+    // Outlives the image and the result: what they leave behind is freed.
+    QuantizerLedger ledger;
     // libimagequant only reads the rows; its interface is not const-correct.
     ImageHandle image(liq_image_create_rgba_rows(
         attributes_, const_cast<void* const*>(reinterpret_cast<const void* const*>(rgbaRows)), width,

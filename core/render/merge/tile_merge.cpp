@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "job/tiling_job.h"
+#include "job/validators.h"
 #include "render/merge/tile_merge_codec.h"
 #include "render/merge/tile_merge_gaps.h"
 #include "render/merge/tile_merge_geopackage.h"
@@ -77,6 +79,27 @@ OptionalText storedScheme(TileStore& store)
     return query.step() == SQLITE_ROW ? query.columnText(0) : std::nullopt;
 }
 
+// The tile size the store's own tiles claim, when they claim one: only
+// within the sizes -tile_size accepts, so that a crafted header cannot make
+// the workers allocate beyond them. 0, or -1 with the store named.
+int claimedTileSize(TileStore& store, TileSize* size, ErrorInfo* error)
+{
+    TileSize claimed;
+    std::string unreadable;
+    const int found = storedTileSize(store, &claimed, &unreadable);
+    if (found < 0) {
+        setError(error, 12, 26, store.path(), unreadable);
+        return -1;
+    }
+    if (found == 0) return 0;
+    if (!isValidTileSize(claimed.width, claimed.height)) {
+        setError(error, 12, 25, store.path(), claimed.width, claimed.height, kMinTileSide, kMaxTileSide);
+        return -1;
+    }
+    *size = claimed;
+    return 0;
+}
+
 class MergeSession {
 public:
     MergeSession(TilingJob& job, TileStore& base, ErrorInfo* error) : job_(job), base_(base), error_(error) {}
@@ -134,7 +157,7 @@ int MergeSession::prepare()
         return -1;
     }
     tileSize_ = job_.tileSize();
-    storedTileSize(base_, &tileSize_);
+    if (claimedTileSize(base_, &tileSize_, error_) != 0) return -1;
     // The base's grid, zoom by zoom, as far as it records it.
     if (base_.isGeoPackage() && readGeoPackageGrid(base_, record_, error_) != 0) return -1;
     insideGrid_ = insideGridCondition(recordedGridSizes(record_), base_.isMbtiles());
@@ -217,14 +240,13 @@ int MergeSession::checkDetail(TileStore& store, const TilesetMetadata& detail)
     const int accepted = job_.setScale(detail.scale);
     TileSize detailSize = job_.tileSize();
     job_.setScale(record_.scale);
-    storedTileSize(store, &detailSize);
     if (accepted != 0) {
         setError(error_, 12, 19, detail.scale);
         return -1;
     }
+    if (claimedTileSize(store, &detailSize, error_) != 0) return -1;
     if (detailSize != tileSize_) {
-        setError(error_, 12, 20, record_.scale, detail.scale, tileSize_.width, tileSize_.height, detailSize.width,
-                 detailSize.height);
+        setError(error_, 12, 20, scaleAndSizeDifference(record_.scale, tileSize_, detail.scale, detailSize));
         return -1;
     }
     return 0;
@@ -362,20 +384,39 @@ int MergeSession::finish(int detailCount)
     return result;
 }
 
-}  // namespace
-
-int mergeTileStores(TilingJob& job, TileStore& base, int detailCount, const char* const* detailPaths,
-                    ErrorInfo* error)
+int mergeWithSession(TilingJob& job, TileStore& base, int detailCount, const char* const* detailPaths,
+                     ErrorInfo* error, int& committed)
 {
-    const std::lock_guard processLock(processMergeLock());
     MergeSession session(job, base, error);
     int result = session.prepare();
     if (result != 0) return result;
     session.startWorkers();
-    for (int i = 0; i < detailCount && result == 0; ++i) result = session.mergeDetail(i + 1, detailPaths[i]);
+    for (int i = 0; i < detailCount && result == 0; ++i) {
+        result = session.mergeDetail(i + 1, detailPaths[i]);
+        if (result == 0) ++committed;
+    }
     if (result == 0) result = session.finish(detailCount);
     session.stopWorkers();
     if (result == 0 && session.skippedTiles() > 0 && !hasError(error))
         setError(error, 12, 22, session.skippedTiles(), session.skippedIn());
+    return result;
+}
+
+}  // namespace
+
+int mergeTileStores(TilingJob& job, TileStore& base, int detailCount, const char* const* detailPaths,
+                    ErrorInfo* error, int* committedDetails)
+{
+    const std::lock_guard processLock(processMergeLock());
+    int committed = 0;
+    int result = 1;
+    try {
+        result = mergeWithSession(job, base, detailCount, detailPaths, error, committed);
+    } catch (const std::bad_alloc&) {
+        // The session has joined its workers; what it held uncommitted is undone.
+        base.endAtomicWrites(false, nullptr);
+        setError(error, 12, 27, base.path());
+    }
+    if (committedDetails) *committedDetails = committed;
     return result;
 }

@@ -30,7 +30,9 @@ class TileStore;
 //
 // 0 on success; 1 when the merge stopped on an error or a cancel (no message
 // for a cancel); -1 when the base's metadata cannot be read or written or
-// its scale is refused. One merge runs at a time in a process; a second
-// call waits for the first.
+// its scale is refused, or a store's tiles claim a size that -tile_size
+// refuses. One merge runs at a time in a process; a second call waits for
+// the first. committedDetails, when given, receives how many of the details,
+// from the first, the base holds in the end.
 int mergeTileStores(TilingJob& job, TileStore& base, int detailCount, const char* const* detailPaths,
-                    ErrorInfo* error);
+                    ErrorInfo* error, int* committedDetails = nullptr);

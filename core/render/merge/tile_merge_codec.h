@@ -32,7 +32,8 @@ public:
     // with alpha 255, a palette image through its colour table; the buffer's
     // transparency flag is set from its alpha. The band count read (3 or 4),
     // kNotAnImage when GDAL cannot open the bytes, kUnreadable when it cannot
-    // read pixels of the tile size from them.
+    // read pixels of the tile size from them; the reason of either in
+    // lastFailure().
     int decode(Slot slot, std::span<const uint8_t> bytes, TileBuffer& tile);
 
     // Encodes the tile in the job's format into output(). 0, or -1 with the
@@ -52,15 +53,20 @@ private:
     std::vector<uint8_t> output_;
     std::string memoryPaths_[2];
     std::string failure_;
+
+    int failDecode(int result, std::string reason);
 };
 
-// The pixel size of the store's tiles, read off its first tile image: a tile
-// set made with its own tile size records it nowhere else. False when the
-// store holds no tile image GDAL reads (none yet, or vector tiles).
-bool storedTileSize(TileStore& store, TileSize* size);
+// The pixel size the store's tiles claim, read off its first tile image: a
+// tile set made with its own tile size records it nowhere else. Only the
+// image's header is read. 1 with the size (also one a PNG header claims that
+// GDAL refuses to open); 0 when the store holds no tile image (none yet, or
+// vector tiles); -1 with GDAL's reason when the first tile is another PNG,
+// JPEG or WebP image that GDAL cannot open.
+int storedTileSize(TileStore& store, TileSize* size, std::string* unreadable);
 
 // Decodes the record's bytes and encodes them in the job's format: the
 // record then points at the codec's output, with the transparency marker 2
 // when the new tile is opaque and 0 otherwise. 0, or -1 with (12, 0), (12, 1)
-// or (12, 2) and the tile's id.
+// or (12, 2), the tile's id and, in the codec's lastFailure(), the reason.
 int reencodeTile(MergeTileCodec& codec, TileRecord& record, ErrorInfo* error);

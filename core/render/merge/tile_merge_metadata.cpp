@@ -123,3 +123,17 @@ void stampMergedRecord(TilesetMetadata& record)
     }
     record.generator = mergeGeneratorText();
 }
+
+std::string scaleAndSizeDifference(double baseScale, TileSize baseSize, double detailScale, TileSize detailSize)
+{
+    std::string difference;
+    const std::string baseText = formatText("%1.4f", baseScale);
+    const std::string detailText = formatText("%1.4f", detailScale);
+    if (baseText != detailText) difference = "scale (" + baseText + " != " + detailText + ")";
+    if (baseSize != detailSize) {
+        if (!difference.empty()) difference += " and ";
+        difference += formatText("tile size (%dx%d != %dx%d)", baseSize.width, baseSize.height, detailSize.width,
+                                 detailSize.height);
+    }
+    return difference;
+}

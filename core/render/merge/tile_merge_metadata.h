@@ -50,6 +50,12 @@ DetailEncoding detailEncoding(const TilesetMetadata& base, const TilesetMetadata
 // the centre of the new bounds and the merge's generator.
 void addDetailToRecord(TilesetMetadata& base, const TilesetMetadata& detail, const DetailEncoding& encoding);
 
+// What differs between the base's and a detail's scale and tile size, for
+// the refusal of a detail: "scale (1.0000 != 2.0000)", "tile size (256x256
+// != 512x512)", or both joined by " and "; empty when neither does. Scales
+// differ only when they differ as written.
+std::string scaleAndSizeDifference(double baseScale, TileSize baseSize, double detailScale, TileSize detailSize);
+
 // The centre "longitude,latitude,zoom" of the record's bounds at its middle
 // zoom, and the merge's generator. The centre stays when the bounds are empty.
 void stampMergedRecord(TilesetMetadata& record);

@@ -1,6 +1,7 @@
 #include "render/merge/tile_merge_worker.h"
 
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "job/tiling_job.h"
@@ -99,9 +100,12 @@ int MergeWorker::mergeTile()
         return -1;
     }
     int result = 0;
-    {
+    try {
         MergeTileCodec codec(job_, tileSize_, index_);
         result = mergeShare(*base, *detail, codec);
+    } catch (const std::bad_alloc&) {
+        setError(&error_, 12, 27, detail_->path());
+        result = -1;
     }
     TileStore::close(detail, false, nullptr);
     TileStore::close(base, false, nullptr);
@@ -159,7 +163,7 @@ int MergeWorker::mergeRow(DetailRow& row, TileStore& base, TileStore& detail, Me
 // Both stores count their rows the same way: no flipping.
 int MergeWorker::insertNewTile(TileRecord& record, TileStore& base, MergeTileCodec& codec)
 {
-    if (reencode_ && reencodeTile(codec, record, &error_) != 0) return -1;
+    if (reencode_ && reencode(record, codec) != 0) return -1;
     return base.insertTile(record, 0, &error_);
 }
 
@@ -167,7 +171,7 @@ int MergeWorker::insertNewTile(TileRecord& record, TileStore& base, MergeTileCod
 // takes its place under the detail's own id, with its transparency row.
 int MergeWorker::fillGapTile(TileRecord& record, TileStore& base, MergeTileCodec& codec)
 {
-    if (reencode_ && reencodeTile(codec, record, &error_) != 0) return -1;
+    if (reencode_ && reencode(record, codec) != 0) return -1;
     if (base.writeImage(record, 0, &error_) != 0 || base.writeMapRow(record, 1, 0, &error_) != 0) return -1;
     return base.setTransparency(record, &error_);
 }
@@ -175,45 +179,59 @@ int MergeWorker::fillGapTile(TileRecord& record, TileStore& base, MergeTileCodec
 int MergeWorker::replaceBaseImage(const std::string& baseTileId, TileRecord& record, TileStore& base,
                                   MergeTileCodec& codec)
 {
-    if (reencode_ && reencodeTile(codec, record, &error_) != 0) return -1;
+    if (reencode_ && reencode(record, codec) != 0) return -1;
     TileRecord replaced = record;
     replaced.tileId = baseTileId;
     return base.writeImage(replaced, 1, &error_);
 }
 
+int MergeWorker::reencode(TileRecord& record, MergeTileCodec& codec)
+{
+    if (reencodeTile(codec, record, &error_) == 0) return 0;
+    appendErrorDetail(&error_, detail_->path(), codec.lastFailure());
+    return -1;
+}
+
+int MergeWorker::failDecode(int code, const std::string& tileId, const TileStore& store,
+                            const MergeTileCodec& codec)
+{
+    setError(&error_, 12, code, tileId);
+    appendErrorDetail(&error_, store.path(), codec.lastFailure());
+    return -1;
+}
+
 int MergeWorker::compositeOverBase(const MergeTile& baseTile, TileRecord& record, TileStore& base,
                                    MergeTileCodec& codec)
 {
-    const std::string id = record.tileId.value_or("");
     TileBufferPtr upper = codec.acquire();
     TileBufferPtr lower = codec.acquire();
-    int result = -1;
-    const int detailBands = codec.decode(MergeTileCodec::kDetail, record.data, *upper);
-    if (detailBands == MergeTileCodec::kNotAnImage) {
-        setError(&error_, 12, 0, id);
-    } else if (detailBands < 0) {
-        setError(&error_, 12, 1, id);
-    } else if (detailBands == 3) {
-        result = 1;  // no alpha band: the detail replaces the base image
-    } else {
-        const int baseBands = codec.decode(MergeTileCodec::kMaster, baseTile.data, *lower);
-        bool opaque = false;
-        if (baseBands == MergeTileCodec::kNotAnImage) {
-            setError(&error_, 12, 11, id);
-        } else if (baseBands < 0) {
-            setError(&error_, 12, 12, id);
-        } else {
-            compositeTileOver(job_, *upper, *lower);
-            if (codec.encode(*lower, &opaque) != 0) {
-                setError(&error_, 12, 13);
-            } else {
-                const TileRecord merged{baseTile.tileId, record.zoom, record.column, record.row, codec.output(), 2};
-                result = base.writeImage(merged, 1, &error_);
-            }
-        }
-    }
+    const int result = compositeDecoded(baseTile, record, base, codec, *upper, *lower);
     codec.release(std::move(upper));
     codec.release(std::move(lower));
     if (result == 1) return replaceBaseImage(*baseTile.tileId, record, base, codec);
     return result;
+}
+
+// 0 once the composite is written, 1 when the detail has no alpha band and
+// replaces the base image, -1 on failure.
+int MergeWorker::compositeDecoded(const MergeTile& baseTile, const TileRecord& record, TileStore& base,
+                                  MergeTileCodec& codec, TileBuffer& upper, TileBuffer& lower)
+{
+    const std::string id = record.tileId.value_or("");
+    const int detailBands = codec.decode(MergeTileCodec::kDetail, record.data, upper);
+    if (detailBands == MergeTileCodec::kNotAnImage) return failDecode(0, id, *detail_, codec);
+    if (detailBands < 0) return failDecode(1, id, *detail_, codec);
+    if (detailBands == 3) return 1;
+    const int baseBands = codec.decode(MergeTileCodec::kMaster, baseTile.data, lower);
+    if (baseBands == MergeTileCodec::kNotAnImage) return failDecode(11, id, *base_, codec);
+    if (baseBands < 0) return failDecode(12, id, *base_, codec);
+    compositeTileOver(job_, upper, lower);
+    bool opaque = false;
+    if (codec.encode(lower, &opaque) != 0) {
+        setError(&error_, 12, 13);
+        appendErrorDetail(&error_, base_->path(), codec.lastFailure());
+        return -1;
+    }
+    const TileRecord merged{baseTile.tileId, record.zoom, record.column, record.row, codec.output(), 2};
+    return base.writeImage(merged, 1, &error_);
 }

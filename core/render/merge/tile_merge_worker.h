@@ -19,6 +19,7 @@
 class TilingJob;
 class TileStore;
 class MergeTileCodec;
+class TileBuffer;
 struct MergeTile;
 
 // What the coordinator and the workers of one merge share. The state of
@@ -68,6 +69,12 @@ private:
     int fillGapTile(TileRecord& record, TileStore& base, MergeTileCodec& codec);
     int replaceBaseImage(const std::string& baseTileId, TileRecord& record, TileStore& base, MergeTileCodec& codec);
     int compositeOverBase(const MergeTile& baseTile, TileRecord& record, TileStore& base, MergeTileCodec& codec);
+    int compositeDecoded(const MergeTile& baseTile, const TileRecord& record, TileStore& base,
+                         MergeTileCodec& codec, TileBuffer& upper, TileBuffer& lower);
+    // reencodeTile, its failure naming the detail's file and the reason.
+    int reencode(TileRecord& record, MergeTileCodec& codec);
+    // Sets the decode failure's error and names the store and the reason.
+    int failDecode(int code, const std::string& tileId, const TileStore& store, const MergeTileCodec& codec);
     bool shouldStop() const;
 
     TilingJob& job_;

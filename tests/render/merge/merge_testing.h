@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <gdal_priv.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <map>
@@ -96,6 +97,31 @@ inline std::vector<uint8_t> tileBytes(const std::string& path, const Address& ad
     if (query.step() != SQLITE_ROW) return {};
     const std::span<const uint8_t> bytes = query.columnBlob(0);
     return {bytes.begin(), bytes.end()};
+}
+
+// The PNG with its header (IHDR) claiming another size, its checksum made
+// to match: libpng reads the claim as the image's size.
+inline std::vector<uint8_t> claimingSize(std::vector<uint8_t> png, uint32_t width, uint32_t height)
+{
+    const auto put = [&png](size_t at, uint32_t value) {
+        for (size_t i = 0; i < 4; ++i) png[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));  // over the chunk's type and data
+    return png;
+}
+
+// Gives every image of the store the bytes, or only the image of the tile id.
+inline void replaceImages(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& tileId = {})
+{
+    sqlite_testing::Inspector store(path);
+    SqliteStatement update;
+    const std::string sql =
+        "UPDATE images SET tile_data = ?" + (tileId.empty() ? std::string() : " WHERE tile_id = '" + tileId + "'");
+    ASSERT_EQ(update.prepare(store.database().get(), sql.c_str()), SQLITE_OK);
+    update.bind(1, std::span<const uint8_t>(bytes));
+    ASSERT_EQ(update.step(), SQLITE_DONE);
 }
 
 // The metadata table as name -> value.

@@ -238,39 +238,53 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
         std::function<std::string(TileMerge&)> makeDetail;
         int code;
         const char* message;
+        const char* reason;  // after the detail's path; empty: none
     };
     const Case cases[] = {
         {"baselayer",
          [](TileMerge& t) {
              return t.store("baselayer.mbtiles", kDetailArea, kBlue, {"-f", "jpg", "-zoom", "2", "5"});
          },
-         14, "Can't merge MBTiles with baselayer type."},
+         14, "Can't merge MBTiles with baselayer type.", ""},
         {"geopackage",
          [](TileMerge& t) {
              return t.store("detail.gpkg", kDetailArea, kHalfBlue, {"-f", "png32", "-zoom", "2", "5"});
          },
-         17, "Cannot merge GeoPackage into MBTiles!"},
+         17, "Cannot merge GeoPackage into MBTiles!", ""},
         {"profile",
          [](TileMerge& t) {
              const std::string detail = t.pngDetail("geodetic.mbtiles");
              Inspector(detail).execute("UPDATE metadata SET value = 'geodetic' WHERE name = 'profile'");
              return detail;
          },
-         15, "Can't merge MBTiles with different profiles: master mercator != detail geodetic."},
+         15, "Can't merge MBTiles with different profiles: master mercator != detail geodetic.", ""},
         {"tile size",  // recorded only in the tiles themselves
          [](TileMerge& t) {
              return t.store("small.mbtiles", kDetailArea, kHalfBlue,
-                            {"-f", "png32", "-zoom", "2", "5", "-tile_size", "200", "200"});
+                            {"-f", "png32", "-zoom", "2", "4", "-tile_size", "256", "200"});
          },
-         20, "Cannot merge MBTiles with different scale (1.0000 != 1.0000) with tile size (256x256 != 200x200!"},
+         20, "Cannot merge MBTiles with different tile size (256x256 != 256x200)!", ""},
+        {"scale and tile size",
+         [](TileMerge& t) {
+             return t.store("retina.mbtiles", kDetailArea, kHalfBlue, {"-f", "png32", "-zoom", "2", "3", "-scale", "2"});
+         },
+         20, "Cannot merge MBTiles with different scale (1.0000 != 2.0000) and tile size (256x256 != 512x512)!", ""},
         {"broken tile",  // fails while the workers are writing
          [](TileMerge& t) {
              const std::string detail = t.pngDetail("broken.mbtiles");
-             Inspector(detail).execute(std::string("UPDATE images SET tile_data = x'00010203' WHERE tile_id = '") +
-                                       kOverlapId + "'");
+             replaceImages(detail, {0, 1, 2, 3}, kOverlapId);
              return detail;
          },
-         0, "Can't open detail tile in memory: 4/8/7"},
+         0, "Can't open detail tile in memory: 4/8/7", ": not a PNG, JPEG or WebP image"},
+        {"truncated tile",  // its header opens, its pixels do not
+         [](TileMerge& t) {
+             const std::string detail = t.pngDetail("truncated.mbtiles");
+             std::vector<uint8_t> bytes = tileBytes(detail, kOverlap);
+             bytes.resize(bytes.size() / 2);
+             replaceImages(detail, bytes, kOverlapId);
+             return detail;
+         },
+         1, "Can't read detail tile: 4/8/7", ": Error while reading row 0: libpng: Read Error"},
     };
     for (const Case& c : cases) {
         const std::string base = jpegBase(std::string("base-") + c.name + ".mbtiles");
@@ -282,9 +296,8 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
         EXPECT_EQ(merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(4); }), 1) << c.name;
         EXPECT_EQ(error.domain, 12) << c.name;
         EXPECT_EQ(error.code, c.code) << c.name;
-        // A refused detail is named: the merge may have been given many.
-        const std::string named = c.code == 0 ? "" : "\n'" + detail + "'";
-        EXPECT_EQ(std::string(errorMessage(&error)), c.message + named);
+        // The detail is named: the merge may have been given many.
+        EXPECT_EQ(std::string(errorMessage(&error)), c.message + ("\n'" + detail + "'") + c.reason);
         EXPECT_EQ(metadataOf(base), metadataBefore) << c.name;
         EXPECT_EQ(addressesOf(base), tilesBefore) << c.name;
         EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore) << c.name;
@@ -292,10 +305,57 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
     }
 }
 
-// Tile sets made with a tile size of their own merge at that size.
+// A store whose first tile claims a size that -tile_size refuses is refused
+// before anything is read into memory of that size or written, and named.
+TEST_F(TileMerge, StoreWhoseTilesClaimAnImpossibleSizeIsRefused)
+{
+    enum Crafted { kBase = 1, kDetail = 2, kBoth = 3 };
+    const std::vector<uint8_t> png = tileBytes(pngDetail("source.mbtiles"), kOverlap);
+    ASSERT_EQ(decoding::sniff(png), "png");
+    const std::string refusal = " pixels; tile sets with even tile sizes from 16 to 4096 pixels can be merged.";
+    struct Case {
+        const char* name;
+        Crafted crafted;
+        std::vector<uint8_t> tile;
+        std::string refusal;  // after the refused store's path
+    };
+    const Case cases[] = {
+        {"huge base", kBase, claimingSize(png, 16384, 16384), ": Its tiles claim to be 16384x16384" + refusal},
+        {"huge both", kBoth, claimingSize(png, 16384, 16384), ": Its tiles claim to be 16384x16384" + refusal},
+        {"largest header", kDetail, claimingSize(png, 65535, 65535), ": Its tiles claim to be 65535x65535" + refusal},
+        {"too wide", kDetail, claimingSize(png, 8192, 256), ": Its tiles claim to be 8192x256" + refusal},
+        {"too low", kDetail, claimingSize(png, 256, 8), ": Its tiles claim to be 256x8" + refusal},
+        {"odd", kDetail, claimingSize(png, 256, 255), ": Its tiles claim to be 256x255" + refusal},
+        {"empty", kDetail, claimingSize(png, 0, 0), ": Its tiles claim to be 0x0" + refusal},
+        {"no header", kDetail, std::vector<uint8_t>(png.begin(), png.begin() + 12),
+         ": Its first tile is not a readable image: libpng: Read Error"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        const std::string base = jpegBase("base " + name + ".mbtiles");
+        const std::string detail = pngDetail("detail " + name + ".mbtiles");
+        if (c.crafted & kBase) replaceImages(base, c.tile);
+        if (c.crafted & kDetail) replaceImages(detail, c.tile);
+        const std::string imagesBefore = Inspector(base).text("SELECT group_concat(hex(tile_data)) FROM images");
+        const auto metadataBefore = metadataOf(base);
+        const std::set<Address> tilesBefore = addressesOf(base);
+
+        const int result = merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(4); });
+        const bool baseRefused = c.crafted & kBase;  // the base is looked at first
+        EXPECT_EQ(result, baseRefused ? -1 : 1) << name;
+        EXPECT_EQ(std::string(errorMessage(&error)), (baseRefused ? base : detail) + c.refusal) << name;
+        EXPECT_EQ(metadataOf(base), metadataBefore) << name;
+        EXPECT_EQ(addressesOf(base), tilesBefore) << name;
+        EXPECT_EQ(Inspector(base).text("SELECT group_concat(hex(tile_data)) FROM images"), imagesBefore) << name;
+    }
+}
+
+// Tile sets made with a tile size of their own merge at that size; tiles
+// that are not square keep their width and height apart.
 TEST_F(TileMerge, StoresOfAnotherTileSizeMergeAtTheirSize)
 {
-    const std::vector<std::string> small{"-tile_size", "200", "200", "-zoom", "2", "4"};
+    constexpr int kWidth = 240, kHeight = 176;
+    const std::vector<std::string> small{"-tile_size", std::to_string(kWidth), std::to_string(kHeight), "-zoom", "2", "4"};
     std::vector<std::string> baseOptions{"-f", "jpg"}, detailOptions{"-f", "png32"};
     baseOptions.insert(baseOptions.end(), small.begin(), small.end());
     detailOptions.insert(detailOptions.end(), small.begin(), small.end());
@@ -303,12 +363,12 @@ TEST_F(TileMerge, StoresOfAnotherTileSizeMergeAtTheirSize)
     const std::string detail = store("detail.mbtiles", kDetailArea, kHalfBlue, detailOptions);
     std::vector<Address> both;
     std::ranges::set_intersection(addressesOf(base), addressesOf(detail), std::back_inserter(both));
-    const size_t centre = (100 * 200 + 100) * 4;
+    const size_t centre = (kHeight / 2 * kWidth + kWidth / 2) * 4;
     // A tile whose centre both sets cover.
     const auto covered = std::ranges::find_if(both, [&](const Address& address) {
         const decoding::Png over = decoding::readPng(tileBytes(detail, address));
         const decoding::Jpeg under = decoding::readJpeg(tileBytes(base, address));
-        return over.width == 200 && over.rgba[centre + 3] == 128 && under.width == 200 &&
+        return over.width == kWidth && over.rgba[centre + 3] == 128 && under.width == kWidth &&
                under.rgba[centre] > 190 && under.rgba[centre + 1] < 60;
     });
     ASSERT_NE(covered, both.end());
@@ -317,8 +377,8 @@ TEST_F(TileMerge, StoresOfAnotherTileSizeMergeAtTheirSize)
     ASSERT_EQ(merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(2); }), 0) << errorMessage(&error);
     expectConsistent(base);
     const decoding::Jpeg merged = decoding::readJpeg(tileBytes(base, overlap));
-    ASSERT_EQ(merged.width, 200);
-    ASSERT_EQ(merged.height, 200);
+    ASSERT_EQ(merged.width, kWidth);
+    ASSERT_EQ(merged.height, kHeight);
     EXPECT_NEAR(merged.rgba[centre], 115, 4);  // half-transparent blue over red
     EXPECT_NEAR(merged.rgba[centre + 2], 115, 4);
 }
@@ -612,6 +672,24 @@ TEST(MergeTileFormat, RecordedFormatArgumentsComeFirst)
     ErrorInfo error;
     EXPECT_EQ(selectMergeTileFormat(wrong, broken, &error), -1);
     EXPECT_STREQ(errorMessage(&error), "Invalid -f.");
+}
+
+// A refused detail is told only what differs, a scale by its written value.
+TEST(MergeTileFormat, RefusalNamesOnlyWhatDiffers)
+{
+    struct Case {
+        double detailScale;
+        TileSize detailSize;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2.0, {256, 200}, "scale (1.0000 != 2.0000)"},
+        {1.00001, {200, 256}, "tile size (256x200 != 200x256)"},
+        {2.0, {512, 400}, "scale (1.0000 != 2.0000) and tile size (256x200 != 512x400)"},
+        {1.0, {256, 200}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scaleAndSizeDifference(1.0, {256, 200}, c.detailScale, c.detailSize), c.expected);
 }
 
 }  // namespace
