@@ -75,8 +75,8 @@ bool isResamplingSupported(int resampling)
 
 bool isValidTileSize(int width, int height)
 {
-    return inRange(width, 16, 4096) && inRange(height, 16, 4096) && width % 2 == 0 &&
-           height % 2 == 0;
+    return inRange(width, kMinTileSide, kMaxTileSide) && inRange(height, kMinTileSide, kMaxTileSide) &&
+           width % 2 == 0 && height % 2 == 0;
 }
 
 bool isValidTileAddress(int z, int x, int y)

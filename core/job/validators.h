@@ -18,6 +18,9 @@ bool isValidJpegQuality(int quality);
 bool isValidQuantQuality(int quality);
 bool isValidQuantSpeed(int speed);
 bool isResamplingSupported(int resampling);
+// A tile's width and height: even numbers from kMinTileSide to kMaxTileSide.
+inline constexpr int kMinTileSide = 16;
+inline constexpr int kMaxTileSide = 4096;
 bool isValidTileSize(int width, int height);
 bool isValidTileAddress(int z, int x, int y);
 bool isValidVectorTileExtent(int extent);

@@ -69,6 +69,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {2, 37, "Invalid -wmts <url>, missing url of the tiling service."},
     {2, 38, "Missing -zoom parameter, which is required for WMTS input."},
     {2, 39, "Missing -wmts_bbox parameter, invalid format or failed to reproject WGS84 bounds to Mercator."},
+    {2, 40, "Invalid -tile_size, the width and height have to be even numbers in range of %d and %d."},
+    {2, 41, "Invalid -tiling_resolution, expected a zoom in range of %d and %d and a resolution greater than 0, or from_input or from_output."},
 
     {3, 0, "'%s': the file does not exist"},
     {3, 1, "File can't be opened:\n%s\nPlease make sure you are trying to open a supported file format."},
