@@ -98,7 +98,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {4, 16, "%s: Can't create projection transformation"},
     {4, 17, "%s: Can't warp"},
     {4, 18, "Warning: Color to Alpha (nodata) transparency cannot be set on files, which has already Alpha channel.\nYou can use option -ignore_alpha for these files.\n\nList of affected files:\n  %s"},
-    {4, 19, "Warning: %s has no overviews: at zoom %d it is read at 1/%.0f of its resolution, which is slow for a large file.\nAdd overviews (gdaladdo \"%s\") or render it to a deeper zoom."},
+    {4, 19, "Warning: %s has no overviews: at zoom %d it is read at 1/%.0f of its resolution, which is slow for a large file.\nAdd overviews (gdaladdo %s) or render it to a deeper zoom."},
 
     {5, 0, "Velmora Engine support vector rendering only with GDAL 2.3+"},
     {5, 1, "Vector file can't be opened:\n%s\nPlease make sure you are trying to open a supported file format."},
