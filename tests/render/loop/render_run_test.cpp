@@ -632,4 +632,43 @@ TEST_F(RenderRun, FullDiskIsReportedAsTheFirstErrorNotAsAStoppedRead)
     EXPECT_TRUE(fs::is_empty(small));  // the small file system lived in the child only
 }
 
+// Fills the file system of folder: nothing more can be written there.
+void fillUp(const std::string& folder)
+{
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+}
+
+// The worker of the northern row unit reads at once and fails on the full
+// disk while the other is still reading the slow southern half; that read,
+// stopped because the run stops, does not take the place of the failure,
+// whichever worker was created first (several runs).
+TEST_F(RenderRun, FirstFailureWinsOverTheReadItStopped)
+{
+    const std::string input = folder.file("world.slowread");
+    std::ofstream(input) << "8192 4096 1 2048";
+    const std::string small = folder.file("small");
+    fs::create_directories(small);
+    for (int run = 0; run < 6; ++run) {
+        const std::string said = inSmallFileSystem(small, "1m", [&] {
+            CPLSetConfigOption("GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR);
+            GetGDALDriverManager()->AutoLoadDrivers();
+            TilingJob job;
+            bool filled = false;
+            job.setProgressCallback([&](int stage, double, double) {
+                if (stage == kStageRendering && !filled) fillUp(small);
+                filled = filled || stage == kStageRendering;
+            });
+            ErrorInfo runError;
+            const int result =
+                render_testing::parseAndRun(job, {"-P", "2", "-zoom", "3", "3", "-o", small + "/out", input}, &runError);
+            return std::to_string(result) + " " + (errorMessage(&runError) ?: "");
+        });
+        EXPECT_EQ(said.rfind("-1 " + small + "/out/3/", 0), 0u) << run << ": " << said;
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << run << ": " << said;
+    }
+}
+
 }  // namespace
