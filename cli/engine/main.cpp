@@ -74,8 +74,13 @@ int main(int argc, char** argv)
     auto job = TilingJob::create();
     stopOnInterrupt(*job);
     TilerProgressPrinter progress(*job);
-    job->setProgressCallback([&progress](int stage, double done, double total) {
+    CancellationLine cancellation(*job, [] { return interruptRequested(); });
+    job->setProgressCallback([&progress, &cancellation](int stage, double done, double total) {
         progress.printTilerProgress(stage, done, total);
+        if (stage == kStageFinished && interruptRequested()) {
+            progress.endLine();
+            cancellation.onProgress(stage);
+        }
     });
     progress.expectMachineLines(asksForProgressLines(count - 1, processed + 1));
     int result = parseArguments(*job, count - 1, processed + 1, &error);
@@ -88,7 +93,7 @@ int main(int argc, char** argv)
     }
     if (result != 0 && interruptRequested()) {
         progress.endLine();
-        printCancellation(*job);
+        cancellation.afterRun(result);
     }
     printPendingError(&error);
     clearError(&error);

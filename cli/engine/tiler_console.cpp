@@ -173,3 +173,21 @@ void printCancellation(const TilingJob& job, FILE* out)
     else std::fprintf(out, "Cancelled: the unfinished output was removed.\n");
     std::fflush(out);
 }
+
+bool CancellationLine::onProgress(int stage)
+{
+    if (stage != kStageFinished || printed_ || !cancelled_()) return false;
+    print();
+    return true;
+}
+
+void CancellationLine::afterRun(int result)
+{
+    if (result != 0 && !printed_ && cancelled_()) print();
+}
+
+void CancellationLine::print()
+{
+    printed_ = true;
+    printCancellation(job_, out_);
+}

@@ -3,7 +3,9 @@
 // text, the progress lines of a job and the message of a pending error.
 
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "job/base/error_info.h"
 
@@ -22,6 +24,32 @@ void printPendingError(ErrorInfo* error, FILE* out = stderr);
 // After a cancelled run: one line saying so, and whether the unfinished
 // output was removed or kept for -resume (-keep_unfinished, -resume).
 void printCancellation(const TilingJob& job, FILE* out = stderr);
+
+// The cancel line of a run, printed once and as soon as the output is
+// settled: when the run reports its finished stage, before it deletes its
+// temporary folder (a large spill folder takes seconds), or else after the
+// run (a run cancelled before rendering).
+class CancellationLine {
+public:
+    // cancelled: whether the run was asked to stop.
+    CancellationLine(const TilingJob& job, std::function<bool()> cancelled, FILE* out = stderr)
+        : job_(job), cancelled_(std::move(cancelled)), out_(out)
+    {
+    }
+    // To be called with every progress report of the run; true when it
+    // printed the line.
+    bool onProgress(int stage);
+    // To be called after the run with its result.
+    void afterRun(int result);
+
+private:
+    void print();
+
+    const TilingJob& job_;
+    std::function<bool()> cancelled_;
+    FILE* out_;
+    bool printed_ = false;
+};
 
 // The progress printer of one job. It keeps its own previous stage and
 // spinner position, so printers of different jobs never disturb each other.

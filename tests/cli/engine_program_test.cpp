@@ -258,6 +258,39 @@ TEST(EngineProgram, ResumeOfAnInputRewrittenInPlaceIsRefused)
     EXPECT_EQ(fs::last_write_time(store), stored);
 }
 
+// The slow-read warning suggests a command that a POSIX shell runs as
+// written: whatever the file's name holds comes back unchanged, nothing in it
+// runs. A small file is read whole quickly: no warning, however decimated.
+TEST(EngineProgram, SlowReadWarningQuotesThePathAndSparesSmallFiles)
+{
+    fixtures::TempFolder folder;
+    const fixtures::ProgramSetting slowDriver{{}, {{"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}}};
+    const std::string prefix = "Add overviews (";
+    const std::string suffix = ") or render it to a deeper zoom.";
+    for (const std::string name : {"plain", "with spaces", "a $(touch ran)", "it's", "say \"hi\"", "`touch ran`",
+                                   "'$(touch ran)'", "back\\slash"}) {
+        const std::string input = folder.file(name + ".slowread");
+        std::ofstream(input) << "100000 50000";
+        const fixtures::ProgramResult result =
+            runProgram(kEngine, {"-report", "-zoom", "0", "2", "-o", folder.file("out"), input}, slowDriver);
+        const size_t start = result.errors.find(prefix);
+        const size_t end = result.errors.rfind(suffix);
+        ASSERT_TRUE(start != std::string::npos && end != std::string::npos && start < end) << result.errors;
+        std::string command = result.errors.substr(start + prefix.size(), end - start - prefix.size());
+        ASSERT_EQ(command.rfind("gdaladdo ", 0), 0u) << command;
+        command.replace(0, std::string("gdaladdo").size(), "printf '%s'");
+        const fixtures::ProgramResult shell = runProgram("/bin/sh", {"-c", command}, {folder.path(), {}});
+        EXPECT_EQ(shell.output, input) << command;
+        EXPECT_FALSE(fs::remove(folder.file("ran"))) << command;  // nothing ran
+    }
+    // 95 x 90 pixels over a small area, rendered far below its resolution.
+    const std::string small =
+        fixtures::writeRaster(folder.file("small.tif"), 95, 90, 3, GDT_Byte, 90, {14.0, 50.0, 14.01, 50.01});
+    const fixtures::ProgramResult result = runProgram(kEngine, {"-report", "-zoom", "0", "3", "-o", folder.file("out"), small});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors.find("no overviews"), std::string::npos) << result.errors;
+}
+
 // A job that writes a folder resumes only a folder of its own: a file of
 // that name (a store with an upper-case suffix, an MBTiles file under
 // -gearth) is refused before anything is created, and stays as it was.

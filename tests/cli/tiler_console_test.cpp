@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/tiler_console.h"
+#include "job/base/utilities.h"
 #include "job/tiling_job.h"
+#include "testkit/fixtures.h"
+#include "testkit/prepared_job.h"
 
 namespace {
 
@@ -163,6 +167,45 @@ TEST(PendingError, PrintsOnlyARecordedError)
     error.message = "Output path is missing.";
     printPendingError(&error, out.file());
     EXPECT_EQ(out.text(), "\nOutput path is missing.\n");
+}
+
+// A cancelled run says so before it deletes its spill folder, which for a
+// large run takes seconds: the line is printed while the folder still
+// exists. A run cancelled before it reports its end gets the line after it.
+TEST(CancellationLine, ComesBeforeTheSpillFolderIsDeleted)
+{
+    fixtures::TempFolder folder;
+    const std::string input =
+        fixtures::writeRaster(folder.file("world.tif"), 2048, 1024, 3, GDT_Byte, 90, {-180, -85, 180, 85});
+    TilingJob job;
+    CapturedOutput out;
+    bool cancel = false;
+    CancellationLine line(job, [&] { return cancel; }, out.file());
+    std::string said;
+    std::string spillFolder;
+    bool spillFolderThere = false;
+    job.setProgressCallback([&](int stage, double, double) {
+        if (stage == kStageRendering) cancel = true;
+        if (line.onProgress(stage)) {
+            said = out.text();
+            spillFolder = job.temporaryFolder();
+            spillFolderThere = isFolder(spillFolder);
+        }
+    });
+    job.setCancelCallback([&] { return cancel ? 1 : 0; });
+    ErrorInfo error;
+    const int result = render_testing::parseAndRun(job, {"-P", "2", "-o", folder.file("out"), input}, &error);
+    line.afterRun(result);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(said, "Cancelled: the unfinished output was removed.\n");
+    EXPECT_TRUE(spillFolderThere);
+    EXPECT_EQ(out.text(), said);  // once
+    EXPECT_FALSE(isFolder(spillFolder)) << spillFolder;  // then cleaned up
+
+    CapturedOutput early;
+    CancellationLine lineAfter(job, [] { return true; }, early.file());
+    lineAfter.afterRun(-1);
+    EXPECT_EQ(early.text(), "Cancelled: the unfinished output was removed.\n");
 }
 
 }  // namespace

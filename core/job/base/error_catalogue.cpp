@@ -69,6 +69,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {2, 37, "Invalid -wmts <url>, missing url of the tiling service."},
     {2, 38, "Missing -zoom parameter, which is required for WMTS input."},
     {2, 39, "Missing -wmts_bbox parameter, invalid format or failed to reproject WGS84 bounds to Mercator."},
+    {2, 40, "Invalid -tile_size, the width and height have to be even numbers in range of %d and %d."},
+    {2, 41, "Invalid -tiling_resolution, expected a zoom in range of %d and %d and a resolution greater than 0, or from_input or from_output."},
 
     {3, 0, "'%s': the file does not exist"},
     {3, 1, "File can't be opened:\n%s\nPlease make sure you are trying to open a supported file format."},
@@ -96,7 +98,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {4, 16, "%s: Can't create projection transformation"},
     {4, 17, "%s: Can't warp"},
     {4, 18, "Warning: Color to Alpha (nodata) transparency cannot be set on files, which has already Alpha channel.\nYou can use option -ignore_alpha for these files.\n\nList of affected files:\n  %s"},
-    {4, 19, "Warning: %s has no overviews: at zoom %d it is read at 1/%.0f of its resolution, which is slow for a large file.\nAdd overviews (gdaladdo \"%s\") or render it to a deeper zoom."},
+    {4, 19, "Warning: %s has no overviews: at zoom %d it is read at 1/%.0f of its resolution, which is slow for a large file.\nAdd overviews (gdaladdo %s) or render it to a deeper zoom."},
 
     {5, 0, "Velmora Engine support vector rendering only with GDAL 2.3+"},
     {5, 1, "Vector file can't be opened:\n%s\nPlease make sure you are trying to open a supported file format."},

@@ -149,6 +149,19 @@ int parseStore(GlobalParse& p)
     return invalid(p, "-store");
 }
 
+// The messages of a refused -tile_size or -tiling_resolution say what is accepted.
+int invalidTileSize(GlobalParse& p)
+{
+    setError(p.error, 2, 40, kMinTileSide, kMaxTileSide);
+    return -1;
+}
+
+int invalidTilingResolution(GlobalParse& p)
+{
+    setError(p.error, 2, 41, 0, kMaxZoom);
+    return -1;
+}
+
 int parseTilingResolution(GlobalParse& p)
 {
     TilingResolution resolution;
@@ -157,9 +170,9 @@ int parseTilingResolution(GlobalParse& p)
     } else if (p.cursor.match("from_output")) {
         resolution.kind = kResolutionFromOutput;
     } else if (!p.cursor.nextInt(&resolution.zoom) || !p.cursor.nextDouble(&resolution.resolution)) {
-        return invalid(p, "-tiling_resolution");
+        return invalidTilingResolution(p);
     }
-    if (p.job.setTilingResolution(resolution) != 0) return invalid(p, "-tiling_resolution");
+    if (p.job.setTilingResolution(resolution) != 0) return invalidTilingResolution(p);
     p.tilingOptionGiven = true;
     return 1;
 }
@@ -295,7 +308,7 @@ const std::vector<GlobalOption>& globalOptions()
         {"-tile_size", nullptr, [](GlobalParse& p) {
              int width = 0, height = 0;
              if (!p.cursor.nextInt(&width) || !p.cursor.nextInt(&height) || p.job.setTileSize(width, height) != 0) {
-                 return invalid(p, "-tile_size");
+                 return invalidTileSize(p);
              }
              return 1;
          }},

@@ -291,17 +291,34 @@ int RenderLoop::finish(int result, ErrorInfo* error)
     pass_.workReady.notify_all();
     for (auto& worker : workers_) worker->join();
 
-    for (auto& worker : workers_) {
-        ErrorInfo* workerError = worker->error();
-        if (!hasError(workerError)) continue;
-        // A failing top-tile GeoTIFF is reported without failing the run.
-        if (workerError->domain != 16) result = -1;
-        swapError(workerError, error);
-    }
+    takeWorkerError(result, error);
     if (result == 0 && !workers_.empty() && kmlEnabled(job_)) {
         if (writeRootDocument(job_, workers_.back()->writer(), kmlRootLinks(), error) != 0) result = -1;
     }
     for (auto& worker : workers_) job_.addWrittenCounts(worker->writer().tileCount(), worker->writer().byteCount());
     workers_.clear();
     return result;
+}
+
+// The run reports the error of the worker that failed first: the others
+// failed after it, or were stopped because of it. Without a failure, a
+// failing top-tile GeoTIFF is reported without failing the run.
+void RenderLoop::takeWorkerError(int& result, ErrorInfo* error)
+{
+    RenderWorker* first = nullptr;
+    for (auto& worker : workers_) {
+        if (worker->failureOrder() == 0 || !hasError(worker->error())) continue;
+        if (!first || worker->failureOrder() < first->failureOrder()) first = worker.get();
+    }
+    if (first) {
+        result = -1;
+        swapError(first->error(), error);
+        return;
+    }
+    for (auto& worker : workers_) {
+        ErrorInfo* workerError = worker->error();
+        if (!hasError(workerError)) continue;
+        if (workerError->domain != 16) result = -1;
+        swapError(workerError, error);
+    }
 }

@@ -41,6 +41,7 @@ struct RenderPass {
     int topZoom = 0;         // Z
     int activeWorkers = 0;   // busy with the current chunk; -1 after a worker failed
     int generation = 0;      // grows with every chunk handed out
+    int failures = 0;        // workers that failed so far, in the order they failed
     bool stopping = false;   // the run is over: workers end
     // The current chunk: its items row unit by row unit, left to right.
     int cursor = 0;          // next item to hand out
@@ -77,6 +78,7 @@ private:
     void prepareWriters();
     int waitForChunk();
     int finish(int result, ErrorInfo* error);
+    void takeWorkerError(int& result, ErrorInfo* error);
     double doneCount() const;
     std::string kmlRootLinks() const;
 

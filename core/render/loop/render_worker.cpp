@@ -87,7 +87,12 @@ void RenderWorker::threadBody()
             const int result = processItem(chunk, item);
             lock.lock();
             if (result != 0) {
-                // The caller sees the failure, stops the others and takes our error.
+                // The caller sees the failure, stops the others and takes the
+                // error of the worker that failed first. A worker that was
+                // already asked to stop failed because the run stops (its read
+                // was cut short): that is no error of its own.
+                if (state_ == kStop) clearError(&error_);
+                else failureOrder_ = ++pass_.failures;
                 pass_.activeWorkers = -1;
                 pass_.chunkDone.notify_all();
                 state_ = kStop;

@@ -41,6 +41,9 @@ public:
     TileEncoder& encoder() { return *encoder_; }
     TileBufferPool& pool() { return pool_; }
     ErrorInfo* error() { return &error_; }
+    // 1 for the run's first failing worker, 2 for the next...; 0 while the
+    // worker has not failed. Read after the worker was joined.
+    int failureOrder() const { return failureOrder_; }
     // Tiles this worker finished in this run.
     int64_t doneCount() const { return done_.load(std::memory_order_relaxed); }
     // A link of the root KML document to a tile of the minimum zoom.
@@ -83,6 +86,7 @@ private:
     std::thread thread_;
     std::atomic<int> state_{kWaiting};
     std::atomic<int64_t> done_{0};
+    int failureOrder_ = 0;  // written with the pass mutex held
     WarpedDatasetCache warpedDatasets_;
     TileBufferPool pool_;
     std::vector<TileBufferPtr> slots_;  // the item's columns x 4 rows, index column * 4 + row

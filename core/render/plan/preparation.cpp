@@ -30,8 +30,21 @@ double nativePixelSize(const Input& input)
 // Source pixels per tile pixel above which a source without overviews is
 // read slowly: every tile pixel decodes many of its blocks.
 constexpr double kSlowDecimation = 16.0;
+// Source pixels below which a source is read whole in a few seconds at most
+// (a DEFLATE GeoTIFF of 33 million pixels renders to zoom 1 in 4.4 s), no
+// slower than adding its overviews would be: 8192 x 8192.
+constexpr double kSlowReadPixels = 8192.0 * 8192.0;
 
-// (4, 19) for an input without overviews that the tiles of `zoom` read
+// The path as one word of a POSIX shell: in single quotes, each single
+// quote written as '\'', so that nothing in the name is run or expanded.
+std::string shellWord(const std::string& path)
+{
+    std::string word = "'";
+    for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+// (4, 19) for a large input without overviews that the tiles of `zoom` read
 // decimated by more than kSlowDecimation.
 void warnAboutSlowDecimatedRead(const Input& input, int zoom, double resolution, ErrorInfo* warnings)
 {
@@ -40,8 +53,9 @@ void warnAboutSlowDecimatedRead(const Input& input, int zoom, double resolution,
     const GDALDatasetUniquePtr file(
         GDALDataset::Open(input.path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_SHARED));
     if (!file || file->GetRasterCount() < 1 || file->GetRasterBand(1)->GetOverviewCount() > 0) return;
+    if (static_cast<double>(file->GetRasterXSize()) * file->GetRasterYSize() < kSlowReadPixels) return;
     ErrorInfo warning;
-    setError(&warning, 4, 19, input.path(), zoom, resolution / pixel, input.path());
+    setError(&warning, 4, 19, input.path(), zoom, resolution / pixel, shellWord(input.path()));
     keepWarning(warnings, &warning);
 }
 

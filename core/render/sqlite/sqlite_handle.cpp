@@ -1,5 +1,7 @@
 #include "render/sqlite/sqlite_handle.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 SqliteDatabase::~SqliteDatabase()
@@ -51,7 +53,21 @@ int SqliteDatabase::errorCode() const
 
 std::string SqliteDatabase::errorMessage() const
 {
-    return handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(SQLITE_MISUSE);
+    if (!handle_) return sqlite3_errstr(SQLITE_MISUSE);
+    std::string message = sqlite3_errmsg(handle_);
+    // "database or disk is full" and the I/O errors add the system's
+    // reason. SQLite keeps no errno for a short write into a full file
+    // system, and our stores' page limit (4 TB) is out of reach: full is a
+    // full disk.
+    const int primary = sqlite3_errcode(handle_) & 0xff;
+    int reason = sqlite3_system_errno(handle_);
+    if (primary == SQLITE_FULL && reason == 0) reason = ENOSPC;
+    if ((primary == SQLITE_FULL || primary == SQLITE_IOERR) && reason != 0) {
+        message += " (";
+        message += std::strerror(reason);
+        message += ")";
+    }
+    return message;
 }
 
 bool SqliteDatabase::inTransaction() const

@@ -3,7 +3,8 @@
 // prepared statement (SqliteStatement). Each owns exactly one handle, cannot
 // be copied, and gives the handle back in its destructor without throwing.
 // Failures are SQLite result codes; the connection's errorMessage() gives
-// SQLite's own text for the last one.
+// SQLite's own text for the last one (with the system's reason for a full
+// disk or an I/O error).
 
 #include <sqlite3.h>
 
@@ -38,7 +39,8 @@ public:
     // How long one statement waits for another connection's lock.
     void setBusyTimeout(std::chrono::milliseconds timeout);
 
-    // SQLite's code and text for the connection's last failure.
+    // SQLite's code and text for the connection's last failure; a full disk
+    // or an I/O error adds the system's reason in parentheses.
     int errorCode() const;
     std::string errorMessage() const;
 

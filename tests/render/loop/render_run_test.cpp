@@ -5,14 +5,24 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +41,70 @@ using render_testing::readText;
 using render_testing::treeOf;
 
 const std::vector<double> kWorld{-180, -85.0511287798066, 180, 85.0511287798066};
+
+// A raster of random pixels: its tiles neither compress nor repeat.
+std::string noiseRaster(const std::string& path, int width, int height)
+{
+    fixtures::writeRaster(path, width, height, 3, GDT_Byte, 0, kWorld);
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+    std::minstd_rand random(7);
+    std::vector<GByte> pixels(static_cast<size_t>(width) * height * 3);
+    for (GByte& pixel : pixels) pixel = static_cast<GByte>(random() >> 8);
+    if (dataset->RasterIO(GF_Write, 0, 0, width, height, pixels.data(), width, height, GDT_Byte, 3, nullptr, 0, 0, 0,
+                          nullptr) != CE_None)
+        throw std::runtime_error("cannot fill " + path);
+    return path;
+}
+
+// Writes all of text to the file descriptor.
+void writeAll(int descriptor, const std::string& text)
+{
+    for (size_t written = 0; written < text.size();) {
+        const ssize_t n = write(descriptor, text.data() + written, text.size() - written);
+        if (n <= 0) return;
+        written += static_cast<size_t>(n);
+    }
+}
+
+// Runs body in a child process that sees a file system of `size` (a tmpfs,
+// e.g. "3m") mounted at folder, and returns the text body returned. The
+// child takes a user namespace of its own for the mount: no privilege needed.
+std::string inSmallFileSystem(const std::string& folder, const char* size, const std::function<std::string()>& body)
+{
+    int channel[2];
+    if (pipe(channel) != 0) return "pipe failed";
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::string said;
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            said = std::string("no user namespace: ") + std::strerror(errno);
+        } else {
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+            const std::string options = std::string("size=") + size;
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+                said = std::string("no tmpfs: ") + std::strerror(errno);
+            } else {
+                said = body();
+            }
+        }
+        writeAll(channel[1], said);
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return said;
+}
 
 class RenderRun : public testing::Test {
 protected:
@@ -516,6 +590,85 @@ TEST_F(RenderRun, KmlRootDocumentDoesNotDependOnTheWorkerCount)
     const std::string one = readText(out("one") + "/doc.kml");
     EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 100 * 20);  // a link has about 20 lines
     EXPECT_TRUE(one == readText(out("eight") + "/doc.kml"));
+}
+
+// When the disk fills up, the run reports the first failure: the write that
+// found no space, naming its file. The other workers' reads, stopped because
+// the run stops, are no errors of their own. The error record is what the
+// console prints and the graphical program's task report shows.
+TEST_F(RenderRun, FullDiskIsReportedAsTheFirstErrorNotAsAStoppedRead)
+{
+    const std::string input = noiseRaster(folder.file("world.tif"), 1024, 512);
+    const std::string small = folder.file("small");
+    const std::string big = folder.file("big");
+    fs::create_directories(small);
+    fs::create_directories(big);
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string named;  // the file the message names
+    };
+    const Case cases[] = {
+        {"folder", {"-work_dir", big, "-o", small + "/out"}, small + "/out/"},
+        {"mbtiles", {"-work_dir", big, "-o", small + "/out.mbtiles"}, small + "/out.mbtiles"},
+        {"work_dir", {"-work_dir", small, "-o", big + "/out"}, small + "/tmp_velmora_"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"-P", "4", "-f", "png24", "-zoom", "0", "4"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.push_back(input);
+        const std::string said = inSmallFileSystem(small, "1m", [&] {
+            ErrorInfo runError;
+            TilingJob job;
+            const int result = render_testing::parseAndRun(job, arguments, &runError);
+            return std::to_string(result) + " " + (errorMessage(&runError) ?: "");
+        });
+        EXPECT_EQ(said.rfind("-1 ", 0), 0u) << c.label << ": " << said;
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << c.label << ": " << said;
+        EXPECT_NE(said.find(c.named), std::string::npos) << c.label << ": " << said;
+        EXPECT_EQ(said.find("Reading"), std::string::npos) << c.label << ": " << said;
+        fs::remove_all(big + "/out");
+    }
+    EXPECT_TRUE(fs::is_empty(small));  // the small file system lived in the child only
+}
+
+// Fills the file system of folder: nothing more can be written there.
+void fillUp(const std::string& folder)
+{
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+}
+
+// The worker of the northern row unit reads at once and fails on the full
+// disk while the other is still reading the slow southern half; that read,
+// stopped because the run stops, does not take the place of the failure,
+// whichever worker was created first (several runs).
+TEST_F(RenderRun, FirstFailureWinsOverTheReadItStopped)
+{
+    const std::string input = folder.file("world.slowread");
+    std::ofstream(input) << "8192 4096 1 2048";
+    const std::string small = folder.file("small");
+    fs::create_directories(small);
+    for (int run = 0; run < 6; ++run) {
+        const std::string said = inSmallFileSystem(small, "1m", [&] {
+            CPLSetConfigOption("GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR);
+            GetGDALDriverManager()->AutoLoadDrivers();
+            TilingJob job;
+            bool filled = false;
+            job.setProgressCallback([&](int stage, double, double) {
+                if (stage == kStageRendering && !filled) fillUp(small);
+                filled = filled || stage == kStageRendering;
+            });
+            ErrorInfo runError;
+            const int result =
+                render_testing::parseAndRun(job, {"-P", "2", "-zoom", "3", "3", "-o", small + "/out", input}, &runError);
+            return std::to_string(result) + " " + (errorMessage(&runError) ?: "");
+        });
+        EXPECT_EQ(said.rfind("-1 " + small + "/out/3/", 0), 0u) << run << ": " << said;
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << run << ": " << said;
+    }
 }
 
 }  // namespace
