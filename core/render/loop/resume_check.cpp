@@ -123,6 +123,7 @@ int checkStore(const TilingJob& job, const std::string& output, ErrorInfo* error
     if (database.open(output, SQLITE_OPEN_READWRITE) != SQLITE_OK) return 0;  // nothing there yet
     const StoreFileFacts facts = inspectStoreFile(database);
     if (!facts.isDatabase || !facts.hasTables) return 0;  // the store's own open reports what it is
+    if (facts.isUnstarted) return 0;                      // an empty start, made anew by the run
     if (!facts.hasOwnLayout) {
         setError(error, 15, 26, output);
         return -1;
