@@ -29,6 +29,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {1, 12, "%s: Error creating temporary directory."},
     {1, 13, "%s: Not a regular file."},
     {1, 14, "%s: The file is larger than %d MB, the most a task file may hold."},
+    {1, 15, "%s: The file is larger than %d MB, the most a tile-set description may hold."},
 
     {2, 0, "Invalid %s."},
     {2, 1, "%s: Invalid %s."},

@@ -69,7 +69,7 @@ int makeDirectory(const std::string& path)
 bool fileExists(const std::string& name, const std::string& folder)
 {
     const std::string path = folder.empty() ? name : joinPath(folder, "%s", name.c_str());
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat attributes {};
     const bool isFile = ::fstat(descriptor, &attributes) == 0 && !S_ISDIR(attributes.st_mode);

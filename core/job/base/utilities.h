@@ -21,7 +21,8 @@
 int makeDirectory(const std::string& path);
 
 // True when folder/name (or name alone when folder is empty) is a file that
-// can be opened for reading. Folders do not count as files.
+// can be opened for reading. Folders do not count as files; a FIFO counts
+// and is not waited on.
 bool fileExists(const std::string& name, const std::string& folder = {});
 
 // True when the path names an existing folder (a link to one counts).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "job/base/bounded_file.h"
 #include "job/options/option_parser.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
@@ -10,10 +11,6 @@
 #include "render/platform/platform.h"
 
 namespace {
-
-struct TaskFileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 // The character an escape stands for inside quotes; '\0' ends the text.
 char unescaped(char c)
@@ -41,19 +38,7 @@ std::vector<std::string_view> splitLines(std::string_view text)
     return lines;
 }
 
-// The verdict on a task file from what it is. 0, or -1 with the error.
-int judgeTaskFile(const std::string& path, const FileFacts& facts, ErrorInfo* error)
-{
-    if (!facts.regular) {
-        setError(error, 1, 13, path);
-        return -1;
-    }
-    if (facts.size > TaskFile::kMaxTaskFileBytes) {
-        setError(error, 1, 14, path, static_cast<int>(TaskFile::kMaxTaskFileBytes / (1024 * 1024)));
-        return -1;
-    }
-    return 0;
-}
+constexpr FileBound kTaskFileBound{TaskFile::kMaxTaskFileBytes, 14};
 
 }  // namespace
 
@@ -61,12 +46,7 @@ namespace TaskFile {
 
 int checkTaskFile(const std::string& path, ErrorInfo* error)
 {
-    FileFacts facts;
-    if (fileFactsUtf8(path, &facts) != 0) {
-        setErrorWithSystemMessage(error, 1, 6, path);
-        return -1;
-    }
-    return judgeTaskFile(path, facts, error);
+    return checkBoundedFile(path, kTaskFileBound, error);
 }
 
 std::vector<std::string> splitLine(std::string_view line)
@@ -101,26 +81,8 @@ std::vector<std::string> splitLine(std::string_view line)
 
 int readArguments(const std::string& path, std::vector<std::string>* out, ErrorInfo* error)
 {
-    if (checkTaskFile(path, error) != 0) return -1;
-    // The name may have been given to another file since the check.
-    FileFacts facts;
-    std::unique_ptr<FILE, TaskFileCloser> file(openForReadingUtf8(path, &facts));
-    if (!file) {
-        setErrorWithSystemMessage(error, 1, 6, path);
-        return -1;
-    }
-    if (judgeTaskFile(path, facts, error) != 0) return -1;
-    // A file that grows while it is read is read no further than the limit.
     std::string text;
-    char block[65536];
-    size_t read = 0;
-    while (text.size() <= kMaxTaskFileBytes && (read = std::fread(block, 1, sizeof block, file.get())) > 0)
-        text.append(block, read);
-    if (std::ferror(file.get())) {
-        setErrorWithSystemMessage(error, 1, 7, path);
-        return -1;
-    }
-    if (text.size() > kMaxTaskFileBytes) return judgeTaskFile(path, FileFacts{true, text.size()}, error);
+    if (readBoundedFile(path, kTaskFileBound, &text, error) != 0) return -1;
     // Editors on some systems start a UTF-8 text with a byte-order mark.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (std::string_view(text).starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());

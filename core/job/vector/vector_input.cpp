@@ -300,7 +300,6 @@ int VectorInput::computeNativeZooms(ErrorInfo* error)
 
 int VectorInput::writeTaskArguments(std::string& buffer, const VectorInput& vi)
 {
-    using TaskFile::quoted;
     const auto zoomLine = [&](const VectorLayer& layer) {
         ZoomRange range;
         if (layer.getZoomRange(&range) != 0) return;
@@ -310,16 +309,16 @@ int VectorInput::writeTaskArguments(std::string& buffer, const VectorInput& vi)
     };
     for (const auto& source : vi.layers_) {
         if (source->children().empty()) continue;
-        buffer += "-layer " + quoted(source->name()) + "\n";
+        buffer += "-layer " + TaskFile::quoted(source->name()) + "\n";
         zoomLine(*source);
         for (const VectorLayer* link : source->children()) {
             const VectorLayer* output = link->outputLayer();
             if (!output) continue;
-            buffer += "-target " + quoted(output->name()) + "\n";
+            buffer += "-target " + TaskFile::quoted(output->name()) + "\n";
             zoomLine(*link);
             for (const VectorField& field : link->fields()) {
                 if (field.sourceIndex < 0 || field.sourceIndex >= source->fieldCount()) continue;
-                buffer += "-field " + quoted(field.name) + " " + quoted(source->field(field.sourceIndex).name) + "\n";
+                buffer += "-field " + TaskFile::quoted(field.name) + " " + TaskFile::quoted(source->field(field.sourceIndex).name) + "\n";
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "job/base/bounded_file.h"
 #include "job/base/utilities.h"
 #include "job/inputs/input.h"
 #include "job/tasks/task_file.h"
@@ -15,6 +16,7 @@
 #include "render/describe/description_files.h"
 #include "render/describe/job_record.h"
 #include "render/describe/tileset_facts.h"
+#include "render/platform/platform.h"
 #include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/store_metadata.h"
 #include "render/store/main_store.h"
@@ -103,6 +105,9 @@ std::optional<Description> jsonMembers(const CPLJSONDocument& document)
     return members;
 }
 
+// A description far larger than any this system writes is no tile set of it.
+constexpr FileBound kDescriptionBound{16u * 1024 * 1024, 15};
+
 int checkFolder(const TilingJob& job, const std::string& output, ErrorInfo* error)
 {
     const std::string path = joinPath(output, "%s", "metadata.json");
@@ -113,9 +118,11 @@ int checkFolder(const TilingJob& job, const std::string& output, ErrorInfo* erro
     const std::optional<Description> wanted =
         wantedDocument.LoadMemory(wantedText) ? jsonMembers(wantedDocument) : std::nullopt;
     if (!wanted) return 0;  // a name that breaks the JSON text: nothing to compare with
+    std::string storedText;
+    if (readBoundedFile(path, kDescriptionBound, &storedText, error) != 0) return -1;
     CPLJSONDocument storedDocument;
     const std::optional<Description> stored =
-        storedDocument.Load(path) ? jsonMembers(storedDocument) : std::nullopt;
+        storedDocument.LoadMemory(storedText) ? jsonMembers(storedDocument) : std::nullopt;
     if (!stored) return refuse(error, path, "it holds no JSON object");
     const std::string differing = allDifferences(*stored, *wanted, kFolderKeys, job);
     return differing.empty() ? 0 : refuse(error, output, differing);
@@ -125,10 +132,20 @@ int checkStore(const TilingJob& job, const std::string& output, ErrorInfo* error
 {
     // Read-write without create: a store a killed run left in the middle of
     // a transaction is read as of its last commit, as the run will see it.
+    // SQLite would wait for ever on a FIFO or a device in place of the
+    // store or of its journal; a folder the store's own open reports.
+    for (const std::string& path : {output, output + "-journal"}) {
+        FileFacts file;
+        if (fileFactsUtf8(path, &file) == 0 && !file.regular && !isFolder(path)) {
+            setError(error, 1, 13, path);
+            return -1;
+        }
+    }
     SqliteDatabase database;
     if (database.open(output, SQLITE_OPEN_READWRITE) != SQLITE_OK) return 0;  // nothing there yet
     const StoreFileFacts facts = inspectStoreFile(database);
     if (!facts.isDatabase || !facts.hasTables) return 0;  // the store's own open reports what it is
+    if (facts.isUnstarted) return 0;                      // an empty start, made anew by the run
     if (!facts.hasOwnLayout) {
         setError(error, 15, 26, output);
         return -1;

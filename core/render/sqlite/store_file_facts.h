@@ -17,6 +17,13 @@ struct StoreFileFacts {
     // or another program's tiles table, kTileStorePlain for any other
     // database with tables; 0 for no database or one without tables.
     int flavour = 0;
+    // Only tables and views this system's stores hold, an images table
+    // among them, no application id of another program, and not one image,
+    // map or metadata row: a store whose creation was cut short (by a run
+    // killed in its first second, or by older versions that made the tables
+    // one by one), or that stopped before its description was written.
+    // Nothing in it is worth keeping; a resumed run makes it anew.
+    bool isUnstarted = false;
 };
 
 StoreFileFacts inspectStoreFile(SqliteDatabase& database);
@@ -28,6 +35,10 @@ StoreFileFacts inspectStoreFile(const std::string& path);
 // unreadable file), its name's: a ".gpkg" suffix in any case gives a
 // GeoPackage, any other an MBTiles file.
 int tileStoreKindForPath(const std::string& path);
+
+// Drops every table and view of an unstarted store and clears its
+// application id, so that it can be made again. SQLite's result code.
+int dropUnstartedStore(SqliteDatabase& database);
 
 // The metadata table of the file as name -> value; empty when it has none.
 std::map<std::string, std::string> storedMetadataRows(SqliteDatabase& database);

@@ -93,11 +93,13 @@ int TileStore::openShared(std::unique_ptr<TileStore>* out, TileStore& owner, int
 }
 
 // A file to resume must be one of ours, or empty: another program's tile set
-// is refused before anything, a setting included, is written into it.
+// is refused before anything, a setting included, is written into it. One of
+// ours that holds nothing yet is made anew.
 int TileStore::refuseForeignStore(ErrorInfo* error)
 {
     const StoreFileFacts facts = inspectStoreFile(shared_->database());
-    if (!facts.isDatabase || !facts.hasTables || facts.hasOwnLayout) return 0;
+    startOver_ = facts.isUnstarted;
+    if (!facts.isDatabase || !facts.hasTables || facts.hasOwnLayout || facts.isUnstarted) return 0;
     setError(error, 15, 26, shared_->path());
     return -1;
 }
@@ -118,10 +120,21 @@ int TileStore::applySettings(ErrorInfo* error)
     return -1;
 }
 
+// Tables, identity and default rows land together: a process killed while
+// it makes them leaves the file as it was, never a part of the layout.
 int TileStore::createTables(ErrorInfo* error)
 {
+    return shared_->inTransaction([&] { return createSchema(error); }, 7, error);
+}
+
+int TileStore::createSchema(ErrorInfo* error)
+{
     SqliteDatabase& database = shared_->database();
-    const bool reuse = hasMode(kTileStoreReuse);
+    if (startOver_ && dropUnstartedStore(database) != SQLITE_OK) {
+        setError(error, 15, 3, database.errorMessage());
+        return -1;
+    }
+    const bool reuse = keepsExistingTables();
     if (database.execute(sql::kCommonTables) != SQLITE_OK && !reuse) {
         setError(error, 15, 3, database.errorMessage());
         return -1;
@@ -148,7 +161,7 @@ int TileStore::createGeoPackageTables(ErrorInfo* error)
         return -1;
     }
     const int created = database.execute(sql::kGeoPackageCoreTables);
-    if (created != SQLITE_OK && !hasMode(kTileStoreReuse)) {
+    if (created != SQLITE_OK && !keepsExistingTables()) {
         setError(error, 15, 8, created, database.errorMessage());
         return -1;
     }

@@ -144,12 +144,15 @@ private:
     TileStore(std::shared_ptr<StoreConnection> connection, int mode, int kind, bool shared);
 
     bool hasMode(int bit) const { return (mode_ & bit) != 0; }
+    // Whether creation keeps the tables a resumed store has already.
+    bool keepsExistingTables() const { return hasMode(kTileStoreReuse) && !startOver_; }
     int storedRow(const TileRecord& record, int flip) const;
 
     int refuseForeignStore(ErrorInfo* error);
     int prepareSchema(ErrorInfo* error);
     int applySettings(ErrorInfo* error);
     int createTables(ErrorInfo* error);
+    int createSchema(ErrorInfo* error);
     int createGeoPackageTables(ErrorInfo* error);
     int createVectorExtension(ErrorInfo* error);
     int detectTables(ErrorInfo* error);
@@ -181,6 +184,8 @@ private:
     int kind_ = 0;
     bool isShared_ = false;
     bool isMbtiles_ = false;
+    // Resuming an unstarted store: it is made anew (StoreFileFacts).
+    bool startOver_ = false;
 
     SqliteStatement readAll_;
     SqliteStatement resumeLookup_;

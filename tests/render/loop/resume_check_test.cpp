@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "job/tiling_job.h"
+#include "render/platform/owned_folder.h"
 #include "testkit/fixtures.h"
 #include "testkit/prepared_job.h"
 #include "testkit/vector_fixtures.h"
@@ -53,6 +54,28 @@ TileContents tilesOf(const std::string& path)
     sqlite3_finalize(rows);
     sqlite3_close(database);
     return tiles;
+}
+
+// Every tile of a store of this system, either flavour, with its metadata rows.
+std::map<std::string, std::string> contentsOf(const std::string& path)
+{
+    std::map<std::string, std::string> contents;
+    sqlite3* database = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return contents;
+    for (const char* query : {"SELECT m.zoom_level || '/' || m.tile_column || '/' || m.tile_row, hex(i.tile_data) "
+                              "FROM map m JOIN images i ON m.tile_id = i.tile_id;",
+                              "SELECT 'metadata ' || name, value FROM metadata;"}) {
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(database, query, -1, &rows, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
+                contents[reinterpret_cast<const char*>(sqlite3_column_text(rows, 0))] = value ? value : "NULL";
+            }
+        }
+        sqlite3_finalize(rows);
+    }
+    sqlite3_close(database);
+    return contents;
 }
 
 // The store as a run stopped in zoom 2 leaves it: zoom 2 has no tile yet.
@@ -421,6 +444,72 @@ TEST_F(ResumeCheck, GdalReadsStoresThatKeepTheRecord)
                   CE_None)
             << name;
         EXPECT_EQ(pixels[32 * 64 + 32], 90) << name;
+    }
+}
+
+// A run killed while it made its store leaves a part of the layout, with no
+// tile and no description: the resumed run starts it anew, ends as an
+// uninterrupted run does, and leaves neither the killed run's spill folder
+// nor a journal behind.
+TEST_F(ResumeCheck, AStoreKilledWhileItWasMadeResumesAsAnEmptyStart)
+{
+    const std::string world = raster("world.tif");
+    const std::string work = folder.file("work");
+    fs::create_directory(work);
+    constexpr char kSharedTables[] =
+        "CREATE TABLE images (tile_id TEXT, tile_data BLOB);"
+        "CREATE TABLE map (zoom_level INTEGER,tile_column INTEGER,tile_row INTEGER,tile_id TEXT);"
+        "CREATE TABLE metadata (name TEXT, value TEXT);"
+        "CREATE UNIQUE INDEX metadata_name ON metadata (name);"
+        "CREATE TABLE images_transparency(tile_id TEXT, transparency BOOL);";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string statements;  // empty: an empty file and the journal of its first transaction
+    };
+    const std::vector<Case> cases = {
+        {"tables without the application id", "out.mbtiles", kSharedTables},
+        {"only images and map", "out.mbtiles",
+         "CREATE TABLE images (tile_id TEXT, tile_data BLOB);"
+         "CREATE TABLE map (zoom_level INTEGER,tile_column INTEGER,tile_row INTEGER,tile_id TEXT);"},
+        {"only images", "out.gpkg", "CREATE TABLE images (tile_id TEXT, tile_data BLOB);"},
+        {"GeoPackage without its application id and gpkg tables", "out.gpkg", kSharedTables},
+        {"GeoPackage without its gpkg tables", "out.gpkg",
+         std::string(kSharedTables) + "PRAGMA application_id = 1196444487; PRAGMA user_version = 10200;"},
+        {"MBTiles flavour resumed as GeoPackage", "out.gpkg",
+         std::string(kSharedTables) + "PRAGMA application_id = 1297105496;"},
+        {"empty file with a journal", "out.mbtiles", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder.file(std::string("whole/") + c.file);
+        const std::string killed = folder.file(std::string("killed/") + c.file);
+        fs::remove_all(folder.file("whole"));
+        fs::remove_all(folder.file("killed"));
+        fs::create_directories(folder.file("whole"));
+        fs::create_directories(folder.file("killed"));
+        ASSERT_EQ(render({"-zoom", "0", "2", "-work_dir", work, "-o", whole, world}), 0) << message();
+        if (c.statements.empty()) {
+            std::ofstream(killed).close();
+            std::ofstream(killed + "-journal", std::ios::binary) << std::string(512, '\0');
+        } else {
+            ASSERT_TRUE(execute(killed, c.statements));
+        }
+        {
+            // The killed run's spill folder: marked, its owner gone.
+            const auto spill = OwnedFolder::create(work, "tmp_velmora_");
+            ASSERT_NE(spill, nullptr);
+            std::ofstream(spill->path() + "/base_2_0_0") << "spilled";
+        }
+
+        EXPECT_EQ(render({"-resume", "-zoom", "0", "2", "-work_dir", work, "-o", killed, world}), 0) << message();
+        const auto expected = contentsOf(whole);
+        EXPECT_GT(expected.size(), 21u);
+        EXPECT_TRUE(contentsOf(killed) == expected);
+        EXPECT_FALSE(fs::exists(killed + "-journal"));
+        EXPECT_TRUE(fs::is_empty(work)) << "a spill folder was left";
+        fs::remove_all(work);
+        fs::create_directory(work);
     }
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -188,7 +190,8 @@ TEST_F(TileStoreTest, OpeningChecksTheFileAgainstTheMode)
     writtenStore("done.mbtiles", kTileStoreMbtiles, {tile(0, 0, 0)}, true);
     {
         Inspector other(folder.file("other.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        other.execute("CREATE TABLE images (tile_id TEXT, tile_data BLOB);");
+        // An images table of its own making, with a row: not an unstarted store of ours.
+        other.execute("CREATE TABLE images (tile_id TEXT, tile_data BLOB); INSERT INTO images VALUES ('a', x'00');");
         // Another program's MBTiles: its own tiles table, no map table.
         Inspector foreign(folder.file("foreign.mbtiles"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         foreign.execute("PRAGMA application_id = 1297105496; CREATE TABLE metadata (name TEXT, value TEXT);"
@@ -244,7 +247,8 @@ TEST_F(TileStoreTest, RefusalsNameTheFileAndSqlitesReason)
     std::ofstream(folder.file("notes.mbtiles")) << "a text file, not a database";
     {
         Inspector other(folder.file("other.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        other.execute("CREATE TABLE images (tile_id TEXT, tile_data BLOB);");
+        // An images table of its own making, with a row: not an unstarted store of ours.
+        other.execute("CREATE TABLE images (tile_id TEXT, tile_data BLOB); INSERT INTO images VALUES ('a', x'00');");
     }
     struct OpenCase {
         std::string path;
@@ -484,6 +488,33 @@ TEST_F(TileStoreTest, AKilledWriterLeavesAConsistentStoreThatResumes)
     closeStore(store, true);
     Inspector file(path);
     EXPECT_EQ(file.number("SELECT count(*) FROM tiles"), kTiles);
+}
+
+// A store whose making fails part way (here: the file may not grow past a
+// few pages) is left without any of its layout, never with a part of it
+// that a resume would take for another program's file.
+TEST_F(TileStoreTest, AStoreIsMadeWholeOrNotAtAll)
+{
+    for (const int kind : {kTileStoreMbtiles, kTileStoreGeoPackage}) {
+        SCOPED_TRACE(kind);
+        const std::string path = folder.file(kind == kTileStoreMbtiles ? "cut.mbtiles" : "cut.gpkg");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            constexpr rlim_t kFewPages = 4 * 4096;
+            const rlimit limit{kFewPages, kFewPages};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+            std::unique_ptr<TileStore> store;
+            _exit(TileStore::open(&store, path, kWriteCreate, kind, nullptr) == 0 ? 3 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the store was made in spite of the limit";
+        EXPECT_EQ(Inspector(path).names("table"), Names{});
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    }
 }
 
 TEST_F(TileStoreTest, ResumeRewritesATileLeftWithoutItsMapRowAndLooksUpByIndex)
