@@ -368,6 +368,11 @@ void TasksService::openOutputFolder()
     urlOpener_(QUrl::fromLocalFile(folder));
 }
 
+bool TasksService::outputExists(const QString& path) const
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
 bool TasksService::hasUploadToCloud(int cloud) const
 {
     return std::any_of(tasks_.cbegin(), tasks_.cend(),
