@@ -74,11 +74,8 @@ Task::~Task()
 // Merge progress reaches the task directly, once the merge list reports it.
 void Task::connectMergeProgress()
 {
-    const QMetaObject* meta = merger_->metaObject();
-    if (meta->indexOfSignal("doneChanged(double)") >= 0)
-        connect(merger_, SIGNAL(doneChanged(double)), this, SLOT(setProcessingDone(double)));
-    if (meta->indexOfSignal("totalChanged(double)") >= 0)
-        connect(merger_, SIGNAL(totalChanged(double)), this, SLOT(setProcessingTotal(double)));
+    connect(merger_, &MergeTilesService::doneChanged, this, &Task::setProcessingDone);
+    connect(merger_, &MergeTilesService::totalChanged, this, &Task::setProcessingTotal);
 }
 
 TilerService* Task::tiler() const { return tiler_; }

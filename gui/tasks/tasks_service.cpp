@@ -212,13 +212,10 @@ void TasksService::setActive(Task* task)
     GeoreferencerService* georeferencer = georeferencerService_;
     if (active_ && georeferencer) disconnect(active_->sources(), nullptr, georeferencer, nullptr);
     active_ = task;
-    if (task && georeferencer) {
-        const QMetaObject* meta = task->sources()->metaObject();
-        if (meta->indexOfSignal("firstSelectedChanged(Source*,bool)") >= 0 &&
-            georeferencer->metaObject()->indexOfSlot("setSource(Source*,bool)") >= 0)
-            connect(task->sources(), SIGNAL(firstSelectedChanged(Source*, bool)), georeferencer,
-                    SLOT(setSource(Source*, bool)));
-    }
+    // The georeferencer works on the first selected input of the task being edited.
+    if (task && georeferencer)
+        connect(task->sources(), &SourceServiceInterface::firstSelectedChanged, georeferencer,
+                &GeoreferencerService::setSource);
     emit activeChanged(task);
 }
 
@@ -371,6 +368,11 @@ void TasksService::openOutputFolder()
     urlOpener_(QUrl::fromLocalFile(folder));
 }
 
+bool TasksService::outputExists(const QString& path) const
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
 bool TasksService::hasUploadToCloud(int cloud) const
 {
     return std::any_of(tasks_.cbegin(), tasks_.cend(),
@@ -433,11 +435,8 @@ void TasksService::connectRunning(Task* task)
         c.append(connect(renderService_, &RenderService::totalChanged, task, &Task::setProcessingTotal));
     }
     c.append(connect(task, &Task::processingProgressChanged, this, &TasksService::updateRunningProgress));
-    const QMetaObject* merge = task->merger()->metaObject();
-    if (merge->indexOfSignal("mergeFinished()") >= 0)
-        c.append(connect(task->merger(), SIGNAL(mergeFinished()), this, SLOT(onProcessingFinished())));
-    if (merge->indexOfSignal("mergeFailed()") >= 0)
-        c.append(connect(task->merger(), SIGNAL(mergeFailed()), this, SLOT(onProcessingFailed())));
+    c.append(connect(task->merger(), &MergeTilesService::mergeFinished, this, &TasksService::onProcessingFinished));
+    c.append(connect(task->merger(), &MergeTilesService::mergeFailed, this, &TasksService::onProcessingFailed));
     if (cloudPushService_) {
         c.append(connect(cloudPushService_, &CloudPushService::progressValueChanged, task, &Task::setUploadingDone));
         c.append(connect(cloudPushService_, &CloudPushService::progressToChanged, task, &Task::setUploadingTotal));

@@ -118,6 +118,8 @@ public slots:
     void loadTask();
     QString optionsTaskReport() const;
     void openOutputFolder();
+    // Whether a finished task's output (a file or a folder) is still on disk.
+    bool outputExists(const QString& path) const;
     bool hasUploadToCloud(int cloud) const;
     // At least one queued task has not started.
     virtual bool hasPendingTasks() const;

@@ -122,7 +122,8 @@ void ViewerLibrariesTest::SetUp()
     const std::string npm = findProgram("npm");
     if (node.empty() || npm.empty()) GTEST_SKIP() << "node or npm is not installed";
     const std::string failure = fetchLibraries(npm);
-    if (!failure.empty()) GTEST_SKIP() << failure;
+    // A failed fetch fails: a skip would hide every check of the viewers.
+    if (!failure.empty()) FAIL() << failure;
 }
 
 std::vector<std::string> ViewerLibrariesTest::integrities() const

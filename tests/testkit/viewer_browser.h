@@ -3,7 +3,7 @@
 // their pinned npm packages (fetched once into the build folder), a site
 // folder that serves them over a loopback server, and headless Chromium
 // kept from resolving any host but 127.0.0.1. The fixtures skip when node,
-// npm or Chromium are missing, or when the packages cannot be fetched.
+// npm or Chromium are missing, and fail when the packages cannot be fetched.
 
 #include <gtest/gtest.h>
 

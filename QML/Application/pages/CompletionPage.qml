@@ -3,12 +3,14 @@
 // preview, with its place on disk. A render's file is previewed as the
 // task's output file, a merge's result by the merge's own preview; a
 // folder's preview is made by the tile server for the page. The preview is loaded again when
-// a render finishes, so a page shown during the render follows its end.
+// a render finishes, so a page shown during the render follows its end. An
+// output moved or deleted since is said to be gone, with no map.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
 import "../components"
+import "../../Common"
 
 Item {
     id: page
@@ -26,6 +28,8 @@ Item {
     property QtObject shown: null
     // The folder's preview that this page asked the tile server for.
     property QtObject folderPreview: null
+    // The output is no longer where the task wrote it.
+    property bool outputMissing: false
 
     function dropFolderPreview() {
         if (folderPreview)
@@ -37,7 +41,11 @@ Item {
         shown = null
         preview.source = ""
         dropFolderPreview()
+        outputMissing = false
         if (!visible || !task)
+            return
+        outputMissing = output.length > 0 && !tasks.outputExists(output)
+        if (outputMissing)
             return
         if (folder) {
             folderPreview = output.length > 0 ? tileServer.addSource(null, output) : null
@@ -78,6 +86,15 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideMiddle
             color: "#6c757d"
+        }
+        Label {
+            objectName: page.objectName + "Missing"
+            Layout.fillWidth: true
+            visible: page.outputMissing
+            text: qsTr("%1 is no longer there: it was moved or deleted.").arg(page.output)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Style.error
         }
 
         // The map (and with it the web engine) exists while the page shows.

@@ -9,6 +9,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import "../components"
+import "../../Common"
 
 Item {
     id: vectorTilesPage
@@ -77,15 +79,15 @@ Item {
                     keyNavigationEnabled: false
                     model: vectorTilesPage.outputLayers
                     ScrollBar.vertical: ScrollBar {}
-                    delegate: ItemDelegate {
+                    delegate: SelectableRow {
                         objectName: "outputLayerRow" + index
                         width: ListView.view.width
                         focusPolicy: Qt.NoFocus
-                        highlighted: model.selected
+                        selected: model.selected
                         contentItem: ColumnLayout {
                             Label { text: model.display; textFormat: Text.PlainText; font.bold: true }
                             Label { text: model.details; textFormat: Text.PlainText; wrapMode: Text.Wrap; Layout.fillWidth: true }
-                            Label { text: model.description; textFormat: Text.PlainText; color: "#457b9d"; elide: Text.ElideRight; Layout.fillWidth: true }
+                            Label { text: model.description; textFormat: Text.PlainText; color: Style.accent; elide: Text.ElideRight; Layout.fillWidth: true }
                         }
                         onClicked: {
                             model.selected = true
@@ -200,11 +202,11 @@ Item {
                         keyNavigationEnabled: false
                         model: vectorTilesPage.current
                         ScrollBar.vertical: ScrollBar {}
-                        delegate: ItemDelegate {
+                        delegate: SelectableRow {
                             objectName: "sourceLayerRow" + index
                             width: ListView.view.width
                             focusPolicy: Qt.NoFocus
-                            highlighted: model.selectedlayer
+                            selected: model.selectedlayer
                             onClicked: {
                                 model.selectedlayer = true
                                 vectorTilesPage.forceActiveFocus()
@@ -356,9 +358,9 @@ Item {
                 implicitHeight: 240
                 clip: true
                 model: vectorTilesPage.addSourceLayer
-                delegate: ItemDelegate {
+                delegate: SelectableRow {
                     width: ListView.view.width
-                    highlighted: model.selected
+                    selected: model.selected
                     contentItem: RowLayout {
                         Label { text: model.sourcename; textFormat: Text.PlainText }
                         Label { text: model.layername; textFormat: Text.PlainText; font.bold: true }

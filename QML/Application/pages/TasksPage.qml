@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import "../components"
 import "../dialogs"
 
 Item {
@@ -99,18 +100,12 @@ Item {
             spacing: 4
             model: tasks
             ScrollBar.vertical: ScrollBar {}
-            delegate: ItemDelegate {
+            delegate: SelectableRow {
                 id: taskRow
                 objectName: "taskRow" + index
                 width: taskList.width
-                highlighted: model.options
+                selected: model.options
                 onClicked: model.options = true
-                // A light selection: the row's dark text and the progress
-                // bar's fill stay readable on it.
-                background: Rectangle {
-                    color: model.options ? "#dbe9f4" : taskRow.hovered ? "#f1f5f9" : "transparent"
-                    border.color: model.options ? "#a9c6de" : "transparent"
-                }
                 contentItem: RowLayout {
                     spacing: 12
                     Label {

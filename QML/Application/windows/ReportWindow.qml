@@ -7,6 +7,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
 import "../../Common"
+import "../components"
 
 Window {
     id: reportWindow
@@ -150,12 +151,12 @@ Window {
                     visible: report.rows >= 2
                     clip: true
                     model: report
-                    delegate: ItemDelegate {
+                    delegate: SelectableRow {
                         required property int index
                         required property var model
                         width: reportFileList.width
                         text: model.display
-                        highlighted: model.selected
+                        selected: model.selected
                         onClicked: report.selected = index
                     }
                 }

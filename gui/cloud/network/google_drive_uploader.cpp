@@ -130,10 +130,10 @@ QNetworkRequest GoogleDriveUploader::uploadRequest() const
     return request;
 }
 
-void GoogleDriveUploader::watch(QNetworkReply* reply, const char* finishedSlot)
+void GoogleDriveUploader::watch(QNetworkReply* reply, void (GoogleDriveUploader::*finished)())
 {
     reply->setProperty(kRunProperty, run_);
-    connect(reply, SIGNAL(finished()), this, finishedSlot);
+    connect(reply, &QNetworkReply::finished, this, finished);
 }
 
 // The reply that called the slot, or null (and released) when it belongs to an earlier run.
@@ -155,7 +155,7 @@ void GoogleDriveUploader::checkForDuplicates()
     query.addQueryItem(QStringLiteral("q"), QString::fromLatin1(QUrl::toPercentEncoding(driveNameQuery(fileName_))));
     query.addQueryItem(QStringLiteral("fields"), QStringLiteral("nextPageToken, files(id,name,parents,trashed)"));
     url.setQuery(query);
-    watch(network_->get(authorizedRequest(url)), SLOT(checkedForDuplicates()));
+    watch(network_->get(authorizedRequest(url)), &GoogleDriveUploader::checkedForDuplicates);
 }
 
 void GoogleDriveUploader::checkedForDuplicates()
@@ -193,7 +193,7 @@ void GoogleDriveUploader::initUpload()
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("name"), fileName_}}).toJson();
     QNetworkReply* reply = existingFileId_.isEmpty() ? network_->post(request, body)
                                                      : network_->sendCustomRequest(request, "PATCH", body);
-    watch(reply, SLOT(uploadInited()));
+    watch(reply, &GoogleDriveUploader::uploadInited);
 }
 
 void GoogleDriveUploader::uploadInited()
@@ -243,7 +243,7 @@ void GoogleDriveUploader::uploadChunks()
     QNetworkReply* reply = network_->put(request, chunk_);
     connect(this, &GoogleDriveUploader::cancelRequested, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::uploadProgress, this, &GoogleDriveUploader::chunkUploadProgress);
-    watch(reply, SLOT(chunkUploaded()));
+    watch(reply, &GoogleDriveUploader::chunkUploaded);
 }
 
 void GoogleDriveUploader::chunkUploadProgress(qint64 uploaded, qint64 total)
@@ -336,7 +336,7 @@ void GoogleDriveUploader::queryUploadStatus()
     request.setRawHeader("Content-Range", ResumableRanges::statusQueryRange(totalSize_));
     QNetworkReply* reply = network_->put(request, QByteArray());
     connect(this, &GoogleDriveUploader::cancelRequested, reply, &QNetworkReply::abort);
-    watch(reply, SLOT(uploadStatusQueried()));
+    watch(reply, &GoogleDriveUploader::uploadStatusQueried);
 }
 
 void GoogleDriveUploader::uploadStatusQueried()

@@ -83,7 +83,7 @@ private:
     QNetworkRequest authorizedRequest(const QUrl& url) const;
     QNetworkRequest uploadRequest() const;
     QNetworkReply* currentReply();
-    void watch(QNetworkReply* reply, const char* finishedSlot);
+    void watch(QNetworkReply* reply, void (GoogleDriveUploader::*finished)());
     std::optional<qint64> heldAfter(QNetworkReply* reply);
     QString failureText(QNetworkReply* reply) const;
     void resumeAt(qint64 held);

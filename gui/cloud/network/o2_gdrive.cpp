@@ -94,7 +94,7 @@ void O2Gdrive::link()
     pending_ = Pending::Linking;
     flow_->grant();
     // The answer is checked here (state, error, code) before any token request.
-    disconnect(redirect_, SIGNAL(callbackReceived(QVariantMap)), flow_, nullptr);
+    disconnect(redirect_, &QAbstractOAuthReplyHandler::callbackReceived, flow_, nullptr);
 }
 
 void O2Gdrive::onVerificationReceived(QMap<QString, QString> response)

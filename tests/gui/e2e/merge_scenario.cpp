@@ -1,7 +1,8 @@
 // merge ENGINE: two MBTiles made by the console tiler (ENGINE) merged along
 // the start page and the merge pages; the task list reaches "Finished" with
 // a report, the merged file holds the union of their tiles, and the task's
-// "View result" opens the completion page that names it. Every page visited leaves
+// "View result" opens the completion page that names it; once the file is
+// moved away, the page says it is no longer there. Every page visited leaves
 // its picture; the files stay in the "merge" folder of the
 // artifacts.
 
@@ -62,6 +63,16 @@ bool mergeTwo(PageDriver& pages, const QString& engine)
     QObject* name = pages.find(page + QStringLiteral("Name"));
     if (!name || name->property("text").toString() != QStringLiteral("merged.mbtiles"))
         return mergeFailed("the completion page does not name the merged file");
+
+    const QString moved = QDir(folder).filePath(QStringLiteral("moved.mbtiles"));
+    QFile::remove(moved);
+    if (!QFile::rename(merged, moved)) return mergeFailed("the merged file could not be moved");
+    const QString missing = page + QStringLiteral("Missing");
+    const bool said = pages.click(page + QStringLiteral("BackButton")) && e2e::viewResult(pages, 0, page) &&
+                      e2e::shown(pages, missing) && pages.find(missing)->property("text").toString().contains(merged);
+    QFile::rename(moved, merged);
+    if (!said) return mergeFailed("the completion page does not say that the merged file is gone");
+    std::cout << "gone: " << pages.find(missing)->property("text").toString().toStdString() << std::endl;
     return true;
 }
 

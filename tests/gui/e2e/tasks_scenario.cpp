@@ -7,11 +7,8 @@
 // runs next to "Finished" and its report shows.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <iostream>
-#include <map>
 
 #include <QColor>
 #include <QDir>
@@ -23,6 +20,7 @@
 #include <QTextStream>
 
 #include "e2e/raster_colour.h"
+#include "e2e/row_contrast.h"
 #include "e2e/screenshots.h"
 #include "e2e/workflow_steps.h"
 #include "walkthrough/command_table.h"
@@ -85,33 +83,6 @@ int distance(QRgb a, QRgb b)
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
-// The contrast ratio of two colours as the web's accessibility rules define
-// it: 1 for the same luminance, 21 for black on white.
-double contrast(QRgb a, QRgb b)
-{
-    const auto luminance = [](QRgb rgb) {
-        const auto linear = [](int channel) {
-            const double c = channel / 255.0;
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
-    };
-    const double x = luminance(a) + 0.05;
-    const double y = luminance(b) + 0.05;
-    return std::max(x, y) / std::min(x, y);
-}
-
-// The pixels of the item's part of the picture that pass the test.
-int pixelsApart(const QImage& picture, QQuickItem* item, const std::function<bool(QRgb)>& apart)
-{
-    const QRect area = item->mapRectToScene(item->boundingRect()).toAlignedRect().intersected(picture.rect());
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (apart(picture.pixel(x, y))) ++count;
-    return count;
-}
-
 // The chosen row, as the screen shows it: its status text stands out from
 // the selection's colour (the row's commonest) enough to be read, and its
 // running task's progress bar shows over a good part of its length.
@@ -124,15 +95,11 @@ bool chosenRowReadable(PageDriver& pages, int row)
     if (!rowItem || !status || !progress) return tasksFailed("the chosen row has no status or progress bar");
     pages.settle(300);
     const QImage picture = rowItem->window()->grabWindow();
-    std::map<QRgb, int> counts;
-    const QRect area = rowItem->mapRectToScene(rowItem->boundingRect()).toAlignedRect().intersected(picture.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) ++counts[picture.pixel(x, y)];
-    const QRgb fill = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const QRgb fill = e2e::commonestColour(picture, rowItem);
     // Readable: the text's own pixels reach a contrast of 7, the stricter
     // bar set for body text (dark text on the old blue selection reaches 6).
-    const int text = pixelsApart(picture, status, [fill](QRgb pixel) { return contrast(pixel, fill) >= 7; });
-    const int bar = pixelsApart(picture, progress, [fill](QRgb pixel) { return distance(pixel, fill) >= 30; });
+    const int text = e2e::pixelsApart(picture, status, [fill](QRgb pixel) { return e2e::contrast(pixel, fill) >= 7; });
+    const int bar = e2e::pixelsApart(picture, progress, [fill](QRgb pixel) { return distance(pixel, fill) >= 30; });
     std::cout << "chosen row: fill " << QColor(fill).name().toStdString() << ", " << text
               << " pixel(s) of readable status text, " << bar << " of progress bar" << std::endl;
     if (text < 20) return tasksFailed("the chosen row's text does not stand out from its selection");

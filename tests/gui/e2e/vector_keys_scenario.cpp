@@ -1,5 +1,6 @@
 // vector-keys: a saved vector task of two GeoPackages (one layer each) opened
-// on the start page and taken to the Output Vector Tiles page, where Up and
+// on the start page and taken to the Output Vector Tiles page, where the
+// chosen output layer's lines stand out from its selection, Up and
 // Down move the selection in the list that has the focus (the output
 // layers) and Delete, once an attribute row is chosen, removes that
 // attribute rather than its layer.
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include "e2e/row_contrast.h"
 #include "e2e/screenshots.h"
 #include "e2e/workflow_steps.h"
 #include "walkthrough/command_table.h"
@@ -93,6 +95,8 @@ bool runKeys(PageDriver& pages)
 
     if (!pages.click(QStringLiteral("outputLayerRow1"))) return false;
     pages.settle(keyMs);
+    // Readable: each line reaches the contrast the web's rules ask of body text.
+    if (!e2e::rowTextReadable(pages, pages.item(QStringLiteral("outputLayerRow1")), 4.5)) return false;
     const struct { Qt::Key key; const char* layer; } steps[] = {
         {Qt::Key_Up, "roads"}, {Qt::Key_Up, "roads"}, {Qt::Key_Down, "streets"}, {Qt::Key_Down, "streets"}};
     for (const auto& step : steps) {

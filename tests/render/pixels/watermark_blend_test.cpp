@@ -34,6 +34,9 @@ TEST(WatermarkPlacement, PlacesByTheEncodersGenerator)
         // s1 = 1103527590, s2 = 2524885223: 16 + s1 mod 192, 16 + s2 mod 76
         {"small image", 32, 20, 1, {118, 91, 150, 111}, 2524885223u},
         {"image wider than the tile less 32", 240, 20, 1, {16, 91, 240, 111}, 2524885223u},
+        // Only one side matches the tile: placed with its margins like any other.
+        {"image as wide as the tile", 256, 20, 1, {16, 91, 240, 111}, 2524885223u},
+        {"image as tall as the tile", 32, 128, 1, {118, 16, 150, 112}, 2524885223u},
         {"image larger than the tile", 300, 200, 1, {16, 16, 240, 112}, 2524885223u},
     };
     for (const Case& c : cases) {

@@ -65,11 +65,7 @@ SearchSourceService::SearchSourceService(QObject* parent)
     connect(this, &QAbstractItemModel::rowsRemoved, this, &SearchSourceService::rowsChanged);
     connect(thread_, &QThread::finished, this, &SearchSourceService::searchFinished);
     SourceService* list = inputList();
-    // By name: the input list publishes its row changes as a model.
-    if (list && list->metaObject()->indexOfSignal("dataChanged(QModelIndex,QModelIndex,QList<int>)") >= 0) {
-        connect(list, SIGNAL(dataChanged(QModelIndex, QModelIndex, QList<int>)), this,
-                SLOT(mirrorDataChanged(QModelIndex, QModelIndex, QList<int>)));
-    }
+    if (list) connect(list, &QAbstractItemModel::dataChanged, this, &SearchSourceService::mirrorDataChanged);
     if (parent) connect(parent, &QObject::destroyed, this, [this] { stop(); }, Qt::DirectConnection);
 }
 

@@ -179,7 +179,9 @@ TEST_F(TileServerTest, OnlyRequestsForTheServersOwnHostAreAnswered)
         {"Host: 127.0.0.1:" + other, false},
         {"Host: rebound.example:" + own, false},
         {"Host: 127.0.0.1.rebound.example:" + own, false},
+        {"Host: localhost.other.example:" + own, false},
         {"Host: 127.0.0.1:" + own + "\r\nHost: rebound.example:" + own, false},
+        {"Host: rebound.example:" + own + "\r\nHost: 127.0.0.1:" + own, false},
         {"Host: 127.0.0.1:" + own + "0", false},
         {"X-Host: 127.0.0.1:" + own, false},
     };
