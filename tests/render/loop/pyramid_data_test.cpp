@@ -96,12 +96,12 @@ RgbaImage gdalwarpTile(const std::string& input, int z, int x, int y, std::vecto
 }
 
 // Every "z/x/y.ext" tile address below a folder tile set.
-struct Address {
+struct FolderTileAddress {
     int z, x, y;
 };
-std::vector<Address> folderAddresses(const std::string& folder)
+std::vector<FolderTileAddress> folderAddresses(const std::string& folder)
 {
-    std::vector<Address> addresses;
+    std::vector<FolderTileAddress> addresses;
     const std::regex tile(R"((\d+)/(-?\d+)/(-?\d+)\.(png|jpg|webp))");
     for (const auto& [path, bytes] : treeOf(folder)) {
         std::smatch parts;
@@ -292,9 +292,9 @@ TEST_F(PyramidData, InputAcrossTheAntimeridianWritesNoTileOutsideTheGrid)
         arguments.insert(arguments.end(), c.zoom.begin(), c.zoom.end());
         arguments.push_back(input);
         const std::string output = renderWithOneAndEightWorkers(c.name, arguments);
-        const std::vector<Address> addresses = folderAddresses(output);
+        const std::vector<FolderTileAddress> addresses = folderAddresses(output);
         EXPECT_FALSE(addresses.empty()) << c.name;
-        for (const Address& a : addresses) {
+        for (const FolderTileAddress& a : addresses) {
             EXPECT_TRUE(a.x >= 0 && a.x < (1 << a.z) && a.y >= 0 && a.y < (1 << a.z))
                 << c.name << ": " << a.z << "/" << a.x << "/" << a.y;
         }
@@ -367,11 +367,11 @@ TEST_F(PyramidData, TmsRowsOnAPresetGridFlipOnItsOwnRowCount)
     const std::string output = out("osgb");
     ASSERT_EQ(render({"-preset", "uk_osgb", "0", "-tms", "-f", "png32", "-o", output, input}), 0)
         << errorMessage(&error);
-    const std::vector<Address> addresses = folderAddresses(output);
+    const std::vector<FolderTileAddress> addresses = folderAddresses(output);
     ASSERT_FALSE(addresses.empty());
     // Zoom 0 of the grid: 500 km tiles, 2 columns and 3 rows over 800 x 1300 km.
     std::vector<std::pair<int, int>> written;
-    for (const Address& a : addresses) {
+    for (const FolderTileAddress& a : addresses) {
         EXPECT_GE(a.y, 0) << a.z << "/" << a.x << "/" << a.y;
         EXPECT_LT(a.y, 3) << a.z << "/" << a.x << "/" << a.y;
         written.emplace_back(a.x, a.y);
