@@ -70,9 +70,13 @@ QString evaluateIn(PageDriver& pages, QObject* view, const QString& script)
 }
 
 // Polls the script in the view until it answers "true" (each evaluation
-// runs the event loop itself).
+// runs the event loop itself). The page's script names velmoraMap before it
+// connects its channel, so the page is asked once it is ready: a loaded
+// machine may take long to load it.
 bool becomesTrue(PageDriver& pages, QObject* view, const QString& script)
 {
+    if (!view || !pages.waitFor([&] { return view->property("ready").toBool(); }, loadTimeoutMs))
+        return fail("the map page did not load");
     for (int attempt = 0; attempt < 120; ++attempt) {
         if (evaluateIn(pages, view, script) == QStringLiteral("true")) return true;
         pages.settle(500);
@@ -187,10 +191,9 @@ bool vectorPreview(PageDriver& pages)
     // The style's water fill in the middle, where the polygon lies.
     const QColor water = QColor::fromHsl(205, int(0.56 * 255), int(0.73 * 255));
     QImage picture;
-    const bool drawn = pages.waitFor([&] {
-        picture = host.window()->grabWindow();
-        return near(picture.pixelColor(320, 240), water);
-    }, loadTimeoutMs);
+    const bool drawn = pages.waitForPicture(host.window(), [&](const QImage& shown) {
+        return near(shown.pixelColor(320, 240), water);
+    }, loadTimeoutMs, &picture);
     picture.save(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("VectorPreview.png")));
     if (!drawn) return fail("no water colour in the preview: " + picture.pixelColor(320, 240).name().toStdString());
     std::cout << "vector preview drawn" << std::endl;
@@ -326,8 +329,9 @@ bool shapefileFootprint(PageDriver& pages)
         return fail("the footprint is not drawn");
     // The outline of the selected input, once the map has drawn it.
     const QColor selected(0xe6, 0x39, 0x46);
-    pages.waitFor([&] { return e2e::pixelsOfColour(pages.window()->grabWindow(), selected) >= kOutlinePixels; },
-                  loadTimeoutMs);
+    pages.waitForPicture(pages.window(),
+                         [&](const QImage& shown) { return e2e::pixelsOfColour(shown, selected) >= kOutlinePixels; },
+                         loadTimeoutMs);
     if (!e2e::screenshotPage(pages, QStringLiteral("InputPage"))) return false;
     const QImage saved(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("InputPage.png")));
     const int outline = e2e::pixelsOfColour(saved, selected);
