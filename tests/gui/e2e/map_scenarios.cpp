@@ -235,17 +235,26 @@ bool footprintClick(PageDriver& pages)
         if (input) uids.insert(input->fileInfo().fileName() == QStringLiteral("west.tif") ? 0 : uids.size(), input->uid());
     }
     if (uids.size() != 2) return fail("the inputs have no uids");
-    const QString drawn = QStringLiteral("velmoraMap.footprintPixel('%1') !== null && velmoraMap.footprintPixel('%2') !== null")
+    // Drawn where a click finds them: the map's hit detection reads its last
+    // drawn frame, which a loaded machine draws late.
+    const QString drawn = QStringLiteral("['%1', '%2'].every((uid) => { const at = velmoraMap.footprintPixel(uid); "
+                                         "return at !== null && velmoraMap.state.map.forEachFeatureAtPixel(at, "
+                                         "(found) => String(found.getId()) === uid, "
+                                         "{layerFilter: (layer) => layer === velmoraMap.state.footprints}) === true; })")
                               .arg(uids[0], uids[1]);
     if (!becomesTrue(pages, host.webView(), drawn)) return fail("the footprints are not drawn");
 
-    // The selection marks of the rows ("*" selected) after each click.
-    const auto clickThenRows = [&](const QString& where, bool control) {
-        host.evaluate(QStringLiteral("(velmoraMap.clickAt(%1, %2), 1)").arg(where, control ? "true" : "false"));
-        pages.settle(300);
+    // The selection marks of the rows ("*" selected) once a click has
+    // come through the channel: each click changes them.
+    const auto rowMarks = [&] {
         QString marks;
         for (const QString& line : PageDriver::rowLines(sources)) marks += line.left(1);
         return marks;
+    };
+    const auto clickThenRows = [&](const QString& where, bool control, const QString& expected) {
+        host.evaluate(QStringLiteral("(velmoraMap.clickAt(%1, %2), 1)").arg(where, control ? "true" : "false"));
+        pages.waitFor([&] { return rowMarks() == expected; }, loadTimeoutMs);
+        return rowMarks();
     };
     const auto at = [&](int row) { return QStringLiteral("velmoraMap.footprintPixel('%1')").arg(uids[row]); };
     const auto marks = [&](bool first, bool second) {
@@ -267,7 +276,7 @@ bool footprintClick(PageDriver& pages)
         {QStringLiteral("[5, 5]"), false, marks(false, false), "a click beside the footprints clears"},
     };
     for (const auto& click : clicks) {
-        const QString shown = clickThenRows(click.where, click.control);
+        const QString shown = clickThenRows(click.where, click.control, click.expected);
         if (shown != click.expected)
             return fail(std::string(click.what) + ": rows " + shown.toStdString() + ", expected " +
                         click.expected.toStdString());
