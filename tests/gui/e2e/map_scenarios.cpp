@@ -70,9 +70,13 @@ QString evaluateIn(PageDriver& pages, QObject* view, const QString& script)
 }
 
 // Polls the script in the view until it answers "true" (each evaluation
-// runs the event loop itself).
+// runs the event loop itself). The page's script names velmoraMap before it
+// connects its channel, so the page is asked once it is ready: a loaded
+// machine may take long to load it.
 bool becomesTrue(PageDriver& pages, QObject* view, const QString& script)
 {
+    if (!view || !pages.waitFor([&] { return view->property("ready").toBool(); }, loadTimeoutMs))
+        return fail("the map page did not load");
     for (int attempt = 0; attempt < 120; ++attempt) {
         if (evaluateIn(pages, view, script) == QStringLiteral("true")) return true;
         pages.settle(500);
@@ -187,10 +191,9 @@ bool vectorPreview(PageDriver& pages)
     // The style's water fill in the middle, where the polygon lies.
     const QColor water = QColor::fromHsl(205, int(0.56 * 255), int(0.73 * 255));
     QImage picture;
-    const bool drawn = pages.waitFor([&] {
-        picture = host.window()->grabWindow();
-        return near(picture.pixelColor(320, 240), water);
-    }, loadTimeoutMs);
+    const bool drawn = pages.waitForPicture(host.window(), [&](const QImage& shown) {
+        return near(shown.pixelColor(320, 240), water);
+    }, loadTimeoutMs, &picture);
     picture.save(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("VectorPreview.png")));
     if (!drawn) return fail("no water colour in the preview: " + picture.pixelColor(320, 240).name().toStdString());
     std::cout << "vector preview drawn" << std::endl;
@@ -232,17 +235,26 @@ bool footprintClick(PageDriver& pages)
         if (input) uids.insert(input->fileInfo().fileName() == QStringLiteral("west.tif") ? 0 : uids.size(), input->uid());
     }
     if (uids.size() != 2) return fail("the inputs have no uids");
-    const QString drawn = QStringLiteral("velmoraMap.footprintPixel('%1') !== null && velmoraMap.footprintPixel('%2') !== null")
+    // Drawn where a click finds them: the map's hit detection reads its last
+    // drawn frame, which a loaded machine draws late.
+    const QString drawn = QStringLiteral("['%1', '%2'].every((uid) => { const at = velmoraMap.footprintPixel(uid); "
+                                         "return at !== null && velmoraMap.state.map.forEachFeatureAtPixel(at, "
+                                         "(found) => String(found.getId()) === uid, "
+                                         "{layerFilter: (layer) => layer === velmoraMap.state.footprints}) === true; })")
                               .arg(uids[0], uids[1]);
     if (!becomesTrue(pages, host.webView(), drawn)) return fail("the footprints are not drawn");
 
-    // The selection marks of the rows ("*" selected) after each click.
-    const auto clickThenRows = [&](const QString& where, bool control) {
-        host.evaluate(QStringLiteral("(velmoraMap.clickAt(%1, %2), 1)").arg(where, control ? "true" : "false"));
-        pages.settle(300);
+    // The selection marks of the rows ("*" selected) once a click has
+    // come through the channel: each click changes them.
+    const auto rowMarks = [&] {
         QString marks;
         for (const QString& line : PageDriver::rowLines(sources)) marks += line.left(1);
         return marks;
+    };
+    const auto clickThenRows = [&](const QString& where, bool control, const QString& expected) {
+        host.evaluate(QStringLiteral("(velmoraMap.clickAt(%1, %2), 1)").arg(where, control ? "true" : "false"));
+        pages.waitFor([&] { return rowMarks() == expected; }, loadTimeoutMs);
+        return rowMarks();
     };
     const auto at = [&](int row) { return QStringLiteral("velmoraMap.footprintPixel('%1')").arg(uids[row]); };
     const auto marks = [&](bool first, bool second) {
@@ -264,7 +276,7 @@ bool footprintClick(PageDriver& pages)
         {QStringLiteral("[5, 5]"), false, marks(false, false), "a click beside the footprints clears"},
     };
     for (const auto& click : clicks) {
-        const QString shown = clickThenRows(click.where, click.control);
+        const QString shown = clickThenRows(click.where, click.control, click.expected);
         if (shown != click.expected)
             return fail(std::string(click.what) + ": rows " + shown.toStdString() + ", expected " +
                         click.expected.toStdString());
@@ -326,8 +338,9 @@ bool shapefileFootprint(PageDriver& pages)
         return fail("the footprint is not drawn");
     // The outline of the selected input, once the map has drawn it.
     const QColor selected(0xe6, 0x39, 0x46);
-    pages.waitFor([&] { return e2e::pixelsOfColour(pages.window()->grabWindow(), selected) >= kOutlinePixels; },
-                  loadTimeoutMs);
+    pages.waitForPicture(pages.window(),
+                         [&](const QImage& shown) { return e2e::pixelsOfColour(shown, selected) >= kOutlinePixels; },
+                         loadTimeoutMs);
     if (!e2e::screenshotPage(pages, QStringLiteral("InputPage"))) return false;
     const QImage saved(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("InputPage.png")));
     const int outline = e2e::pixelsOfColour(saved, selected);

@@ -8,7 +8,8 @@ class PageDriver;
 
 namespace e2e {
 
-constexpr int stepTimeoutMs = 15000;
+// Long enough for a loaded machine; steps end as soon as they are done.
+constexpr int stepTimeoutMs = 60000;
 
 // `ok`, with "FAIL: what" on stderr when false.
 bool check(bool ok, const QString& what);

@@ -125,12 +125,12 @@ bool mapFittedTo(PageDriver& pages, const QString& map, const QColor& colour)
         return false;
     }
     int found = 0;
-    const auto fills = [&] {
+    const auto fills = [&](const QImage& picture) {
         const QRect area = item->mapRectToScene(item->boundingRect()).toAlignedRect();
-        found = pixelsOfColour(pages.window()->grabWindow().copy(area), colour);
+        found = pixelsOfColour(picture.copy(area), colour);
         return found >= area.width() * area.height() / 4;
     };
-    const bool fitted = pages.waitFor(fills, workflowStepTimeoutMs);
+    const bool fitted = pages.waitForPicture(pages.window(), fills, workflowStepTimeoutMs);
     const QString file = QDir(artifactsFolder()).filePath(map + QStringLiteral(".png"));
     pages.window()->grabWindow().copy(item->mapRectToScene(item->boundingRect()).toAlignedRect()).save(file);
     std::cout << "map: " << file.toStdString() << ": " << found << " pixel(s) of " << colour.name().toStdString()
@@ -173,7 +173,8 @@ bool statusReached(PageDriver& pages, int row, const QString& status, int timeou
 bool screenshotWithColour(PageDriver& pages, const QString& page, const QColor& colour, int pixels)
 {
     if (!shown(pages, page)) return false;
-    pages.waitFor([&] { return pixelsOfColour(pages.window()->grabWindow(), colour) >= pixels; }, drawTimeoutMs);
+    pages.waitForPicture(pages.window(), [&](const QImage& shown) { return pixelsOfColour(shown, colour) >= pixels; },
+                         drawTimeoutMs);
     if (!screenshotPage(pages, page)) return false;
     const QImage saved(QDir(artifactsFolder()).filePath(page + QStringLiteral(".png")));
     const int found = pixelsOfColour(saved, colour);

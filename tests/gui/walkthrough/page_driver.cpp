@@ -1,11 +1,14 @@
 #include "walkthrough/page_driver.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -135,6 +138,29 @@ bool PageDriver::waitFor(const std::function<bool()>& test, int timeoutMs)
     poll.start(20);
     loop.exec();
     return test();
+}
+
+bool PageDriver::waitForPicture(QQuickWindow* window, const std::function<bool(const QImage&)>& test, int timeoutMs,
+                                QImage* last)
+{
+    constexpr qint64 shortestGapMs = 250;
+    constexpr qint64 gapPerGrab = 4;  // four times the grab's own time between grabs
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextGrabAt = 0;
+    bool held = false;
+    QImage picture;
+    waitFor([&] {
+        if (held || !window || clock.elapsed() < nextGrabAt) return held;
+        const qint64 started = clock.elapsed();
+        picture = window->grabWindow();
+        const qint64 took = clock.elapsed() - started;
+        nextGrabAt = clock.elapsed() + std::max(shortestGapMs, gapPerGrab * took);
+        held = test(picture);
+        return held;
+    }, timeoutMs);
+    if (last) *last = picture;
+    return held;
 }
 
 void PageDriver::settle(int ms)

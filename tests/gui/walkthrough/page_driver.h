@@ -11,6 +11,7 @@
 #include <QUrl>
 
 class QAbstractItemModel;
+class QImage;
 class QQmlApplicationEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -52,6 +53,14 @@ public:
     bool waitFor(const std::function<bool()>& test, int timeoutMs);
     // Runs the event loop for a while.
     void settle(int ms);
+    // Takes pictures of the window until the test holds for one or the time
+    // is up; the last picture goes to `last` when given. A picture is a whole
+    // render of the window on the interface thread, which takes a second and
+    // more with software GL on a loaded machine: the pictures are spaced so
+    // that taking them fills at most a fifth of the time, and the program
+    // keeps the rest to load and draw what the picture is waiting for.
+    bool waitForPicture(QQuickWindow* window, const std::function<bool(const QImage&)>& test, int timeoutMs,
+                        QImage* last = nullptr);
 
     // "S NAME | DETAILS" for each row of a list model with the input list's
     // roles.

@@ -16,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QFileInfo>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -173,12 +174,13 @@ void viewResults(PageDriver& pages, const QColor& colour)
             }
             return !page.isEmpty();
         }, PageDriver::stepTimeoutMs);
-        const bool drawn = !page.isEmpty() && pages.waitFor([&] {
-            return e2e::pixelsOfColour(pages.window()->grabWindow(), colour) >= tilePixels;
-        }, drawTimeoutMs);
+        QImage picture;
+        const bool drawn = !page.isEmpty() && pages.waitForPicture(pages.window(), [&](const QImage& shown) {
+            return e2e::pixelsOfColour(shown, colour) >= tilePixels;
+        }, drawTimeoutMs, &picture);
         std::cout << "view: " << name << ": " << page.toStdString() << ": " << (drawn ? "tiles shown" : "no tiles")
                   << std::endl;
-        if (!drawn) pages.window()->grabWindow().save(QStringLiteral("view-%1.png").arg(row));
+        if (!drawn) picture.save(QStringLiteral("view-%1.png").arg(row));
         if (!page.isEmpty()) pages.click(page + QStringLiteral("BackButton"));
         pageShown(pages, QStringLiteral("TasksPage"));
     }
