@@ -8,6 +8,7 @@
 #include "app/identity/namespace.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
+#include "app/settings/service_address.h"
 #include "app/settings/settings_service.h"
 #include "support/updates/fv_updater.h"
 #include "tasks/tasks_service.h"
@@ -130,7 +131,8 @@ void AutoUpdateService::setDownloadLink(const QString& link)
     if (link == downloadLink_) return;
     downloadLink_ = link;
     emit downloadLinkChanged(link);
-    setDownloadShortlink(link.section(QLatin1Char('?'), 0, 0));
+    // Shown to the user: no user information, query or fragment.
+    setDownloadShortlink(ServiceAddress::shown(QUrl(link)));
 }
 
 void AutoUpdateService::setDownloadShortlink(const QString& link)

@@ -141,7 +141,7 @@ TEST_F(AutoUpdateServiceTest, EachBetaToggleStartsOneSilentCheck)
     EXPECT_EQ(server.paths(), (QStringList{FeedServer::feedPath("beta"), FeedServer::feedPath()}));
 }
 
-TEST_F(AutoUpdateServiceTest, ShortLinkDropsTheQuery)
+TEST_F(AutoUpdateServiceTest, ShortLinkDropsTheQueryAndTheUser)
 {
     start();
     QSignalSpy link(service.get(), &AutoUpdateService::downloadLinkChanged);
@@ -153,6 +153,8 @@ TEST_F(AutoUpdateServiceTest, ShortLinkDropsTheQuery)
     EXPECT_EQ(shortLink.count(), 1);
     service->setDownloadLink("https://download.velmora.example/other.exe");
     EXPECT_EQ(service->downloadShortlink(), "https://download.velmora.example/other.exe");
+    service->setDownloadLink("https://user:SECRET@download.velmora.example/x.exe#SECRET");
+    EXPECT_EQ(service->downloadShortlink(), "https://download.velmora.example/x.exe");
 
     QSignalSpy postpone(service.get(), &AutoUpdateService::postponeLimitChanged);
     service->setPostponeLimit("3");
