@@ -8,6 +8,7 @@
 #include "app/messages/error_service.h"
 #include "app/settings/settings_service.h"
 #include "cloud/cloud_service.h"
+#include "cloud/network/cloud_error_texts.h"
 #include "support/reports/report_service.h"
 #include "support/reports/support_requests.h"
 
@@ -81,10 +82,12 @@ void ReportService::submitFeedbackFinished()
         return;
     }
     if (error != QNetworkReply::NoError) {
-        if (errorService_)
-            errorService_->requestShowMessage(ErrorService::MessageWarning,
-                                              tr("Your feedback couldn't be sent. Please try again later."),
-                                              tr("Sending failed"));
+        // What happened, where the network says more than a failure (a
+        // silence, an answer too large, a refused certificate).
+        QString text = tr("Your feedback couldn't be sent. Please try again later.");
+        const QString what = failedRequestText(reply);
+        if (!what.isEmpty()) text += QLatin1Char('\n') + what.toHtmlEscaped();
+        if (errorService_) errorService_->requestShowMessage(ErrorService::MessageWarning, text, tr("Sending failed"));
         return;
     }
     if (errorService_)

@@ -53,13 +53,14 @@ public:
 
 class ReportTest : public testing::Test {
 protected:
-    ReportTest()
+    // The cloud site is the test endpoint's unless another is given.
+    explicit ReportTest(const QString& cloudSite = {})
         : endpoint(QStringLiteral("6c1f3e0a-94b2-4d7e-8a53-2f1b9c0d7e46"),
                    QStringLiteral("cb62a19c2127eb6041f76e19b78f7a77029765869249564870b99de7a26ffdac"),
                    QStringLiteral("secret-token"))
     {
         QSettings(QSettings::NativeFormat, QSettings::UserScope, identity::organisationName, identity::productName)
-            .setValue(QStringLiteral("services/cloudSite"), endpoint.origin());
+            .setValue(QStringLiteral("services/cloudSite"), cloudSite.isEmpty() ? endpoint.origin() : cloudSite);
         tasks = services.add(new TasksService);
         errors = services.add(new ErrorService);
         services.add(new fakes::RecordingAnalyticsService);

@@ -7,6 +7,7 @@
 #include "job/tiling_job.h"
 #include "sources/inputs/list/source_service.h"
 #include "support/reports/report_fixture.h"
+#include "testkit/gui/scripted_http_server.h"
 
 namespace guitest {
 namespace {
@@ -251,6 +252,32 @@ TEST_F(ReportTest, RefusedFeedbackAsksToTryAgainAndKeepsTheForm)
     EXPECT_EQ(shownAfter(1), QStringList{QStringLiteral("Your feedback couldn't be sent. Please try again later.")});
     EXPECT_EQ(report->feedbackMessage(), QStringLiteral("Nice"));
     EXPECT_FALSE(report->sendingInProgress());
+}
+
+// The feedback endpoint is a scripted server of the test's own.
+struct FeedbackServer {
+    fixtures::ScriptedHttpServer server;
+};
+
+class FeedbackAnswerTest : public FeedbackServer, public ReportTest {
+protected:
+    FeedbackAnswerTest() : ReportTest(server.origin()) {}
+};
+
+// An answer that never ends is refused past the cloud's bound, and the
+// message says so beside the request to try again; the form is kept.
+TEST_F(FeedbackAnswerTest, AnAnswerThatNeverEndsIsRefusedSayingItWasTooLarge)
+{
+    server.route(QStringLiteral("/support/feedback"), fixtures::ScriptedReply::endless("{\"ok\": \""));
+    cloud->signIn(QString());
+    report->setFeedbackMessage(QStringLiteral("Nice"));
+    report->submitFeedback();
+    EXPECT_EQ(shownAfter(1),
+              QStringList{QStringLiteral("Your feedback couldn't be sent. Please try again later.\nThe answer of "
+                                         "%1 was too large (more than 1 MB) and was refused")
+                              .arg(server.origin(QStringLiteral("/support/feedback")))});
+    EXPECT_LT(server.streamedBytesSent(), 16 * 1024 * 1024);
+    EXPECT_EQ(report->feedbackMessage(), QStringLiteral("Nice"));
 }
 
 }  // namespace
