@@ -139,8 +139,12 @@ const std::vector<Step>& steps()
          {"add-file-drop-select", "page-input"}},
         {"ADD beside the list", [](Walk& w) { return w.click("inputAddButton"); }, {"add-file-button-list"}},
         {"Ctrl+O on the input page", [](Walk& w) {
-             w.pages.window()->requestActivate();
-             QTest::keyClick(w.pages.window(), Qt::Key_O, Qt::ControlModifier);
+             // A shortcut reaches only the active window; on a loaded
+             // machine the activation comes a while after it is asked for.
+             QWindow* window = w.pages.window();
+             window->requestActivate();
+             if (!w.pages.waitFor([window] { return window->isActive(); }, stepWaitMs)) return false;
+             QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
              return true; },
          {"add-file-shortcut-input"}},
         {"drop on the input page", [](Walk& w) { return w.dropAndLoad("inputDropArea", w.raster); }, {"add-file-drop-input"}},
