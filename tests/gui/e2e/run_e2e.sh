@@ -23,4 +23,4 @@ env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" 
   VELMORA_E2E_FRAMEBUFFER="$work/screen/Xvfb_screen0" \
   RUNNING_AUTOTEST=yes QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
   QTWEBENGINE_CHROMIUM_FLAGS=--ignore-gpu-blocklist \
-  xvfb-run -a -n $((RANDOM % 20000 + 100)) -s "-screen 0 1280x1024x24 +extension GLX -fbdir $work/screen" "$program" "$@"
+  bash "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_run_any.sh" -s "-screen 0 1280x1024x24 +extension GLX -fbdir $work/screen" "$program" "$@"

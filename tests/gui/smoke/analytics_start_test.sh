@@ -46,7 +46,7 @@ run_case() {
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
     QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
     RUN_PROGRAM="$program" RUN_OUT="$home" QUIET="$quiet" LOG="$work/collector.log" BEFORE="$before" \
-    xvfb-run -a -n $((RANDOM % 20000 + 100)) -s "-screen 0 1280x1024x24 +extension GLX" bash -c '
+    bash "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_run_any.sh" -s "-screen 0 1280x1024x24 +extension GLX" bash -c '
       "$RUN_PROGRAM" in.tif > "$RUN_OUT/run.log" 2>&1 &
       pid=$!
       listening=

@@ -24,7 +24,7 @@ run_case() {
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" RUNNING_AUTOTEST=yes \
     QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 SMOKE_PROGRAM="$program" \
     SMOKE_OUT="$home" \
-    xvfb-run -a -n $((RANDOM % 20000 + 100)) -s "-screen 0 1280x1024x24 +extension GLX" bash -c '
+    bash "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_run_any.sh" -s "-screen 0 1280x1024x24 +extension GLX" bash -c '
       "$SMOKE_PROGRAM" "$@" > "$SMOKE_OUT/run.log" 2>&1 &
       pid=$!
       drawn=no

@@ -21,6 +21,6 @@ mkdir -m 0700 "$work/runtime" "$work/tmp"
 output=$(cd "$work" && HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
   XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
   RUNNING_AUTOTEST=yes QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
-  xvfb-run -a -n $((RANDOM % 20000 + 100)) "$walkthrough" "$command" t.vlp 2>/dev/null)
+  bash "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_run_any.sh" "$walkthrough" "$command" t.vlp 2>/dev/null)
 echo "$output"
 grep -Eq -- "$pattern" <<<"$output"

@@ -21,7 +21,7 @@ cd "$work"
 env HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
   RUNNING_AUTOTEST=yes QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 CHECK_PROGRAM="$program" \
   CHECK_OUT="$work" \
-  xvfb-run -a -n $((RANDOM % 20000 + 100)) -s "-screen 0 1280x1024x24 +extension GLX" bash -c '
+  bash "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb_run_any.sh" -s "-screen 0 1280x1024x24 +extension GLX" bash -c '
     "$CHECK_PROGRAM" "$CHECK_OUT/w.mbtiles" > "$CHECK_OUT/run.log" 2>&1 &
     pid=$!
     # The tile server: the loopback port the program listens on, and the

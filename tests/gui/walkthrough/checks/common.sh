@@ -19,7 +19,7 @@ walk() {
   env HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" RUNNING_AUTOTEST="${WALK_AUTOTEST-yes}" \
     QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
-    xvfb-run -a -n $((RANDOM % 20000 + 100)) -s "-screen 0 1280x1024x24 +extension GLX" "$WALKTHROUGH" "$@" \
+    bash "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb_run_any.sh" -s "-screen 0 1280x1024x24 +extension GLX" "$WALKTHROUGH" "$@" \
     > "$work/out.txt" 2> "$work/err.txt"
 }
 
