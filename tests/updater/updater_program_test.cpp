@@ -173,11 +173,11 @@ TEST_F(UpdaterProgramTest, NoLineShowsTheUserOrQueryOfAnAddress)
     server.route(QStringLiteral("/silent.tar.gz"), fixtures::ScriptedReply::silence());
     server.route(QStringLiteral("/moved.tar.gz"),
                  fixtures::ScriptedReply::redirect("http://user:SECRET@dl.example/a.tar.gz?token=SECRET"));
-    updatertest::setStallTime(500);
+    updatertest::setStallTime(1000);
     const QString secrets = QStringLiteral("http://user:SECRET@127.0.0.1:%1%2?token=SECRET#SECRET");
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("/missing.tar.gz"), QStringLiteral("failed: the server answered with the HTTP error status 404")},
-        {QStringLiteral("/silent.tar.gz"), QStringLiteral("Nothing moved for 0.5 s: the connection to ")},
+        {QStringLiteral("/silent.tar.gz"), QStringLiteral("Nothing moved for 1 s: the connection to ")},
         {QStringLiteral("/moved.tar.gz"), QStringLiteral(" was redirected to http://dl.example/a.tar.gz, which was refused")},
         {QString(), QStringLiteral("The update address http://dl.example/a.tar.gz is not a secure (https) address.")},
     };

@@ -222,23 +222,23 @@ INSTANTIATE_TEST_SUITE_P(
                     uploadtest::unknownErrorText(200) + "\n"},
         FailureCase{"accountStopsAnswering",
                     [](UploadSetup& s) {
-                        s.environment.setSetting("upload/transferTimeout", 300);
+                        s.environment.setSetting("upload/transferTimeout", 1000);
                         s.cloud.cloud.route("/api/account", fixtures::ScriptedReply::silence());
                     },
-                    "Nothing moved for 0.3 s: the connection to {cloud}/api/account was given up\n"},
+                    "Nothing moved for 1 s: the connection to {cloud}/api/account was given up\n"},
         FailureCase{"processStopsAnswering",
                     [](UploadSetup& s) {
-                        s.environment.setSetting("upload/transferTimeout", 300);
+                        s.environment.setSetting("upload/transferTimeout", 1000);
                         s.cloud.cloud.route(uploadtest::statusPath() + "/process", fixtures::ScriptedReply::silence());
                     },
-                    "Nothing moved for 0.3 s: the connection to {cloud}" + uploadtest::statusPath()
+                    "Nothing moved for 1 s: the connection to {cloud}" + uploadtest::statusPath()
                         + "/process was given up\n"},
         FailureCase{"statusPollStopsAnswering",
                     [](UploadSetup& s) {
-                        s.environment.setSetting("upload/transferTimeout", 300);
+                        s.environment.setSetting("upload/transferTimeout", 1000);
                         s.cloud.cloud.route(uploadtest::statusPath(), fixtures::ScriptedReply::silence());
                     },
-                    "Nothing moved for 0.3 s: the connection to {cloud}" + uploadtest::statusPath()
+                    "Nothing moved for 1 s: the connection to {cloud}" + uploadtest::statusPath()
                         + " was given up\n"},
         FailureCase{"accountNeverEnds",
                     [](UploadSetup& s) {
@@ -361,7 +361,7 @@ TEST(UploadProgram, LyingByteEndpointsNeverEndInSuccessWithBytesMissing)
                1, "File upload failed:\nBYTES closed the connection without an answer\n", 12},
           Case{"silent chunk",
                [](UploadSetup& s) {
-                   s.environment.setSetting("upload/transferTimeout", 300);
+                   s.environment.setSetting("upload/transferTimeout", 1000);
                    s.cloud.bytes.holdNextChunk();
                },
                0, {}}}) {
@@ -382,13 +382,15 @@ TEST(UploadProgram, LyingByteEndpointsNeverEndInSuccessWithBytesMissing)
 
 TEST(UploadProgram, HeaderLinesThatKeepComingAreNotSilence)
 {
+    // A head three times as long as the silence time, its lines a tenth of
+    // it apart: a loaded machine may delay a line, not by the whole time.
     UploadSetup setup;
-    setup.environment.setSetting("upload/transferTimeout", 300);
+    setup.environment.setSetting("upload/transferTimeout", 1000);
     const QByteArray account = R"({"tiles_count": 0, "tiles_count_limit": 10, "storage_used": 0,
                                    "storage_limit": 1000000000})";
     fixtures::ScriptedReply slowHead = fixtures::ScriptedReply::json(account);
     slowHead.headers += {{"Cache-Control", "no-cache"}, {"X-Mirror", "one"}};
-    setup.cloud.cloud.route("/api/account", fixtures::ScriptedReply::trickled(slowHead, 150));
+    setup.cloud.cloud.route("/api/account", fixtures::ScriptedReply::trickled(slowHead, 100, 3000));
     const uploadtest::ProgramRun run = setup.run();
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 }

@@ -133,9 +133,12 @@ ScriptedReply ScriptedReply::large(const QByteArray& start, qint64 bytes)
     return reply;
 }
 
-ScriptedReply ScriptedReply::trickled(ScriptedReply reply, int milliseconds)
+ScriptedReply ScriptedReply::trickled(ScriptedReply reply, int milliseconds, int lastingMilliseconds)
 {
     reply.headerIntervalMilliseconds = milliseconds;
+    // The status line, the headers and the empty line each wait a tick.
+    for (qsizetype lines = reply.headers.size() + 2; lines * milliseconds < lastingMilliseconds; ++lines)
+        reply.headers.append({"X-Padding-" + QByteArray::number(lines), "line"});
     return reply;
 }
 

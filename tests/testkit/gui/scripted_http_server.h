@@ -48,8 +48,9 @@ struct ScriptedReply {
     static ScriptedReply endless(const QByteArray& start);
     // `start`, then 'x' up to `bytes` in all, with Content-Length.
     static ScriptedReply large(const QByteArray& start, qint64 bytes);
-    // `reply` with its head sent one line every `milliseconds`.
-    static ScriptedReply trickled(ScriptedReply reply, int milliseconds);
+    // `reply` with its head sent one line every `milliseconds`, padded with
+    // lines of its own until the head lasts at least `lastingMilliseconds`.
+    static ScriptedReply trickled(ScriptedReply reply, int milliseconds, int lastingMilliseconds = 0);
 };
 
 struct ReceivedRequest {

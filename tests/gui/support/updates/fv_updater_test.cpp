@@ -373,11 +373,13 @@ TEST_F(FvUpdaterTest, ASilentFeedFailsTheCheckNamingItsAddressAsShown)
 
 TEST_F(FvUpdaterTest, HeaderLinesThatKeepComingAreNotSilence)
 {
-    updater.setStallTime(300);
+    // A head three times as long as the silence time, its lines a tenth of
+    // it apart: a loaded machine may delay a line, not by the whole time.
+    updater.setStallTime(1000);
     fixtures::ScriptedReply slowHead;
     slowHead.body = fixtures::appcast({offer("15.0")});
     slowHead.headers = {{"Content-Type", "application/xml"}, {"Cache-Control", "no-cache"}, {"X-Mirror", "one"}};
-    server.route(FeedServer::feedPath(), fixtures::ScriptedReply::trickled(slowHead, 150));
+    server.route(FeedServer::feedPath(), fixtures::ScriptedReply::trickled(slowHead, 100, 3000));
     EXPECT_EQ(check(true).count("available"), 1);
 }
 
