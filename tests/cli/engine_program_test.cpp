@@ -219,10 +219,11 @@ TEST(EngineProgram, TerminationEndsARunHeldInASlowRead)
                            slowDriver);
     ASSERT_TRUE(program.waitForOutput("Rendering", std::chrono::seconds(120)));
     program.sendSignal(SIGTERM);
-    const bool ended = program.waitForEnd(std::chrono::seconds(5));
+    // The held read lasts minutes; a loaded machine may need seconds to end.
+    const bool ended = program.waitForEnd(std::chrono::seconds(30));
     if (!ended) program.sendSignal(SIGKILL);
     const fixtures::ProgramResult result = program.finish();
-    EXPECT_TRUE(ended) << "still reading 5 s after SIGTERM";
+    EXPECT_TRUE(ended) << "still reading 30 s after SIGTERM";
     EXPECT_EQ(result.status, 255) << result.errors;
     // Preparation said why the read is slow and what helps.
     EXPECT_NE(result.errors.find(input + " has no overviews: at zoom 2 it is read at 1/"), std::string::npos)

@@ -315,6 +315,8 @@ TEST_F(CleanUpTest, ThePreviousVersionsUninstallerRunsThenTheProgramStartsAndThe
     EXPECT_GE(clock.elapsed(), 1900) << "the updater stays 2 s after starting the program";
     EXPECT_EQ(uninstallersRun(), (QStringList{old, QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                                               QStringLiteral("/NORESTART"), QStringLiteral("/Autoupdate=true")}));
+    // The program is started on its own: on a loaded machine its record may come after the updater's end.
+    ASSERT_TRUE(waitUntil([&] { return guiStarted(); }));
     EXPECT_EQ(readLines(record(QStringLiteral("gui"))), QStringList{running + QStringLiteral("/velmora-engine-gui")});
 }
 
@@ -328,7 +330,7 @@ TEST_F(CleanUpTest, AnOlderInstallationsUninstallerRunsInsteadOfThePreviousVersi
     EXPECT_TRUE(failures.isEmpty());
     EXPECT_EQ(uninstallersRun(), (QStringList{older, QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                                               QStringLiteral("/NORESTART")}));
-    EXPECT_TRUE(guiStarted());
+    EXPECT_TRUE(waitUntil([&] { return guiStarted(); }));
 }
 
 TEST_F(CleanUpTest, AFailedUninstallerIsReportedAndTheProgramNotStarted)
@@ -368,7 +370,7 @@ TEST_F(CleanUpTest, NothingToRemoveOrOnlyTheRunningInstallationStartsTheProgramA
         QSignalSpy done(&cleaner, &UpdateInstaller::updateCompleted);
         cleaner.cleanUp();
         ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }));
-        EXPECT_TRUE(guiStarted());
+        EXPECT_TRUE(waitUntil([&] { return guiStarted(); }));
         EXPECT_TRUE(uninstallersRun().isEmpty());
     }
 }

@@ -51,6 +51,14 @@ protected:
     }
 
     QString record(const QString& name) const { return root.filePath(name + QStringLiteral(".record")); }
+    // The started program's record: the program runs on its own, so on a
+    // loaded machine its record may come after the updater's end.
+    QStringList programStarts() const
+    {
+        const QString file = record(QStringLiteral("gui"));
+        waitUntil([&] { return QFileInfo::exists(file); });
+        return readLines(file);
+    }
     QString temporary() const { return root.filePath(QStringLiteral("tmp")); }
     QStringList downloadFolders() const
     {
@@ -87,7 +95,7 @@ TEST_F(UpdaterProgramTest, AnyOtherArgumentCountEndsAtOnceWithoutAWindow)
                                  {QStringLiteral("14.2.0"), QStringLiteral("-cleanup"), QStringLiteral("a"), QStringLiteral("b")}};
     for (const QStringList& arguments : cases) {
         start(arguments);
-        ASSERT_TRUE(waitForEnd(5000)) << arguments.join(' ').toStdString();
+        ASSERT_TRUE(waitForEnd()) << arguments.join(' ').toStdString();
         EXPECT_EQ(process.exitCode(), 255) << arguments.join(' ').toStdString();
         EXPECT_TRUE(log.isEmpty()) << log.toStdString();
         log.clear();
@@ -101,7 +109,7 @@ TEST_F(UpdaterProgramTest, CleanUpWithTwoArgumentsHasAnEmptyUninstallerAndStarts
     EXPECT_EQ(process.exitCode(), 0) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Cleaning up after the update to 14.2.0 (old uninstaller: \"\")")))
         << log.toStdString();
-    EXPECT_EQ(readLines(record(QStringLiteral("gui"))), QStringList{running + QStringLiteral("/velmora-engine-gui")});
+    EXPECT_EQ(programStarts(), QStringList{running + QStringLiteral("/velmora-engine-gui")});
 }
 
 TEST_F(UpdaterProgramTest, InstallModeIgnoresAThirdArgumentAndShowsDownloadErrors)
@@ -244,7 +252,7 @@ TEST_F(UpdaterProgramTest, TheCleanUpTakesOverTheLockFromTheUpdaterThatStartedIt
     installing.reset();
     ASSERT_TRUE(waitForEnd()) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Error!"))) << log.toStdString();
-    EXPECT_EQ(readLines(record(QStringLiteral("gui"))), QStringList{running + QStringLiteral("/velmora-engine-gui")});
+    EXPECT_EQ(programStarts(), QStringList{running + QStringLiteral("/velmora-engine-gui")});
 }
 
 TEST_F(UpdaterProgramTest, StagingFoldersOfKilledUpdatersGoAtTheNextStartThoseOfRunningOnesStay)
@@ -305,7 +313,7 @@ TEST_F(UpdaterProgramTest, InstallsASignedArchiveRemovesTheOldVersionAndStartsTh
     const QString fresh = root.filePath(QStringLiteral("apps/Velmora Engine 14.2.0"));
     ASSERT_TRUE(waitUntil([&] { return !readLines(record(QStringLiteral("gui"))).isEmpty(); }))
         << log.toStdString() << readLines(record(QStringLiteral("uninstall"))).join(' ').toStdString();
-    EXPECT_EQ(readLines(record(QStringLiteral("gui"))), QStringList{fresh + QStringLiteral("/velmora-engine-gui")});
+    EXPECT_EQ(programStarts(), QStringList{fresh + QStringLiteral("/velmora-engine-gui")});
     EXPECT_EQ(readLines(record(QStringLiteral("uninstall"))),
               (QStringList{oldUninstaller, QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                            QStringLiteral("/NORESTART"), QStringLiteral("/Autoupdate=true")}));

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QQuickWindow>
 
@@ -69,13 +70,21 @@ bool drawnOnScreen(PageDriver& pages, QQuickWindow* window, const QString& name)
 {
     if (!window || !pages.waitFor([window] { return window->isExposed(); }, shownTimeoutMs))
         return pictureFailed(name + QStringLiteral(" is not shown"));
-    pages.settle(pictureDrawMs);
-    const QImage drawn = window->grabWindow().convertToFormat(QImage::Format_RGB32);
-    const QImage screen = screenPicture(window->geometry());
-    if (screen.isNull()) return false;
+    // A loaded machine puts the window's frame on the screen late: the
+    // pictures are compared again until they agree or the time is up.
+    QElapsedTimer clock;
+    clock.start();
+    QImage screen;
+    double share = 0.0;
+    do {
+        pages.settle(pictureDrawMs);
+        const QImage drawn = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        screen = screenPicture(window->geometry());
+        if (screen.isNull()) return false;
+        share = agreement(drawn, screen);
+    } while ((share < matchingShare || !notBlank(screen)) && clock.elapsed() < shownTimeoutMs);
     const QString file = QDir(artifactsFolder()).filePath(name + QStringLiteral("-screen.png"));
     screen.save(file);
-    const double share = agreement(drawn, screen);
     std::cout << "screen picture: " << file.toStdString() << ", " << int(share * 100) << "% as drawn" << std::endl;
     if (!notBlank(screen)) return pictureFailed(name + QStringLiteral(": the screen shows one plain colour where it stands"));
     return share >= matchingShare || pictureFailed(name + QStringLiteral(": the screen does not show what the window drew"));

@@ -113,7 +113,9 @@ TEST_F(CloudAccountTest, SignInOutcomes)
         auto* account = scope.add(new CloudService);
         QSignalSpy errors(account, &CloudService::cloudError);
         ASSERT_TRUE(site.server().waitForRequests(1));
-        QTest::qWait(300);
+        // Settled once no request of the account is on its way: each answer
+        // sends the next request before its own reply is released.
+        ASSERT_TRUE(QTest::qWaitFor([account] { return account->findChildren<QNetworkReply*>().isEmpty(); }, 10000));
         EXPECT_EQ(account->anonymous(), c.anonymous);
         if (!c.anonymous) {
             EXPECT_EQ(account->requestLocked(), c.locked);

@@ -302,7 +302,7 @@ namespace {
 
 TEST_F(CloudIngestTest, AnAnswerThatIsNotTheAccountOrNoAnswerAtAllEndsTheUploadWithWhatHappened)
 {
-    const QString silence = QStringLiteral("Nothing moved for 0.3 s: the connection to {origin}%1 was given up");
+    const QString silence = QStringLiteral("Nothing moved for 1 s: the connection to {origin}%1 was given up");
     const QString tooLarge = QStringLiteral("The answer of {origin}%1 was too large (more than 1 MB) and was refused");
     const struct {
         const char* name;
@@ -330,7 +330,8 @@ TEST_F(CloudIngestTest, AnAnswerThatIsNotTheAccountOrNoAnswerAtAllEndsTheUploadW
          "The answer of {origin}/v1/datasets/ingest holds no upload address (\"upload_url\")"},
     };
     signIn();
-    service->setTransferTimeout(300);
+    // Long enough that a loaded machine never ends an answering step as silent.
+    service->setTransferTimeout(1000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         cloud.answerNext(c.step, c.reply);

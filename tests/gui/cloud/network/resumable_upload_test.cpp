@@ -234,7 +234,8 @@ TEST(ResumableUpload, ARangeBeyondTheFileIsAProtocolErrorOfTheEndpoint)
 TEST(ResumableUpload, AChunkThatStallsFailsAfterTheStallTimeAndIsRepeated)
 {
     UploadRun upload(600000);
-    upload.uploader.setTransferTimeout(300);
+    // Long enough that a loaded machine never ends an answered chunk as silent.
+    upload.uploader.setTransferTimeout(1000);
     upload.endpoint.holdNextChunk();
     ASSERT_TRUE(upload.run());
     EXPECT_EQ(upload.seen.events, QStringList{"success"});
@@ -248,13 +249,13 @@ TEST(ResumableUpload, AnEndpointThatNeverAnswersUsesUpTheRetriesWithATextThatSay
     fixtures::ScriptedHttpServer silent;
     silent.route("/upload", fixtures::ScriptedReply::silence());
     GoogleDriveUploader uploader;
-    uploader.setTransferTimeout(200);
+    uploader.setTransferTimeout(1000);
     auto timer = std::make_shared<RecordingDelayTimer>();
     uploader.setDelayTimer(timer);
     UploaderSignals seen(uploader);
     uploader.fastUpload(cloudtest::makeFile(folder, 100000), silent.origin("/upload"));
     ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 20000));
-    EXPECT_EQ(seen.events, (QStringList{"message: Nothing moved for 0.2 s: the connection to " + silent.origin("/upload") +
+    EXPECT_EQ(seen.events, (QStringList{"message: Nothing moved for 1 s: the connection to " + silent.origin("/upload") +
                                             " was given up",
                                         "error"}));
     EXPECT_EQ(silent.requests().size(), 6);

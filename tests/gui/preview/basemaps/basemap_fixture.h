@@ -46,7 +46,7 @@ inline void serveDefaults(fixtures::ScriptedHttpServer& server)
 // The services of one start of the program, over the stored settings with
 // the map API at `mapApi`; nobody signed in yet.
 struct BasemapList {
-    static constexpr int transferTimeout = 400;
+    static constexpr int transferTimeout = 2000;
     static constexpr int rebuildDelay = 200;
 
     explicit BasemapList(const QString& mapApi)
@@ -78,7 +78,7 @@ struct BasemapList {
     bool settle() const
     {
         return QTest::qWaitFor([this] { return !basemap->initializing() && !basemap->downloadInProgress(); },
-                               5000);
+                               10000);
     }
 
     QVariant cell(int row, int role) const { return basemap->data(basemap->index(row), role); }

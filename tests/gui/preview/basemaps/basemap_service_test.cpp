@@ -248,11 +248,13 @@ TEST_F(BasemapTest, AKeyChangeDuringARebuildRebuildsAgainAfterIt)
     start();
     list->cloud->signIn(QStringLiteral("k1"));
     list->cloud->signIn(QStringLiteral("k2"));
-    ASSERT_TRUE(list->settle());
-    EXPECT_EQ(server.requests().size(), 3);
     ASSERT_TRUE(server.waitForRequests(6));
     ASSERT_TRUE(list->settle());
     EXPECT_EQ(list->names(), (QStringList{"No Basemap", "Streets", "Hybrid", "default 4"}));
+    // The first rebuild ends with its own key, then the second asks again.
+    QStringList keys;
+    for (const auto& request : server.requests()) keys << QString::fromUtf8(request.target.mid(request.target.indexOf("key=")));
+    EXPECT_EQ(keys, (QStringList{"key=k1", "key=k1", "key=k1", "key=k2", "key=k2", "key=k2"}));
     EXPECT_EQ(server.requests().last().target, "/maps/basic-v2/tiles.json?key=k2");
     EXPECT_EQ(list->basemap->selectedUrl(), server.origin("/maps/streets-v2/tiles.json?key=k2"));
 }

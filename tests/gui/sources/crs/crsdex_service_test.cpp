@@ -204,8 +204,9 @@ TEST_F(CrsdexTest, EmptyTextSendsNothingAndClearedRowsAreFreed)
     searchFor(QStringLiteral("wgs"));
     ASSERT_TRUE(server.waitForRequests(2));
     crsdex->search(QString());
-    EXPECT_FALSE(waitForNote(QStringLiteral("Found 3 valid records"), 400));
-    EXPECT_FALSE(crsdex->loading());
+    EXPECT_TRUE(crsdex->loading());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !crsdex->loading(); }, 10000));
+    EXPECT_EQ(crsdex->note(), QString());
 }
 
 TEST_F(CrsdexTest, EpsgCodesAreAnsweredLocally)

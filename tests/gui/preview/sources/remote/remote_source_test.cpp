@@ -179,8 +179,9 @@ TEST(RemoteSource, FailedDownloadsKeepThePreviousDocument)
     for (const QString& url : cases) {
         SCOPED_TRACE(url.toStdString());
         RemoteSource source;
-        source.setDownloadTimeout(std::chrono::milliseconds(500));
         ASSERT_TRUE(downloaded(source, url.endsWith("/gone.json") ? url : server.origin("/good.json")));
+        // Short only for the download that must fail: the silent one.
+        source.setDownloadTimeout(std::chrono::milliseconds(500));
         const QString earlier = source.name();
         QSignalSpy ready(&source, &RemoteSource::tileJsonReadyChanged);
         source.downloadTileJson(url);
