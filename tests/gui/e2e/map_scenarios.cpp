@@ -43,6 +43,9 @@
 namespace {
 
 constexpr int loadTimeoutMs = 60000;
+// The picture of the window may show the map's frame well after the page
+// drew it: at a load of 70 on 8 cores the preview came at 79 s.
+constexpr int drawTimeoutMs = 180000;
 // The outline of a footprint across a good part of the map, not a speck.
 constexpr int kOutlinePixels = 300;
 
@@ -193,7 +196,7 @@ bool vectorPreview(PageDriver& pages)
     QImage picture;
     const bool drawn = pages.waitForPicture(host.window(), [&](const QImage& shown) {
         return near(shown.pixelColor(320, 240), water);
-    }, loadTimeoutMs, &picture);
+    }, drawTimeoutMs, &picture);
     picture.save(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("VectorPreview.png")));
     if (!drawn) return fail("no water colour in the preview: " + picture.pixelColor(320, 240).name().toStdString());
     std::cout << "vector preview drawn" << std::endl;
@@ -340,7 +343,7 @@ bool shapefileFootprint(PageDriver& pages)
     const QColor selected(0xe6, 0x39, 0x46);
     pages.waitForPicture(pages.window(),
                          [&](const QImage& shown) { return e2e::pixelsOfColour(shown, selected) >= kOutlinePixels; },
-                         loadTimeoutMs);
+                         drawTimeoutMs);
     if (!e2e::screenshotPage(pages, QStringLiteral("InputPage"))) return false;
     const QImage saved(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("InputPage.png")));
     const int outline = e2e::pixelsOfColour(saved, selected);
