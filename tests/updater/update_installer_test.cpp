@@ -315,9 +315,8 @@ TEST_F(CleanUpTest, ThePreviousVersionsUninstallerRunsThenTheProgramStartsAndThe
     EXPECT_GE(clock.elapsed(), 1900) << "the updater stays 2 s after starting the program";
     EXPECT_EQ(uninstallersRun(), (QStringList{old, QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                                               QStringLiteral("/NORESTART"), QStringLiteral("/Autoupdate=true")}));
-    // The program is started on its own: on a loaded machine its record may come after the updater's end.
-    ASSERT_TRUE(waitUntil([&] { return guiStarted(); }));
-    EXPECT_EQ(readLines(record(QStringLiteral("gui"))), QStringList{running + QStringLiteral("/velmora-engine-gui")});
+    EXPECT_EQ(updatertest::recordedLines(record(QStringLiteral("gui"))),
+              QStringList{running + QStringLiteral("/velmora-engine-gui")});
 }
 
 TEST_F(CleanUpTest, AnOlderInstallationsUninstallerRunsInsteadOfThePreviousVersions)

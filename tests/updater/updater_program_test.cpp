@@ -51,14 +51,7 @@ protected:
     }
 
     QString record(const QString& name) const { return root.filePath(name + QStringLiteral(".record")); }
-    // The started program's record: the program runs on its own, so on a
-    // loaded machine its record may come after the updater's end.
-    QStringList programStarts() const
-    {
-        const QString file = record(QStringLiteral("gui"));
-        waitUntil([&] { return QFileInfo::exists(file); });
-        return readLines(file);
-    }
+    QStringList programStarts() const { return updatertest::recordedLines(record(QStringLiteral("gui"))); }
     QString temporary() const { return root.filePath(QStringLiteral("tmp")); }
     QStringList downloadFolders() const
     {

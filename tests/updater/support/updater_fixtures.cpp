@@ -127,6 +127,13 @@ QStringList readLines(const QString& path)
     return QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList recordedLines(const QString& recordFile)
+{
+    QStringList lines;
+    waitUntil([&] { return !(lines = readLines(recordFile)).isEmpty(); });
+    return lines;
+}
+
 void writeLockOfEndedProcess(const QString& lockFile)
 {
     QProcess ended;

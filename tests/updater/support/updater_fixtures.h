@@ -47,6 +47,9 @@ bool makeArchiveOf(const QString& archive, const QList<ArchiveEntry>& entries);
 // An executable shell script that writes its own path and then its
 // arguments, one a line, to `recordFile` and exits with `exitCode`.
 void writeRecordingProgram(const QString& path, const QString& recordFile, int exitCode = 0);
+// The lines such a program recorded, once it has recorded any (none after
+// the wait): a program started on its own may record after its starter ended.
+QStringList recordedLines(const QString& recordFile);
 void writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 QStringList readLines(const QString& path);
