@@ -14,6 +14,7 @@
 #include "app/registry/service_manager.h"
 #include "cloud/cloud_push_service.h"
 #include "job/tiling_job.h"
+#include "preview/sources/packages/tile_set_check.h"
 #include "sources/georef/georeferencer_service.h"
 #include "tasks/render_service.h"
 #include "tasks/task_report.h"
@@ -372,6 +373,8 @@ bool TasksService::outputExists(const QString& path) const
 {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
+
+bool TasksService::outputHoldsTiles(const QString& path) const { return holdsPreviewTiles(path); }
 
 bool TasksService::hasUploadToCloud(int cloud) const
 {

@@ -120,6 +120,9 @@ public slots:
     void openOutputFolder();
     // Whether a finished task's output (a file or a folder) is still on disk.
     bool outputExists(const QString& path) const;
+    // Whether that output is still a tile set with tiles the preview can
+    // show (not a file put in its place, nor a tile set emptied of tiles).
+    bool outputHoldsTiles(const QString& path) const;
     bool hasUploadToCloud(int cloud) const;
     // At least one queued task has not started.
     virtual bool hasPendingTasks() const;

@@ -4,7 +4,9 @@
 // task's output file, a merge's result by the merge's own preview; a
 // folder's preview is made by the tile server for the page. The preview is loaded again when
 // a render finishes, so a page shown during the render follows its end. An
-// output moved or deleted since is said to be gone, with no map.
+// output moved or deleted since is said to be gone, and one that holds no
+// tiles the preview can read (a file put in its place, a tile set whose
+// tiles were deleted) is said to be unreadable; neither gets a map.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -30,6 +32,8 @@ Item {
     property QtObject folderPreview: null
     // The output is no longer where the task wrote it.
     property bool outputMissing: false
+    // The output is there but holds no tiles the preview can read.
+    property bool outputUnreadable: false
 
     function dropFolderPreview() {
         if (folderPreview)
@@ -42,10 +46,12 @@ Item {
         preview.source = ""
         dropFolderPreview()
         outputMissing = false
+        outputUnreadable = false
         if (!visible || !task)
             return
         outputMissing = output.length > 0 && !tasks.outputExists(output)
-        if (outputMissing)
+        outputUnreadable = !outputMissing && output.length > 0 && !tasks.outputHoldsTiles(output)
+        if (outputMissing || outputUnreadable)
             return
         if (folder) {
             folderPreview = output.length > 0 ? tileServer.addSource(null, output) : null
@@ -92,6 +98,15 @@ Item {
             Layout.fillWidth: true
             visible: page.outputMissing
             text: qsTr("%1 is no longer there: it was moved or deleted.").arg(page.output)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Style.error
+        }
+        Label {
+            objectName: page.objectName + "Unreadable"
+            Layout.fillWidth: true
+            visible: page.outputUnreadable
+            text: qsTr("%1 can't be shown: it holds no tiles that can be read. It was replaced, or its tiles were deleted.").arg(page.output)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Style.error

@@ -26,14 +26,26 @@ Item {
         zoomLevelsPage.back()
     }
 
-    onVisibleChanged: {
-        if (!window.hasSelectedTask)
+    // The model the list shows: the task's, once the page has laid out the
+    // drawing order of the task's inputs as it shows. Until then the model
+    // of a task with inputs (one taken back with Edit task) counts rows that
+    // hold no input yet, so the list reads nothing while the page is hidden.
+    property QtObject listedZoom: null
+
+    function prepare() {
+        listedZoom = null
+        if (!visible || !window.hasSelectedTask)
             return
-        if (visible) {
-            sources.prepareVisibilityTable()
-            zoom.regenerateTable()
-            zoom.createZoomGroups()
-        } else {
+        sources.prepareVisibilityTable()
+        zoom.regenerateTable()
+        zoom.createZoomGroups()
+        listedZoom = zoom
+    }
+
+    onZoomChanged: prepare()
+    onVisibleChanged: {
+        prepare()
+        if (!visible && window.hasSelectedTask) {
             zoom.unselectAll()
             zoom.currentTab = 0
         }
@@ -101,7 +113,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: zoom
+            model: zoomLevelsPage.listedZoom
             ScrollBar.vertical: ScrollBar {}
 
             delegate: Rectangle {
@@ -115,15 +127,16 @@ Item {
                     anchors.fill: parent
                     anchors.leftMargin: zoomLevelsPage.rowMargin
                     spacing: zoomLevelsPage.columnSpacing
-                    Label { Layout.preferredWidth: 90; text: model.order }
+                    Label { objectName: "zoomRowOrder" + index; Layout.preferredWidth: 90; text: model.order }
                     Label {
+                        objectName: "zoomRowFilename" + index
                         Layout.preferredWidth: 300
                         elide: Text.ElideMiddle
                         textFormat: Text.PlainText
                         text: model.filename
                     }
-                    Label { Layout.preferredWidth: 90; text: model.minzoom }
-                    Label { Layout.preferredWidth: 90; text: model.maxzoom }
+                    Label { objectName: "zoomRowMinZoom" + index; Layout.preferredWidth: 90; text: model.minzoom }
+                    Label { objectName: "zoomRowMaxZoom" + index; Layout.preferredWidth: 90; text: model.maxzoom }
                     Item { Layout.fillWidth: true }
                 }
 

@@ -7,7 +7,9 @@
 // Description box, lines its zoom levels' headers up with their columns and
 // takes the output folder from the file chooser, the task list shows the render
 // finished with its report, GDAL reads the tiles, and its "View result"
-// opens the completion page, which shows the tile set. Every page visited leaves its screenshot; the Input
+// opens the completion page, which shows the tile set; moved away, or with
+// its tiles deleted, the folder is said to be gone or to hold no tiles, with
+// no map. Every page visited leaves its screenshot; the Input
 // and completion pages must show the raster's colour. The tiles go into the
 // artifacts folder's "create/".
 
@@ -16,6 +18,7 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QQuickItem>
@@ -245,6 +248,27 @@ bool checkTiles(const QString& output, const QColor& colour)
     return (tiles > 0 && coloured > 0) || createTilesFailed("the output holds no tile of the raster's colour");
 }
 
+// The folder moved away, then a folder with its metadata but none of its
+// tiles in its place: the completion page says so each time, with no map.
+// The folder is put back.
+bool folderResultRefused(PageDriver& pages, const QString& output)
+{
+    const QString page = QStringLiteral("CompletePageFolder");
+    const QString moved = output + QStringLiteral("-moved");
+    QDir(moved).removeRecursively();
+    if (!clickTo(pages, page + QStringLiteral("BackButton"), QStringLiteral("TasksPage"))) return false;
+    if (!QDir().rename(output, moved)) return createTilesFailed("the output folder could not be moved");
+    bool said = e2e::resultRefused(pages, 0, page, QStringLiteral("Missing"), output);
+    const QString metadata = QStringLiteral("/metadata.json");
+    if (said) {
+        said = QDir().mkpath(output) && QFile::copy(moved + metadata, output + metadata) &&
+               e2e::resultRefused(pages, 0, page, QStringLiteral("Unreadable"), output);
+    }
+    QDir(output).removeRecursively();
+    QDir().rename(moved, output);
+    return said || createTilesFailed("the completion page does not say what became of the output folder");
+}
+
 int runCreateTiles(PageDriver& pages, const QStringList&)
 {
     ListedChooser chooser;
@@ -267,7 +291,10 @@ int runCreateTiles(PageDriver& pages, const QStringList&)
 
     // The task list's own action opens the result.
     const QString page = QStringLiteral("CompletePageFolder");
-    return e2e::viewResult(pages, 0, page) && e2e::screenshotWithColour(pages, page, colour) ? 0 : 1;
+    return e2e::viewResult(pages, 0, page) && e2e::screenshotWithColour(pages, page, colour) &&
+                   folderResultRefused(pages, output)
+               ? 0
+               : 1;
 }
 
 const CommandRegistration createTiles({QStringLiteral("create_tiles"), QString(), runCreateTiles});

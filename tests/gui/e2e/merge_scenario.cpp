@@ -2,9 +2,10 @@
 // the start page and the merge pages; the task list reaches "Finished" with
 // a report, the merged file holds the union of their tiles, and the task's
 // "View result" opens the completion page that names it; once the file is
-// moved away, the page says it is no longer there. Every page visited leaves
-// its picture; the files stay in the "merge" folder of the
-// artifacts.
+// moved away, the page says it is no longer there, and once a text file
+// stands in its place, that it holds no tiles, each time with no map. Every
+// page visited leaves its picture; the files stay in the "merge" folder of
+// the artifacts.
 
 #include <iostream>
 
@@ -64,16 +65,22 @@ bool mergeTwo(PageDriver& pages, const QString& engine)
     if (!name || name->property("text").toString() != QStringLiteral("merged.mbtiles"))
         return mergeFailed("the completion page does not name the merged file");
 
+    // Moved away, then replaced by a text file: the page says so, with no map.
     const QString moved = QDir(folder).filePath(QStringLiteral("moved.mbtiles"));
     QFile::remove(moved);
+    if (!pages.click(page + QStringLiteral("BackButton")) || !e2e::shown(pages, QStringLiteral("TasksPage")))
+        return false;
     if (!QFile::rename(merged, moved)) return mergeFailed("the merged file could not be moved");
-    const QString missing = page + QStringLiteral("Missing");
-    const bool said = pages.click(page + QStringLiteral("BackButton")) && e2e::viewResult(pages, 0, page) &&
-                      e2e::shown(pages, missing) && pages.find(missing)->property("text").toString().contains(merged);
+    bool said = e2e::resultRefused(pages, 0, page, QStringLiteral("Missing"), merged);
+    QFile text(merged);
+    if (said && text.open(QIODevice::WriteOnly)) {
+        text.write("not a tile set\n");
+        text.close();
+        said = e2e::resultRefused(pages, 0, page, QStringLiteral("Unreadable"), merged);
+    }
+    QFile::remove(merged);
     QFile::rename(moved, merged);
-    if (!said) return mergeFailed("the completion page does not say that the merged file is gone");
-    std::cout << "gone: " << pages.find(missing)->property("text").toString().toStdString() << std::endl;
-    return true;
+    return said || mergeFailed("the completion page does not say what became of the merged file");
 }
 
 const CommandRegistration mergeScenario({QStringLiteral("merge"), QStringLiteral("ENGINE"),

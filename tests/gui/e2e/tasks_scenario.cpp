@@ -4,7 +4,10 @@
 // TASK" and the merge pages, its map fitted to its tile set. The running render offers its cancel and
 // neither edit nor removal, and chosen, its row's text stands out from the
 // selection and its progress bar shows; once cancelled its report says so, the merge
-// runs next to "Finished" and its report shows.
+// runs next to "Finished" and its report shows. The saved task queued once
+// more fails at its start (its output is the cancelled render's). "View
+// result" is offered for the finished task only, not for the queued,
+// running, cancelled or failed one.
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,6 +66,20 @@ bool visible(PageDriver& pages, const char* objectName)
 {
     auto* item = qobject_cast<QQuickItem*>(pages.find(QLatin1String(objectName)));
     return item && item->isVisible();
+}
+
+// "View result" is offered for the task in that row, once chosen, exactly
+// when it has finished; its Report button shows that its actions are laid
+// out.
+bool resultOfferedRight(PageDriver& pages, int row, const QString& status)
+{
+    if (!e2e::chooseTask(pages, row) || !e2e::shown(pages, QStringLiteral("taskReportButton"))) return false;
+    const bool offered = visible(pages, "viewResultButton");
+    std::cout << "view result: " << status.toStdString() << ": " << (offered ? "offered" : "hidden") << std::endl;
+    if (offered == (status == QLatin1String("Finished"))) return true;
+    std::cerr << "e2e: View result is " << (offered ? "offered" : "hidden") << " for a task that is "
+              << status.toStdString() << '\n';
+    return false;
 }
 
 // The saved task opened on the start page and sent to the queue as the last
@@ -140,6 +157,8 @@ bool runTasks(PageDriver& pages, const QString& engine)
         return false;
     if (visible(pages, "removeTaskButton") || visible(pages, "editTaskButton"))
         return tasksFailed("the running task is offered for removal or editing");
+    if (!resultOfferedRight(pages, 0, QStringLiteral("Queued")) || !resultOfferedRight(pages, 1, QStringLiteral("Processing")))
+        return false;
     if (!chosenRowReadable(pages, 1)) return false;
     if (!e2e::screenshotPage(pages, QStringLiteral("TasksPage")) || !pages.click(QStringLiteral("cancelTaskButton")))
         return false;
@@ -152,7 +171,16 @@ bool runTasks(PageDriver& pages, const QString& engine)
     if (!e2e::reportOf(pages, 0).contains(QStringLiteral("- merging")))
         return tasksFailed("the merge's report is not shown");
     if (!visible(pages, "removeTaskButton")) return tasksFailed("the finished task is not offered for removal");
-    std::cout << "tasks: cancelled and finished" << std::endl;
+    if (!resultOfferedRight(pages, 0, QStringLiteral("Finished")) || !resultOfferedRight(pages, 1, QStringLiteral("Cancelled")))
+        return false;
+
+    // The saved task queued again fails at its start: the cancelled render
+    // in the list writes the same output.
+    if (!pages.click(QStringLiteral("addNewTaskButton")) || !e2e::shown(pages, QStringLiteral("CreateTilesPage")) ||
+        !queueLongRender(pages, chooser, taskFile) || !e2e::statusReached(pages, 0, QStringLiteral("Error"), taskTimeoutMs) ||
+        !resultOfferedRight(pages, 0, QStringLiteral("Error")))
+        return false;
+    std::cout << "tasks: cancelled, finished and failed" << std::endl;
     return true;
 }
 

@@ -8,12 +8,14 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUrl>
 #include <QVariant>
 
 #include <sqlite3.h>
 
 #include "e2e/raster_colour.h"
 #include "e2e/screenshots.h"
+#include "e2e/steps.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/page_driver.h"
 
@@ -189,6 +191,24 @@ bool viewResult(PageDriver& pages, int row, const QString& page)
 {
     const QString button = QStringLiteral("viewResultButton");
     return chooseTask(pages, row) && shown(pages, button) && pages.click(button) && shown(pages, page);
+}
+
+bool resultRefused(PageDriver& pages, int row, const QString& page, const QString& line, const QString& output)
+{
+    const QString label = page + line;
+    if (!viewResult(pages, row, page) || !shown(pages, label)) return false;
+    const QString text = textOf(pages, label);
+    std::cout << "refused: " << label.toStdString() << ": " << text.toStdString() << std::endl;
+    QObject* shownPage = pages.find(page);
+    QObject* preview = pages.find(page + QStringLiteral("Preview"));
+    bool refused = true;
+    if (!text.contains(output)) refused = check(false, label + QStringLiteral(" does not name ") + output);
+    if (!preview || preview->property("item").value<QObject*>() || !preview->property("source").toUrl().isEmpty())
+        refused = check(false, page + QStringLiteral(" builds a map for ") + output);
+    if (!shownPage || shownPage->property("folderPreview").value<QObject*>())
+        refused = check(false, page + QStringLiteral(" asks the tile server for a preview of ") + output);
+    return refused && screenshotPage(pages, label) && pages.click(page + QStringLiteral("BackButton")) &&
+           shown(pages, QStringLiteral("TasksPage"));
 }
 
 QString reportOf(PageDriver& pages, int row)

@@ -53,6 +53,13 @@ bool screenshotWithColour(PageDriver& pages, const QString& page, const QColor& 
 // result with "View result"; true once the completion page `page` shows.
 bool viewResult(PageDriver& pages, int row, const QString& page);
 
+// "View result" of the finished task in that row, whose output `output` was
+// moved away or spoilt since: the completion page `page` shows its line
+// `line` ("Missing", "Unreadable") naming the output, and builds no map (so
+// no tile is asked for) and asks for no folder preview. The picture is left
+// as "<page><line>.png"; BACK returns to the task list.
+bool resultRefused(PageDriver& pages, int row, const QString& page, const QString& line, const QString& output);
+
 // Chooses the row in the task list, opens its report and returns the text
 // the report window shows (empty when it does not open), then closes it.
 QString reportOf(PageDriver& pages, int row);
