@@ -88,19 +88,22 @@ int StoreConnection::beginTransaction(int failure, ErrorInfo* error)
     return -1;
 }
 
+int StoreConnection::reportUndone(int failure, ErrorInfo* error, bool bodyRecorded)
+{
+    const int code = database_.errorCode();
+    const bool failed = code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE;
+    if (!bodyRecorded) {
+        reportTransactionFailure(error, failed ? code : SQLITE_ABORT, failure,
+                                 failed ? database_.errorMessage()
+                                        : std::string("SQLite undid the transaction after a failure"));
+    }
+    nameFailure(error);
+    return -1;
+}
+
 int StoreConnection::commitTransaction(int failure, ErrorInfo* error, bool bodyRecorded)
 {
-    if (!database_.inTransaction()) {
-        const int code = database_.errorCode();
-        const bool failed = code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE;
-        if (!bodyRecorded) {
-            reportTransactionFailure(error, failed ? code : SQLITE_ABORT, failure,
-                                     failed ? database_.errorMessage()
-                                            : std::string("SQLite undid the transaction after a failure"));
-        }
-        nameFailure(error);
-        return -1;
-    }
+    if (!database_.inTransaction()) return reportUndone(failure, error, bodyRecorded);
     const int result = executeBounded("COMMIT");
     if (result == SQLITE_OK) return 0;
     reportTransactionFailure(error, result, failure, database_.errorMessage());

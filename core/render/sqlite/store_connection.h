@@ -132,12 +132,16 @@ private:
             reportFailure(error, result, failure, database_.errorMessage());
             return -1;
         }
+        const std::optional<std::string> before = error ? error->message : std::nullopt;
         if (body() != 0) {
             database_.execute("ROLLBACK TO store_step; RELEASE store_step;");
             return -1;
         }
-        database_.execute("RELEASE store_step;");
-        return 0;
+        if (!database_.inTransaction()) return reportUndone(failure, error, hasError(error) && error->message != before);
+        const int released = database_.execute("RELEASE store_step;");
+        if (released == SQLITE_OK) return 0;
+        reportTransactionFailure(error, released, failure, database_.errorMessage());
+        return -1;
     }
     int beginTransaction(int failure, ErrorInfo* error);
     // COMMIT of a transaction of its own. SQLite may have undone it already
@@ -145,6 +149,9 @@ private:
     // skip): then nothing of it was kept, and that failure is reported, as
     // the body recorded it (bodyRecorded) or else as SQLite last said.
     int commitTransaction(int failure, ErrorInfo* error, bool bodyRecorded);
+    // A transaction SQLite undid by itself: the failure that made it, as the
+    // body recorded it or else as SQLite last said, naming the file. -1.
+    int reportUndone(int failure, ErrorInfo* error, bool bodyRecorded);
     // (15, failure) for a transaction that could not be begun or committed,
     // with the result code where the catalogue text has a place for it.
     void reportTransactionFailure(ErrorInfo* error, int result, int failure, const std::string& reason);
