@@ -536,6 +536,9 @@ TEST_F(VectorTiling, PlainSqliteStoreGetsTilesWithoutMetadata)
     // Rows count from the top: the northern features sit in row 0 of zoom 1.
     EXPECT_THAT(queryColumn(db, "SELECT DISTINCT tile_row FROM map WHERE zoom_level = 1"), ElementsAre("0"));
     sqlite3_close(db);
+    // Without a description to compare, the plain kind resumes as it always did.
+    parse({"-resume", "-zoom", "0", "2", "-o", store, gpkg});
+    EXPECT_EQ(run(), 0) << errorMessage(&error);
 }
 
 // Every tile of a vector output by its address: the ".pbf" files of a
