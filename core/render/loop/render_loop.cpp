@@ -249,9 +249,16 @@ int RenderLoop::waitForChunk()
         // One short of the finished count until the end; never below 0.
         job_.reportProgress(kStageRendering, std::max(0.0, skippedTiles_ + doneCount() - 1), totalTiles_);
         // Rows reach the file at least once a second, also while workers
-        // spend long between tiles.
-        if (mainStore_) mainStore_->commit(nullptr);
+        // spend long between tiles. A commit that fails (a full disk) took
+        // that second's tiles with it: the run fails as if a worker had.
+        ErrorInfo commitError;
+        const bool committed = !mainStore_ || mainStore_->commit(&commitError) == 0;
         lock.lock();
+        if (!committed) {
+            commitFailureOrder_ = ++pass_.failures;
+            swapError(&commitError, &commitError_);
+            return -1;
+        }
     }
     return pass_.activeWorkers == -1 ? -1 : 0;
 }
@@ -305,14 +312,19 @@ int RenderLoop::finish(int result, ErrorInfo* error)
 // failing top-tile GeoTIFF is reported without failing the run.
 void RenderLoop::takeWorkerError(int& result, ErrorInfo* error)
 {
-    RenderWorker* first = nullptr;
+    // The loop's own failed commit counts among the workers' failures.
+    ErrorInfo* first = commitFailureOrder_ != 0 ? &commitError_ : nullptr;
+    int firstOrder = commitFailureOrder_;
     for (auto& worker : workers_) {
         if (worker->failureOrder() == 0 || !hasError(worker->error())) continue;
-        if (!first || worker->failureOrder() < first->failureOrder()) first = worker.get();
+        if (!first || worker->failureOrder() < firstOrder) {
+            first = worker->error();
+            firstOrder = worker->failureOrder();
+        }
     }
     if (first) {
         result = -1;
-        swapError(first->error(), error);
+        swapError(first, error);
         return;
     }
     for (auto& worker : workers_) {

@@ -89,4 +89,8 @@ private:
     double skippedTiles_ = 0.0;
     double totalTiles_ = 0.0;
     bool crossesAntimeridian_ = false;
+    // A failed commit of the loop's own: its place among the failures
+    // (0: none) and its error.
+    int commitFailureOrder_ = 0;
+    ErrorInfo commitError_;
 };

@@ -157,7 +157,14 @@ int checkStore(const TilingJob& job, const std::string& output, ErrorInfo* error
     }
     Description stored;
     for (const auto& [name, value] : storedMetadataRows(database)) stored[name] = value;
-    if (stored.empty()) return 0;  // stopped before its description was written: no tile yet
+    if (stored.empty()) {
+        // Runs describe a store before its first tile; the plain SQLite kind
+        // never does. Any other store with tiles and no description may
+        // hold another job's tiles (an older version's vector run stopped
+        // early, rows deleted by hand): nothing tells whose they are.
+        if (job.storeKind() == kStoreSqlite) return 0;
+        return refuse(error, output, "it holds tiles but no description of the job that made them");
+    }
     const int storeKind = job.storeKind() == kStoreGeopackage ? kStoreGeopackage : kStoreMbtiles;
     Description wanted;
     for (const auto& [name, value] : metadataRows(storeMetadataOf(job, tilesetFactsOf(job), storeKind)))

@@ -72,19 +72,41 @@ int StoreConnection::commit(ErrorInfo* error)
     return commitOpenTransaction(error);
 }
 
+void StoreConnection::reportTransactionFailure(ErrorInfo* error, int result, int failure, const std::string& reason)
+{
+    if (errorFormat(15, failure).find("%d") != std::string::npos)
+        reportFailure(error, result, failure, result, reason);
+    else
+        reportFailure(error, result, failure, reason);
+}
+
 int StoreConnection::beginTransaction(int failure, ErrorInfo* error)
 {
     const int result = executeBounded("BEGIN IMMEDIATE");
     if (result == SQLITE_OK) return 0;
-    reportFailure(error, result, failure, database_.errorMessage());
+    reportTransactionFailure(error, result, failure, database_.errorMessage());
     return -1;
 }
 
-int StoreConnection::commitTransaction(int failure, ErrorInfo* error)
+int StoreConnection::reportUndone(int failure, ErrorInfo* error, bool bodyRecorded)
 {
+    const int code = database_.errorCode();
+    const bool failed = code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE;
+    if (!bodyRecorded) {
+        reportTransactionFailure(error, failed ? code : SQLITE_ABORT, failure,
+                                 failed ? database_.errorMessage()
+                                        : std::string("SQLite undid the transaction after a failure"));
+    }
+    nameFailure(error);
+    return -1;
+}
+
+int StoreConnection::commitTransaction(int failure, ErrorInfo* error, bool bodyRecorded)
+{
+    if (!database_.inTransaction()) return reportUndone(failure, error, bodyRecorded);
     const int result = executeBounded("COMMIT");
     if (result == SQLITE_OK) return 0;
-    reportFailure(error, result, failure, database_.errorMessage());
+    reportTransactionFailure(error, result, failure, database_.errorMessage());
     database_.execute("ROLLBACK");
     return -1;
 }

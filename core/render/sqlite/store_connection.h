@@ -22,6 +22,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "job/base/error_info.h"
@@ -84,11 +85,13 @@ public:
     {
         if (held_) return inSavepoint(body, failure, error);
         if (commit(error) != 0 || beginTransaction(failure, error) != 0) return -1;
+        const std::optional<std::string> before = error ? error->message : std::nullopt;
         if (body() != 0) {
+            nameFailure(error);  // while SQLite still knows the reason
             database_.execute("ROLLBACK");
             return -1;
         }
-        return commitTransaction(failure, error);
+        return commitTransaction(failure, error, hasError(error) && error->message != before);
     }
 
     // Fills the error for a statement that failed with `result`: the busy
@@ -129,15 +132,29 @@ private:
             reportFailure(error, result, failure, database_.errorMessage());
             return -1;
         }
+        const std::optional<std::string> before = error ? error->message : std::nullopt;
         if (body() != 0) {
             database_.execute("ROLLBACK TO store_step; RELEASE store_step;");
             return -1;
         }
-        database_.execute("RELEASE store_step;");
-        return 0;
+        if (!database_.inTransaction()) return reportUndone(failure, error, hasError(error) && error->message != before);
+        const int released = database_.execute("RELEASE store_step;");
+        if (released == SQLITE_OK) return 0;
+        reportTransactionFailure(error, released, failure, database_.errorMessage());
+        return -1;
     }
     int beginTransaction(int failure, ErrorInfo* error);
-    int commitTransaction(int failure, ErrorInfo* error);
+    // COMMIT of a transaction of its own. SQLite may have undone it already
+    // after a failure the body let pass (a full disk during a row it may
+    // skip): then nothing of it was kept, and that failure is reported, as
+    // the body recorded it (bodyRecorded) or else as SQLite last said.
+    int commitTransaction(int failure, ErrorInfo* error, bool bodyRecorded);
+    // A transaction SQLite undid by itself: the failure that made it, as the
+    // body recorded it or else as SQLite last said, naming the file. -1.
+    int reportUndone(int failure, ErrorInfo* error, bool bodyRecorded);
+    // (15, failure) for a transaction that could not be begun or committed,
+    // with the result code where the catalogue text has a place for it.
+    void reportTransactionFailure(ErrorInfo* error, int result, int failure, const std::string& reason);
 
     SqliteDatabase database_;
     std::string path_;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "job/base/utilities.h"
@@ -48,6 +49,15 @@ int64_t countTemporaryTiles(const std::string& path)
     }
     sqlite3_close(db);
     return count;
+}
+
+// GDAL's text of a failed SQL statement quotes the whole statement: the
+// reason is what follows it.
+std::string gdalReason(const std::string& message)
+{
+    constexpr std::string_view kFailed = ") failed: ";
+    const size_t failed = message.rfind(kFailed);
+    return failed == std::string::npos ? message : message.substr(failed + kFailed.size());
 }
 
 class VectorRun {
@@ -98,6 +108,7 @@ private:
     double total_ = 0.0;
     double done_ = 0.0;
     int64_t untransformable_ = 0;
+    bool describedFolderFailed_ = false;  // the folder's description files failed: the error stays
 };
 
 VectorRun::VectorRun(TilingJob& job, ErrorInfo* error)
@@ -278,7 +289,14 @@ int VectorRun::copyFeatures()
 // Closing the dataset makes GDAL write every tile of every zoom.
 int VectorRun::buildTiles()
 {
+    // GDAL reports what it could not write (a full disk) only as its last
+    // error: without this check the tile set would lack those tiles.
+    CPLErrorReset();
     tiles_.reset();
+    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
+        setError(error_, 1, 1, temporaryPath_, "Can't build the vector tiles: " + gdalReason(CPLGetLastErrorMsg()));
+        return -1;
+    }
     report(++done_);
     const int64_t count = countTemporaryTiles(temporaryPath_);
     if (count < 0) {
@@ -319,20 +337,19 @@ int VectorRun::copyPasses()
 }
 
 // The description files of a folder, or the metadata (and a GeoPackage's
-// layer rows) of a tile store; the plain SQLite kind has none. A folder
-// keeps its tiles when its files fail (the run succeeds with the error
-// recorded); a store without its metadata is no tile set.
+// layer rows) of a tile store; the plain SQLite kind has none. They come
+// before the first tile, as in a raster run: output stopped at any point
+// then names the job its tiles belong to, and resumes. A folder goes on
+// when its files fail (the run succeeds with the error recorded); a store
+// without its metadata is no tile set.
 int VectorRun::describeTileSet()
 {
-    if (kind_ != kStoreSqlite) {
-        std::string formatArguments;
-        TileFormatOptions::toArguments(formatArguments, job_);
-        if (writeSideFiles(job_, workers_.front()->writer(), formatArguments, error_) != 0) {
-            return kind_ == kStoreFolder ? 0 : -1;
-        }
-    }
-    report(total_);
-    return 0;
+    if (kind_ == kStoreSqlite) return 0;
+    std::string formatArguments;
+    TileFormatOptions::toArguments(formatArguments, job_);
+    if (writeSideFiles(job_, workers_.front()->writer(), formatArguments, error_) == 0) return 0;
+    describedFolderFailed_ = kind_ == kStoreFolder;
+    return describedFolderFailed_ ? 0 : -1;
 }
 
 int VectorRun::execute()
@@ -342,12 +359,13 @@ int VectorRun::execute()
     const std::string threadCount = std::to_string(threads_);
     const CPLConfigOptionSetter threads("GDAL_NUM_THREADS", threadCount.c_str(), false);
     const CPLConfigOptionSetter keepTemporary("OGR_MVT_REMOVE_TEMP_FILE", "NO", false);
-    if (startWorkers() != 0) return -1;
+    if (startWorkers() != 0 || describeTileSet() != 0) return -1;
     if (countFeatures() != 0 || createTemporaryDataset() != 0) return -1;
     report(0);
     if (createTileLayersOfAll() != 0 || copyFeatures() != 0 || job_.isCancelled()) return -1;
     if (buildTiles() != 0) return -1;
-    if (copyPasses() != 0 || describeTileSet() != 0) return -1;
+    if (copyPasses() != 0) return -1;
+    if (!describedFolderFailed_) report(total_);
     if (untransformable_ > 0 && !hasError(error_)) {
         setError(error_, 1, 0,
                  formatText("%lld features could not be transformed into the tiling coordinate system and were left out.",

@@ -4,6 +4,7 @@
 #include <cpl_minixml.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
+#include <sqlite3.h>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -668,6 +669,63 @@ TEST_F(RenderRun, FirstFailureWinsOverTheReadItStopped)
         });
         EXPECT_EQ(said.rfind("-1 " + small + "/out/3/", 0), 0u) << run << ": " << said;
         EXPECT_NE(said.find("No space left on device"), std::string::npos) << run << ": " << said;
+    }
+}
+
+// The rows a store holds in its map table, or -1 when it cannot be read.
+int mapRows(const std::string& store)
+{
+    sqlite3* database = nullptr;
+    sqlite3_stmt* count = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2(store.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(database, "SELECT count(*) FROM map;", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW)
+        rows = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(database);
+    return rows;
+}
+
+// The loop commits the store about once a second. A commit that finds the
+// disk full loses the rows of that second: the run fails naming the store
+// and the full disk, and never ends in success with tiles missing, even
+// when there is room again for the rest of the run. The disk fills when
+// every tile is written and its rows wait for the loop's commit.
+TEST_F(RenderRun, CommitOnAFullDiskFailsTheRun)
+{
+    const std::string input = raster("flat.tif", 1024, 512, 3, 120);
+    const std::string small = folder.file("small");
+    fs::create_directories(small);
+    constexpr int kTiles = 16 + 64 + 256;  // zooms 2 to 4: one pass, one chunk
+    for (const char* name : {"out.mbtiles", "out.gpkg"}) {
+        const std::string store = small + "/" + name;
+        const std::string said = inSmallFileSystem(small, "4m", [&] {
+            TilingJob job;
+            bool filled = false;
+            job.setProgressCallback([&](int stage, double done, double total) {
+                if (stage != kStageRendering) return;
+                if (done == total - 1 && !filled) {
+                    fillUp(small);
+                    filled = true;
+                } else if (done == total) {
+                    fs::remove(small + "/filler");
+                }
+            });
+            ErrorInfo runError;
+            const int result =
+                render_testing::parseAndRun(job, {"-P", "2", "-zoom", "2", "4", "-o", store, input}, &runError);
+            return std::string(filled ? "filled " : "not filled ") + std::to_string(result) + " " +
+                   std::to_string(mapRows(store)) + " " + (errorMessage(&runError) ?: "");
+        });
+        EXPECT_EQ(said.rfind("filled ", 0), 0u) << name << ": " << said;
+        if (said.rfind("filled 0 ", 0) == 0) {
+            EXPECT_EQ(said.rfind("filled 0 " + std::to_string(kTiles) + " ", 0), 0u) << name << ": tiles lost: " << said;
+        } else {
+            EXPECT_EQ(said.rfind("filled -1 ", 0), 0u) << name << ": " << said;
+            EXPECT_NE(said.find(store), std::string::npos) << name << ": " << said;
+            EXPECT_NE(said.find("No space left on device"), std::string::npos) << name << ": " << said;
+        }
     }
 }
 

@@ -576,6 +576,36 @@ TEST_F(TileStoreTest, SharedHandlesWriteFromManyThreadsThroughOneConnection)
     EXPECT_EQ(file.number("SELECT count(*) FROM tiles"), kWorkers * kTilesEach);
 }
 
+// A full disk while the contents row is written makes SQLite undo the
+// whole finishing transaction (as RAISE(ROLLBACK) does here). The close
+// then fails with that reason and the file's name, not with the COMMIT that
+// found nothing to commit, and the store stays open to be closed again.
+TEST_F(TileStoreTest, FinishUndoneBySqliteFailsWithItsReason)
+{
+    const std::string path = folder.file("undone.gpkg");
+    auto store = openStore("undone.gpkg", kWriteCreate, kTileStoreGeoPackage);
+    ASSERT_EQ(store->writeMetadata(sampleMetadata("Alps"), &error), 0) << errorMessage(&error);
+    ASSERT_EQ(store->insertTile(tile(1, 0, 1), 1, &error), 0);
+    ASSERT_EQ(store->commit(&error), 0);
+    ASSERT_EQ(Inspector(path).execute("CREATE TRIGGER full BEFORE INSERT ON gpkg_contents "
+                                      "BEGIN SELECT RAISE(ROLLBACK, 'database or disk is full'); END;"),
+              SQLITE_OK);
+    EXPECT_EQ(TileStore::close(store, true, &error), -1);
+    const std::string message = errorMessage(&error) ?: "";
+    EXPECT_NE(message.find("database or disk is full"), std::string::npos) << message;
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_EQ(message.find("no transaction"), std::string::npos) << message;
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(Inspector(path).names("view"), Names{});
+
+    ASSERT_EQ(Inspector(path).execute("DROP TRIGGER full;"), SQLITE_OK);
+    clearError(&error);
+    closeStore(store, true);
+    Inspector file(path);
+    EXPECT_EQ(file.names("view"), (Names{"package_tiles"}));
+    EXPECT_EQ(file.number("SELECT count(*) FROM package_tiles"), 1);
+}
+
 TEST_F(TileStoreTest, MbtilesCompatibleViewIsASnapshotRebuiltOnRequest)
 {
     auto store = openStore("compat.gpkg", kWriteCreate, kTileStoreGeoPackage);

@@ -5,12 +5,14 @@
 #include <ogrsf_frmts.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "job/inputs/input.h"
@@ -534,6 +536,104 @@ TEST_F(VectorTiling, PlainSqliteStoreGetsTilesWithoutMetadata)
     // Rows count from the top: the northern features sit in row 0 of zoom 1.
     EXPECT_THAT(queryColumn(db, "SELECT DISTINCT tile_row FROM map WHERE zoom_level = 1"), ElementsAre("0"));
     sqlite3_close(db);
+    // Without a description to compare, the plain kind resumes as it always did.
+    parse({"-resume", "-zoom", "0", "2", "-o", store, gpkg});
+    EXPECT_EQ(run(), 0) << errorMessage(&error);
+}
+
+// Every tile of a vector output by its address: the ".pbf" files of a
+// folder, or the map rows of a store with their image bytes.
+std::map<std::string, std::string> vectorTilesOf(const std::string& output)
+{
+    std::map<std::string, std::string> tiles;
+    if (fs::is_directory(output)) {
+        for (const auto& entry : fs::recursive_directory_iterator(output)) {
+            if (entry.path().extension() == ".pbf")
+                tiles[fs::relative(entry.path(), output).string()] = tilingFileText(entry.path().string());
+        }
+        return tiles;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(output.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT m.zoom_level || '/' || m.tile_column || '/' || m.tile_row, hex(i.tile_data) FROM "
+                           "map m JOIN images i ON m.tile_id = i.tile_id",
+                           -1, &rows, nullptr);
+        while (rows && sqlite3_step(rows) == SQLITE_ROW) {
+            tiles[reinterpret_cast<const char*>(sqlite3_column_text(rows, 0))] =
+                reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
+        }
+        sqlite3_finalize(rows);
+    }
+    sqlite3_close(db);
+    return tiles;
+}
+
+// Runs a vector job of its own. With stopAfter > 0 the run is cancelled as
+// soon as its workers have copied that many tiles into the output.
+int runVectorJob(const std::vector<std::string>& arguments, ErrorInfo* error, int stopAfter = 0)
+{
+    TilingJob job;
+    const std::thread::id runner = std::this_thread::get_id();
+    std::atomic<int> workerAsks{0};
+    // A worker asks before each tile it copies; nobody else asks on another thread.
+    job.setCancelCallback([&] {
+        if (std::this_thread::get_id() != runner) ++workerAsks;
+        return stopAfter > 0 && workerAsks > stopAfter ? 1 : 0;
+    });
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    clearError(error);
+    if (job.parseArguments(static_cast<int>(pointers.size()), pointers.data(), error) != 0) return -2;
+    return job.run(error);
+}
+
+// A vector run stopped after its first tiles, its output kept: the output
+// names its job from the start, so another dataset is refused and its own
+// job resumes it to what an uninterrupted run writes. A store whose
+// description rows are gone while its tiles stay is refused to any job.
+TEST_F(VectorTiling, StoppedOutputResumesOnlyWithItsOwnJob)
+{
+    std::vector<fixtures::LayerSpec> moved = fixtures::layeredGeoPackageLayers();
+    moved[kPlacesLayer].features[0].wkt = "POINT (15.5 50.5)";
+    const std::string other = fixtures::writeVectorLayers(folder.file("other.gpkg"), moved);
+    for (const char* name : {"tiles", "out.mbtiles", "out.gpkg"}) {
+        SCOPED_TRACE(name);
+        const std::string whole = folder.file(std::string("whole-") + name);
+        const std::string stopped = folder.file(name);
+        const std::vector<std::string> zooms{"-P", "1", "-zoom", "0", "3"};
+        const auto with = [&](std::vector<std::string> arguments, const std::string& out, const std::string& in) {
+            arguments.insert(arguments.begin(), zooms.begin(), zooms.end());
+            arguments.insert(arguments.end(), {"-o", out, in});
+            return arguments;
+        };
+        ASSERT_EQ(runVectorJob(with({}, whole, gpkg), &error), 0) << tilingMessageOf(error);
+        const auto expected = vectorTilesOf(whole);
+        ASSERT_GT(expected.size(), 4u);
+
+        ASSERT_EQ(runVectorJob(with({"-keep_unfinished"}, stopped, gpkg), &error, 3), -1);
+        const auto kept = vectorTilesOf(stopped);
+        ASSERT_EQ(kept.size(), 3u);
+
+        EXPECT_EQ(runVectorJob(with({"-resume"}, stopped, other), &error), -1);
+        EXPECT_EQ(error.code, 20) << tilingMessageOf(error);
+        EXPECT_TRUE(vectorTilesOf(stopped) == kept) << "another dataset's tiles were added";
+
+        if (!fs::is_directory(stopped)) {
+            const std::string bare = folder.file(std::string("bare-") + name);
+            fs::copy_file(stopped, bare);
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(bare.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "DELETE FROM metadata", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            EXPECT_EQ(runVectorJob(with({"-resume"}, bare, gpkg), &error), -1);
+            EXPECT_THAT(tilingMessageOf(error), HasSubstr("no description")) << tilingMessageOf(error);
+        }
+
+        EXPECT_EQ(runVectorJob(with({"-resume"}, stopped, gpkg), &error), 0) << tilingMessageOf(error);
+        EXPECT_TRUE(vectorTilesOf(stopped) == expected);
+    }
 }
 
 }  // namespace
