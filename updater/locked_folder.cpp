@@ -1,5 +1,7 @@
 #include "locked_folder.h"
 
+#include <cstdlib>
+
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,9 +20,10 @@ QString lockFileOf(const QString& folder)
     return folder + QStringLiteral(".lock");
 }
 
+// A time in the future (a clock set back) counts as long past.
 bool isOwnerlessPastGrace(const LockOwner& owner)
 {
-    return owner.kind == LockOwner::Unknown && owner.ageMilliseconds >= ownerlessGraceMilliseconds;
+    return owner.kind == LockOwner::Unknown && std::abs(owner.ageMilliseconds) >= ownerlessGraceMilliseconds;
 }
 
 // Removes a lock that names no owner and has passed its grace time; QLockFile
