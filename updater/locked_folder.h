@@ -1,13 +1,19 @@
 #pragma once
 // A private folder "<parent>/<prefix>XXXXXX" that the running updater locks
 // (the lock file "<folder>.lock" beside it) for as long as it exists, and
-// that goes with it unless it was moved elsewhere. A folder of that name
-// whose lock no running updater holds was left by an updater that was
-// killed; `removeAbandoned` removes such folders and their locks.
+// that goes with it unless it was moved elsewhere. That lock is the
+// updater's mark: `removeAbandoned` removes a folder of that name only when
+// beside it lies such a lock, a regular file of this user naming the
+// process that wrote it, and that process has ended. A folder without the
+// mark (a user's own, one whose lock is a link, a FIFO or names no owner, or
+// one being made) is left alone.
 //
-// Locks of the updater are stale only when the process that wrote them has
+// Locks of the updater are stale when the process that wrote them has
 // ended, never because of their age: a download or an unpacking may take
-// long (`lockWhileRunning`).
+// long (`lockWhileRunning`). A lock file that names no owner (what a crash
+// between making and writing it leaves) is stale once it is older than a
+// few seconds; a link, folder or special file at a lock's path is never
+// read, written through or removed.
 
 #include <memory>
 
@@ -15,11 +21,18 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// Why `lockWhileRunning` holds no lock.
+enum class LockProblem {
+    None,
+    HeldByAnother,  // a running process holds it
+    FileInTheWay,   // the path holds something that is not a lock and cannot be replaced
+    CannotWrite,    // no lock can be made there (a read-only folder, a full disk)
+};
+
 // The lock of `lockFile`, taken within `waitMilliseconds` (tried every
-// 100 ms); null when another running process holds it or it cannot be made
-// (`error` says which).
+// 100 ms); null when it is not taken (`problem` says why).
 std::unique_ptr<QLockFile> lockWhileRunning(const QString& lockFile, int waitMilliseconds = 0,
-                                            QLockFile::LockError* error = nullptr);
+                                            LockProblem* problem = nullptr);
 
 class LockedFolder {
 public:

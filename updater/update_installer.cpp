@@ -1,6 +1,7 @@
 #include "update_installer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include "app/identity/app_identity.h"
 #include "archive_signature.h"
 #include "install_folders.h"
+#include "lock_owner.h"
 #include "uninstall_records.h"
 #include "update_downloader.h"
 #include "update_texts.h"
@@ -39,6 +41,25 @@ QString startableProgram(const QString& folder, const QString& name)
 }
 
 const QString stagingPrefix = QStringLiteral(".velmora-update-");
+const QString installationsLockName = QStringLiteral(".velmora-update.lock");
+// The claim of a clean-up updater that waits to take the lock over.
+const QString nextHolderLockName = QStringLiteral(".velmora-update.next.lock");
+
+constexpr int cleanUpMode = 1;
+// How long an installing updater keeps the lock for the clean-up updater it
+// started to claim it (one of an older version never does).
+constexpr int claimWaitMilliseconds = 10000;
+
+QString lockProblemText(LockProblem problem, const QString& lockFile, const QString& folder)
+{
+    switch (problem) {
+    case LockProblem::HeldByAnother: return updatertexts::updateRunning;
+    case LockProblem::FileInTheWay: return updatertexts::lockFileInTheWay(QDir::toNativeSeparators(lockFile));
+    case LockProblem::CannotWrite:
+    case LockProblem::None: break;
+    }
+    return updatertexts::installationsNotWritable(QDir::toNativeSeparators(folder));
+}
 
 // Keys of installations older than the ones that record "PreviousVersion".
 const QStringList olderKeys = {QStringLiteral("VelmoraEngine_is1"), QStringLiteral("VelmoraEngine14.0.0_is1"),
@@ -96,15 +117,27 @@ QString UpdateInstaller::installationsFolder() const
     return installFoldersFor(applicationFolder_, newVersion_, requestedVersion_).parent;
 }
 
-bool UpdateInstaller::claimInstallations(int waitMilliseconds)
+QString UpdateInstaller::claimInstallations(int waitMilliseconds)
 {
-    const QString folder = installationsFolder();
-    QLockFile::LockError error = QLockFile::NoError;
-    installationsLock_ = lockWhileRunning(QDir(folder).filePath(QStringLiteral(".velmora-update.lock")),
-                                          waitMilliseconds, &error);
-    if (!installationsLock_ && error == QLockFile::LockFailedError) return false;
+    const QString folder = QDir::cleanPath(installationsFolder());
+    const QString lockFile = QDir(folder).filePath(installationsLockName);
+    const QString nextHolder = QDir(folder).filePath(nextHolderLockName);
+    LockProblem problem = LockProblem::None;
+    // The clean-up run claims the lock before it waits for it, so that no
+    // other updater takes it while the one that started this one hands it
+    // over; any other updater takes it only when no such claim is held.
+    std::unique_ptr<QLockFile> claim;
+    if (mode_ == cleanUpMode && !(claim = lockWhileRunning(nextHolder, waitMilliseconds, &problem)))
+        return lockProblemText(problem, nextHolder, folder);
+    installationsLock_ = lockWhileRunning(lockFile, waitMilliseconds, &problem);
+    if (!installationsLock_) return lockProblemText(problem, lockFile, folder);
+    if (mode_ != cleanUpMode && !(claim = lockWhileRunning(nextHolder, 0, &problem))) {
+        installationsLock_.reset();
+        return lockProblemText(problem, nextHolder, folder);
+    }
+    claim.reset();
     LockedFolder::removeAbandoned(folder, stagingPrefix);
-    return true;
+    return {};
 }
 
 void UpdateInstaller::initialize()
@@ -239,11 +272,30 @@ void UpdateInstaller::relaunchUpdater()
 {
     const QStringList arguments = {folderVersion_, QStringLiteral("-cleanup"), oldUninstaller_};
     const QString program = startableProgram(newInstallFolder_, QStringLiteral("velmora-engine-updater"));
-    if (!program.isEmpty() && QProcess::startDetached(program, arguments, newInstallFolder_)) {
-        emit closeUpdater();
+    qint64 started = 0;
+    if (!program.isEmpty() && QProcess::startDetached(program, arguments, newInstallFolder_, &started)) {
+        endOnceHandedOver(started);
     } else {
         emit installError(updatertexts::relaunchUpdaterFailed);
     }
+}
+
+void UpdateInstaller::endOnceHandedOver(qint64 cleanUpProcess)
+{
+    // The lock of the installations stays held until the clean-up updater
+    // has claimed it, has ended, or has let the wait pass.
+    const QString nextHolder = QDir(parentFolder_).filePath(nextHolderLockName);
+    const QDeadlineTimer deadline(claimWaitMilliseconds);
+    handOver_ = std::make_unique<QTimer>();
+    handOver_->setInterval(50);
+    connect(handOver_.get(), &QTimer::timeout, this, [this, nextHolder, cleanUpProcess, deadline] {
+        const LockOwner claim = lockOwnerOf(nextHolder);
+        const bool claimed = claim.kind == LockOwner::Known && claim.pid == cleanUpProcess;
+        if (!claimed && !processHasEnded(cleanUpProcess) && !deadline.hasExpired()) return;
+        handOver_->stop();
+        emit closeUpdater();
+    });
+    handOver_->start();
 }
 
 QStringList UpdateInstaller::olderUninstallers() const

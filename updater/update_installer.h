@@ -18,7 +18,10 @@
 // holds the lock ".velmora-update.lock" in the folder of the installations
 // (`claimInstallations`); its staging folders (".velmora-update-XXXXXX") are
 // locked as the download folders are, and those of killed updaters are
-// removed once the lock is held.
+// removed once the lock is held. The lock passes to the clean-up updater
+// without a gap: the clean-up run first holds ".velmora-update.next.lock",
+// the claim of the next holder, which every other updater respects, and the
+// installing updater ends only once that claim is held.
 
 #include <memory>
 #include <thread>
@@ -27,6 +30,7 @@
 #include <QProcess>
 #include <QLockFile>
 #include <QString>
+#include <QTimer>
 
 #include "archive_unpacker.h"
 #include "locked_folder.h"
@@ -52,10 +56,11 @@ public:
 
     // Takes the lock of the installations, waiting up to `waitMilliseconds`
     // for another updater to end, and then removes the staging folders of
-    // killed updaters. False when another running updater holds it; a lock
-    // that cannot be written at all stops nothing (nor could it be written
-    // beside the installations).
-    bool claimInstallations(int waitMilliseconds);
+    // killed updaters. Empty when the lock is held; otherwise the text that
+    // says why not: another running updater holds it or waits for it, a link
+    // or special file lies at a lock's path, or the folder cannot be written
+    // (nor could anything be installed there).
+    QString claimInstallations(int waitMilliseconds);
     void releaseInstallations() { installationsLock_.reset(); }
 
 signals:
@@ -89,12 +94,14 @@ private:
     void recordInstallation();
     QStringList olderUninstallers() const;
     void runPreviousUninstaller();
+    void endOnceHandedOver(qint64 cleanUpProcess);
 
     int mode_;
     QObject* service_;
     std::unique_ptr<QProcess> installProcess_;
     std::unique_ptr<QProcess> cleanupProcess_;
     std::unique_ptr<QLockFile> installationsLock_;
+    std::unique_ptr<QTimer> handOver_;
     std::unique_ptr<LockedFolder> staging_;
     std::thread unpacker_;
     QString downloadPath_;

@@ -35,6 +35,23 @@ QString cleanupFailed(int exitCode)
     return QStringLiteral("Failed to perform the post-installation cleanup. Error code: %1").arg(exitCode);
 }
 
+QString lockFileInTheWay(const QString& lockFile)
+{
+    return QStringLiteral("The update cannot start: %1 is in the way of its lock (it is a link, a folder or a "
+                          "special file, or names no running update and cannot be removed). Please remove it and "
+                          "start the update again; this one has changed nothing.")
+        .arg(lockFile);
+}
+
+QString installationsNotWritable(const QString& folder)
+{
+    return QStringLiteral("The update cannot be installed: the folder %1, which holds the installations of Velmora "
+                          "Engine, cannot be written. Please start the update as a user who may write there, or "
+                          "download the newest Velmora Engine version from our website; this one has changed "
+                          "nothing.")
+        .arg(folder);
+}
+
 QString saveFailed(const QString& path)
 {
     return QStringLiteral("Failed to save file: %1").arg(path);

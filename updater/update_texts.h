@@ -43,6 +43,11 @@ QString downloadFailed(const QString& address, const QString& description);
 // Another updater downloads, installs or cleans up beside the installations.
 inline const QString updateRunning = QStringLiteral(
     "Another update of Velmora Engine is already running; this one has changed nothing.");
+// A link, folder or special file at the path of the updater's lock, or a
+// lock naming no owner that cannot be removed.
+QString lockFileInTheWay(const QString& lockFile);
+// The folder of the installations, where the new version would go.
+QString installationsNotWritable(const QString& folder);
 
 inline const QString notVerified = QStringLiteral(
     "The downloaded update could not be verified. Please download the newest Velmora Engine version from "

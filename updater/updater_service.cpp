@@ -10,7 +10,7 @@
 namespace {
 
 // The clean-up updater is started by the install-mode updater, which ends
-// right after starting it and so hands over the lock of the installations.
+// once the clean-up updater has claimed the lock of the installations.
 constexpr int handOverMilliseconds = 30000;
 
 }  // namespace
@@ -151,8 +151,9 @@ void UpdaterService::setOldBinaryPath(const QString& path)
 
 bool UpdaterService::claimInstallations(int waitMilliseconds)
 {
-    if (!installer_ || installer_->claimInstallations(waitMilliseconds)) return true;
-    processError(updatertexts::updateRunning);
+    const QString problem = installer_ ? installer_->claimInstallations(waitMilliseconds) : QString();
+    if (problem.isEmpty()) return true;
+    processError(problem);
     return false;
 }
 

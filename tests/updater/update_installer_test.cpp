@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "lock_owner.h"
 #include "support/updater_fixtures.h"
 #include "uninstall_records.h"
 #include "archive_unpacker.h"
@@ -100,6 +102,31 @@ TEST_F(UpdateInstallerTest, UnpacksBesideTheRunningVersionRecordsItAndStartsTheN
     EXPECT_EQ(readLines(record(QStringLiteral("updater"))),
               (QStringList{target() + QStringLiteral("/velmora-engine-updater"), QStringLiteral("14.2.0"),
                            QStringLiteral("-cleanup"), running + QStringLiteral("/uninstall")}));
+}
+
+TEST_F(UpdateInstallerTest, TheLockOfTheInstallationsIsKeptUntilTheNewUpdaterHasClaimedIt)
+{
+    // The new updater records its start, then claims the lock as a clean-up
+    // updater does once it is told to go.
+    const QString go = root.filePath(QStringLiteral("go"));
+    const QString claim = apps + QStringLiteral("/.velmora-update.next.lock");
+    updatertest::writeFile(content(QStringLiteral("velmora-engine-updater")),
+                           QStringLiteral("#!/bin/sh\necho started >> '%1'\n"
+                                          "i=0; while [ ! -e '%2' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                          "printf '%s\\nvelmora-engine-updater\\n' $$ > '%3'\n")
+                               .arg(record(QStringLiteral("updater")), go, claim)
+                               .toUtf8());
+    repack("14.2.0.3512\n");
+    ASSERT_TRUE(installer.claimInstallations(0).isEmpty());
+    const QString lock = apps + QStringLiteral("/.velmora-update.lock");
+    installer.startInstall();
+    ASSERT_TRUE(waitUntil([&] { return !readLines(record(QStringLiteral("updater"))).isEmpty(); }))
+        << failure().toStdString();
+    EXPECT_TRUE(closed.isEmpty()) << "the installing updater waits for the claim";
+    EXPECT_EQ(lockOwnerOf(lock).pid, QCoreApplication::applicationPid());
+    updatertest::writeFile(go, "");
+    EXPECT_TRUE(waitUntil([&] { return !closed.isEmpty(); }));
+    EXPECT_TRUE(failures.isEmpty()) << failure().toStdString();
 }
 
 TEST_F(UpdateInstallerTest, ABuildSharingThreeVersionPartsGetsAFolderOfItsFullVersion)

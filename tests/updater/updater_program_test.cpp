@@ -1,15 +1,22 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "lock_owner.h"
 #include "support/archive_server.h"
 #include "support/updater_fixtures.h"
 #include "testkit/gui/scripted_http_server.h"
@@ -236,16 +243,31 @@ TEST_F(UpdaterProgramTest, ASecondUpdaterRefusesAtOnceUntilTheFirstHasEnded)
 
 TEST_F(UpdaterProgramTest, TheCleanUpTakesOverTheLockFromTheUpdaterThatStartedIt)
 {
-    // The installing updater still ends when its clean-up updater starts.
-    auto installing = std::make_unique<QLockFile>(root.filePath(QStringLiteral("apps/.velmora-update.lock")));
+    // The installing updater ends once its clean-up updater has claimed the
+    // lock, which that one then holds without a gap.
+    const QString apps = root.filePath(QStringLiteral("apps"));
+    auto installing = std::make_unique<QLockFile>(apps + QStringLiteral("/.velmora-update.lock"));
     ASSERT_TRUE(installing->tryLock(0));
     start({QStringLiteral("14.2.0"), QStringLiteral("-cleanup")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("Cleaning up after the update")));
-    QThread::msleep(2000);  // the clean-up meets the lock held
+    const QString claim = apps + QStringLiteral("/.velmora-update.next.lock");
+    ASSERT_TRUE(waitUntil([&] { return lockOwnerOf(claim).pid == process.processId(); }))
+        << "the clean-up claims the lock while it is held";
     installing.reset();
     ASSERT_TRUE(waitForEnd()) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Error!"))) << log.toStdString();
     EXPECT_EQ(programStarts(), QStringList{running + QStringLiteral("/velmora-engine-gui")});
+    EXPECT_FALSE(QFileInfo::exists(claim));
+}
+
+TEST_F(UpdaterProgramTest, AnUpdaterFindingTheLockFreeWhileACleanUpHasClaimedItRefuses)
+{
+    QLockFile waitingCleanUp(root.filePath(QStringLiteral("apps/.velmora-update.next.lock")));
+    ASSERT_TRUE(waitingCleanUp.tryLock(0));
+    updatertest::ArchiveServer server;
+    start({QStringLiteral("14.2.0"), server.address(QStringLiteral("/missing.tar.gz"))});
+    ASSERT_TRUE(waitForLog(QStringLiteral("Error!"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(updatertexts::updateRunning)) << log.toStdString();
+    EXPECT_TRUE(server.requestedPaths().isEmpty());
 }
 
 TEST_F(UpdaterProgramTest, StagingFoldersOfKilledUpdatersGoAtTheNextStartThoseOfRunningOnesStay)
@@ -265,6 +287,146 @@ TEST_F(UpdaterProgramTest, StagingFoldersOfKilledUpdatersGoAtTheNextStartThoseOf
     EXPECT_EQ(QDir(apps).entryList({QStringLiteral(".velmora-update-*")}, QDir::AllEntries | QDir::Hidden),
               (QStringList{QStringLiteral(".velmora-update-Ef34Gh"), QStringLiteral(".velmora-update-Ef34Gh.lock")}));
     EXPECT_TRUE(QFileInfo::exists(staging + QStringLiteral("/bin/velmora-engine-gui")));
+}
+
+// What may lie at a lock's path without being a lock of an updater.
+enum class Planted { Nothing, Fifo, Ownerless, FreshOwnerless, DanglingLink, LinkToFile };
+
+const char* nameOf(Planted planted)
+{
+    switch (planted) {
+    case Planted::Nothing: return "nothing";
+    case Planted::Fifo: return "a FIFO";
+    case Planted::Ownerless: return "an empty file of a minute ago";
+    case Planted::FreshOwnerless: return "an empty file just made";
+    case Planted::DanglingLink: return "a dangling link";
+    case Planted::LinkToFile: return "a link to another file";
+    }
+    return "";
+}
+
+// Plants it; a link to a file points at `<path>.target`, which holds "kept".
+void plant(const QString& path, Planted planted)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (planted) {
+    case Planted::Nothing: break;
+    case Planted::Fifo: ASSERT_EQ(::mkfifo(name.constData(), 0600), 0) << path.toStdString(); break;
+    case Planted::Ownerless:
+    case Planted::FreshOwnerless: {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (planted == Planted::Ownerless)
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        break;
+    }
+    case Planted::DanglingLink: ASSERT_TRUE(QFile::link(path + QStringLiteral(".gone"), path)); break;
+    case Planted::LinkToFile:
+        updatertest::writeFile(path + QStringLiteral(".target"), "kept");
+        ASSERT_TRUE(QFile::link(path + QStringLiteral(".target"), path));
+        break;
+    }
+}
+
+TEST_F(UpdaterProgramTest, OnlyFoldersMarkedByAnUpdaterThatEndedAreRemoved)
+{
+    // Look-alikes of the staging folders beside the installations and of the
+    // download folders in the temporary folder, each with what lies at the
+    // path of its lock; and in each place one folder of an ended updater.
+    const QString apps = root.filePath(QStringLiteral("apps"));
+    const std::pair<QString, QString> places[] = {{apps, QStringLiteral(".velmora-update-")},
+                                                  {temporary(), QStringLiteral("velmora-update-download-")}};
+    const std::pair<const char*, Planted> lookAlikes[] = {
+        {"backup", Planted::Nothing}, {"fifo01", Planted::Fifo}, {"empty1", Planted::Ownerless},
+        {"dangle", Planted::DanglingLink}, {"linked", Planted::LinkToFile}};
+    QStringList kept;
+    QStringList abandoned;
+    for (const auto& [parent, prefix] : places) {
+        for (const auto& [name, planted] : lookAlikes) {
+            const QString folder = parent + QLatin1Char('/') + prefix + QLatin1String(name);
+            updatertest::writeFile(folder + QStringLiteral("/keep.txt"), "the user's");
+            plant(folder + QStringLiteral(".lock"), planted);
+            kept << folder;
+        }
+        abandoned << parent + QLatin1Char('/') + prefix + QStringLiteral("Ab12Cd");
+        updatertest::writeFile(abandoned.back() + QStringLiteral("/part"), "left by a killed updater");
+        updatertest::writeLockOfEndedProcess(abandoned.back() + QStringLiteral(".lock"));
+    }
+
+    updatertest::ArchiveServer server;
+    start({QStringLiteral("14.2.0"), server.address(QStringLiteral("/missing.tar.gz"))});
+    ASSERT_TRUE(waitForLog(QStringLiteral("HTTP error status 404"))) << log.toStdString();
+    for (const QString& folder : kept) {
+        EXPECT_EQ(updatertest::readFile(folder + QStringLiteral("/keep.txt")), "the user's") << folder.toStdString();
+        const QFileInfo lock(folder + QStringLiteral(".lock"));
+        EXPECT_TRUE(lock.exists() || lock.isSymLink() || folder.endsWith(QStringLiteral("backup")))
+            << folder.toStdString();
+    }
+    EXPECT_EQ(updatertest::readFile(kept[4] + QStringLiteral(".lock.target")), "kept");
+    for (const QString& folder : abandoned) EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+}
+
+TEST_F(UpdaterProgramTest, ALinkOrSpecialFileAtALockPathEndsTheUpdaterNamingItAnOwnerlessLockIsStaleAfterAWhile)
+{
+    const QString apps = root.filePath(QStringLiteral("apps"));
+    const QString lockPaths[] = {apps + QStringLiteral("/.velmora-update.lock"),
+                                 apps + QStringLiteral("/.velmora-update.next.lock")};
+    const Planted kinds[] = {Planted::Fifo, Planted::DanglingLink, Planted::LinkToFile, Planted::Ownerless,
+                             Planted::FreshOwnerless};
+    updatertest::ArchiveServer server;
+    const QString address = server.address(QStringLiteral("/missing.tar.gz"));
+    for (const QString& lockPath : lockPaths) {
+        for (const Planted kind : kinds) {
+            const std::string label = lockPath.toStdString() + " holding " + nameOf(kind);
+            plant(lockPath, kind);
+            log.clear();
+            start({QStringLiteral("14.2.0"), address});
+            ASSERT_TRUE(waitForLog(QStringLiteral("Error!"))) << label << ": " << log.toStdString();
+            process.kill();
+            waitForEnd();
+            if (kind == Planted::Ownerless || kind == Planted::FreshOwnerless) {
+                EXPECT_TRUE(log.contains(QStringLiteral("HTTP error status 404"))) << label << ": " << log.toStdString();
+            } else {
+                EXPECT_TRUE(log.contains(updatertexts::lockFileInTheWay(lockPath))) << label << ": " << log.toStdString();
+                EXPECT_TRUE(QFileInfo(lockPath).isSymLink() || QFileInfo::exists(lockPath)) << label;
+            }
+            if (kind == Planted::LinkToFile) {
+                EXPECT_EQ(updatertest::readFile(lockPath + QStringLiteral(".target")), "kept") << label;
+                QFile::remove(lockPath + QStringLiteral(".target"));
+            }
+            QFile::remove(lockPath);
+        }
+    }
+    EXPECT_EQ(server.requestedPaths().size(), 4) << "only the updaters that found an ownerless lock fetched";
+}
+
+TEST_F(UpdaterProgramTest, AnInstallationsFolderThatCannotBeWrittenIsNamedBeforeAnyDownload)
+{
+    const QString apps = root.filePath(QStringLiteral("apps"));
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                          QFile::ExeOther;
+    QString program = running + QStringLiteral("/velmora-engine-updater");
+    QStringList arguments;
+    if (::geteuid() == 0) {
+        // Root writes into any folder whatever its permissions: the updater
+        // runs as the user "nobody", who may reach it and the temporary folder.
+        const QString dropPrivileges = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (dropPrivileges.isEmpty()) GTEST_SKIP() << "running as root, and setpriv is missing";
+        arguments = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QStringLiteral("--"), program};
+        program = dropPrivileges;
+        QFile::setPermissions(root.path(), readOnly);
+        QFile::setPermissions(temporary(), readOnly | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
+    }
+    ASSERT_TRUE(QFile::setPermissions(apps, readOnly));
+    updatertest::ArchiveServer server;
+    process.start(program, arguments << QStringLiteral("14.2.0") << server.address(QStringLiteral("/missing.tar.gz")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Error!"))) << log.toStdString();
+    QFile::setPermissions(apps, readOnly | QFile::WriteOwner);
+    EXPECT_TRUE(log.contains(updatertexts::installationsNotWritable(apps))) << log.toStdString();
+    EXPECT_TRUE(server.requestedPaths().isEmpty());
+    EXPECT_EQ(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Velmora Engine 14.1.2")});
 }
 
 bool anyProcessRuns(const QString& program)
