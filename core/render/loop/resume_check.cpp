@@ -106,7 +106,7 @@ std::optional<Description> jsonMembers(const CPLJSONDocument& document)
 }
 
 // A description far larger than any this system writes is no tile set of it.
-constexpr FileBound kDescriptionBound{16u * 1024 * 1024, 15};
+constexpr FileBound kDescriptionBound{kDescriptionByteLimit, 15};
 
 int checkFolder(const TilingJob& job, const std::string& output, ErrorInfo* error)
 {

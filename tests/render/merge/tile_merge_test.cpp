@@ -305,37 +305,64 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
     }
 }
 
-// A store whose first tile claims a size that -tile_size refuses is refused
-// before anything is read into memory of that size or written, and named.
-TEST_F(TileMerge, StoreWhoseTilesClaimAnImpossibleSizeIsRefused)
+// A store whose first tile claims a size that -tile_size refuses, whose
+// zoom levels lie outside those a render writes or whose description is
+// larger than any is refused before anything is read into memory of that
+// size, walked or written, and named.
+TEST_F(TileMerge, StoreWhoseTilesOrDescriptionClaimTooMuchIsRefused)
 {
     enum Crafted { kBase = 1, kDetail = 2, kBoth = 3 };
     const std::vector<uint8_t> png = tileBytes(pngDetail("source.mbtiles"), kOverlap);
     ASSERT_EQ(decoding::sniff(png), "png");
+    const auto tiles = [](std::vector<uint8_t> tile) {
+        return [tile](const std::string& store) { replaceImages(store, tile); };
+    };
+    const auto sql = [](std::string statement) {
+        return [statement](const std::string& store) { Inspector(store).execute(statement); };
+    };
     const std::string refusal = " pixels; tile sets with even tile sizes from 16 to 4096 pixels can be merged.";
+    const std::string zooms = "; tile sets with zoom levels from 0 to 27 can be merged.";
+    const std::string description = ": Its description holds more than 16 MB, the most a tile-set description may hold.";
     struct Case {
         const char* name;
         Crafted crafted;
-        std::vector<uint8_t> tile;
+        std::function<void(const std::string&)> craft;
         std::string refusal;  // after the refused store's path
     };
     const Case cases[] = {
-        {"huge base", kBase, claimingSize(png, 16384, 16384), ": Its tiles claim to be 16384x16384" + refusal},
-        {"huge both", kBoth, claimingSize(png, 16384, 16384), ": Its tiles claim to be 16384x16384" + refusal},
-        {"largest header", kDetail, claimingSize(png, 65535, 65535), ": Its tiles claim to be 65535x65535" + refusal},
-        {"too wide", kDetail, claimingSize(png, 8192, 256), ": Its tiles claim to be 8192x256" + refusal},
-        {"too low", kDetail, claimingSize(png, 256, 8), ": Its tiles claim to be 256x8" + refusal},
-        {"odd", kDetail, claimingSize(png, 256, 255), ": Its tiles claim to be 256x255" + refusal},
-        {"empty", kDetail, claimingSize(png, 0, 0), ": Its tiles claim to be 0x0" + refusal},
-        {"no header", kDetail, std::vector<uint8_t>(png.begin(), png.begin() + 12),
+        {"huge base", kBase, tiles(claimingSize(png, 16384, 16384)), ": Its tiles claim to be 16384x16384" + refusal},
+        {"huge both", kBoth, tiles(claimingSize(png, 16384, 16384)), ": Its tiles claim to be 16384x16384" + refusal},
+        {"largest header", kDetail, tiles(claimingSize(png, 65535, 65535)),
+         ": Its tiles claim to be 65535x65535" + refusal},
+        {"too wide", kDetail, tiles(claimingSize(png, 8192, 256)), ": Its tiles claim to be 8192x256" + refusal},
+        {"too low", kDetail, tiles(claimingSize(png, 256, 8)), ": Its tiles claim to be 256x8" + refusal},
+        {"odd", kDetail, tiles(claimingSize(png, 256, 255)), ": Its tiles claim to be 256x255" + refusal},
+        {"empty", kDetail, tiles(claimingSize(png, 0, 0)), ": Its tiles claim to be 0x0" + refusal},
+        {"no header", kDetail, tiles(std::vector<uint8_t>(png.begin(), png.begin() + 12)),
          ": Its first tile is not a readable image: libpng: Read Error"},
+        // Gap filling walks every level from the least to the greatest.
+        {"maxzoom", kDetail, sql("UPDATE metadata SET value = '2000000000' WHERE name = 'maxzoom'"),
+         ": Its zoom levels run from 2 to 2000000000" + zooms},
+        {"minzoom", kBase, sql("UPDATE metadata SET value = '-5' WHERE name = 'minzoom'"),
+         ": Its zoom levels run from -5 to 4" + zooms},
+        {"map rows", kDetail,  // no maxzoom row: the map's deepest level counts
+         sql("DELETE FROM metadata WHERE name = 'maxzoom'; UPDATE map SET zoom_level = 28 WHERE zoom_level = 5"),
+         ": Its zoom levels run from 2 to 28" + zooms},
+        // A value far larger than any description: never loaded.
+        {"huge value", kDetail,
+         sql("UPDATE metadata SET value = hex(zeroblob(8500000)) WHERE name = 'description'"),
+         description + "\nstring or blob too big"},
+        {"many values", kBase,
+         sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+             "INSERT INTO metadata (name, value) SELECT 'extra' || i, hex(zeroblob(500000)) FROM n"),
+         description},
     };
     for (const Case& c : cases) {
         const std::string name = c.name;
         const std::string base = jpegBase("base " + name + ".mbtiles");
         const std::string detail = pngDetail("detail " + name + ".mbtiles");
-        if (c.crafted & kBase) replaceImages(base, c.tile);
-        if (c.crafted & kDetail) replaceImages(detail, c.tile);
+        if (c.crafted & kBase) c.craft(base);
+        if (c.crafted & kDetail) c.craft(detail);
         const std::string imagesBefore = Inspector(base).text("SELECT group_concat(hex(tile_data)) FROM images");
         const auto metadataBefore = metadataOf(base);
         const std::set<Address> tilesBefore = addressesOf(base);
@@ -343,7 +370,8 @@ TEST_F(TileMerge, StoreWhoseTilesClaimAnImpossibleSizeIsRefused)
         const int result = merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(4); });
         const bool baseRefused = c.crafted & kBase;  // the base is looked at first
         EXPECT_EQ(result, baseRefused ? -1 : 1) << name;
-        EXPECT_EQ(std::string(errorMessage(&error)), (baseRefused ? base : detail) + c.refusal) << name;
+        EXPECT_EQ(std::string(hasError(&error) ? errorMessage(&error) : ""), (baseRefused ? base : detail) + c.refusal)
+            << name;
         EXPECT_EQ(metadataOf(base), metadataBefore) << name;
         EXPECT_EQ(addressesOf(base), tilesBefore) << name;
         EXPECT_EQ(Inspector(base).text("SELECT group_concat(hex(tile_data)) FROM images"), imagesBefore) << name;
