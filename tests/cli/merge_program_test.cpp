@@ -264,4 +264,30 @@ TEST_F(MergeProgram, InterruptMidwayKeepsTheCommittedDetailsOnly)
     }
 }
 
+// Ctrl-C while gap filling walks a vast box of one zoom: the cancel line,
+// and the base as it was.
+TEST_F(MergeProgram, InterruptInsideAZoomsGapFillingGivesTheCancelLine)
+{
+    const std::string basePath = base();
+    addFarApartDeepTiles(basePath);
+    const std::set<Address> tilesBefore = addressesOf(basePath);
+    const std::set<Address> gapsBefore = addressesOf(basePath, true);
+    const auto metadataBefore = metadataOf(basePath);
+    // Zooms 2 to 20 take one check each; the 25th is inside zoom 20's box.
+    fixtures::StartedProgram merger(kPausedMerger, {"-no_sparse", basePath},
+                                    {{}, {{"VELMORA_MERGE_TEST_PAUSE", "1:25"}}});
+    ASSERT_TRUE(merger.waitUntilStopped(std::chrono::seconds(60)));
+    merger.sendSignal(SIGINT);
+    merger.sendSignal(SIGCONT);
+    const fixtures::ProgramResult result = merger.finish();
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.errors, "Cancelled: " + basePath + " holds none of the details.\n");
+    EXPECT_FALSE(std::filesystem::exists(basePath + "-journal"));
+    expectConsistent(basePath);
+    EXPECT_EQ(addressesOf(basePath), tilesBefore);
+    EXPECT_EQ(addressesOf(basePath, true), gapsBefore);
+    EXPECT_EQ(metadataOf(basePath), metadataBefore);
+}
+
 }  // namespace

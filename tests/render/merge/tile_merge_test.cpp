@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -566,6 +569,45 @@ TEST_F(TileMerge, CancelledMergeReturnsItsFailureAndChangesNothing)
     EXPECT_GE(checks.load(), 8);
     EXPECT_EQ(metadataOf(base), metadataBefore);
     EXPECT_EQ(addressesOf(base), tilesBefore);
+    EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore);
+    expectConsistent(base);
+}
+
+// Gap filling inside one zoom's box hears a stop request; what it filled
+// is rolled back.
+TEST_F(TileMerge, NoSparseMergeHearsACancelInsideAZoomsGaps)
+{
+    const std::string base = jpegBase();
+    addFarApartDeepTiles(base);
+    const auto metadataBefore = metadataOf(base);
+    const std::set<Address> tilesBefore = addressesOf(base);
+    const std::set<Address> gapsBefore = addressesOf(base, true);
+    const long long imagesBefore = Inspector(base).number("SELECT COUNT(*) FROM images");
+    std::atomic<bool> deepestZoom{false};
+    std::atomic<int> checksThere{0};
+    auto merged = std::async(std::launch::async, [&] {
+        return merge(base, {}, [&](TilingJob& job) {
+            job.setMergeSparse(0);
+            // Zooms 2 to 20 are reported as 1 to 19 of 20.
+            job.setProgressCallback([&](int, double done, double total) {
+                if (done == total - 1) deepestZoom = true;
+            });
+            job.setCancelCallback([&] { return deepestZoom && ++checksThere >= 3 ? 1 : 0; });
+        });
+    });
+    // Generous: only a merge deaf to the cancel goes on this long, and it
+    // would never end.
+    if (merged.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "the merge went on filling gaps after it was cancelled";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    EXPECT_EQ(merged.get(), 1);
+    EXPECT_FALSE(hasError(&error)) << errorMessage(&error);
+    EXPECT_GE(checksThere.load(), 3);
+    EXPECT_EQ(metadataOf(base), metadataBefore);
+    EXPECT_EQ(addressesOf(base), tilesBefore);
+    EXPECT_EQ(addressesOf(base, true), gapsBefore);
     EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore);
     expectConsistent(base);
 }
