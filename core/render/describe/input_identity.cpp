@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,18 @@ std::string memberName(const std::string& member, const std::string& folder, con
     return name;
 }
 
+// Files outside the input's folder count under their bare names, so two of
+// them may share one (a VRT over "a/x.tif" and "b/x.tif"): each later one
+// counts as "x.tif#2", "x.tif#3" ... in the order GDAL lists them, which
+// for a VRT is the order of its sources. A name no other file takes stays
+// as it was, and with it every identity kept before.
+std::string distinctName(const std::map<std::string, DatasetFile>& files, const std::string& name)
+{
+    std::string distinct = name;
+    for (int n = 2; files.count(distinct) != 0; ++n) distinct = name + "#" + std::to_string(n);
+    return distinct;
+}
+
 std::vector<std::string> gdalFileList(const std::string& path, bool vector)
 {
     const CPLErrorStateBackuper quiet;  // an input that no longer opens is the run's to report
@@ -129,13 +142,15 @@ std::vector<DatasetFile> datasetFiles(const std::string& path, bool vector)
     const std::string folder = folderInput ? path : std::string(CPLGetPath(path.c_str()));
     const std::string stem = folderInput ? std::string() : std::string(CPLGetBasename(path.c_str()));
     std::map<std::string, DatasetFile> files;
+    std::set<std::string> counted;
     for (const std::string& member : members) {
+        if (!counted.insert(member).second) continue;
         if (!VSIIsLocal(member.c_str())) {
             files.emplace("remote " + member, DatasetFile{"remote " + member, {}, 0});
             continue;
         }
         if (VSIStatL(member.c_str(), &facts) != 0 || VSI_ISDIR(facts.st_mode)) continue;
-        const std::string name = memberName(member, folder, stem);
+        const std::string name = distinctName(files, memberName(member, folder, stem));
         files.emplace(name, DatasetFile{name, member, static_cast<uint64_t>(facts.st_size)});
     }
     std::vector<DatasetFile> sorted;
