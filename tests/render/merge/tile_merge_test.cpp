@@ -241,7 +241,9 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
         std::function<std::string(TileMerge&)> makeDetail;
         int code;
         const char* message;
-        const char* reason;  // after the detail's path; empty: none
+        const char* reason;  // after the named store's path; empty: none
+        std::function<void(const std::string&)> craftBase = nullptr;
+        bool namesBase = false;  // else the detail
     };
     const Case cases[] = {
         {"baselayer",
@@ -288,10 +290,20 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
              return detail;
          },
          1, "Can't read detail tile: 4/8/7", ": Error while reading row 0: libpng: Read Error"},
+        {"base tile no image",  // the detail's tile is composited over it
+         [](TileMerge& t) { return t.pngDetail("over broken base.mbtiles"); }, 11,
+         "Can't open master tile in memory: 4/8/7", ": not a PNG, JPEG or WebP image",
+         [](const std::string& base) {
+             const std::string id = Inspector(base).text(
+                 "SELECT tile_id FROM map WHERE zoom_level = 4 AND tile_column = 8 AND tile_row = 8");
+             replaceImages(base, {0, 1, 2, 3}, id);
+         },
+         true},
     };
     for (const Case& c : cases) {
         const std::string base = jpegBase(std::string("base-") + c.name + ".mbtiles");
         const std::string detail = c.makeDetail(*this);
+        if (c.craftBase) c.craftBase(base);
         const auto metadataBefore = metadataOf(base);
         const std::set<Address> tilesBefore = addressesOf(base);
         const long long imagesBefore = Inspector(base).number("SELECT COUNT(*) FROM images");
@@ -299,8 +311,9 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
         EXPECT_EQ(merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(4); }), 1) << c.name;
         EXPECT_EQ(error.domain, 12) << c.name;
         EXPECT_EQ(error.code, c.code) << c.name;
-        // The detail is named: the merge may have been given many.
-        EXPECT_EQ(std::string(errorMessage(&error)), c.message + ("\n'" + detail + "'") + c.reason);
+        // The store at fault is named: the merge may have been given many.
+        const std::string named = c.namesBase ? base : detail;
+        EXPECT_EQ(std::string(errorMessage(&error)), c.message + ("\n'" + named + "'") + c.reason) << c.name;
         EXPECT_EQ(metadataOf(base), metadataBefore) << c.name;
         EXPECT_EQ(addressesOf(base), tilesBefore) << c.name;
         EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore) << c.name;
