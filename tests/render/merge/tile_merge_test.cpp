@@ -112,7 +112,8 @@ public:
 TEST_F(TileMerge, DetailTilesAreAddedOrCompositedAndTheMetadataFollows)
 {
     const std::string base = jpegBase();
-    const std::string detail = pngDetail();
+    // Every channel of its own, unlike the base's: a mix-up of channels shows.
+    const std::string detail = store("detail.mbtiles", kDetailArea, {0, 100, 255, 128}, {"-f", "png32", "-zoom", "2", "5"});
     const std::set<Address> baseBefore = addressesOf(base);
     const std::set<Address> detailTiles = addressesOf(detail);
     const auto baseMetadata = metadataOf(base);
@@ -134,14 +135,15 @@ TEST_F(TileMerge, DetailTilesAreAddedOrCompositedAndTheMetadataFollows)
     EXPECT_GT(added, 0);
     for (const Address& address : baseBefore) EXPECT_TRUE(after.contains(address));
 
-    // Half-transparent blue over red, encoded as the base's JPEG.
+    // Half-transparent blue over red, encoded as the base's JPEG: each
+    // channel is detail x 128/255 + base x 127/255.
     const std::vector<uint8_t> merged = tileBytes(base, kOverlap);
     EXPECT_EQ(decoding::sniff(merged), "jpeg");
     const std::vector<int> colour = centreColour(merged);
     ASSERT_EQ(colour.size(), 4u);
-    EXPECT_NEAR(colour[0], 115, 4);
-    EXPECT_NEAR(colour[1], 30, 4);
-    EXPECT_NEAR(colour[2], 115, 4);
+    EXPECT_NEAR(colour[0], 100, 4);  // 0 over 200
+    EXPECT_NEAR(colour[1], 65, 4);   // 100 over 30
+    EXPECT_NEAR(colour[2], 143, 4);  // 255 over 30
 
     const auto metadata = metadataOf(base);
     EXPECT_EQ(metadata.at("format"), "hybrid");  // PNG details kept without -reencode
