@@ -5,7 +5,9 @@
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -158,16 +160,49 @@ std::vector<DatasetFile> datasetFiles(const std::string& path, bool vector)
     return sorted;
 }
 
+// Asks the system to read a plain file ahead of the hash, a window at a
+// time, so that the disk works while the processor hashes what it read.
+class ReadAheadAdvice {
+public:
+    explicit ReadAheadAdvice(const std::string& path)
+        : descriptor_(path.starts_with("/vsi") ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        advise(0);
+    }
+    ~ReadAheadAdvice()
+    {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    ReadAheadAdvice(const ReadAheadAdvice&) = delete;
+    ReadAheadAdvice& operator=(const ReadAheadAdvice&) = delete;
+
+    // Called with the bytes read so far: keeps one to two windows ahead of them.
+    void advise(uint64_t done)
+    {
+        if (descriptor_ < 0) return;
+        for (; advised_ < done + 2 * kWindow; advised_ += kWindow)
+            ::posix_fadvise(descriptor_, static_cast<off_t>(advised_), static_cast<off_t>(kWindow), POSIX_FADV_WILLNEED);
+    }
+
+private:
+    static constexpr uint64_t kWindow = 32u * 1024 * 1024;
+    int descriptor_;
+    uint64_t advised_ = 0;
+};
+
 // The hash of a whole file, read in chunks; none when told to stop.
 std::optional<std::string> fileHash(const DatasetFile& file, uint64_t& done, uint64_t total,
                                     const HashProgress& progress)
 {
     HashedFile handle(VSIFOpenL(file.path.c_str(), "rb"));
     if (!handle) return "unreadable";
+    ReadAheadAdvice readAhead(file.path);
     Sha256 hash;
     std::vector<char> chunk(kContentChunk);
-    for (;;) {
+    for (uint64_t fileDone = 0;;) {
+        readAhead.advise(fileDone);
         const size_t read = VSIFReadL(chunk.data(), 1, chunk.size(), handle.get());
+        fileDone += read;
         hash.add(chunk.data(), read);
         done += read;
         if (progress && progress(std::min(done, total), total)) return std::nullopt;
