@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -100,6 +101,41 @@ TEST_F(MergeProgram, UsageTextAndExitStatus)
     }
     EXPECT_EQ(metadataOf(basePath), metadataBefore);
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// SQLite would wait for ever to open or read a FIFO; the merger refuses
+// one in place of any file it would open, at once and naming it.
+TEST_F(MergeProgram, FifoInPlaceOfAStoreOrItsJournalIsRefusedAtOnce)
+{
+    const std::string basePath = base();
+    const std::string detailPath = detail("detail.mbtiles", kProgramDetailArea, 5);
+    const auto metadataBefore = metadataOf(basePath);
+    const std::string fifo = folder.file("fifo.mbtiles");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string waiting;  // the FIFO made for the case, named by the message
+        int status;
+    };
+    const Case cases[] = {
+        {"base", {fifo, detailPath}, fifo, 255},
+        {"detail", {basePath, fifo}, fifo, 1},
+        {"detail's journal", {basePath, detailPath}, detailPath + "-journal", 1},
+        {"base's journal", {basePath, detailPath}, basePath + "-journal", 255},
+    };
+    for (const Case& c : cases) {
+        if (c.waiting != fifo) ASSERT_EQ(mkfifo(c.waiting.c_str(), 0600), 0) << c.name;
+        fixtures::StartedProgram merger(kMerger, c.arguments);
+        // Generous: only a merger that waits on the FIFO takes this long.
+        ASSERT_TRUE(merger.waitForEnd(std::chrono::seconds(60))) << c.name;
+        const fixtures::ProgramResult result = merger.finish();
+        EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.errors;
+        EXPECT_NE(result.errors.find(c.waiting + ": Not a regular file."), std::string::npos)
+            << c.name << "\n" << result.errors;
+        if (c.waiting != fifo) std::filesystem::remove(c.waiting);
+    }
+    EXPECT_EQ(metadataOf(basePath), metadataBefore);
 }
 
 TEST_F(MergeProgram, MergesEveryDetailWithAProgressLineEach)
@@ -226,6 +262,32 @@ TEST_F(MergeProgram, InterruptMidwayKeepsTheCommittedDetailsOnly)
         EXPECT_EQ(sqlite_testing::Inspector(basePath).number("SELECT COUNT(*) FROM map WHERE zoom_level = 6"), 0);
         EXPECT_EQ(metadataOf(basePath).at("maxzoom"), c.committed ? "5" : "4") << name;
     }
+}
+
+// Ctrl-C while gap filling walks a vast box of one zoom: the cancel line,
+// and the base as it was.
+TEST_F(MergeProgram, InterruptInsideAZoomsGapFillingGivesTheCancelLine)
+{
+    const std::string basePath = base();
+    addFarApartDeepTiles(basePath);
+    const std::set<Address> tilesBefore = addressesOf(basePath);
+    const std::set<Address> gapsBefore = addressesOf(basePath, true);
+    const auto metadataBefore = metadataOf(basePath);
+    // Zooms 2 to 20 take one check each; the 25th is inside zoom 20's box.
+    fixtures::StartedProgram merger(kPausedMerger, {"-no_sparse", basePath},
+                                    {{}, {{"VELMORA_MERGE_TEST_PAUSE", "1:25"}}});
+    ASSERT_TRUE(merger.waitUntilStopped(std::chrono::seconds(60)));
+    merger.sendSignal(SIGINT);
+    merger.sendSignal(SIGCONT);
+    const fixtures::ProgramResult result = merger.finish();
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.errors, "Cancelled: " + basePath + " holds none of the details.\n");
+    EXPECT_FALSE(std::filesystem::exists(basePath + "-journal"));
+    expectConsistent(basePath);
+    EXPECT_EQ(addressesOf(basePath), tilesBefore);
+    EXPECT_EQ(addressesOf(basePath, true), gapsBefore);
+    EXPECT_EQ(metadataOf(basePath), metadataBefore);
 }
 
 }  // namespace

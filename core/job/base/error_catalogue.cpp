@@ -222,6 +222,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {12, 25, "%s: Its tiles claim to be %dx%d pixels; tile sets with even tile sizes from %d to %d pixels can be merged."},
     {12, 26, "%s: Its first tile is not a readable image: %s"},
     {12, 27, "Not enough memory to merge %s."},
+    {12, 28, "%s: Its zoom levels run from %d to %d; tile sets with zoom levels from 0 to %d can be merged."},
 
     {13, 0, "%s: Cannot set this file for watermark."},
     {13, 1, "Watermark image needs to have 3 or 4 bands."},
@@ -275,6 +276,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {15, 43, "Can't replace default spatial reference systems in GeoPackage file: '%s'"},
     {15, 44, "MBTiles file '%s' is malformed. Could not get minzoom/maxzoom!"},
     {15, 45, "MBTiles file '%s' is malformed. Missing bounds property in metadata!"},
+    {15, 46, "%s: Its description holds more than %d MB, the most a tile-set description may hold."},
 
     {16, 0, "Can't write GeoTiff for TopTile %d/%d/%d in specified location: '%s'"},
     {16, 1, "%s: Error creating directory for TopTile."},

@@ -5,11 +5,14 @@
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -105,6 +108,18 @@ std::string memberName(const std::string& member, const std::string& folder, con
     return name;
 }
 
+// Files outside the input's folder count under their bare names, so two of
+// them may share one (a VRT over "a/x.tif" and "b/x.tif"): each later one
+// counts as "x.tif#2", "x.tif#3" ... in the order GDAL lists them, which
+// for a VRT is the order of its sources. A name no other file takes stays
+// as it was, and with it every identity kept before.
+std::string distinctName(const std::map<std::string, DatasetFile>& files, const std::string& name)
+{
+    std::string distinct = name;
+    for (int n = 2; files.count(distinct) != 0; ++n) distinct = name + "#" + std::to_string(n);
+    return distinct;
+}
+
 std::vector<std::string> gdalFileList(const std::string& path, bool vector)
 {
     const CPLErrorStateBackuper quiet;  // an input that no longer opens is the run's to report
@@ -129,13 +144,15 @@ std::vector<DatasetFile> datasetFiles(const std::string& path, bool vector)
     const std::string folder = folderInput ? path : std::string(CPLGetPath(path.c_str()));
     const std::string stem = folderInput ? std::string() : std::string(CPLGetBasename(path.c_str()));
     std::map<std::string, DatasetFile> files;
+    std::set<std::string> counted;
     for (const std::string& member : members) {
+        if (!counted.insert(member).second) continue;
         if (!VSIIsLocal(member.c_str())) {
             files.emplace("remote " + member, DatasetFile{"remote " + member, {}, 0});
             continue;
         }
         if (VSIStatL(member.c_str(), &facts) != 0 || VSI_ISDIR(facts.st_mode)) continue;
-        const std::string name = memberName(member, folder, stem);
+        const std::string name = distinctName(files, memberName(member, folder, stem));
         files.emplace(name, DatasetFile{name, member, static_cast<uint64_t>(facts.st_size)});
     }
     std::vector<DatasetFile> sorted;
@@ -143,16 +160,49 @@ std::vector<DatasetFile> datasetFiles(const std::string& path, bool vector)
     return sorted;
 }
 
+// Asks the system to read a plain file ahead of the hash, a window at a
+// time, so that the disk works while the processor hashes what it read.
+class ReadAheadAdvice {
+public:
+    explicit ReadAheadAdvice(const std::string& path)
+        : descriptor_(path.starts_with("/vsi") ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        advise(0);
+    }
+    ~ReadAheadAdvice()
+    {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    ReadAheadAdvice(const ReadAheadAdvice&) = delete;
+    ReadAheadAdvice& operator=(const ReadAheadAdvice&) = delete;
+
+    // Called with the bytes read so far: keeps one to two windows ahead of them.
+    void advise(uint64_t done)
+    {
+        if (descriptor_ < 0) return;
+        for (; advised_ < done + 2 * kWindow; advised_ += kWindow)
+            ::posix_fadvise(descriptor_, static_cast<off_t>(advised_), static_cast<off_t>(kWindow), POSIX_FADV_WILLNEED);
+    }
+
+private:
+    static constexpr uint64_t kWindow = 32u * 1024 * 1024;
+    int descriptor_;
+    uint64_t advised_ = 0;
+};
+
 // The hash of a whole file, read in chunks; none when told to stop.
 std::optional<std::string> fileHash(const DatasetFile& file, uint64_t& done, uint64_t total,
                                     const HashProgress& progress)
 {
     HashedFile handle(VSIFOpenL(file.path.c_str(), "rb"));
     if (!handle) return "unreadable";
+    ReadAheadAdvice readAhead(file.path);
     Sha256 hash;
     std::vector<char> chunk(kContentChunk);
-    for (;;) {
+    for (uint64_t fileDone = 0;;) {
+        readAhead.advise(fileDone);
         const size_t read = VSIFReadL(chunk.data(), 1, chunk.size(), handle.get());
+        fileDone += read;
         hash.add(chunk.data(), read);
         done += read;
         if (progress && progress(std::min(done, total), total)) return std::nullopt;

@@ -9,7 +9,9 @@
 // a VRT's sources) and all of each file's bytes. Each file counts under its
 // name relative to the input, the input's own base name left out, so a copy
 // of the same files at another path or under another name is the same
-// input. Inputs read over the network have no content identity.
+// input; files outside the input's folder count under their bare names, and
+// several of one name each under a name of its own. Inputs read over the
+// network have no content identity.
 
 #include <cstdint>
 #include <functional>

@@ -106,7 +106,7 @@ std::optional<Description> jsonMembers(const CPLJSONDocument& document)
 }
 
 // A description far larger than any this system writes is no tile set of it.
-constexpr FileBound kDescriptionBound{16u * 1024 * 1024, 15};
+constexpr FileBound kDescriptionBound{kDescriptionByteLimit, 15};
 
 int checkFolder(const TilingJob& job, const std::string& output, ErrorInfo* error)
 {
@@ -133,14 +133,8 @@ int checkStore(const TilingJob& job, const std::string& output, ErrorInfo* error
     // Read-write without create: a store a killed run left in the middle of
     // a transaction is read as of its last commit, as the run will see it.
     // SQLite would wait for ever on a FIFO or a device in place of the
-    // store or of its journal; a folder the store's own open reports.
-    for (const std::string& path : {output, output + "-journal"}) {
-        FileFacts file;
-        if (fileFactsUtf8(path, &file) == 0 && !file.regular && !isFolder(path)) {
-            setError(error, 1, 13, path);
-            return -1;
-        }
-    }
+    // store or of its journal.
+    if (refuseWaitingStoreFiles(output, error) != 0) return -1;
     SqliteDatabase database;
     if (database.open(output, SQLITE_OPEN_READWRITE) != SQLITE_OK) return 0;  // nothing there yet
     const StoreFileFacts facts = inspectStoreFile(database);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "job/tiling_job.h"
+#include "job/schemes/tiling_resolution.h"
 #include "job/validators.h"
 #include "render/merge/tile_merge_codec.h"
 #include "render/merge/tile_merge_gaps.h"
@@ -100,6 +101,16 @@ int claimedTileSize(TileStore& store, TileSize* size, ErrorInfo* error)
     return 0;
 }
 
+// The zoom levels the store's description (or its map rows) claims, only
+// within those a render can write: gap filling walks every level between
+// them. 0, or -1 with the store named.
+int checkZoomRange(const TileStore& store, const TilesetMetadata& record, ErrorInfo* error)
+{
+    if (record.minZoom >= 0 && record.maxZoom <= kMaxZoom) return 0;
+    setError(error, 12, 28, store.path(), record.minZoom, record.maxZoom, kMaxZoom);
+    return -1;
+}
+
 class MergeSession {
 public:
     MergeSession(TilingJob& job, TileStore& base, ErrorInfo* error) : job_(job), base_(base), error_(error) {}
@@ -150,6 +161,7 @@ int MergeSession::prepare()
     }
     const std::shared_ptr<const TilesetMetadata> base = base_.readMetadata(error_);
     if (!base) return -1;
+    if (checkZoomRange(base_, *base, error_) != 0) return -1;
     record_ = *base;
     record_.scheme = storedScheme(base_);
     if (job_.setScale(record_.scale) != 0) {
@@ -227,6 +239,7 @@ int MergeSession::openDetailChecked(const std::string& path, std::unique_ptr<Til
 
 int MergeSession::checkDetail(TileStore& store, const TilesetMetadata& detail)
 {
+    if (checkZoomRange(store, detail, error_) != 0) return -1;
     if (detail.type.value_or("") == "baselayer") {
         setError(error_, 12, 14);
         return -1;

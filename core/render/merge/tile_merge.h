@@ -29,9 +29,9 @@ class TileStore;
 // filling gaps.
 //
 // 0 on success; 1 when the merge stopped on an error or a cancel (no message
-// for a cancel); -1 when the base's metadata cannot be read or written or
-// its scale is refused, or a store's tiles claim a size that -tile_size
-// refuses. One merge runs at a time in a process; a second call waits for
+// for a cancel); -1 when the base's metadata cannot be read or written, its
+// scale or its zoom levels (0 to 27) are refused, or its tiles claim a size
+// that -tile_size refuses. A detail is refused for the same reasons. One merge runs at a time in a process; a second call waits for
 // the first. committedDetails, when given, receives how many of the details,
 // from the first, the base holds in the end.
 int mergeTileStores(TilingJob& job, TileStore& base, int detailCount, const char* const* detailPaths,

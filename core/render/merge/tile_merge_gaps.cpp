@@ -10,6 +10,10 @@
 
 namespace {
 
+// Addresses looked at between two cancel checks: each costs a lookup, a gap
+// also a write, a few microseconds together.
+constexpr int kAddressesPerCancelCheck = 1024;
+
 struct GapQueries {
     SqliteStatement columns;
     SqliteStatement rows;
@@ -87,8 +91,15 @@ public:
         bool failed = false;
         if (!readRange(queries_.columns, zoom, &firstColumn, &lastColumn, &failed)) return failed ? fail(6) : 0;
         if (!readRange(queries_.rows, zoom, &firstRow, &lastRow, &failed)) return failed ? fail(7) : 0;
+        // The box between a zoom's extreme tiles may hold millions of
+        // addresses: a stop request is heard within a few milliseconds.
+        int sinceCheck = 0;
         for (int column = firstColumn; column <= lastColumn; ++column) {
             for (int row = firstRow; row <= lastRow; ++row) {
+                if (++sinceCheck == kAddressesPerCancelCheck) {
+                    sinceCheck = 0;
+                    if (job_.isCancelled()) return -1;
+                }
                 if (!hasMapRow(queries_.lookup, zoom, column, row) && fillGap(zoom, column, row) != 0) return -1;
             }
         }

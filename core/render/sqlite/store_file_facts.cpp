@@ -1,5 +1,7 @@
 #include "render/sqlite/store_file_facts.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -97,6 +99,7 @@ StoreFileFacts inspectStoreFile(SqliteDatabase& database)
 
 StoreFileFacts inspectStoreFile(const std::string& path)
 {
+    if (refuseWaitingStoreFiles(path, nullptr) != 0) return {};
     SqliteDatabase database;
     if (database.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) return {};
     return inspectStoreFile(database);
@@ -107,6 +110,17 @@ int tileStoreKindForPath(const std::string& path)
     const StoreFileFacts facts = inspectStoreFile(path);
     if (facts.flavour != 0) return facts.flavour == kTileStoreGeoPackage ? kTileStoreGeoPackage : kTileStoreMbtiles;
     return endsWithGpkg(path) ? kTileStoreGeoPackage : kTileStoreMbtiles;
+}
+
+int refuseWaitingStoreFiles(const std::string& path, ErrorInfo* error)
+{
+    for (const std::string& file : {path, path + "-journal", path + "-wal"}) {
+        struct stat facts;
+        if (::stat(file.c_str(), &facts) != 0 || S_ISREG(facts.st_mode) || S_ISDIR(facts.st_mode)) continue;
+        setError(error, 1, 13, file);
+        return -1;
+    }
+    return 0;
 }
 
 std::map<std::string, std::string> storedMetadataRows(SqliteDatabase& database)

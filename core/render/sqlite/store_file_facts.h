@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "job/base/error_info.h"
 #include "render/sqlite/sqlite_handle.h"
 
 struct StoreFileFacts {
@@ -27,7 +28,8 @@ struct StoreFileFacts {
 };
 
 StoreFileFacts inspectStoreFile(SqliteDatabase& database);
-// Opens the file read-only; a missing file is no database.
+// Opens the file read-only; a missing file, and one that SQLite would wait
+// on (see refuseWaitingStoreFiles), is no database.
 StoreFileFacts inspectStoreFile(const std::string& path);
 
 // The flavour to open a tile set with: its content's (GeoPackage, else
@@ -35,6 +37,14 @@ StoreFileFacts inspectStoreFile(const std::string& path);
 // unreadable file), its name's: a ".gpkg" suffix in any case gives a
 // GeoPackage, any other an MBTiles file.
 int tileStoreKindForPath(const std::string& path);
+
+// Whether the store's file, or the "-journal" or "-wal" file beside it, is
+// something SQLite would wait on for ever when it opens or reads it: a FIFO,
+// a device or a socket (links followed). A folder in the store's place is
+// left to the store's own open to report, and a missing file is fine. 0, or
+// -1 with (1, 13) naming the first such file; asked before the store is
+// opened.
+int refuseWaitingStoreFiles(const std::string& path, ErrorInfo* error);
 
 // Drops every table and view of an unstarted store and clears its
 // application id, so that it can be made again. SQLite's result code.

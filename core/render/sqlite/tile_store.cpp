@@ -58,6 +58,7 @@ void TileStore::setBusyTimeout(std::chrono::milliseconds timeout)
 
 int TileStore::open(std::unique_ptr<TileStore>* out, const std::string& path, int mode, int kind, ErrorInfo* error)
 {
+    if (refuseWaitingStoreFiles(path, error) != 0) return -1;
     auto connection = std::make_shared<StoreConnection>(path);
     int flags = SQLITE_OPEN_READONLY;
     if (mode != kTileStoreRead) flags = SQLITE_OPEN_READWRITE | ((mode & kTileStoreCreate) ? SQLITE_OPEN_CREATE : 0);

@@ -171,6 +171,7 @@ private:
     int setTransparencyLocked(const TileRecord& record, ErrorInfo* error);
 
     std::shared_ptr<TilesetMetadata> loadMetadata(ErrorInfo* error);
+    int readMetadataRows(SqliteStatement& rows, TilesetMetadata& record, ErrorInfo* error);
     int writeMetadataRows(const TilesetMetadata& record, ErrorInfo* error);
     int writeGeoPackageSrs(const TilesetMetadata& record, int* srsId, ErrorInfo* error);
     int writeTileMatrices(const TilesetMetadata& record, int srsId, ErrorInfo* error);

@@ -158,6 +158,28 @@ std::shared_ptr<const TilesetMetadata> TileStore::readMetadata(ErrorInfo* error)
     return record;
 }
 
+// Applies every row to the record. No value, and not all of them together,
+// may be larger than a description may be: SQLite refuses to load a larger
+// value, so a crafted row costs no memory. 0, or -1 with the store named.
+int TileStore::readMetadataRows(SqliteStatement& rows, TilesetMetadata& record, ErrorInfo* error)
+{
+    sqlite3* connection = shared_->database().get();
+    const int limit = static_cast<int>(kDescriptionByteLimit);
+    const int previousLimit = sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, limit);
+    uint64_t bytes = 0;
+    int step = SQLITE_ROW;
+    while (bytes <= kDescriptionByteLimit && (step = shared_->stepBounded(rows)) == SQLITE_ROW) {
+        const OptionalText name = rows.columnText(0);
+        const OptionalText value = rows.columnText(1);
+        bytes += name.value_or("").size() + value.value_or("").size();
+        applyMetadataRow(record, name.value_or(""), value);
+    }
+    sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, previousLimit);
+    if (step != SQLITE_TOOBIG && bytes <= kDescriptionByteLimit) return 0;
+    setError(error, 15, 46, shared_->path(), limit / (1024 * 1024));
+    return -1;
+}
+
 std::shared_ptr<TilesetMetadata> TileStore::loadMetadata(ErrorInfo* error)
 {
     if (shared_->metadata) return shared_->metadata;
@@ -175,9 +197,7 @@ std::shared_ptr<TilesetMetadata> TileStore::loadMetadata(ErrorInfo* error)
         return nullptr;
     }
     const OptionalText scheme = record->scheme;  // a stored "scheme" row is never read back
-    while (shared_->stepBounded(rows) == SQLITE_ROW) {
-        applyMetadataRow(*record, rows.columnText(0).value_or(""), rows.columnText(1));
-    }
+    if (readMetadataRows(rows, *record, error) != 0) return nullptr;
     record->scheme = scheme;
 
     if (record->minZoom == -1 || record->maxZoom == -1) {

@@ -14,6 +14,11 @@
 
 using OptionalText = std::optional<std::string>;
 
+// The most bytes a tile set's description (its metadata rows, or its
+// metadata.json) may hold: far more than any this system writes, and it
+// bounds what reading one costs.
+inline constexpr uint64_t kDescriptionByteLimit = 16u * 1024 * 1024;
+
 // Bounds that hold no box (minX is the largest double until a box is set).
 Bounds emptyBounds();
 

@@ -142,6 +142,19 @@ inline Bounds boundsOf(const std::string& text)
     return bounds;
 }
 
+// Gives the store two more tiles of zoom 20, in opposite corners of the
+// world, and makes 20 its deepest zoom: the box between them holds 2^40
+// addresses, far more than gap filling could ever fill.
+inline void addFarApartDeepTiles(const std::string& path)
+{
+    sqlite_testing::Inspector(path).execute(
+        "INSERT INTO map (zoom_level, tile_column, tile_row, tile_id) SELECT 20, 0, 0, tile_id FROM map "
+        "WHERE tile_id != 'background' LIMIT 1;"
+        "INSERT INTO map (zoom_level, tile_column, tile_row, tile_id) SELECT 20, 1048575, 1048575, tile_id FROM map "
+        "WHERE tile_id != 'background' LIMIT 1;"
+        "UPDATE metadata SET value = '20' WHERE name = 'maxzoom'");
+}
+
 // SQLite finds the file sound, and every map row has its image.
 inline void expectConsistent(const std::string& path)
 {

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,7 +112,8 @@ public:
 TEST_F(TileMerge, DetailTilesAreAddedOrCompositedAndTheMetadataFollows)
 {
     const std::string base = jpegBase();
-    const std::string detail = pngDetail();
+    // Every channel of its own, unlike the base's: a mix-up of channels shows.
+    const std::string detail = store("detail.mbtiles", kDetailArea, {0, 100, 255, 128}, {"-f", "png32", "-zoom", "2", "5"});
     const std::set<Address> baseBefore = addressesOf(base);
     const std::set<Address> detailTiles = addressesOf(detail);
     const auto baseMetadata = metadataOf(base);
@@ -131,14 +135,15 @@ TEST_F(TileMerge, DetailTilesAreAddedOrCompositedAndTheMetadataFollows)
     EXPECT_GT(added, 0);
     for (const Address& address : baseBefore) EXPECT_TRUE(after.contains(address));
 
-    // Half-transparent blue over red, encoded as the base's JPEG.
+    // Half-transparent blue over red, encoded as the base's JPEG: each
+    // channel is detail x 128/255 + base x 127/255.
     const std::vector<uint8_t> merged = tileBytes(base, kOverlap);
     EXPECT_EQ(decoding::sniff(merged), "jpeg");
     const std::vector<int> colour = centreColour(merged);
     ASSERT_EQ(colour.size(), 4u);
-    EXPECT_NEAR(colour[0], 115, 4);
-    EXPECT_NEAR(colour[1], 30, 4);
-    EXPECT_NEAR(colour[2], 115, 4);
+    EXPECT_NEAR(colour[0], 100, 4);  // 0 over 200
+    EXPECT_NEAR(colour[1], 65, 4);   // 100 over 30
+    EXPECT_NEAR(colour[2], 143, 4);  // 255 over 30
 
     const auto metadata = metadataOf(base);
     EXPECT_EQ(metadata.at("format"), "hybrid");  // PNG details kept without -reencode
@@ -238,7 +243,9 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
         std::function<std::string(TileMerge&)> makeDetail;
         int code;
         const char* message;
-        const char* reason;  // after the detail's path; empty: none
+        const char* reason;  // after the named store's path; empty: none
+        std::function<void(const std::string&)> craftBase = nullptr;
+        bool namesBase = false;  // else the detail
     };
     const Case cases[] = {
         {"baselayer",
@@ -285,10 +292,20 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
              return detail;
          },
          1, "Can't read detail tile: 4/8/7", ": Error while reading row 0: libpng: Read Error"},
+        {"base tile no image",  // the detail's tile is composited over it
+         [](TileMerge& t) { return t.pngDetail("over broken base.mbtiles"); }, 11,
+         "Can't open master tile in memory: 4/8/7", ": not a PNG, JPEG or WebP image",
+         [](const std::string& base) {
+             const std::string id = Inspector(base).text(
+                 "SELECT tile_id FROM map WHERE zoom_level = 4 AND tile_column = 8 AND tile_row = 8");
+             replaceImages(base, {0, 1, 2, 3}, id);
+         },
+         true},
     };
     for (const Case& c : cases) {
         const std::string base = jpegBase(std::string("base-") + c.name + ".mbtiles");
         const std::string detail = c.makeDetail(*this);
+        if (c.craftBase) c.craftBase(base);
         const auto metadataBefore = metadataOf(base);
         const std::set<Address> tilesBefore = addressesOf(base);
         const long long imagesBefore = Inspector(base).number("SELECT COUNT(*) FROM images");
@@ -296,8 +313,9 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
         EXPECT_EQ(merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(4); }), 1) << c.name;
         EXPECT_EQ(error.domain, 12) << c.name;
         EXPECT_EQ(error.code, c.code) << c.name;
-        // The detail is named: the merge may have been given many.
-        EXPECT_EQ(std::string(errorMessage(&error)), c.message + ("\n'" + detail + "'") + c.reason);
+        // The store at fault is named: the merge may have been given many.
+        const std::string named = c.namesBase ? base : detail;
+        EXPECT_EQ(std::string(errorMessage(&error)), c.message + ("\n'" + named + "'") + c.reason) << c.name;
         EXPECT_EQ(metadataOf(base), metadataBefore) << c.name;
         EXPECT_EQ(addressesOf(base), tilesBefore) << c.name;
         EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore) << c.name;
@@ -305,37 +323,64 @@ TEST_F(TileMerge, RefusedOrFailingDetailLeavesTheBaseAsItWas)
     }
 }
 
-// A store whose first tile claims a size that -tile_size refuses is refused
-// before anything is read into memory of that size or written, and named.
-TEST_F(TileMerge, StoreWhoseTilesClaimAnImpossibleSizeIsRefused)
+// A store whose first tile claims a size that -tile_size refuses, whose
+// zoom levels lie outside those a render writes or whose description is
+// larger than any is refused before anything is read into memory of that
+// size, walked or written, and named.
+TEST_F(TileMerge, StoreWhoseTilesOrDescriptionClaimTooMuchIsRefused)
 {
     enum Crafted { kBase = 1, kDetail = 2, kBoth = 3 };
     const std::vector<uint8_t> png = tileBytes(pngDetail("source.mbtiles"), kOverlap);
     ASSERT_EQ(decoding::sniff(png), "png");
+    const auto tiles = [](std::vector<uint8_t> tile) {
+        return [tile](const std::string& store) { replaceImages(store, tile); };
+    };
+    const auto sql = [](std::string statement) {
+        return [statement](const std::string& store) { Inspector(store).execute(statement); };
+    };
     const std::string refusal = " pixels; tile sets with even tile sizes from 16 to 4096 pixels can be merged.";
+    const std::string zooms = "; tile sets with zoom levels from 0 to 27 can be merged.";
+    const std::string description = ": Its description holds more than 16 MB, the most a tile-set description may hold.";
     struct Case {
         const char* name;
         Crafted crafted;
-        std::vector<uint8_t> tile;
+        std::function<void(const std::string&)> craft;
         std::string refusal;  // after the refused store's path
     };
     const Case cases[] = {
-        {"huge base", kBase, claimingSize(png, 16384, 16384), ": Its tiles claim to be 16384x16384" + refusal},
-        {"huge both", kBoth, claimingSize(png, 16384, 16384), ": Its tiles claim to be 16384x16384" + refusal},
-        {"largest header", kDetail, claimingSize(png, 65535, 65535), ": Its tiles claim to be 65535x65535" + refusal},
-        {"too wide", kDetail, claimingSize(png, 8192, 256), ": Its tiles claim to be 8192x256" + refusal},
-        {"too low", kDetail, claimingSize(png, 256, 8), ": Its tiles claim to be 256x8" + refusal},
-        {"odd", kDetail, claimingSize(png, 256, 255), ": Its tiles claim to be 256x255" + refusal},
-        {"empty", kDetail, claimingSize(png, 0, 0), ": Its tiles claim to be 0x0" + refusal},
-        {"no header", kDetail, std::vector<uint8_t>(png.begin(), png.begin() + 12),
+        {"huge base", kBase, tiles(claimingSize(png, 16384, 16384)), ": Its tiles claim to be 16384x16384" + refusal},
+        {"huge both", kBoth, tiles(claimingSize(png, 16384, 16384)), ": Its tiles claim to be 16384x16384" + refusal},
+        {"largest header", kDetail, tiles(claimingSize(png, 65535, 65535)),
+         ": Its tiles claim to be 65535x65535" + refusal},
+        {"too wide", kDetail, tiles(claimingSize(png, 8192, 256)), ": Its tiles claim to be 8192x256" + refusal},
+        {"too low", kDetail, tiles(claimingSize(png, 256, 8)), ": Its tiles claim to be 256x8" + refusal},
+        {"odd", kDetail, tiles(claimingSize(png, 256, 255)), ": Its tiles claim to be 256x255" + refusal},
+        {"empty", kDetail, tiles(claimingSize(png, 0, 0)), ": Its tiles claim to be 0x0" + refusal},
+        {"no header", kDetail, tiles(std::vector<uint8_t>(png.begin(), png.begin() + 12)),
          ": Its first tile is not a readable image: libpng: Read Error"},
+        // Gap filling walks every level from the least to the greatest.
+        {"maxzoom", kDetail, sql("UPDATE metadata SET value = '2000000000' WHERE name = 'maxzoom'"),
+         ": Its zoom levels run from 2 to 2000000000" + zooms},
+        {"minzoom", kBase, sql("UPDATE metadata SET value = '-5' WHERE name = 'minzoom'"),
+         ": Its zoom levels run from -5 to 4" + zooms},
+        {"map rows", kDetail,  // no maxzoom row: the map's deepest level counts
+         sql("DELETE FROM metadata WHERE name = 'maxzoom'; UPDATE map SET zoom_level = 28 WHERE zoom_level = 5"),
+         ": Its zoom levels run from 2 to 28" + zooms},
+        // A value far larger than any description: never loaded.
+        {"huge value", kDetail,
+         sql("UPDATE metadata SET value = hex(zeroblob(8500000)) WHERE name = 'description'"),
+         description + "\nstring or blob too big"},
+        {"many values", kBase,
+         sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+             "INSERT INTO metadata (name, value) SELECT 'extra' || i, hex(zeroblob(500000)) FROM n"),
+         description},
     };
     for (const Case& c : cases) {
         const std::string name = c.name;
         const std::string base = jpegBase("base " + name + ".mbtiles");
         const std::string detail = pngDetail("detail " + name + ".mbtiles");
-        if (c.crafted & kBase) replaceImages(base, c.tile);
-        if (c.crafted & kDetail) replaceImages(detail, c.tile);
+        if (c.crafted & kBase) c.craft(base);
+        if (c.crafted & kDetail) c.craft(detail);
         const std::string imagesBefore = Inspector(base).text("SELECT group_concat(hex(tile_data)) FROM images");
         const auto metadataBefore = metadataOf(base);
         const std::set<Address> tilesBefore = addressesOf(base);
@@ -343,7 +388,8 @@ TEST_F(TileMerge, StoreWhoseTilesClaimAnImpossibleSizeIsRefused)
         const int result = merge(base, {detail}, [](TilingJob& job) { job.setThreadCount(4); });
         const bool baseRefused = c.crafted & kBase;  // the base is looked at first
         EXPECT_EQ(result, baseRefused ? -1 : 1) << name;
-        EXPECT_EQ(std::string(errorMessage(&error)), (baseRefused ? base : detail) + c.refusal) << name;
+        EXPECT_EQ(std::string(hasError(&error) ? errorMessage(&error) : ""), (baseRefused ? base : detail) + c.refusal)
+            << name;
         EXPECT_EQ(metadataOf(base), metadataBefore) << name;
         EXPECT_EQ(addressesOf(base), tilesBefore) << name;
         EXPECT_EQ(Inspector(base).text("SELECT group_concat(hex(tile_data)) FROM images"), imagesBefore) << name;
@@ -538,6 +584,45 @@ TEST_F(TileMerge, CancelledMergeReturnsItsFailureAndChangesNothing)
     EXPECT_GE(checks.load(), 8);
     EXPECT_EQ(metadataOf(base), metadataBefore);
     EXPECT_EQ(addressesOf(base), tilesBefore);
+    EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore);
+    expectConsistent(base);
+}
+
+// Gap filling inside one zoom's box hears a stop request; what it filled
+// is rolled back.
+TEST_F(TileMerge, NoSparseMergeHearsACancelInsideAZoomsGaps)
+{
+    const std::string base = jpegBase();
+    addFarApartDeepTiles(base);
+    const auto metadataBefore = metadataOf(base);
+    const std::set<Address> tilesBefore = addressesOf(base);
+    const std::set<Address> gapsBefore = addressesOf(base, true);
+    const long long imagesBefore = Inspector(base).number("SELECT COUNT(*) FROM images");
+    std::atomic<bool> deepestZoom{false};
+    std::atomic<int> checksThere{0};
+    auto merged = std::async(std::launch::async, [&] {
+        return merge(base, {}, [&](TilingJob& job) {
+            job.setMergeSparse(0);
+            // Zooms 2 to 20 are reported as 1 to 19 of 20.
+            job.setProgressCallback([&](int, double done, double total) {
+                if (done == total - 1) deepestZoom = true;
+            });
+            job.setCancelCallback([&] { return deepestZoom && ++checksThere >= 3 ? 1 : 0; });
+        });
+    });
+    // Generous: only a merge deaf to the cancel goes on this long, and it
+    // would never end.
+    if (merged.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "the merge went on filling gaps after it was cancelled";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    EXPECT_EQ(merged.get(), 1);
+    EXPECT_FALSE(hasError(&error)) << errorMessage(&error);
+    EXPECT_GE(checksThere.load(), 3);
+    EXPECT_EQ(metadataOf(base), metadataBefore);
+    EXPECT_EQ(addressesOf(base), tilesBefore);
+    EXPECT_EQ(addressesOf(base, true), gapsBefore);
     EXPECT_EQ(Inspector(base).number("SELECT COUNT(*) FROM images"), imagesBefore);
     expectConsistent(base);
 }
