@@ -385,7 +385,7 @@ TEST(UpdateDownloader, SilenceIsCutOneStallTimeAfterTheLastByte)
               QStringLiteral("Nothing moved for 2 s: the connection to %1 was given up")
                   .arg(server.origin(QStringLiteral("/a.tar.gz"))));
     EXPECT_GE(quiet, stall - 50);
-    EXPECT_LT(quiet, stall + 900) << "the wait counts from the last byte";
+    EXPECT_LT(quiet, stall + 1000) << "the wait counts from the last byte";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kFloodPollMilliseconds = 50;
 constexpr size_t kFloodPiece = 64 * 1024;
+constexpr int kHeadDelayMilliseconds = 300;
 
 std::string statusLine(int status)
 {
@@ -254,6 +255,8 @@ bool FloodingHttpServer::flood(int connection, const FloodReply& reply)
         return sendAll(connection, head.data(), head.size());
     case FloodReply::Kind::HeadThenSilence: {
         head += "Content-Type: application/octet-stream\r\nX-Waiting: yes\r\n";
+        for (int waited = 0; waited < kHeadDelayMilliseconds && !stopping_; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!sendAll(connection, head.data(), head.size())) return false;
         {
             const std::lock_guard lock(mutex_);

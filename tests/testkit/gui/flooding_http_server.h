@@ -33,8 +33,9 @@ struct FloodReply {
     static FloodReply endless(std::string start);
     // The same, gzip-compressed (about a thousandth of it on the wire).
     static FloodReply endlessGzip(std::string start);
-    // The status line and a few header lines, then nothing: the head never
-    // ends and the connection stays open.
+    // The status line and a few header lines, sent 300 ms after the request
+    // came (the client's wait has surely begun), then nothing: the head
+    // never ends and the connection stays open.
     static FloodReply headThenSilence();
     // No answer: the connection closes once the request's head and 64 KiB
     // of its body have come, while the rest is still on its way.
