@@ -205,6 +205,7 @@ TEST_F(UpdateDownloaderTest, ADownloadLargerThanAnnouncedOrAllowedFailsWithNoFil
 struct Servers {
     fixtures::ScriptedHttpServer scripted;
     ArchiveServer archive;
+    fixtures::FloodingHttpServer plain;  // answers a TLS greeting in plain HTTP
 };
 
 struct ServerCase {
@@ -284,6 +285,15 @@ TEST(UpdateDownloader, EachWayAServerFailsEndsTheDownloadWithAMessageSayingWhatH
          scripted(QStringLiteral("/a.tar.gz"),
                   {200, QByteArray(2000, 'x'), {{"Content-Encoding", "gzip"}}}),
          updatertexts::brokenDownload},
+        {"https address answered by a plain server",
+         [](Servers& servers) {
+             return servers.plain.origin(QStringLiteral("/a.tar.gz")).replace(QStringLiteral("http:"),
+                                                                              QStringLiteral("https:"));
+         },
+         [](const QString& address) {
+             return address + QStringLiteral(" did not answer with a secure connection (the server may speak plain "
+                                             "HTTP only)");
+         }},
         {"connection closed without an answer",
          scripted(QStringLiteral("/a.tar.gz"), {200, {}, {}, 0, false, true}),
          [](const QString& address) { return updatertexts::downloadFailed(address, QStringLiteral("Connection closed")); }},
