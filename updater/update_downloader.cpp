@@ -11,6 +11,7 @@
 #include "app/identity/app_identity.h"
 #include "app/settings/service_address.h"
 #include "cloud/network/cloud_error_texts.h"
+#include "cloud/network/reply_watch.h"
 #include "cloud/network/verified_network_access.h"
 #include "download_address.h"
 #include "file_saver_thread.h"
@@ -82,8 +83,12 @@ void UpdateDownloader::send(const QUrl& address)
     QNetworkRequest request(address);
     // Redirects are followed by `follow`, each hop checked.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    body_.clear();
     reply_ = manager_->get(request);
     QNetworkReply* reply = reply_;
+    // The network layer stops reading from the server while it holds this
+    // much that was not taken.
+    reply->setReadBufferSize(ReplyWatch::readBufferBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { inspect(reply); });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { inspect(reply); });
     if (stage_ != Stage::Archive) return;
@@ -97,7 +102,7 @@ void UpdateDownloader::send(const QUrl& address)
 
 void UpdateDownloader::inspect(QNetworkReply* reply)
 {
-    if (reply != reply_) return;  // an ended reply's late signal
+    if (reply != reply_ || !reply->isOpen()) return;  // an ended reply's late signal
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (stop_ == Stop::None && status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
         // Only a success's body is wanted: a redirect ends here, an error
@@ -109,16 +114,23 @@ void UpdateDownloader::inspect(QNetworkReply* reply)
     }
     if (stop_ == Stop::ErrorStatus && reply->bytesAvailable() > maximumErrorPageSize) reply->abort();
     if (stop_ != Stop::None) return;
-    // Nothing is read before the end, so the bytes available are all the
-    // bytes received.
+    if (!take(reply)) {
+        stop_ = Stop::TooLarge;
+        reply->abort();
+    }
+}
+
+bool UpdateDownloader::take(QNetworkReply* reply)
+{
     const qint64 limit = stage_ == Stage::Archive ? archiveSizeLimit_ : maximumSignatureSize;
     bool announced = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
     const qint64 allowed = announced ? std::min(length, limit) : limit;
-    if ((announced && length > limit) || reply->bytesAvailable() > allowed) {
-        stop_ = Stop::TooLarge;
-        reply->abort();
-    }
+    if (announced && length > limit) return false;
+    // Never more than the network layer's buffer at once.
+    const QByteArray piece = reply->read(std::max<qint64>(0, allowed - body_.size()) + 1);
+    body_.append(piece);
+    return body_.size() <= allowed;
 }
 
 void UpdateDownloader::cancelDownload()
@@ -177,7 +189,10 @@ void UpdateDownloader::downloadFinished()
         fail(failureText(reply));
         return;
     }
-    reply_ = reply;  // the writer takes its body before the reply goes
+    if (!take(reply)) {
+        fail(updatertexts::downloadTooLarge(shownAddress(reply)));
+        return;
+    }
     saveFile(stage_ == Stage::Archive ? downloadDestination_ : signaturePath(downloadDestination_));
 }
 
@@ -198,15 +213,15 @@ void UpdateDownloader::follow(QNetworkReply* reply)
 
 void UpdateDownloader::refuseStatus(QNetworkReply* reply)
 {
-    // A missing signature is not a download failure: the installer refuses
-    // the unsigned archive with its own message.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    // Without its signature the archive cannot be verified: said with the
+    // status that kept the signature away.
     if (stage_ == Stage::Signature) {
-        emit downloadSuccess();
+        fail(updatertexts::signatureUnavailable(shownAddress(reply), status, reason));
         return;
     }
-    fail(updatertexts::errorStatus(shownAddress(reply),
-                                   reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                                   reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
+    fail(updatertexts::errorStatus(shownAddress(reply), status, reason));
 }
 
 QString UpdateDownloader::failureText(QNetworkReply* reply) const
@@ -215,7 +230,8 @@ QString UpdateDownloader::failureText(QNetworkReply* reply) const
     // was ended otherwise went silent.
     switch (reply->error()) {
     case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::TimeoutError: {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::SslHandshakeFailedError: {
         const QString text = failedRequestText(reply);
         if (!text.isEmpty()) return text;
         break;
@@ -225,12 +241,7 @@ QString UpdateDownloader::failureText(QNetworkReply* reply) const
         break;
     default: break;
     }
-    // The network layer's words may hold the address in full.
-    QString description = reply->errorString();
-    const QUrl address = reply->request().url();
-    for (const QString& whole : {address.toString(), address.toString(QUrl::FullyEncoded)})
-        description.replace(whole, ServiceAddress::shown(address));
-    return updatertexts::downloadFailed(shownAddress(reply), description);
+    return updatertexts::downloadFailed(shownAddress(reply), shownErrorString(reply));
 }
 
 void UpdateDownloader::saveFile(const QString& path)
@@ -240,8 +251,7 @@ void UpdateDownloader::saveFile(const QString& path)
     connect(saver, &FileSaverThread::saveError, this, &UpdateDownloader::fail, Qt::QueuedConnection);
     connect(saver, &QThread::finished, saver, &QObject::deleteLater);
     saver->setPath(path);
-    saver->setReply(reply_);
-    reply_ = nullptr;
+    saver->setData(std::exchange(body_, {}));
     saver->start();
 }
 

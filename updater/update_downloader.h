@@ -6,12 +6,15 @@
 // Each download is held in memory until it is whole, so it is bounded: it
 // fails as soon as more bytes arrive than the server announced, or than
 // `maximumArchiveSize` (the archive) or 64 bytes (the signature) allow.
+// The bytes are taken from the reply as they arrive (a compressed answer's
+// as it expands), and the network layer holds at most a few megabytes
+// more, however fast the server sends.
 // Requests follow the cloud clients' rules (`VerifiedNetworkAccess`): checked
 // certificates, and a request during which nothing moves for the stall time
 // (60 s) fails. Redirects are followed here, each hop an address that may
 // be fetched; an answer with an error status ends the download at once,
-// before any body is read (for the signature, the installer then refuses
-// the unsigned archive). The addresses in messages are as
+// before any body is read (for the signature, the message names the status:
+// the archive cannot be verified). The addresses in messages are as
 // `ServiceAddress::shown` gives them.
 
 #include <QObject>
@@ -79,6 +82,8 @@ private:
 
     void send(const QUrl& address);
     void inspect(QNetworkReply* reply);
+    // Takes the bytes that arrived; false when that is more than allowed.
+    bool take(QNetworkReply* reply);
     void follow(QNetworkReply* reply);
     void refuseStatus(QNetworkReply* reply);
     QString failureText(QNetworkReply* reply) const;
@@ -91,6 +96,7 @@ private:
     DownloadFolder downloadFolder_;
     QString url_;
     QString downloadDestination_;
+    QByteArray body_;  // the running download's bytes so far
     Stage stage_ = Stage::Archive;
     bool cancelled_ = false;
     Stop stop_ = Stop::None;

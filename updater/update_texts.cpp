@@ -91,11 +91,28 @@ QString downloadTooLarge(const QString& address)
         .arg(address);
 }
 
-QString errorStatus(const QString& address, int status, const QByteArray& reason)
+namespace {
+
+QString statusNamed(int status, const QByteArray& reason)
 {
     const QString named = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(visible(reason, 100));
-    return QStringLiteral("The download from %1 failed: the server answered with the HTTP error status %2%3.")
-        .arg(address, QString::number(status), named);
+    return QStringLiteral("the HTTP error status %1%2").arg(QString::number(status), named);
+}
+
+}  // namespace
+
+QString errorStatus(const QString& address, int status, const QByteArray& reason)
+{
+    return QStringLiteral("The download from %1 failed: the server answered with %2.")
+        .arg(address, statusNamed(status, reason));
+}
+
+QString signatureUnavailable(const QString& address, int status, const QByteArray& reason)
+{
+    return QStringLiteral("The downloaded update could not be verified: its signature %1 could not be fetched, the "
+                          "server answered with %2. Please download the newest Velmora Engine version from our "
+                          "website.")
+        .arg(address, statusNamed(status, reason));
 }
 
 QString refusedRedirect(const QString& address, const QString& target)

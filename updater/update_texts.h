@@ -33,6 +33,8 @@ inline const QString noVersionFile = QStringLiteral(
 QString downloadTooLarge(const QString& address);
 // A server that answered with an HTTP status other than success or redirect.
 QString errorStatus(const QString& address, int status, const QByteArray& reason);
+// A signature address that answered with an HTTP error status.
+QString signatureUnavailable(const QString& address, int status, const QByteArray& reason);
 // A redirect to an address that may not be fetched (not https, or a file).
 QString refusedRedirect(const QString& address, const QString& target);
 QString tooManyRedirects(const QString& address);

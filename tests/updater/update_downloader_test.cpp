@@ -1,3 +1,4 @@
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 
 #include "support/archive_server.h"
+#include "testkit/gui/flooding_http_server.h"
 #include "testkit/gui/scripted_http_server.h"
 #include "support/updater_fixtures.h"
 #include "update_downloader.h"
@@ -75,6 +77,7 @@ TEST_F(UpdateDownloaderTest, SavesTheArchiveAndItsSignatureByteForByteInAPrivate
 TEST_F(UpdateDownloaderTest, WithoutALengthTheTotalIsUnknown)
 {
     server.serve(QStringLiteral("/a.tar.gz"), {archiveBytes(), false, false, true});
+    server.serve(QStringLiteral("/a.tar.gz.sig"), {QByteArray(64, 's')});
     QList<double> doneWhileUnknown;
     QObject::connect(&downloader, &UpdateDownloader::totalChanged, [&](double total) {
         if (total == -1) doneWhileUnknown << downloader.done();
@@ -87,12 +90,15 @@ TEST_F(UpdateDownloaderTest, WithoutALengthTheTotalIsUnknown)
     EXPECT_EQ(updatertest::readFile(downloader.downloadDestination()), archiveBytes());
 }
 
-TEST_F(UpdateDownloaderTest, AMissingSignatureIsLeftToTheInstallerToRefuse)
+TEST_F(UpdateDownloaderTest, AMissingSignatureEndsTheDownloadNamingTheStatus)
 {
     server.serve(QStringLiteral("/a.tar.gz"), {archiveBytes()});
     download(QStringLiteral("/a.tar.gz"));
-    ASSERT_EQ(success.size(), 1);
-    EXPECT_FALSE(QFileInfo::exists(UpdateDownloader::signaturePath(downloader.downloadDestination())));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.value(0).value(0).toString(),
+              updatertexts::signatureUnavailable(server.address(QStringLiteral("/a.tar.gz.sig")), 404, "Not Found"));
+    EXPECT_TRUE(errors.value(0).value(0).toString().contains(QStringLiteral("HTTP error status 404 (Not Found)")));
+    EXPECT_TRUE(filesLeft().isEmpty());
 }
 
 TEST_F(UpdateDownloaderTest, NotFoundEndsWithTheReplyErrorAndNoFile)
@@ -199,6 +205,7 @@ TEST_F(UpdateDownloaderTest, ADownloadLargerThanAnnouncedOrAllowedFailsWithNoFil
 struct Servers {
     fixtures::ScriptedHttpServer scripted;
     ArchiveServer archive;
+    fixtures::FloodingHttpServer plain;  // answers a TLS greeting in plain HTTP
 };
 
 struct ServerCase {
@@ -256,11 +263,14 @@ TEST(UpdateDownloader, EachWayAServerFailsEndsTheDownloadWithAMessageSayingWhatH
              servers.scripted.route(QStringLiteral("/a.tar.gz.sig"), ScriptedReply::html(404, page));
              return servers.scripted.origin(QStringLiteral("/a.tar.gz"));
          },
-         {}},
+         [](const QString& address) {
+             return updatertexts::signatureUnavailable(address + QStringLiteral(".sig"), 404, "Not Found");
+         }},
         {"redirect within the server, followed",
          [](Servers& servers) {
              servers.scripted.route(QStringLiteral("/a.tar.gz"), ScriptedReply::redirect("/b/a.tar.gz"));
              servers.scripted.route(QStringLiteral("/b/a.tar.gz"), ScriptedReply::text(200, archiveBytes()));
+             servers.scripted.route(QStringLiteral("/a.tar.gz.sig"), ScriptedReply::text(200, QByteArray(64, 's')));
              return servers.scripted.origin(QStringLiteral("/a.tar.gz"));
          },
          {}},
@@ -275,6 +285,15 @@ TEST(UpdateDownloader, EachWayAServerFailsEndsTheDownloadWithAMessageSayingWhatH
          scripted(QStringLiteral("/a.tar.gz"),
                   {200, QByteArray(2000, 'x'), {{"Content-Encoding", "gzip"}}}),
          updatertexts::brokenDownload},
+        {"https address answered by a plain server",
+         [](Servers& servers) {
+             return servers.plain.origin(QStringLiteral("/a.tar.gz")).replace(QStringLiteral("http:"),
+                                                                              QStringLiteral("https:"));
+         },
+         [](const QString& address) {
+             return address + QStringLiteral(" did not answer with a secure connection (the server may speak plain "
+                                             "HTTP only)");
+         }},
         {"connection closed without an answer",
          scripted(QStringLiteral("/a.tar.gz"), {200, {}, {}, 0, false, true}),
          [](const QString& address) { return updatertexts::downloadFailed(address, QStringLiteral("Connection closed")); }},
@@ -296,7 +315,9 @@ TEST(UpdateDownloader, EachWayAServerFailsEndsTheDownloadWithAMessageSayingWhatH
         if (!c.message) {
             EXPECT_EQ(saved.size(), 1) << c.name << ": " << failed.value(0).value(0).toString().toStdString();
             EXPECT_EQ(updatertest::readFile(downloader.downloadDestination()), archiveBytes()) << c.name;
-            EXPECT_FALSE(QFileInfo::exists(UpdateDownloader::signaturePath(downloader.downloadDestination()))) << c.name;
+            EXPECT_EQ(updatertest::readFile(UpdateDownloader::signaturePath(downloader.downloadDestination())),
+                      QByteArray(64, 's'))
+                << c.name;
             continue;
         }
         ASSERT_EQ(failed.size(), 1) << c.name;
@@ -316,6 +337,65 @@ TEST(UpdateDownloader, ThePrivateFolderGoesWithTheDownloader)
         ASSERT_TRUE(QFileInfo::exists(folder));
     }
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+}  // namespace
+
+namespace {
+
+// Downloads the server's "/a.tar.gz".
+void startFrom(UpdateDownloader& downloader, const fixtures::FloodingHttpServer& server)
+{
+    downloader.setUrl(server.origin(QStringLiteral("/a.tar.gz")));
+    downloader.setDownloadDestination(downloader.destinationFor(downloader.url()));
+    downloader.startDownload();
+}
+
+struct FloodedArchive {
+    const char* name;
+    fixtures::FloodReply reply;
+};
+
+TEST(UpdateDownloader, AnArchiveThatNeverEndsIsRefusedAtItsBoundHoweverFastItComes)
+{
+    constexpr qint64 limit = 16 << 20;
+    const FloodedArchive cases[] = {{"plain", fixtures::FloodReply::endless("archive")},
+                                    {"compressed", fixtures::FloodReply::endlessGzip("archive")}};
+    for (const FloodedArchive& c : cases) {
+        fixtures::FloodingHttpServer server;
+        server.route("/a.tar.gz", c.reply);
+        UpdateDownloader downloader;
+        downloader.setArchiveSizeLimit(limit);
+        QSignalSpy failed(&downloader, &UpdateDownloader::errorOccured);
+        startFrom(downloader, server);
+        ASSERT_TRUE(updatertest::waitUntil([&] { return !failed.isEmpty(); })) << c.name;
+        EXPECT_EQ(failed.value(0).value(0).toString(),
+                  updatertexts::downloadTooLarge(server.origin(QStringLiteral("/a.tar.gz"))))
+            << c.name;
+        // The bound and the network layer's buffer, not what a flood sends
+        // while nobody stops it.
+        EXPECT_LT(server.bytesSent(), limit + (32 << 20)) << c.name;
+    }
+}
+
+TEST(UpdateDownloader, SilenceIsCutOneStallTimeAfterTheLastByte)
+{
+    constexpr int stall = 2000;
+    fixtures::FloodingHttpServer server;
+    server.route("/a.tar.gz", fixtures::FloodReply::headThenSilence());
+    UpdateDownloader downloader;
+    downloader.setStallTime(stall);
+    QSignalSpy failed(&downloader, &UpdateDownloader::errorOccured);
+    startFrom(downloader, server);
+    ASSERT_TRUE(updatertest::waitUntil([&] { return !failed.isEmpty(); }, 30000));
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.lastByteTime());
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(ended - *server.lastByteTime()).count();
+    EXPECT_EQ(failed.value(0).value(0).toString(),
+              QStringLiteral("Nothing moved for 2 s: the connection to %1 was given up")
+                  .arg(server.origin(QStringLiteral("/a.tar.gz"))));
+    EXPECT_GE(quiet, stall - 50);
+    EXPECT_LT(quiet, stall + 1000) << "the wait counts from the last byte";
 }
 
 }  // namespace

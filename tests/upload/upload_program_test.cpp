@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 
+#include "testkit/gui/flooding_http_server.h"
 #include "upload/upload_harness.h"
 
 namespace {
@@ -290,6 +292,85 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Processing in Velmora Cloud did not finish in time.\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A server on threads of its own answers without end, as fast as the
+// connection takes it: the program refuses the answer at its bound at once.
+TEST(UploadProgram, AnAnswerThatNeverEndsIsRefusedHoweverFastItComes)
+{
+    struct Case {
+        const char* name;
+        const char* setting;  // the service the flooding server stands in for
+        QString origin;       // of the service, below the server's origin
+        std::string path;
+        fixtures::FloodReply reply;
+    };
+    const Case cases[] = {
+        {"account (GET)", "services/cloudSite", {}, "/api/account", fixtures::FloodReply::endless(R"({"plan": ")")},
+        {"announcement (POST)", "services/ingest", "/v1", "/v1/tiles/ingest", fixtures::FloodReply::endless(R"({"id": ")")},
+        {"compressed announcement", "services/ingest", "/v1", "/v1/tiles/ingest",
+         fixtures::FloodReply::endlessGzip(R"({"id": ")")},
+    };
+    for (const Case& c : cases) {
+        UploadSetup setup;
+        fixtures::FloodingHttpServer flood;
+        flood.route(c.path, c.reply);
+        setup.environment.setSetting(c.setting, flood.origin(c.origin));
+        const auto started = std::chrono::steady_clock::now();
+        const uploadtest::ProgramRun run = setup.run();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_EQ(run.err.toStdString(), ("The answer of " + flood.origin(QString::fromStdString(c.path)) +
+                                          " was too large (more than 1 MB) and was refused\n\n")
+                                             .toStdString())
+            << c.name;
+        EXPECT_LT(flood.bytesSent(), 32LL << 20) << c.name;
+    }
+}
+
+// The stall time counts from the last byte that came, here the start of an
+// answer's head that never ends.
+TEST(UploadProgram, SilenceIsCutOneStallTimeAfterTheLastByte)
+{
+    constexpr int stall = 2000;
+    UploadSetup setup;
+    fixtures::FloodingHttpServer server;
+    server.route("/api/account", fixtures::FloodReply::headThenSilence());
+    setup.environment.setSetting("services/cloudSite", server.origin());
+    setup.environment.setSetting("upload/transferTimeout", stall);
+    const uploadtest::ProgramRun run = setup.run();
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.lastByteTime());
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(ended - *server.lastByteTime()).count();
+    EXPECT_EQ(run.err.toStdString(),
+              ("Nothing moved for 2 s: the connection to " + server.origin("/api/account") + " was given up\n\n")
+                  .toStdString());
+    EXPECT_GE(quiet, stall - 50);
+    EXPECT_LT(quiet, stall + 1000) << "the wait counts from the last byte";
+}
+
+// An upload address that answers a chunk with an HTTP error is named
+// without its user information, query and fragment.
+TEST(UploadProgram, AChunkRefusedWithAnHttpErrorNamesTheAddressWithoutItsSecrets)
+{
+    for (const int status : {404, 500}) {
+        UploadSetup setup;
+        fixtures::FloodingHttpServer bytes;
+        bytes.route("/upload/x1", fixtures::FloodReply::fixed(status, "refused"));
+        const QString path = QStringLiteral("127.0.0.1:%1/upload/x1").arg(bytes.port());
+        setup.cloud.cloud.route(
+            "/v1/tiles/ingest",
+            fixtures::ScriptedReply::json(
+                QJsonDocument(QJsonObject{{"id", uploadtest::ingestId},
+                                          {"upload_url", "http://upuser:SECRETUPW@" + path + "?sig=SECRETUQ#SECRETFRAG"}})
+                    .toJson()));
+        const uploadtest::ProgramRun run = setup.run();
+        EXPECT_EQ(run.exitCode, 1) << status;
+        for (const char* secret : {"upuser", "SECRETUPW", "SECRETUQ", "SECRETFRAG"})
+            EXPECT_FALSE(run.err.contains(secret) || run.out.contains(secret)) << status << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(("File upload failed:\nError transferring http://" + path).toUtf8()))
+            << status << ": " << run.err.toStdString();
+    }
+}
 
 TEST(UploadProgram, RefusesAnUploadAddressOtherThanHttpsAndLeavesLocalFilesAlone)
 {

@@ -25,6 +25,15 @@ QString explained(const QString& message, bool explainUnauthorized)
     return message;
 }
 
+// A TLS handshake that met a server answering in plain HTTP: what the TLS
+// library says of the first bytes of a plain answer.
+bool answeredInPlain(const QNetworkReply* reply)
+{
+    const QString text = reply->errorString();
+    return text.contains(QLatin1String("wrong version number")) ||
+           text.contains(QLatin1String("packet length too long")) || text.contains(QLatin1String("http request"));
+}
+
 }  // namespace
 
 CloudErrorTexts CloudErrorTexts::graphical(const QString& supportSite)
@@ -93,7 +102,10 @@ QString failedRequestText(const QNetworkReply* reply)
     }
     switch (reply->error()) {
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("The secure connection to %1 was refused: %2").arg(address, reply->errorString());
+        if (answeredInPlain(reply))
+            return QStringLiteral("%1 did not answer with a secure connection (the server may speak plain HTTP only)")
+                .arg(address);
+        return QStringLiteral("The secure connection to %1 was refused: %2").arg(address, shownErrorString(reply));
     case QNetworkReply::InsecureRedirectError: {
         const QUrl asked = reply->request().url();
         const QUrl target = asked.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
@@ -102,8 +114,25 @@ QString failedRequestText(const QNetworkReply* reply)
     }
     case QNetworkReply::RemoteHostClosedError:
         return QStringLiteral("%1 closed the connection without an answer").arg(address);
+    case QNetworkReply::UnknownNetworkError:
+        // What the network layer says of a connection the server closed
+        // while the request was still being sent.
+        if (reply->errorString() == QLatin1String("Unknown error"))
+            return QStringLiteral("%1 closed the connection before the request was sent whole").arg(address);
+        return {};
     default: return {};
     }
+}
+
+QString shownErrorString(const QNetworkReply* reply)
+{
+    if (!reply) return {};
+    QString text = reply->errorString();
+    for (const QUrl& address : {reply->request().url(), reply->url()}) {
+        for (const QString& whole : {address.toString(), address.toString(QUrl::FullyEncoded), address.toDisplayString()})
+            text.replace(whole, ServiceAddress::shown(address));
+    }
+    return text;
 }
 
 QString noUploadAddressText(const QUrl& answeredBy)

@@ -42,5 +42,8 @@ QString consoleErrorMessage(const QStringList& texts);
 // closed by the server. Empty for anything else (an HTTP error status, an
 // unreachable server): the texts above say those. Addresses as shown.
 QString failedRequestText(const QNetworkReply* reply);
+// The network layer's own error text of the reply, whose words may quote
+// the address whole, with every address as `ServiceAddress::shown` gives it.
+QString shownErrorString(const QNetworkReply* reply);
 // An announcement answer without "upload_url".
 QString noUploadAddressText(const QUrl& answeredBy);

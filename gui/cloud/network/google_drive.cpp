@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
+#include "cloud/network/cloud_error_texts.h"
 #include "cloud/network/google_drive_uploader.h"
 #include "cloud/network/o2_gdrive.h"
 #include "cloud/network/verified_network_access.h"
@@ -143,7 +144,8 @@ void GoogleDrive::fetchedAccountEmail()
             ++failedLookups_;
             timer_->start(this, failedLookups_ * kLookupStepMilliseconds, [this] { fetchAccountEmail(); });
         } else {
-            emit message(reply->errorString());
+            const QString failure = failedRequestText(reply);
+            emit message(failure.isEmpty() ? shownErrorString(reply) : failure);
             emit finished(false);
             releaseUploader();
         }

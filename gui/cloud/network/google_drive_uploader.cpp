@@ -317,7 +317,7 @@ std::optional<qint64> GoogleDriveUploader::heldAfter(QNetworkReply* reply)
 QString GoogleDriveUploader::failureText(QNetworkReply* reply) const
 {
     const QString text = failedRequestText(reply);
-    return text.isEmpty() ? reply->errorString() : text;
+    return text.isEmpty() ? shownErrorString(reply) : text;
 }
 
 void GoogleDriveUploader::resumeAt(qint64 held)

@@ -1,5 +1,7 @@
 #include "cloud/network/reply_watch.h"
 
+#include <algorithm>
+
 #include <QHostInfo>
 #include <QNetworkReply>
 
@@ -19,12 +21,17 @@ ReplyWatch::ReplyWatch(QNetworkReply* reply, int stallMilliseconds, bool bounded
     stall_.setSingleShot(true);
     connect(&stall_, &QTimer::timeout, this, &ReplyWatch::stallTimeUp);
     if (bounded) {
-        // The network layer stops reading from the server once it holds
-        // this much: an answer that never ends cannot keep its thread busy.
-        reply->setReadBufferSize(2 * answerLimitBytes);
-        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::checkSize);
-        connect(reply, &QNetworkReply::readyRead, this, &ReplyWatch::checkSize);
+        boundReadBuffer();
+        // A request with a body starts on the next turn of the event loop,
+        // and only a started request passes the size on to the network
+        // layer's thread: it is given again then, and once sent.
+        QMetaObject::invokeMethod(this, &ReplyWatch::boundReadBuffer, Qt::QueuedConnection);
+        connect(reply, &QNetworkReply::requestSent, this, &ReplyWatch::boundReadBuffer);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { checkSize(); });
+        connect(reply, &QNetworkReply::readyRead, this, [this] { checkSize(); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) { checkSize(received); });
     }
+
     for (auto progress : {&QNetworkReply::uploadProgress, &QNetworkReply::downloadProgress})
         connect(reply, progress, this, &ReplyWatch::moved);
     for (auto step : {&QNetworkReply::socketStartedConnecting, &QNetworkReply::requestSent,
@@ -57,12 +64,20 @@ void ReplyWatch::moved()
     if (stallMilliseconds_ > 0 && !reply_->isFinished()) stall_.start(stallMilliseconds_);
 }
 
-void ReplyWatch::checkSize()
+// The network layer stops reading from the server once it holds this much:
+// an answer that never ends cannot keep its thread busy nor fill memory.
+void ReplyWatch::boundReadBuffer()
+{
+    if (!reply_->isFinished()) reply_->setReadBufferSize(readBufferBytes);
+}
+
+void ReplyWatch::checkSize(qint64 received)
 {
     if (reply_->isFinished()) return;
     const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (announced > answerLimitBytes || reply_->bytesAvailable() > answerLimitBytes) cut(ReplyCut::TooLarge);
+    if (std::max({announced, received, reply_->bytesAvailable()}) > answerLimitBytes) cut(ReplyCut::TooLarge);
 }
+
 
 // Bytes that arrived on the connection since count as moving: the wait
 // starts again from the last of them.

@@ -2,8 +2,11 @@
 // What every reply of the cloud clients is held to, watched from the moment
 // it is made:
 // - its answer may hold at most `answerLimitBytes`: a larger Content-Length,
-//   or more bytes waiting in the reply, ends it at once (the reply holds no
-//   more than the limit and the last piece that arrived);
+//   or more bytes received or waiting in the reply, ends it at once. The
+//   network layer's thread holds at most `readBufferBytes` of the answer
+//   and stops reading from the server until they are taken, so the bound
+//   holds however fast the server sends and whatever the event loop does;
+//   A compressed answer counts as it expands;
 // - a request during which no byte moves for the stall time ends. Bytes sent
 //   and received count, and so do bytes that arrive before the answer's
 //   head is complete (one header line at a time), as far as the system lets
@@ -24,6 +27,7 @@ class ReplyWatch : public QObject {
 
 public:
     static constexpr qint64 answerLimitBytes = 1024 * 1024;
+    static constexpr qint64 readBufferBytes = 2 * answerLimitBytes;
 
     // Watches `reply` (and is its child) with the stall time given; its
     // answer's size only when `bounded`.
@@ -31,7 +35,8 @@ public:
 
 private:
     void moved();
-    void checkSize();
+    void checkSize(qint64 received = 0);
+    void boundReadBuffer();
     void stallTimeUp();
     void cut(ReplyCut why);
     void findPeers(const QUrl& address);

@@ -31,6 +31,11 @@ QNetworkReply* VerifiedNetworkAccess::createRequest(Operation operation, const Q
     // The watch keeps the stall time; the network layer's own timeout would
     // not count the bytes of an answer's head.
     verified.setTransferTimeout(0);
+    // The bounds on answers are this system's own, counted on the expanded
+    // bytes (the watch's, or a downloader's): the network layer's own check
+    // of compressed answers fails them with an unclear text and may never
+    // finish the reply.
+    verified.setDecompressedSafetyCheckThreshold(-1);
     QNetworkReply* reply = QNetworkAccessManager::createRequest(operation, verified, outgoingData);
     new ReplyWatch(reply, stallMilliseconds_, answersBounded_);
     return reply;

@@ -8,7 +8,8 @@
 // 1 MiB is refused as soon as that shows (unless the manager's answers are
 // unbounded: a download with size rules of its own), and a transfer during
 // which no byte moves for the stall time (60 s unless set with
-// `setStallTime`) ends.
+// `setStallTime`) ends. Compressed answers count as they expand, against
+// these bounds alone.
 // There is no limit on how long a transfer that keeps moving takes.
 
 #include <QNetworkAccessManager>

@@ -11,6 +11,7 @@
 #include "app/identity/app_identity.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_service.h"
+#include "cloud/network/cloud_error_texts.h"
 #include "support/reports/report_service.h"
 #include "support/reports/support_requests.h"
 
@@ -65,7 +66,7 @@ void ReportService::receivedResults()
     if (!reply) return;
     reply->deleteLater();
     const SupportRequests::TicketOutcome outcome = SupportRequests::readTicketReply(
-        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->errorString());
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), shownErrorString(reply));
     if (!outcome.accepted) {
         offerReportFile(outcome.errors);
         return;

@@ -150,10 +150,7 @@ void FvUpdater::httpFeedDownloadFinished()
     }
     if (reply->error() != QNetworkReply::NoError) {
         const QString failure = failedRequestText(reply);
-        // The network layer's own texts may quote the address whole.
-        const QString reason = failure.isEmpty() ? QString(reply->errorString()).replace(
-                                                       reply->url().toString(), ServiceAddress::shown(reply->url()))
-                                                 : failure;
+        const QString reason = failure.isEmpty() ? shownErrorString(reply) : failure;
         releaseReply();
         reportDownloadError(reason);
         return;

@@ -9,6 +9,7 @@
 
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive_uploader.h"
+#include "testkit/gui/flooding_http_server.h"
 #include "testkit/gui/resumable_upload_endpoint.h"
 #include "testkit/gui/scripted_http_server.h"
 
@@ -259,6 +260,45 @@ TEST(ResumableUpload, AnEndpointThatNeverAnswersUsesUpTheRetriesWithATextThatSay
                                             " was given up",
                                         "error"}));
     EXPECT_EQ(silent.requests().size(), 6);
+}
+
+// The texts of failed chunks say what happened, and show the upload
+// address without its user information, query and fragment.
+TEST(ResumableUpload, AFailingEndpointIsNamedAsShownWithWhatHappened)
+{
+    struct Case {
+        const char* name;
+        fixtures::FloodReply reply;
+        const char* scheme;
+        QString said;  // after the shown address
+    };
+    const Case cases[] = {
+        {"not found", fixtures::FloodReply::fixed(404, "no such session"), "http", " - server replied: Other"},
+        {"failing", fixtures::FloodReply::fixed(500, "oops"), "http", " - server replied: Other"},
+        {"closed while the chunk comes", fixtures::FloodReply::closeWhileReceiving(), "http",
+         " closed the connection without an answer"},
+        {"plain answer to https", fixtures::FloodReply::fixed(400, "plain"), "https",
+         " did not answer with a secure connection (the server may speak plain HTTP only)"},
+    };
+    for (const Case& test : cases) {
+        QTemporaryDir folder;
+        fixtures::FloodingHttpServer server;
+        server.route("/upload/x1", test.reply);
+        GoogleDriveUploader uploader;
+        uploader.setDelayTimer(std::make_shared<RecordingDelayTimer>());
+        UploaderSignals seen(uploader);
+        const QString hostAndPath = QStringLiteral("127.0.0.1:%1/upload/x1").arg(server.port());
+        const QString shown = QString::fromLatin1(test.scheme) + "://" + hostAndPath;
+        uploader.fastUpload(cloudtest::makeFile(folder, 3 << 20), QString::fromLatin1(test.scheme) +
+                                                                      "://upuser:SECRETUPW@" + hostAndPath +
+                                                                      "?sig=SECRETUQ#SECRETFRAG");
+        ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 20000)) << test.name;
+        ASSERT_EQ(seen.events.size(), 2) << test.name;
+        const QString message = seen.events[0];
+        for (const char* secret : {"upuser", "SECRETUPW", "SECRETUQ", "SECRETFRAG"})
+            EXPECT_FALSE(message.contains(QLatin1String(secret))) << test.name << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(shown + test.said)) << test.name << ": " << message.toStdString();
+    }
 }
 
 TEST(ResumableUpload, OnlyHttpsOrLoopbackHttpUploadAddressesAreUsed)

@@ -10,6 +10,7 @@
 
 #include "app/identity/app_identity.h"
 #include "testkit/gui/feed_server.h"
+#include "testkit/gui/flooding_http_server.h"
 #include "guitestkit/message_capture.h"
 #include "support/updates/fv_available_update.h"
 #include "support/updates/fv_platform.h"
@@ -342,6 +343,25 @@ TEST_F(FvUpdaterTest, AFeedPastItsBoundFailsTheCheckSoon)
         EXPECT_EQ(guitest::takeWarnings("Could not check for updates: The answer of"), 1);
         EXPECT_LT(feed.streamedBytesSent(), qint64(16) << 20);
         EXPECT_EQ(updater.proposedUpdate(), nullptr);
+    }
+}
+
+// A feed server on threads of its own that sends without pause, plain or
+// compressed (a thousandfold on expanding).
+TEST_F(FvUpdaterTest, AFloodedFeedFailsTheCheckSoonPlainOrCompressed)
+{
+    for (const fixtures::FloodReply& reply : {fixtures::FloodReply::endless(feedUpToTheNotes().toStdString()),
+                                              fixtures::FloodReply::endlessGzip(feedUpToTheNotes().toStdString())}) {
+        SCOPED_TRACE(reply.headers);
+        fixtures::FloodingHttpServer feed;
+        feed.route(FeedServer::feedPath().toStdString(), reply);
+        const QString address = feed.origin(FeedServer::feedPath());
+        updater.setFeedURL(address);
+        record.lines.clear();
+        EXPECT_EQ(joined(check(true)), "error Could not check for updates: The answer of " + address.toStdString()
+                                           + " was too large (more than 1 MB) and was refused.");
+        EXPECT_EQ(guitest::takeWarnings("Could not check for updates: The answer of"), 1);
+        EXPECT_LT(feed.bytesSent(), qint64(32) << 20);
     }
 }
 

@@ -1,0 +1,295 @@
+#include "testkit/gui/flooding_http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+
+namespace fixtures {
+
+namespace {
+
+constexpr int kFloodPollMilliseconds = 50;
+constexpr size_t kFloodPiece = 64 * 1024;
+constexpr int kHeadDelayMilliseconds = 300;
+
+std::string statusLine(int status)
+{
+    return "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Other") + "\r\n";
+}
+
+std::string chunk(const std::string& data)
+{
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+    return size + data + "\r\n";
+}
+
+// Makes the pieces of a gzip stream of `start` followed by 'x' without end.
+class EndlessGzip {
+public:
+    explicit EndlessGzip(const std::string& start) : pending_(start)
+    {
+        ok_ = deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~EndlessGzip() { deflateEnd(&stream_); }
+    EndlessGzip(const EndlessGzip&) = delete;
+    EndlessGzip& operator=(const EndlessGzip&) = delete;
+
+    // The compressed form of the next 16 MiB.
+    std::string next()
+    {
+        std::string input = std::move(pending_);
+        pending_.clear();
+        input.append((16u << 20) - input.size(), 'x');
+        std::string output(input.size() / 256 + 1024, '\0');
+        stream_.next_in = reinterpret_cast<Bytef*>(input.data());
+        stream_.avail_in = static_cast<uInt>(input.size());
+        size_t written = 0;
+        do {
+            if (written == output.size()) output.resize(output.size() * 2);
+            stream_.next_out = reinterpret_cast<Bytef*>(output.data() + written);
+            stream_.avail_out = static_cast<uInt>(output.size() - written);
+            if (deflate(&stream_, Z_SYNC_FLUSH) == Z_STREAM_ERROR) return {};
+            written = output.size() - stream_.avail_out;
+        } while (stream_.avail_out == 0);
+        output.resize(written);
+        return output;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    z_stream stream_{};
+    std::string pending_;
+    bool ok_ = false;
+};
+
+struct Request {
+    std::string path;
+    bool complete = false;
+};
+
+// Reads one request: its head and a body of Content-Length bytes, or of at
+// most one piece when `bodyWanted` says no for its path.
+Request readRequest(int connection, const std::atomic<bool>& stopping,
+                    const std::function<bool(const std::string&)>& bodyWanted)
+{
+    const auto pathOf = [](const std::string& received) {
+        std::istringstream line(received.substr(0, received.find("\r\n")));
+        std::string method, target;
+        line >> method >> target;
+        return target.substr(0, target.find('?'));
+    };
+    std::string received;
+    size_t headEnd = std::string::npos;
+    size_t bodyLength = 0;
+    char buffer[16384];
+    while (!stopping) {
+        if (headEnd != std::string::npos && received.size() >= headEnd + 4 + bodyLength) break;
+        pollfd wait{connection, POLLIN, 0};
+        if (::poll(&wait, 1, kFloodPollMilliseconds) <= 0) continue;
+        const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
+        if (count <= 0) return {};
+        received.append(buffer, size_t(count));
+        // A TLS greeting gets the answer of a plain server: a 404.
+        if (received[0] == '\x16') return {{}, true};
+        if (headEnd == std::string::npos && (headEnd = received.find("\r\n\r\n")) != std::string::npos) {
+            std::string lower = received.substr(0, headEnd);
+            for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+            const size_t length = lower.find("\r\ncontent-length:");
+            if (length != std::string::npos) bodyLength = std::strtoull(lower.c_str() + length + 17, nullptr, 10);
+            if (!bodyWanted(pathOf(received))) bodyLength = std::min<size_t>(bodyLength, kFloodPiece);
+        }
+    }
+    if (stopping) return {};
+    return {pathOf(received), true};
+}
+
+}  // namespace
+
+FloodReply FloodReply::fixed(int status, std::string body, std::string headers)
+{
+    return {Kind::Fixed, status, std::move(body), std::move(headers)};
+}
+
+FloodReply FloodReply::endless(std::string start)
+{
+    return {Kind::Endless, 200, std::move(start), {}};
+}
+
+FloodReply FloodReply::endlessGzip(std::string start)
+{
+    return {Kind::EndlessGzip, 200, std::move(start), "Content-Encoding: gzip\r\n"};
+}
+
+FloodReply FloodReply::headThenSilence()
+{
+    return {Kind::HeadThenSilence, 200, {}, {}};
+}
+
+FloodReply FloodReply::closeWhileReceiving()
+{
+    return {Kind::CloseWhileReceiving, 0, {}, {}};
+}
+
+FloodingHttpServer::FloodingHttpServer()
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 64) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { acceptConnections(); });
+}
+
+FloodingHttpServer::~FloodingHttpServer()
+{
+    stopping_ = true;
+    if (acceptor_.joinable()) acceptor_.join();
+    std::vector<std::thread> connections;
+    {
+        const std::lock_guard lock(mutex_);
+        connections.swap(connections_);
+    }
+    for (std::thread& connection : connections) connection.join();
+    if (listener_ >= 0) ::close(listener_);
+}
+
+QString FloodingHttpServer::origin(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_) + path;
+}
+
+void FloodingHttpServer::route(const std::string& path, FloodReply reply)
+{
+    const std::lock_guard lock(mutex_);
+    routes_[path] = std::move(reply);
+}
+
+std::optional<std::chrono::steady_clock::time_point> FloodingHttpServer::lastByteTime() const
+{
+    const std::lock_guard lock(mutex_);
+    return lastByte_;
+}
+
+std::vector<std::string> FloodingHttpServer::paths() const
+{
+    const std::lock_guard lock(mutex_);
+    return paths_;
+}
+
+void FloodingHttpServer::acceptConnections()
+{
+    while (!stopping_) {
+        pollfd wait{listener_, POLLIN, 0};
+        if (::poll(&wait, 1, kFloodPollMilliseconds) <= 0) continue;
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) continue;
+        const std::lock_guard lock(mutex_);
+        connections_.emplace_back([this, connection] {
+            serve(connection);
+            ::close(connection);
+        });
+    }
+}
+
+bool FloodingHttpServer::sendAll(int connection, const char* data, size_t size)
+{
+    size_t sent = 0;
+    while (sent < size) {
+        if (stopping_) return false;
+        pollfd wait{connection, POLLOUT, 0};
+        if (::poll(&wait, 1, kFloodPollMilliseconds) <= 0) continue;
+        const ssize_t count = ::send(connection, data + sent, size - sent, MSG_NOSIGNAL);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (count <= 0) return false;
+        sent += size_t(count);
+    }
+    return true;
+}
+
+void FloodingHttpServer::serve(int connection)
+{
+    while (!stopping_) {
+        const Request request = readRequest(connection, stopping_, [this](const std::string& path) {
+            const std::lock_guard lock(mutex_);
+            const auto found = routes_.find(path);
+            return found == routes_.end() || found->second.kind != FloodReply::Kind::CloseWhileReceiving;
+        });
+        if (!request.complete) return;
+        FloodReply reply = FloodReply::fixed(404, "not here");
+        {
+            const std::lock_guard lock(mutex_);
+            paths_.push_back(request.path);
+            const auto found = routes_.find(request.path);
+            if (found != routes_.end()) reply = found->second;
+        }
+        if (!flood(connection, reply)) return;
+    }
+}
+
+// False when the connection is done with.
+bool FloodingHttpServer::flood(int connection, const FloodReply& reply)
+{
+    std::string head = statusLine(reply.status) + reply.headers;
+    switch (reply.kind) {
+    case FloodReply::Kind::CloseWhileReceiving: return false;
+    case FloodReply::Kind::Fixed:
+        head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
+        return sendAll(connection, head.data(), head.size());
+    case FloodReply::Kind::HeadThenSilence: {
+        head += "Content-Type: application/octet-stream\r\nX-Waiting: yes\r\n";
+        for (int waited = 0; waited < kHeadDelayMilliseconds && !stopping_; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!sendAll(connection, head.data(), head.size())) return false;
+        {
+            const std::lock_guard lock(mutex_);
+            lastByte_ = std::chrono::steady_clock::now();
+        }
+        // Nothing more until the client gives up.
+        char byte;
+        while (!stopping_) {
+            pollfd wait{connection, POLLIN, 0};
+            if (::poll(&wait, 1, kFloodPollMilliseconds) > 0 && ::recv(connection, &byte, 1, 0) <= 0) break;
+        }
+        return false;
+    }
+    case FloodReply::Kind::Endless: {
+        head += "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(reply.body);
+        if (!sendAll(connection, head.data(), head.size())) return false;
+        const std::string piece = chunk(std::string(kFloodPiece, 'x'));
+        while (sendAll(connection, piece.data(), piece.size())) sent_ += static_cast<long long>(piece.size());
+        return false;
+    }
+    case FloodReply::Kind::EndlessGzip: {
+        head += "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+        if (!sendAll(connection, head.data(), head.size())) return false;
+        EndlessGzip compressor(reply.body);
+        while (compressor.ok()) {
+            const std::string piece = chunk(compressor.next());
+            if (!sendAll(connection, piece.data(), piece.size())) break;
+            sent_ += static_cast<long long>(piece.size());
+        }
+        return false;
+    }
+    }
+    return false;
+}
+
+}  // namespace fixtures

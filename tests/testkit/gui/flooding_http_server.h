@@ -1,0 +1,83 @@
+#pragma once
+// An HTTP server on 127.0.0.1 that runs on threads of its own, so that it
+// can outpace the client it feeds: a path answers with a fixed reply, or
+// with a body that never ends, written as fast as the connection takes it
+// (chunked; plain or gzip-compressed), or with the start of a head and
+// then silence. Anything else gets 404, and so does a TLS greeting. Set the
+// routes before the client asks.
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QString>
+
+namespace fixtures {
+
+struct FloodReply {
+    enum class Kind { Fixed, Endless, EndlessGzip, HeadThenSilence, CloseWhileReceiving };
+
+    Kind kind = Kind::Fixed;
+    int status = 200;
+    std::string body;  // the whole body, or the start of an endless one
+    // Extra header lines, each ending in "\r\n".
+    std::string headers;
+
+    static FloodReply fixed(int status, std::string body, std::string headers = {});
+    // `start`, then 'x' without end.
+    static FloodReply endless(std::string start);
+    // The same, gzip-compressed (about a thousandth of it on the wire).
+    static FloodReply endlessGzip(std::string start);
+    // The status line and a few header lines, sent 300 ms after the request
+    // came (the client's wait has surely begun), then nothing: the head
+    // never ends and the connection stays open.
+    static FloodReply headThenSilence();
+    // No answer: the connection closes once the request's head and 64 KiB
+    // of its body have come, while the rest is still on its way.
+    static FloodReply closeWhileReceiving();
+};
+
+class FloodingHttpServer {
+public:
+    FloodingHttpServer();
+    ~FloodingHttpServer();
+    FloodingHttpServer(const FloodingHttpServer&) = delete;
+    FloodingHttpServer& operator=(const FloodingHttpServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>" followed by `path`.
+    QString origin(const QString& path = {}) const;
+    // The reply to every request for `path` (without the query).
+    void route(const std::string& path, FloodReply reply);
+
+    // Bytes of endless bodies written so far, as they went on the wire.
+    long long bytesSent() const { return sent_; }
+    // When the server last wrote a byte of a `HeadThenSilence` reply.
+    std::optional<std::chrono::steady_clock::time_point> lastByteTime() const;
+    // The paths asked for, oldest first.
+    std::vector<std::string> paths() const;
+
+private:
+    void acceptConnections();
+    void serve(int connection);
+    bool flood(int connection, const FloodReply& reply);
+    bool sendAll(int connection, const char* data, size_t size);
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<long long> sent_{0};
+    std::thread acceptor_;
+    mutable std::mutex mutex_;  // guards everything below
+    std::map<std::string, FloodReply> routes_;
+    std::vector<std::string> paths_;
+    std::vector<std::thread> connections_;
+    std::optional<std::chrono::steady_clock::time_point> lastByte_;
+};
+
+}  // namespace fixtures
