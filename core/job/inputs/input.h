@@ -261,6 +261,9 @@ public:
     const Prepared& prepared() const { return prepared_; }
 
 private:
+    // The file's bands of the three colour channels, unscaled, whose masks
+    // are 0 only where all three hold their nodata values.
+    GDALDatasetUniquePtr openChannelBandsWithNodata(GDALDataset& file) const;
     int readBands(GDALDataset& dataset, ErrorInfo* error);
     int layOutBands(ErrorInfo* error);
     int reopenPdfAtFullResolution(GDALDatasetUniquePtr& dataset, ErrorInfo* error);

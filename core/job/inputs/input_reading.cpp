@@ -1,6 +1,9 @@
 // Reading an input's pixels: the RGB(A) view and the colour correction of
 // tiles read from it.
 
+#include <charconv>
+#include <string>
+
 #include <gdal_vrt.h>
 #include <vrtdataset.h>
 
@@ -76,11 +79,16 @@ GDALDatasetUniquePtr Input::openRgbView(bool withAlpha) const
         }
     }
     if (withAlpha && !usesAlpha() && masksNodataInView()) {
-        // The alpha band is the file's own nodata mask of the red channel's band.
+        // The alpha band is the file's own nodata mask: of its one band for a
+        // grey input, else of the three colour channels' bands together.
         auto* alpha = dynamic_cast<VRTSourcedRasterBand*>(
             view->AddBand(GDT_Byte, nullptr) == CE_None ? view->GetRasterBand(4) : nullptr);
-        GDALRasterBand* masked = file->GetRasterBand(sourceOf(kRed).band);
+        GDALDatasetUniquePtr channels = expandsToRgb_ ? nullptr : openChannelBandsWithNodata(*file);
+        GDALRasterBand* masked = expandsToRgb_ ? file->GetRasterBand(sourceOf(kRed).band)
+                                               : channels ? channels->GetRasterBand(1) : nullptr;
         if (!alpha || !masked || alpha->AddMaskBandSource(masked) != CE_None) return nullptr;
+        // The mask source holds its own reference to the channels' dataset.
+        if (channels) channels.release()->ReleaseRef();
     } else if (withAlpha) {
         ChannelSource alpha{sourceBandForChannel(kAlpha), 0};
         if (palette_) alpha = ChannelSource{alphaBand_, alphaBand_ == 1 ? 4 : 0};
@@ -93,6 +101,34 @@ GDALDatasetUniquePtr Input::openRgbView(bool withAlpha) const
         }
     }
     return view;
+}
+
+GDALDatasetUniquePtr Input::openChannelBandsWithNodata(GDALDataset& file) const
+{
+    // A pixel is nodata only when every colour channel holds its band's
+    // nodata value, as the warper treats a nodata colour: GDAL's mask of a
+    // dataset with "NODATA_VALUES" follows that rule.
+    GDALDatasetUniquePtr channels(GDALDataset::FromHandle(VRTCreate(file.GetRasterXSize(), file.GetRasterYSize())));
+    if (!channels) return nullptr;
+    std::string values;
+    for (int channel = kRed; channel <= kBlue; ++channel) {
+        GDALRasterBand* band = file.GetRasterBand(sourceBandForChannel(channel));
+        if (!band || channels->AddBand(band->GetRasterDataType(), nullptr) != CE_None) return nullptr;
+        auto* copy = dynamic_cast<VRTSourcedRasterBand*>(channels->GetRasterBand(channel + 1));
+        if (!copy || copy->AddSimpleSource(band) != CE_None) return nullptr;
+        int present = 0;
+        double value = band->GetNoDataValue(&present);
+        if (!present) {
+            // A band without a value of its own compares with the nodata colour.
+            const RgbColor colour = embeddedNodata_.value_or(RgbColor{});
+            value = channel == kRed ? colour.r : channel == kGreen ? colour.g : colour.b;
+        }
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value);  // whatever the locale
+        values += (values.empty() ? "" : " ") + std::string(text, written.ptr);
+    }
+    channels->SetMetadataItem("NODATA_VALUES", values.c_str());
+    return channels;
 }
 
 bool Input::masksNodataInView() const

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <vector>
 
 #include "job/color/color_correction.h"
+#include "job/color/color_reference.h"
 
 namespace {
 
@@ -130,6 +132,65 @@ TEST(ColorCorrectionPixels, KnownChannelMappings)
         if (c.correction.gamma.g == 1 && c.correction.contrast.contrast == 0) {
             EXPECT_EQ(g, 77);  // the other channels keep their own gamma
             EXPECT_EQ(b, 200);
+        }
+    }
+}
+
+// Outputs worked out by hand from the formulas, for every channel at once:
+// each channel takes its own gamma, and saturation mixes the three.
+TEST(ColorCorrectionPixels, KnownOutputsOfEveryChannel)
+{
+    struct Case {
+        ColorCorrection correction;
+        std::array<int, 3> in, out;
+    };
+    const Case cases[] = {
+        {gammaOf(2, 0.5, 3), {128, 64, 200}, {64, 128, 123}},
+        {gammaOf(0.5, 2, 1), {64, 128, 77}, {128, 64, 77}},
+        {{{1, 1, 2}, {10, 0.5}, 1.0}, {128, 200, 128}, {129, 243, 65}},
+        {{{0.8, 1.2, 1.7}, {3, 0.35}, 1.0}, {30, 140, 250}, {46, 145, 250}},
+        {{{0.7, 1, 1.4}, {-4, 0.6}, 1.0}, {40, 128, 220}, {98, 143, 202}},
+        {{{2, 0.5, 3}, {0, 0.5}, 0.5}, {200, 60, 120}, {146, 126, 82}},
+        {saturationOf(2), {200, 60, 120}, {255, 0, 127}},
+    };
+    for (const Case& c : cases) {
+        uint8_t r = c.in[0], g = c.in[1], b = c.in[2];
+        correctPixel(c.correction, r, g, b);
+        EXPECT_EQ((std::array<int, 3>{r, g, b}), c.out) << c.in[0] << " " << c.in[1] << " " << c.in[2];
+        Planes planes{{uint8_t(c.in[0])}, {uint8_t(c.in[1])}, {uint8_t(c.in[2])}};
+        applyColorCorrection(c.correction, planes.red.data(), planes.green.data(), planes.blue.data(), 1);
+        EXPECT_EQ((std::array<int, 3>{planes.red[0], planes.green[0], planes.blue[0]}), c.out);
+        EXPECT_EQ(color_reference::correct(c.correction, c.in[0], c.in[1], c.in[2]), c.out) << "the reference";
+    }
+}
+
+// Every byte of every channel, against the formulas written out in the test:
+// exact while the channels stay apart, within one step once saturation
+// sends them through another colour space.
+TEST(ColorCorrectionPixels, EveryChannelFollowsTheFormulas)
+{
+    const ColorCorrection settings[] = {
+        gammaOf(2, 0.5, 1),
+        gammaOf(0.01, 100, 3.3),
+        contrastOf(10, 0.5),
+        contrastOf(-10, 0.9),
+        {{0.8, 1.2, 1.7}, {3, 0.35}, 1.0},
+        {{1.5, 0.6, 2.2}, {0, 0.5}, 0.0},
+        {{0.7, 1, 1.4}, {-4, 0.6}, 2.5},
+    };
+    for (const ColorCorrection& correction : settings) {
+        Planes planes = everyByteValue();
+        const Planes original = planes;
+        applyColorCorrection(correction, planes.red.data(), planes.green.data(), planes.blue.data(), planes.size());
+        const int tolerance = correction.saturation == 1.0 ? 0 : 1;
+        for (size_t i = 0; i < original.size(); ++i) {
+            const std::array<int, 3> expected =
+                color_reference::correct(correction, original.red[i], original.green[i], original.blue[i]);
+            const std::array<int, 3> got{planes.red[i], planes.green[i], planes.blue[i]};
+            for (int k = 0; k < 3; ++k)
+                ASSERT_LE(std::abs(got[k] - expected[k]), tolerance)
+                    << "channel " << k << " of pixel " << i << ", gammas " << correction.gamma.r << " "
+                    << correction.gamma.g << " " << correction.gamma.b;
         }
     }
 }

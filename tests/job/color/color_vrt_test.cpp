@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include <vrtdataset.h>
 
 #include "job/color/color_correction.h"
+#include "job/color/color_reference.h"
 #include "job/color/color_vrt.h"
 #include "job/color/rgb_view.h"
 #include "testkit/fixtures.h"
@@ -200,6 +204,17 @@ TEST_F(ColorVrt, EveryViewReadsItsOwnValues)
     EXPECT_EQ(fromSecond.green, expectedSecond.green);
     EXPECT_EQ(fromSecond.blue, expectedSecond.blue);
     EXPECT_NE(fromFirst.red, fromSecond.red);
+    // And both follow the formulas, each channel with its own gamma.
+    for (const auto& [view, correction] : {std::pair{&fromFirst, first}, std::pair{&fromSecond, second}}) {
+        const int tolerance = correction.saturation == 1.0 ? 0 : 1;
+        for (size_t i = 0; i < planes.red.size(); ++i) {
+            const std::array<int, 3> expected =
+                color_reference::correct(correction, planes.red[i], planes.green[i], planes.blue[i]);
+            EXPECT_LE(std::abs(view->red[i] - expected[0]), tolerance) << i;
+            EXPECT_LE(std::abs(view->green[i] - expected[1]), tolerance) << i;
+            EXPECT_LE(std::abs(view->blue[i] - expected[2]), tolerance) << i;
+        }
+    }
 }
 
 TEST_F(ColorVrt, NeutralViewCopiesTheSourceBytes)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "job/inputs/input.h"
 #include "job/tasks/task_file.h"
@@ -145,6 +146,24 @@ TEST_F(InputFiles, FloatNeedsExplicitScales)
     EXPECT_EQ(error.code, 15);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(input.addBandDataScale({0, 10}), 0);
     EXPECT_EQ(input.verifyDataScales(&error), 0);
+}
+
+// Every channel of the view the render reads is scaled by its own band's
+// range: 1000 in each band maps to 1000 x 255 / width of that range.
+TEST_F(InputFiles, ViewScalesEveryChannelByItsOwnRange)
+{
+    const std::string path = writeTiff(folder.file("u16.tif"), 3, GDT_UInt16, [](GDALDataset& d) {
+        for (int b = 1; b <= 3; ++b) d.GetRasterBand(b)->Fill(1000);
+    });
+    ASSERT_EQ(input.open(&job, path, &error), 0);
+    for (const DataRange& range : {DataRange{0, 1000}, DataRange{0, 3000}, DataRange{0, 4000}})
+        ASSERT_EQ(input.addBandDataScale(range), 0);
+    GDALDatasetUniquePtr view = input.openForReading();
+    ASSERT_TRUE(view);
+    ASSERT_GE(view->GetRasterCount(), 3);
+    uint8_t pixel[3] = {};
+    ASSERT_EQ(view->RasterIO(GF_Read, 5, 5, 1, 1, pixel, 1, 1, GDT_Byte, 3, nullptr, 0, 0, 0, nullptr), CE_None);
+    EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{255, 85, 64}));
 }
 
 TEST_F(InputFiles, FlatBandDoesNotDivideByZero)

@@ -2,7 +2,9 @@
 
 #include <gdal_priv.h>
 
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,88 @@ TEST_F(Warping, WarpedDatasetOnThePreparedBaseGrid)
     EXPECT_EQ(alpha[0], 0);
     EXPECT_EQ(alpha[alpha.size() - 1], 0);
     (void)centre;
+}
+
+// Stripes of one colour each, 8 columns wide, in a VRT whose bands have the
+// nodata values 10, 20 and 30. Only the stripe that matches all three is
+// nodata; colours matching one or two bands, or the values in another order,
+// are data.
+struct NodataStripe {
+    int r, g, b;
+    bool nodata;
+};
+constexpr NodataStripe kNodataStripes[] = {{10, 20, 30, true},  {10, 20, 31, false}, {10, 10, 10, false},
+                                           {20, 20, 20, false}, {30, 30, 30, false}, {30, 20, 10, false},
+                                           {7, 20, 30, false},  {10, 99, 30, false}};
+constexpr int kStripeWidth = 8;
+
+std::string writeStripedNodataVrt(const TempFolder& folder, GDALDataType type)
+{
+    const int width = kStripeWidth * static_cast<int>(std::size(kNodataStripes));
+    const std::string name = std::string("stripes-") + GDALGetDataTypeName(type);
+    const std::string tif = writeRaster(folder.file(name + ".tif"), width, 8, 3, type, 0, {0, 0, 64, 8});
+    {
+        GDALDatasetUniquePtr file(GDALDataset::Open(tif.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+        std::vector<uint16_t> row(static_cast<size_t>(width));
+        for (int band = 1; band <= 3; ++band) {
+            for (int x = 0; x < width; ++x) {
+                const NodataStripe& stripe = kNodataStripes[x / kStripeWidth];
+                row[static_cast<size_t>(x)] = static_cast<uint16_t>(band == 1 ? stripe.r : band == 2 ? stripe.g : stripe.b);
+            }
+            for (int y = 0; y < 8; ++y)
+                EXPECT_EQ(file->GetRasterBand(band)->RasterIO(GF_Write, 0, y, width, 1, row.data(), width, 1,
+                                                              GDT_UInt16, 0, 0, nullptr),
+                          CE_None);
+        }
+    }
+    const std::string vrt = folder.file(name + ".vrt");
+    GDALDatasetUniquePtr source(GDALDataset::Open(tif.c_str(), GDAL_OF_RASTER));
+    GDALDatasetUniquePtr copy(GetGDALDriverManager()->GetDriverByName("VRT")->CreateCopy(
+        vrt.c_str(), source.get(), FALSE, nullptr, nullptr, nullptr));
+    for (int band = 1; band <= 3; ++band) {
+        copy->GetRasterBand(band)->SetNoDataValue(band * 10.0);
+        // 16-bit values 0..255 scale one to one into bytes.
+        copy->GetRasterBand(band)->SetMetadataItem("STATISTICS_MINIMUM", "0");
+        copy->GetRasterBand(band)->SetMetadataItem("STATISTICS_MAXIMUM", "255");
+    }
+    return vrt;
+}
+
+TEST_F(Warping, EveryBandKeepsItsOwnNodataValue)
+{
+    for (GDALDataType type : {GDT_Byte, GDT_UInt16}) {
+        SCOPED_TRACE(GDALGetDataTypeName(type));
+        TilingJob stripesJob;
+        Input* input = stripesJob.addInput(writeStripedNodataVrt(folder, type), &error);
+        ASSERT_NE(input, nullptr) << errorMessage(&error);
+        RgbColor embedded;
+        ASSERT_EQ(input->embeddedNodata(&embedded), 0);
+        EXPECT_EQ(embedded, (RgbColor{10, 20, 30}));
+        ASSERT_EQ(input->setResampling(0), 0);
+        ASSERT_EQ(stripesJob.prepare(&error), 0) << errorMessage(&error);
+        GDALDatasetUniquePtr warped = input->createWarpedDataset(&error);
+        ASSERT_TRUE(warped) << errorMessage(&error);
+        double transform[6];
+        warped->GetGeoTransform(transform);
+        // Latitude 4, in the middle of the stripes.
+        const double mercatorY = 6378137.0 * std::log(std::tan(M_PI / 4 + 4.0 * M_PI / 360));
+        const int py = static_cast<int>((mercatorY - transform[3]) / transform[5]);
+        for (size_t i = 0; i < std::size(kNodataStripes); ++i) {
+            const NodataStripe& stripe = kNodataStripes[i];
+            const double longitude = (static_cast<double>(i) + 0.5) * 8.0;
+            const int px = static_cast<int>((longitude * kHalfWorld / 180.0 - transform[0]) / transform[1]);
+            uint8_t pixel[4] = {};
+            ASSERT_EQ(warped->RasterIO(GF_Read, px, py, 1, 1, pixel, 1, 1, GDT_Byte, 4, nullptr, 0, 0, 0, nullptr),
+                      CE_None);
+            if (stripe.nodata) {
+                EXPECT_EQ(pixel[3], 0) << "stripe " << i;
+            } else {
+                EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2], pixel[3]}),
+                          (std::vector<int>{stripe.r, stripe.g, stripe.b, 255}))
+                    << "stripe " << i;
+            }
+        }
+    }
 }
 
 TEST_F(Warping, WorkerCacheKeepsEightDatasets)

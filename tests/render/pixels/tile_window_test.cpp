@@ -2,7 +2,6 @@
 
 #include <gdal_priv.h>
 
-#include "job/color/color_correction.h"
 #include "render/pixels/tile_pixels.h"
 #include "render/pixels/tile_window.h"
 #include "testkit/fixtures.h"
@@ -53,12 +52,6 @@ protected:
         EXPECT_EQ(tile->hasTransparency, 0);
         return pixelAt(*tile, 5, 5);
     }
-    static Pixel corrected(const ColorCorrection& correction)
-    {
-        uint8_t r = kColour.r, g = kColour.g, b = kColour.b;
-        correctPixel(correction, r, g, b);
-        return {r, g, b, 255};
-    }
 
     fixtures::TempFolder folder;
     TilingJob job;
@@ -95,11 +88,9 @@ TEST_F(TileWindow, ReadFailureReportsAndReturnsTheBuffer)
 
 TEST_F(TileWindow, ColourCorrectionOfTheInputOrTheJob)
 {
-    ColorCorrection gamma;
-    gamma.gamma = {2.0, 1.5, 0.5};
-    ASSERT_EQ(input->setColorGamma(gamma.gamma), 0);
-    const Pixel expected = corrected(gamma);
-    ASSERT_NE(expected, kColour);
+    ASSERT_EQ(input->setColorGamma({2.0, 1.5, 0.5}), 0);
+    // int((v / 255)^gamma x 255 + 0.5) of each channel with its own gamma.
+    const Pixel expected{39, 115, 226, 255};
     EXPECT_EQ(readRightTile(), expected) << "input's own correction";
 
     // A colour VRT that has no job-wide values to apply does not take the
@@ -110,10 +101,8 @@ TEST_F(TileWindow, ColourCorrectionOfTheInputOrTheJob)
 
 TEST_F(TileWindow, JobCorrectionRunsHereUnlessTheColourVrtDoesIt)
 {
-    ColorCorrection gamma;
-    gamma.gamma = {0.5, 0.5, 0.5};
-    ASSERT_EQ(job.setColorGamma(gamma.gamma), 0);
-    EXPECT_EQ(readRightTile(), corrected(gamma));
+    ASSERT_EQ(job.setColorGamma({0.5, 0.5, 0.5}), 0);
+    EXPECT_EQ(readRightTile(), (Pixel{160, 196, 226, 255}));
     job.setColorVrt(1);
     EXPECT_EQ(readRightTile(), kColour);
 }

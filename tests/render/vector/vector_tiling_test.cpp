@@ -5,6 +5,7 @@
 #include <ogrsf_frmts.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -13,13 +14,16 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
 #include "job/vector/vector_input.h"
 #include "testkit/fixtures.h"
+#include "testkit/prepared_job.h"
 #include "testkit/vector_fixtures.h"
+#include "testkit/vector_tile_decoding.h"
 
 namespace {
 
@@ -269,6 +273,100 @@ TEST_F(VectorTiling, ValuesLandOnTheFieldsOfTheirNames)
     }
     EXPECT_EQ(seen, 40);
     EXPECT_EQ(tile->GetLayerByName("places"), nullptr) << "the routed layer gets no automatic output layer";
+}
+
+// --- values and extents as the tiles store them -------------------------------------------------
+
+// Points of every field type, with the limits of 32- and 64-bit integers and
+// a 64-bit value that a double cannot hold. An empty text leaves the field unset.
+const std::vector<fixtures::FieldSpec> kValueFields = {
+    {"label", OFTString}, {"small", OFTInteger}, {"big", OFTInteger64}, {"real", OFTReal}, {"day", OFTDate}};
+const std::vector<fixtures::FeatureSpec> kValueFeatures = {
+    {"POINT (-100 40)", {"limits", "2147483647", "2147483648", "0.1", "2024-02-29"}},
+    {"POINT (-50 -30)", {"negative", "-2147483648", "-5000000001", "-1.5e300", ""}},
+    {"POINT (10 10)", {"beyond doubles", "0", "9007199254740993", "3", ""}},
+    {"POINT (120 60)", {"largest", "-1", "9223372036854775807", "", ""}},
+    {"POINT (150 -60)", {"smallest", "", "-9223372036854775808", "", ""}},
+    {"POINT (0 0)", {"Žluťoučký kůň \"úpěl\"", "", "", "", ""}},
+};
+
+TEST_F(VectorTiling, AttributeValuesReadBackOutOfTheTiles)
+{
+    const std::string path = fixtures::writeVectorLayers(
+        folder.file("values.gpkg"), {{"values", 4326, wkbPoint, kValueFields, kValueFeatures}});
+    parse({"-zoom", "0", "0", "-o", output, path});
+    ASSERT_EQ(run(), 0) << errorMessage(&error);
+    const auto layers = fixtures::decodeVectorTile(tilingFileText(output + "/0/0/0.pbf"));
+    const fixtures::TileLayer& layer = fixtures::tileLayerNamed(layers, "values");
+    ASSERT_EQ(layer.features.size(), kValueFeatures.size());
+    for (const fixtures::TileFeature& feature : layer.features) {
+        ASSERT_TRUE(feature.values.count("label"));
+        const std::string label = std::get<std::string>(feature.values.at("label"));
+        const auto source = std::find_if(kValueFeatures.begin(), kValueFeatures.end(),
+                                         [&](const fixtures::FeatureSpec& f) { return f.values[0] == label; });
+        ASSERT_NE(source, kValueFeatures.end()) << label;
+        for (size_t i = 0; i < kValueFields.size(); ++i) {
+            const std::string& name = kValueFields[i].name;
+            const std::string& text = source->values[i];
+            const auto stored = feature.values.find(name);
+            if (text.empty()) {
+                EXPECT_EQ(stored, feature.values.end()) << label << ": " << name << " is unset";
+                continue;
+            }
+            ASSERT_NE(stored, feature.values.end()) << label << ": " << name;
+            const fixtures::TileValue& value = stored->second;
+            switch (kValueFields[i].type) {
+            case OFTInteger:
+            case OFTInteger64:
+                // Held as an integer, every digit kept.
+                ASSERT_TRUE(std::holds_alternative<int64_t>(value)) << label << ": " << name;
+                EXPECT_EQ(std::get<int64_t>(value), std::stoll(text)) << label << ": " << name;
+                break;
+            case OFTReal: {
+                // A whole number may be stored as an integer.
+                const double number = std::holds_alternative<double>(value)
+                                          ? std::get<double>(value)
+                                          : static_cast<double>(std::get<int64_t>(value));
+                EXPECT_EQ(number, std::stod(text)) << label << ": " << name;
+                break;
+            }
+            default:
+                ASSERT_TRUE(std::holds_alternative<std::string>(value)) << label << ": " << name;
+                EXPECT_EQ(std::get<std::string>(value), text) << label << ": " << name;
+            }
+        }
+    }
+}
+
+// The tile extent is the grid of a tile's coordinates: the centre of the
+// world tile lies at half of it, longitude 90 E at three quarters.
+TEST_F(VectorTiling, TileSizeIsTheExtentOfEveryLayer)
+{
+    const std::string path = fixtures::writeVectorLayers(
+        folder.file("marks.gpkg"), {{"marks", 4326, wkbPoint, {{"n", OFTInteger}},
+                                     {{"POINT (0 0)", {"1"}}, {"POINT (90 0)", {"2"}}}}});
+    struct Case {
+        std::vector<std::string> option;
+        int64_t extent;
+    };
+    for (const Case& c : {Case{{}, 4096}, Case{{"-vector_tile_size", "512"}, 512},
+                          Case{{"-vector_tile_size", "16384"}, 16384}}) {
+        const std::string out = folder.file("extent-" + std::to_string(c.extent));
+        std::vector<std::string> arguments = c.option;
+        arguments.insert(arguments.end(), {"-zoom", "0", "0", "-o", out, path});
+        TilingJob sized;
+        ASSERT_EQ(render_testing::parseAndRun(sized, arguments, &error), 0) << errorMessage(&error);
+        const auto layers = fixtures::decodeVectorTile(tilingFileText(out + "/0/0/0.pbf"));
+        const fixtures::TileLayer& layer = fixtures::tileLayerNamed(layers, "marks");
+        EXPECT_EQ(layer.extent, c.extent);
+        ASSERT_EQ(layer.features.size(), 2u);
+        for (const fixtures::TileFeature& feature : layer.features) {
+            const int64_t n = std::get<int64_t>(feature.values.at("n"));
+            const auto [x, y] = fixtures::firstTilePoint(feature);
+            EXPECT_NEAR(x, n == 1 ? c.extent / 2 : c.extent * 3 / 4, 1) << "point " << n;
+            EXPECT_NEAR(y, c.extent / 2, 1) << "point " << n;
+        }
+    }
 }
 
 TEST_F(VectorTiling, MbtilesReadBackWithGdal)
