@@ -1,8 +1,5 @@
 #include "testkit/loopback_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -15,7 +12,6 @@ namespace fixtures {
 
 namespace {
 
-constexpr int kPollMilliseconds = 50;
 constexpr int kReceiveTimeoutSeconds = 10;
 
 std::string contentType(const std::string& path)
@@ -55,40 +51,11 @@ std::string requestedPath(const std::string& request)
 
 }  // namespace
 
-LoopbackHttpServer::LoopbackHttpServer(std::string root) : root_(std::move(root))
-{
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return;
-    }
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { acceptConnections(); });
-}
-
-LoopbackHttpServer::~LoopbackHttpServer()
-{
-    stopping_ = true;
-    if (acceptor_.joinable()) acceptor_.join();
-    std::vector<std::thread> connections;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        connections.swap(connections_);
-    }
-    for (std::thread& connection : connections) connection.join();
-    if (listener_ >= 0) ::close(listener_);
-}
+LoopbackHttpServer::LoopbackHttpServer(std::string root) : root_(std::move(root)) {}
 
 std::string LoopbackHttpServer::address(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::vector<ServedRequest> LoopbackHttpServer::requests() const
@@ -97,32 +64,19 @@ std::vector<ServedRequest> LoopbackHttpServer::requests() const
     return requests_;
 }
 
-void LoopbackHttpServer::acceptConnections()
-{
-    while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, kPollMilliseconds) <= 0) continue;
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        std::lock_guard<std::mutex> lock(mutex_);
-        connections_.emplace_back([this, connection] { serve(connection); });
-    }
-}
-
 void LoopbackHttpServer::serve(int connection)
 {
     timeval timeout{kReceiveTimeoutSeconds, 0};
     ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     std::string request;
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && !stopping_) {
+    while (request.find("\r\n\r\n") == std::string::npos && !listener_.stopping()) {
         const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
         if (count <= 0) break;
         request.append(buffer, static_cast<size_t>(count));
     }
     const std::string path = requestedPath(request);
     if (!path.empty()) record(path, respond(connection, path));
-    ::close(connection);
 }
 
 int LoopbackHttpServer::respond(int connection, const std::string& path) const

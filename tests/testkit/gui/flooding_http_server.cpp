@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace fixtures {
 
@@ -142,38 +143,9 @@ FloodReply FloodReply::closeWhileReceiving()
     return {Kind::CloseWhileReceiving, 0, {}, {}};
 }
 
-FloodingHttpServer::FloodingHttpServer()
-{
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return;
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { acceptConnections(); });
-}
-
-FloodingHttpServer::~FloodingHttpServer()
-{
-    stopping_ = true;
-    if (acceptor_.joinable()) acceptor_.join();
-    std::vector<std::thread> connections;
-    {
-        const std::lock_guard lock(mutex_);
-        connections.swap(connections_);
-    }
-    for (std::thread& connection : connections) connection.join();
-    if (listener_ >= 0) ::close(listener_);
-}
-
 QString FloodingHttpServer::origin(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port_) + path;
+    return QStringLiteral("http://127.0.0.1:%1").arg(port()) + path;
 }
 
 void FloodingHttpServer::route(const std::string& path, FloodReply reply)
@@ -194,26 +166,11 @@ std::vector<std::string> FloodingHttpServer::paths() const
     return paths_;
 }
 
-void FloodingHttpServer::acceptConnections()
-{
-    while (!stopping_) {
-        pollfd wait{listener_, POLLIN, 0};
-        if (::poll(&wait, 1, kFloodPollMilliseconds) <= 0) continue;
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        const std::lock_guard lock(mutex_);
-        connections_.emplace_back([this, connection] {
-            serve(connection);
-            ::close(connection);
-        });
-    }
-}
-
 bool FloodingHttpServer::sendAll(int connection, const char* data, size_t size)
 {
     size_t sent = 0;
     while (sent < size) {
-        if (stopping_) return false;
+        if (listener_.stopping()) return false;
         pollfd wait{connection, POLLOUT, 0};
         if (::poll(&wait, 1, kFloodPollMilliseconds) <= 0) continue;
         const ssize_t count = ::send(connection, data + sent, size - sent, MSG_NOSIGNAL);
@@ -226,8 +183,8 @@ bool FloodingHttpServer::sendAll(int connection, const char* data, size_t size)
 
 void FloodingHttpServer::serve(int connection)
 {
-    while (!stopping_) {
-        const Request request = readRequest(connection, stopping_, [this](const std::string& path) {
+    while (!listener_.stopping()) {
+        const Request request = readRequest(connection, listener_.stopping(), [this](const std::string& path) {
             const std::lock_guard lock(mutex_);
             const auto found = routes_.find(path);
             return found == routes_.end() || found->second.kind != FloodReply::Kind::CloseWhileReceiving;
@@ -255,7 +212,7 @@ bool FloodingHttpServer::flood(int connection, const FloodReply& reply)
         return sendAll(connection, head.data(), head.size());
     case FloodReply::Kind::HeadThenSilence: {
         head += "Content-Type: application/octet-stream\r\nX-Waiting: yes\r\n";
-        for (int waited = 0; waited < kHeadDelayMilliseconds && !stopping_; waited += 10)
+        for (int waited = 0; waited < kHeadDelayMilliseconds && !listener_.stopping(); waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!sendAll(connection, head.data(), head.size())) return false;
         {
@@ -264,7 +221,7 @@ bool FloodingHttpServer::flood(int connection, const FloodReply& reply)
         }
         // Nothing more until the client gives up.
         char byte;
-        while (!stopping_) {
+        while (!listener_.stopping()) {
             pollfd wait{connection, POLLIN, 0};
             if (::poll(&wait, 1, kFloodPollMilliseconds) > 0 && ::recv(connection, &byte, 1, 0) <= 0) break;
         }

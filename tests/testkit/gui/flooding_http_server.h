@@ -12,10 +12,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QString>
+
+#include "testkit/loopback_listener.h"
 
 namespace fixtures {
 
@@ -44,12 +45,11 @@ struct FloodReply {
 
 class FloodingHttpServer {
 public:
-    FloodingHttpServer();
-    ~FloodingHttpServer();
+    FloodingHttpServer() = default;
     FloodingHttpServer(const FloodingHttpServer&) = delete;
     FloodingHttpServer& operator=(const FloodingHttpServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
     // "http://127.0.0.1:<port>" followed by `path`.
     QString origin(const QString& path = {}) const;
     // The reply to every request for `path` (without the query).
@@ -63,21 +63,16 @@ public:
     std::vector<std::string> paths() const;
 
 private:
-    void acceptConnections();
     void serve(int connection);
     bool flood(int connection, const FloodReply& reply);
     bool sendAll(int connection, const char* data, size_t size);
 
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
     std::atomic<long long> sent_{0};
-    std::thread acceptor_;
-    mutable std::mutex mutex_;  // guards everything below
+    mutable std::mutex mutex_;  // guards the three below
     std::map<std::string, FloodReply> routes_;
     std::vector<std::string> paths_;
-    std::vector<std::thread> connections_;
     std::optional<std::chrono::steady_clock::time_point> lastByte_;
+    LoopbackListener listener_{[this](int connection) { serve(connection); }};
 };
 
 }  // namespace fixtures
