@@ -290,7 +290,7 @@ TEST_F(UpdaterProgramTest, StagingFoldersOfKilledUpdatersGoAtTheNextStartThoseOf
 }
 
 // What may lie at a lock's path without being a lock of an updater.
-enum class Planted { Nothing, Fifo, Ownerless, FreshOwnerless, DanglingLink, LinkToFile };
+enum class Planted { Nothing, Fifo, Ownerless, FreshOwnerless, FutureOwnerless, DanglingLink, LinkToFile };
 
 const char* nameOf(Planted planted)
 {
@@ -299,6 +299,7 @@ const char* nameOf(Planted planted)
     case Planted::Fifo: return "a FIFO";
     case Planted::Ownerless: return "an empty file of a minute ago";
     case Planted::FreshOwnerless: return "an empty file just made";
+    case Planted::FutureOwnerless: return "an empty file of a minute ahead (a clock set back)";
     case Planted::DanglingLink: return "a dangling link";
     case Planted::LinkToFile: return "a link to another file";
     }
@@ -313,11 +314,14 @@ void plant(const QString& path, Planted planted)
     case Planted::Nothing: break;
     case Planted::Fifo: ASSERT_EQ(::mkfifo(name.constData(), 0600), 0) << path.toStdString(); break;
     case Planted::Ownerless:
-    case Planted::FreshOwnerless: {
+    case Planted::FreshOwnerless:
+    case Planted::FutureOwnerless: {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        if (planted == Planted::Ownerless)
-            file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        const int seconds = planted == Planted::Ownerless ? -60 : planted == Planted::FutureOwnerless ? 60 : 0;
+        if (seconds != 0) {
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime));
+        }
         break;
     }
     case Planted::DanglingLink: ASSERT_TRUE(QFile::link(path + QStringLiteral(".gone"), path)); break;
@@ -366,13 +370,34 @@ TEST_F(UpdaterProgramTest, OnlyFoldersMarkedByAnUpdaterThatEndedAreRemoved)
     for (const QString& folder : abandoned) EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
 }
 
+TEST_F(UpdaterProgramTest, AFolderWhoseLockIsAnotherUsersStaysWhereverItLies)
+{
+    // The lock of an updater that has ended, but another user's: a staging
+    // folder beside the installations and a download folder.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a lock file to another user";
+    const QString folders[] = {root.filePath(QStringLiteral("apps/.velmora-update-Ot12Hr")),
+                               temporary() + QStringLiteral("/velmora-update-download-Ot12Hr")};
+    for (const QString& folder : folders) {
+        updatertest::writeFile(folder + QStringLiteral("/keep.txt"), "another user's");
+        updatertest::writeLockOfEndedProcess(folder + QStringLiteral(".lock"));
+        ASSERT_EQ(::chown(QFile::encodeName(folder + QStringLiteral(".lock")).constData(), 65534, 65534), 0);
+    }
+    updatertest::ArchiveServer server;
+    start({QStringLiteral("14.2.0"), server.address(QStringLiteral("/missing.tar.gz"))});
+    ASSERT_TRUE(waitForLog(QStringLiteral("HTTP error status 404"))) << log.toStdString();
+    for (const QString& folder : folders) {
+        EXPECT_EQ(updatertest::readFile(folder + QStringLiteral("/keep.txt")), "another user's") << folder.toStdString();
+        EXPECT_EQ(lockOwnerOf(folder + QStringLiteral(".lock")).kind, LockOwner::Known) << folder.toStdString();
+    }
+}
+
 TEST_F(UpdaterProgramTest, ALinkOrSpecialFileAtALockPathEndsTheUpdaterNamingItAnOwnerlessLockIsStaleAfterAWhile)
 {
     const QString apps = root.filePath(QStringLiteral("apps"));
     const QString lockPaths[] = {apps + QStringLiteral("/.velmora-update.lock"),
                                  apps + QStringLiteral("/.velmora-update.next.lock")};
     const Planted kinds[] = {Planted::Fifo, Planted::DanglingLink, Planted::LinkToFile, Planted::Ownerless,
-                             Planted::FreshOwnerless};
+                             Planted::FreshOwnerless, Planted::FutureOwnerless};
     updatertest::ArchiveServer server;
     const QString address = server.address(QStringLiteral("/missing.tar.gz"));
     for (const QString& lockPath : lockPaths) {
@@ -384,7 +409,7 @@ TEST_F(UpdaterProgramTest, ALinkOrSpecialFileAtALockPathEndsTheUpdaterNamingItAn
             ASSERT_TRUE(waitForLog(QStringLiteral("Error!"))) << label << ": " << log.toStdString();
             process.kill();
             waitForEnd();
-            if (kind == Planted::Ownerless || kind == Planted::FreshOwnerless) {
+            if (kind == Planted::Ownerless || kind == Planted::FreshOwnerless || kind == Planted::FutureOwnerless) {
                 EXPECT_TRUE(log.contains(QStringLiteral("HTTP error status 404"))) << label << ": " << log.toStdString();
             } else {
                 EXPECT_TRUE(log.contains(updatertexts::lockFileInTheWay(lockPath))) << label << ": " << log.toStdString();
@@ -397,7 +422,7 @@ TEST_F(UpdaterProgramTest, ALinkOrSpecialFileAtALockPathEndsTheUpdaterNamingItAn
             QFile::remove(lockPath);
         }
     }
-    EXPECT_EQ(server.requestedPaths().size(), 4) << "only the updaters that found an ownerless lock fetched";
+    EXPECT_EQ(server.requestedPaths().size(), 6) << "only the updaters that found an ownerless lock fetched";
 }
 
 TEST_F(UpdaterProgramTest, AnInstallationsFolderThatCannotBeWrittenIsNamedBeforeAnyDownload)
