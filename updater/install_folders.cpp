@@ -12,9 +12,8 @@ QString folderName(const QString& version)
 
 QString resolved(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
 }  // namespace
@@ -34,6 +33,7 @@ InstallFolders installFoldersFor(const QString& applicationFolder, const QString
 
 bool isInsideFolder(const QString& path, const QString& folder)
 {
+    if (!QDir::isAbsolutePath(path) || !QDir::isAbsolutePath(folder)) return false;
     const QString inner = resolved(path);
     const QString outer = resolved(folder);
     return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));

@@ -15,5 +15,6 @@ struct InstallFolders {
 
 InstallFolders installFoldersFor(const QString& applicationFolder, const QString& newVersion,
                                  const QString& fullVersion);
-// True when `path` lies in `folder` or below it.
+// True when `path` lies in `folder` or below it; a relative path (which only
+// the working folder could resolve) lies nowhere.
 bool isInsideFolder(const QString& path, const QString& folder);

@@ -13,17 +13,20 @@
 #include "app/identity/app_identity.h"
 #include "app/settings/service_address.h"
 #include "download_folder.h"
+#include "program_folder.h"
 #include "update_downloader.h"
+#include "update_installer.h"
 #include "updater_service.h"
 
 namespace {
 
-UpdaterService* serviceFor(int argc, char** argv, QObject* parent)
+UpdaterService* serviceFor(int argc, char** argv, const QString& folder, QObject* parent)
 {
     const QString version = QString::fromUtf8(argv[1]);
     const QString second = QString::fromUtf8(argv[2]);
     const bool cleanUp = second == QLatin1String("-cleanup");
     auto* service = new UpdaterService(cleanUp ? UpdaterService::CleanUpMode : UpdaterService::InstallMode, parent);
+    service->installer()->setApplicationFolder(folder);
     service->setToVersion(version);
     if (cleanUp) {
         const QString oldUninstaller = argc == 4 ? QString::fromUtf8(argv[3]) : QString();
@@ -51,6 +54,13 @@ int main(int argc, char** argv)
 #endif
 
     QGuiApplication application(argc, argv);
+    // Where this updater lies, and so where the installations are, is known
+    // once, before anything else; without it nothing is touched.
+    const ProgramFolder folder = programFolder();
+    if (folder.path.isEmpty()) {
+        qCritical().noquote() << folder.problem;
+        return 1;
+    }
     QGuiApplication::setApplicationDisplayName(identity::productName);
     QGuiApplication::setApplicationName(QStringLiteral("Velmora Engine Updater"));
     QGuiApplication::setOrganizationName(identity::organisationName);
@@ -58,7 +68,7 @@ int main(int argc, char** argv)
 
     // Download folders of updaters that were killed go before this one makes its own.
     DownloadFolder::removeAbandoned();
-    UpdaterService* service = serviceFor(argc, argv, &application);
+    UpdaterService* service = serviceFor(argc, argv, folder.path, &application);
 
     QQmlApplicationEngine engine;
     qmlRegisterType<UpdaterService>("Velmora", 1, 0, "UpdaterService");

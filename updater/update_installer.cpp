@@ -1,6 +1,6 @@
 #include "update_installer.h"
 
-#include <QCoreApplication>
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -61,6 +61,20 @@ QString lockProblemText(LockProblem problem, const QString& lockFile, const QStr
     return updatertexts::installationsNotWritable(QDir::toNativeSeparators(folder));
 }
 
+// The uninstaller a record names, when it lies outside the running
+// installation; a record that names none by an absolute path (it would be
+// found from the working folder) names nothing to run.
+QString uninstallerToRun(const QString& recorded, const QString& runningFolder)
+{
+    if (recorded.isEmpty() || isInsideFolder(recorded, runningFolder)) return {};
+    if (!QDir::isAbsolutePath(recorded)) {
+        qWarning().noquote() << QStringLiteral("Left alone: the uninstall record \"%1\" names no absolute path")
+                                    .arg(recorded);
+        return {};
+    }
+    return recorded;
+}
+
 // Keys of installations older than the ones that record "PreviousVersion".
 const QStringList olderKeys = {QStringLiteral("VelmoraEngine_is1"), QStringLiteral("VelmoraEngine14.0.0_is1"),
                                QStringLiteral("VelmoraEngine14.0.1_is1")};
@@ -68,8 +82,7 @@ const QStringList olderKeys = {QStringLiteral("VelmoraEngine_is1"), QStringLiter
 }  // namespace
 
 UpdateInstaller::UpdateInstaller(int mode, QObject* service)
-    : mode_(mode), service_(service), applicationFolder_(QCoreApplication::applicationDirPath()),
-      runningVersion_(identity::version)
+    : mode_(mode), service_(service), runningVersion_(identity::version)
 {
     connect(this, &UpdateInstaller::installFinished, this, &UpdateInstaller::relaunchUpdater);
     connect(this, &UpdateInstaller::cleanUpFinished, this, &UpdateInstaller::relaunchEngine);
@@ -119,6 +132,8 @@ QString UpdateInstaller::installationsFolder() const
 
 QString UpdateInstaller::claimInstallations(int waitMilliseconds)
 {
+    // Nothing is ever resolved against the working folder.
+    if (!QDir::isAbsolutePath(applicationFolder_)) return updatertexts::ownFolderUnknown;
     const QString folder = QDir::cleanPath(installationsFolder());
     const QString lockFile = QDir(folder).filePath(installationsLockName);
     const QString nextHolder = QDir(folder).filePath(nextHolderLockName);
@@ -303,9 +318,10 @@ QStringList UpdateInstaller::olderUninstallers() const
     const UninstallRecords records;
     QStringList found;
     for (const QString& key : olderKeys) {
-        const QString uninstaller = records.value(key, UninstallRecords::uninstallString);
         // Never remove the installation this updater runs from.
-        if (!uninstaller.isEmpty() && !isInsideFolder(uninstaller, applicationFolder_)) found << uninstaller;
+        const QString uninstaller =
+            uninstallerToRun(records.value(key, UninstallRecords::uninstallString), applicationFolder_);
+        if (!uninstaller.isEmpty()) found << uninstaller;
     }
     return found;
 }
@@ -332,8 +348,10 @@ void UpdateInstaller::runPreviousUninstaller()
     const QString previous = records.value(UninstallRecords::productKey, UninstallRecords::previousVersion);
     const QString uninstaller =
         previous.isEmpty() ? QString()
-                           : records.value(UninstallRecords::installationKey(previous), UninstallRecords::uninstallString);
-    if (uninstaller.isEmpty() || isInsideFolder(uninstaller, applicationFolder_)) {
+                           : uninstallerToRun(records.value(UninstallRecords::installationKey(previous),
+                                                            UninstallRecords::uninstallString),
+                                              applicationFolder_);
+    if (uninstaller.isEmpty()) {
         emit cleanUpFinished();
         return;
     }

@@ -42,8 +42,9 @@ public:
     UpdateInstaller(int mode, QObject* service);
     ~UpdateInstaller() override;
 
-    // The running program's folder and version, and the full version of the
-    // command line; set from the program at construction, changed by tests.
+    // The running program's folder (absolute, as the program found it at its
+    // start; until it is set nothing is installed or removed), its version,
+    // and the full version of the command line.
     void setApplicationFolder(const QString& folder) { applicationFolder_ = folder; }
     void setRunningVersion(const QString& version) { runningVersion_ = version; }
     void setRequestedVersion(const QString& version) { requestedVersion_ = version; }

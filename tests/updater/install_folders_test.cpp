@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "install_folders.h"
 
 namespace {
@@ -41,6 +43,10 @@ TEST(InstallFolders, InsideMeansTheFolderOrBelowIt)
     EXPECT_TRUE(isInsideFolder(QStringLiteral("/opt/V 1/x/../uninstall"), QStringLiteral("/opt/V 1/")));
     EXPECT_FALSE(isInsideFolder(QStringLiteral("/opt/V 10/uninstall"), QStringLiteral("/opt/V 1")));
     EXPECT_FALSE(isInsideFolder(QStringLiteral("/opt/uninstall"), QStringLiteral("/opt/V 1")));
+    // A relative path is never taken from the working folder.
+    const QString working = QDir::currentPath();
+    EXPECT_FALSE(isInsideFolder(QStringLiteral("V 1/uninstall"), working + QStringLiteral("/V 1")));
+    EXPECT_FALSE(isInsideFolder(working + QStringLiteral("/V 1/uninstall"), QStringLiteral("V 1")));
 }
 
 }  // namespace

@@ -267,6 +267,20 @@ TEST_F(UpdateInstallerTest, AStagingFolderThatCannotBeMadeEndsInError)
     EXPECT_EQ(appsFolders(), QStringList{QStringLiteral("Velmora Engine 14.1.2")});
 }
 
+TEST(UpdateInstaller, WithoutAnAbsoluteFolderOfItsOwnItClaimsNothingAndSaysWhy)
+{
+    QTemporaryDir working;
+    const updatertest::InWorkingFolder inWorking(working.path());
+    ASSERT_TRUE(inWorking.entered());
+    for (const QString& folder : {QString(), QStringLiteral("."), QStringLiteral("Velmora Engine 14.1.2")}) {
+        UpdateInstaller installer{0, nullptr};
+        if (!folder.isNull()) installer.setApplicationFolder(folder);
+        installer.setNewVersion(QStringLiteral("14.2.0"));
+        EXPECT_EQ(installer.claimInstallations(0), updatertexts::ownFolderUnknown) << folder.toStdString();
+        EXPECT_TRUE(QDir(working.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
 TEST(UnpackedFolder, TheWalkNamesTheFirstEntryThatIsNotAPlainFileOrFolderWithoutFollowingLinks)
 {
     const auto path = [](const QString& folder, const char* name) { return QFile::encodeName(folder + "/" + name); };
@@ -382,10 +396,18 @@ TEST_F(CleanUpTest, NothingToRemoveOrOnlyTheRunningInstallationStartsTheProgramA
 {
     const QString own = running + QStringLiteral("/uninstall");
     writeRecordingProgram(own, record(QStringLiteral("uninstallers")));
+    // A record naming no absolute path names nothing, not a file that the
+    // working folder happens to hold.
+    const QString relative = QStringLiteral("Velmora Engine 14.1.2/uninstall");
+    uninstaller(QStringLiteral("14.1.2"));
+    const updatertest::InWorkingFolder inApps(root.filePath(QStringLiteral("apps")));
+    ASSERT_TRUE(inApps.entered());
     const std::function<void()> arrangements[] = {
         [] {},
         [&] { recordPrevious(QStringLiteral("14.2.0"), own); },
         [&] { recordInstallation(QStringLiteral("VelmoraEngine_is1"), own); },
+        [&] { recordPrevious(QStringLiteral("14.1.2"), relative); },
+        [&] { recordInstallation(QStringLiteral("VelmoraEngine14.0.0_is1"), relative); },
     };
     for (const auto& arrange : arrangements) {
         updatertest::clearStores();

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,24 @@ protected:
         }
     }
 
+    // Serves a signed release archive of 14.2.0.3512 at `releasePath`: this
+    // very updater and a recording graphical program.
+    void serveRelease(updatertest::ArchiveServer& server)
+    {
+        const QString content = root.filePath(QStringLiteral("content"));
+        QDir().mkpath(content);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_UPDATER_PATH), content + QStringLiteral("/velmora-engine-updater")));
+        writeRecordingProgram(content + QStringLiteral("/velmora-engine-gui"), record(QStringLiteral("gui")));
+        updatertest::writeFile(content + QStringLiteral("/VERSION"), "14.2.0.3512\n");
+        const QString archive = root.filePath(QStringLiteral("velmora-engine-14.2.0-linux-x86_64.tar.gz"));
+        ASSERT_TRUE(updatertest::makeArchive(content, archive));
+        const updatertest::SigningKey key = updatertest::makeSigningKey(root.path());
+        ASSERT_TRUE(updatertest::signFile(key, archive));
+        updatertest::setPublicKey(key.publicHex);
+        server.serve(releasePath, {updatertest::readFile(archive)});
+        server.serve(releasePath + QStringLiteral(".sig"), {updatertest::readFile(archive + ".sig")});
+    }
+
     QString record(const QString& name) const { return root.filePath(name + QStringLiteral(".record")); }
     QStringList programStarts() const { return updatertest::recordedLines(record(QStringLiteral("gui"))); }
     QString temporary() const { return root.filePath(QStringLiteral("tmp")); }
@@ -83,6 +102,7 @@ protected:
         return ended;
     }
 
+    const QString releasePath = QStringLiteral("/velmora-engine-14.2.0-linux-x86_64.tar.gz");
     QTemporaryDir root;
     QString running;
     QProcess process;
@@ -465,20 +485,8 @@ bool anyProcessRuns(const QString& program)
 
 TEST_F(UpdaterProgramTest, InstallsASignedArchiveRemovesTheOldVersionAndStartsTheNewProgram)
 {
-    // The archive holds this very updater and a recording graphical program.
-    const QString content = root.filePath(QStringLiteral("content"));
-    QDir().mkpath(content);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_UPDATER_PATH), content + QStringLiteral("/velmora-engine-updater")));
-    writeRecordingProgram(content + QStringLiteral("/velmora-engine-gui"), record(QStringLiteral("gui")));
-    updatertest::writeFile(content + QStringLiteral("/VERSION"), "14.2.0.3512\n");
-    const QString archive = root.filePath(QStringLiteral("velmora-engine-14.2.0-linux-x86_64.tar.gz"));
-    ASSERT_TRUE(updatertest::makeArchive(content, archive));
-    const updatertest::SigningKey key = updatertest::makeSigningKey(root.path());
-    ASSERT_TRUE(updatertest::signFile(key, archive));
-    updatertest::setPublicKey(key.publicHex);
     updatertest::ArchiveServer server;
-    server.serve(QStringLiteral("/velmora-engine-14.2.0-linux-x86_64.tar.gz"), {updatertest::readFile(archive)});
-    server.serve(QStringLiteral("/velmora-engine-14.2.0-linux-x86_64.tar.gz.sig"), {updatertest::readFile(archive + ".sig")});
+    ASSERT_NO_FATAL_FAILURE(serveRelease(server));
     // The running version's uninstaller records how it was run.
     const QString oldUninstaller = running + QStringLiteral("/uninstall");
     writeRecordingProgram(oldUninstaller, record(QStringLiteral("uninstall")));
@@ -486,7 +494,7 @@ TEST_F(UpdaterProgramTest, InstallsASignedArchiveRemovesTheOldVersionAndStartsTh
     records.setValue(QStringLiteral("VelmoraEngine14.1.2_is1"), UninstallRecords::uninstallString, oldUninstaller);
     records.commit();
 
-    start({QStringLiteral("14.2.0.3512"), server.address(QStringLiteral("/velmora-engine-14.2.0-linux-x86_64.tar.gz"))});
+    start({QStringLiteral("14.2.0.3512"), server.address(releasePath)});
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(process.exitCode(), 0) << log.toStdString();
 
@@ -499,6 +507,72 @@ TEST_F(UpdaterProgramTest, InstallsASignedArchiveRemovesTheOldVersionAndStartsTh
                            QStringLiteral("/NORESTART"), QStringLiteral("/Autoupdate=true")}));
     const QString freshUpdater = fresh + QStringLiteral("/velmora-engine-updater");
     EXPECT_TRUE(waitUntil([&] { return !anyProcessRuns(freshUpdater); }, 10000)) << "the new updater ends after 2 s";
+}
+
+
+TEST_F(UpdaterProgramTest, AProgramWhoseFolderIsRemovedUnderItEndsNamingItAndChangesNothing)
+{
+    // The old installation's updater and uninstaller, the new installation
+    // that replaces it, and a working folder holding a folder of the new
+    // installation's name with a user's file in it.
+    const QString fresh = root.filePath(QStringLiteral("apps/Velmora Engine 14.2.0"));
+    updatertest::writeFile(fresh + QStringLiteral("/velmora-engine-updater"), "the new updater");
+    updatertest::writeFile(fresh + QStringLiteral("/uninstall"), "the new uninstaller");
+    const QString home = root.filePath(QStringLiteral("home"));
+    updatertest::writeFile(home + QStringLiteral("/Velmora Engine 14.2.0/notes.txt"), "the user's");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_UNINSTALL_PATH), running + QStringLiteral("/uninstall")));
+    UninstallRecords records;
+    records.setValue(QStringLiteral("VelmoraEngine14.1.2_is1"), UninstallRecords::uninstallString,
+                     running + QStringLiteral("/uninstall"));
+    records.setValue(QStringLiteral("VelmoraEngine14.2.0_is1"), UninstallRecords::uninstallString,
+                     fresh + QStringLiteral("/uninstall"));
+    records.setValue(UninstallRecords::productKey, UninstallRecords::previousVersion, QStringLiteral("14.1.2"));
+    records.commit();
+    updatertest::ArchiveServer server;
+    ASSERT_NO_FATAL_FAILURE(serveRelease(server));
+
+    struct Case {
+        QString program;
+        QStringList arguments;
+        QString workingFolder;
+    };
+    const Case cases[] = {
+        // Started from the old installation while the clean-up removes it.
+        {QStringLiteral("velmora-engine-updater"), {QStringLiteral("14.2.0.3512"), server.address(releasePath)}, home},
+        // The clean-up starts the old uninstaller in the new installation.
+        {QStringLiteral("uninstall"), {QStringLiteral("/VERYSILENT"), QStringLiteral("/Autoupdate=true")}, fresh},
+    };
+    // Each program runs from a file whose folder is gone by the time it
+    // starts: the test holds the file open and starts it through /proc.
+    std::vector<std::unique_ptr<QFile>> programs;
+    for (const Case& c : cases) {
+        programs.push_back(std::make_unique<QFile>(running + QLatin1Char('/') + c.program));
+        ASSERT_TRUE(programs.back()->open(QIODevice::ReadOnly));
+    }
+    ASSERT_TRUE(QDir(running).removeRecursively());
+    const QStringList homeBefore = updatertest::treeOf(home);
+    const QStringList freshBefore = updatertest::treeOf(fresh);
+    const QStringList recordsBefore = updatertest::allRecords();
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string label = c.program.toStdString();
+        log.clear();
+        process.setWorkingDirectory(c.workingFolder);
+        process.start(QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(programs[i]->handle()), c.arguments);
+        ASSERT_TRUE(process.waitForStarted()) << label;
+        // It ends at once; one that went on would wait with its error shown.
+        waitForLog(QStringLiteral("Error!"));
+        if (process.state() != QProcess::NotRunning) process.kill();
+        waitForEnd();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << label << ": " << log.toStdString();
+        EXPECT_EQ(process.exitCode(), 1) << label << ": " << log.toStdString();
+        EXPECT_TRUE(log.contains(running + QLatin1Char('/') + c.program)) << label << ": " << log.toStdString();
+        EXPECT_EQ(updatertest::treeOf(home), homeBefore) << label;
+        EXPECT_EQ(updatertest::treeOf(fresh), freshBefore) << label;
+        EXPECT_EQ(updatertest::allRecords(), recordsBefore) << label;
+    }
+    EXPECT_TRUE(server.requestedPaths().isEmpty());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // uninstall [SWITCH]...
 //
 // Removes the installation folder it lies in, then its uninstall record.
-// Installer switches ("/VERYSILENT", ...) are accepted and ignored. The
-// folder is removed only when it is an installation (it holds the updater)
-// and is neither the file system's root nor the user's home. Exit code 0
-// when the installation is gone, 1 otherwise.
+// Installer switches ("/VERYSILENT", ...) are accepted and ignored. That
+// folder is found once, at the start, from the program file itself; when the
+// file is gone (its folder removed under it) nothing is removed. The folder
+// is removed only when it is an installation (it holds the updater) and is
+// neither the file system's root nor the user's home. Exit code 0 when the
+// installation is gone, 1 otherwise.
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 
 #include "install_folders.h"
+#include "program_folder.h"
 #include "uninstall_records.h"
 
 namespace {
@@ -38,18 +41,23 @@ void dropRecordsOf(const QString& uninstaller)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    const QDir folder(QCoreApplication::applicationDirPath());
+    const ProgramFolder found = programFolder();
+    if (found.path.isEmpty()) {
+        qCritical().noquote() << found.problem;
+        return 1;
+    }
+    const QDir folder(found.path);
     if (!isInstallation(folder)) {
         qWarning().noquote() << QStringLiteral("%1 is not an installation folder; nothing removed")
                                     .arg(QDir::toNativeSeparators(folder.absolutePath()));
         return 1;
     }
-    const QString path = folder.canonicalPath();
+    // The path found at the start, never one that could turn relative.
+    const QString& path = found.path;
     if (!QDir(path).removeRecursively()) {
         qWarning().noquote() << QStringLiteral("%1 could not be removed completely").arg(QDir::toNativeSeparators(path));
         return 1;
     }
-    dropRecordsOf(self);
+    dropRecordsOf(found.file);
     return 0;
 }

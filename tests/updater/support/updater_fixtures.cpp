@@ -6,15 +6,19 @@
 #include <archive_entry.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
 
 #include "app/identity/app_identity.h"
+#include "uninstall_records.h"
 
 namespace updatertest {
 
@@ -127,6 +131,49 @@ QStringList readLines(const QString& path)
     return QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+namespace {
+
+// A short file's text as it is, a longer one's length and digest.
+QString shownContent(const QByteArray& content)
+{
+    if (content.size() <= 64) return QString::fromUtf8(content);
+    return QStringLiteral("%1 bytes, SHA-256 %2")
+        .arg(content.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+}
+
+}  // namespace
+
+QStringList treeOf(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QFileInfo entry(walk.next());
+        const QString name = QDir(folder).relativeFilePath(entry.filePath());
+        if (entry.isSymLink()) entries << name + QStringLiteral(" -> ") + entry.symLinkTarget();
+        else if (entry.isDir()) entries << name + QLatin1Char('/');
+        else entries << name + QStringLiteral(": ") + shownContent(readFile(entry.filePath()));
+    }
+    entries.sort();
+    return entries;
+}
+
+QStringList allRecords()
+{
+    const UninstallRecords records;
+    QStringList entries;
+    for (const QString& key : records.keys()) {
+        for (const QString& name : {UninstallRecords::uninstallString, UninstallRecords::previousVersion}) {
+            const QString value = records.value(key, name);
+            if (!value.isEmpty()) entries << key + QLatin1Char('/') + name + QLatin1Char('=') + value;
+        }
+    }
+    entries.sort();
+    return entries;
+}
+
 QStringList recordedLines(const QString& recordFile)
 {
     QStringList lines;
@@ -182,6 +229,16 @@ void clearStores()
     records.sync();
     setPublicKey({});
     setStallTime(0);
+}
+
+InWorkingFolder::InWorkingFolder(const QString& folder)
+    : before_(QDir::currentPath()), entered_(QDir::setCurrent(folder))
+{
+}
+
+InWorkingFolder::~InWorkingFolder()
+{
+    QDir::setCurrent(before_);
 }
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds)

@@ -53,6 +53,13 @@ QStringList recordedLines(const QString& recordFile);
 void writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 QStringList readLines(const QString& path);
+// Every entry below `folder`, links not followed, as its path inside the
+// folder followed by "/" for a folder, " -> target" for a link, or ": " and
+// a file's text (its length and digest past 64 bytes); sorted.
+QStringList treeOf(const QString& folder);
+// Every uninstall record's "UninstallString" and "PreviousVersion" as
+// "key/name=value", sorted.
+QStringList allRecords();
 
 // A lock file as an updater that has ended leaves it: the lock of a process
 // of ours that is gone.
@@ -64,6 +71,20 @@ void setPublicKey(const QString& hex);
 void setStallTime(int milliseconds);
 // Forgets every uninstall record, the public key and the stall time.
 void clearStores();
+// Makes a folder the test's working folder for as long as it lives.
+class InWorkingFolder {
+public:
+    explicit InWorkingFolder(const QString& folder);
+    ~InWorkingFolder();
+    InWorkingFolder(const InWorkingFolder&) = delete;
+    InWorkingFolder& operator=(const InWorkingFolder&) = delete;
+    bool entered() const { return entered_; }
+
+private:
+    QString before_;
+    bool entered_ = false;
+};
+
 // Runs the event loop until the condition holds or the limit passes.
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000);
 
