@@ -1,6 +1,5 @@
 #include "program_folder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +9,8 @@
 #include <unistd.h>
 
 #include <array>
+#else
+#include <QCoreApplication>
 #endif
 
 namespace {
@@ -71,8 +72,11 @@ ProgramFolder programFolder()
     const QString file = runningFile(&found.problem);
     if (file.isEmpty()) return found;
     const QString folder = QFileInfo(file).canonicalPath();
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) found.problem = programGone(file);
-    else found.path = folder;
-    if (!found.path.isEmpty()) found.file = QDir(folder).filePath(QFileInfo(file).fileName());
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
+        found.problem = programGone(file);
+        return found;
+    }
+    found.path = folder;
+    found.file = QDir(folder).filePath(QFileInfo(file).fileName());
     return found;
 }
