@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "job/schemes/tiling_preset.h"
+#include "render/sqlite/description_rows.h"
 #include "render/sqlite/store_connection.h"
 #include "render/sqlite/tile_store.h"
 #include "render/sqlite/tile_store_schema.h"
@@ -63,7 +64,8 @@ double parseDouble(const std::string& text)
     return value;
 }
 
-void applyMetadataRow(TilesetMetadata& record, const std::string& name, const OptionalText& value)
+// Sets the field the row names, if any. 0.
+int applyMetadataRow(TilesetMetadata& record, const std::string& name, const OptionalText& value)
 {
     const std::pair<const char*, OptionalText TilesetMetadata::*> texts[] = {
         {"name", &TilesetMetadata::name},
@@ -87,7 +89,7 @@ void applyMetadataRow(TilesetMetadata& record, const std::string& name, const Op
     for (const auto& [key, field] : texts) {
         if (name == key) {
             record.*field = value;
-            return;
+            return 0;
         }
     }
     const std::string text = value.value_or("");
@@ -96,6 +98,7 @@ void applyMetadataRow(TilesetMetadata& record, const std::string& name, const Op
     else if (name == "scale") record.scale = parseDouble(text);
     else if (name == "bounds") record.bounds = parseBounds(text);
     else if (name == "extent") record.extent = parseBounds(text);
+    return 0;
 }
 
 }  // namespace
@@ -158,26 +161,16 @@ std::shared_ptr<const TilesetMetadata> TileStore::readMetadata(ErrorInfo* error)
     return record;
 }
 
-// Applies every row to the record. No value, and not all of them together,
-// may be larger than a description may be: SQLite refuses to load a larger
-// value, so a crafted row costs no memory. 0, or -1 with the store named.
+// Applies every row to the record, within the bound of a description.
+// 0, or -1 with the store named.
 int TileStore::readMetadataRows(SqliteStatement& rows, TilesetMetadata& record, ErrorInfo* error)
 {
-    sqlite3* connection = shared_->database().get();
-    const int limit = static_cast<int>(kDescriptionByteLimit);
-    const int previousLimit = sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, limit);
-    uint64_t bytes = 0;
-    int step = SQLITE_ROW;
-    while (bytes <= kDescriptionByteLimit && (step = shared_->stepBounded(rows)) == SQLITE_ROW) {
-        const OptionalText name = rows.columnText(0);
-        const OptionalText value = rows.columnText(1);
-        bytes += name.value_or("").size() + value.value_or("").size();
-        applyMetadataRow(record, name.value_or(""), value);
-    }
-    sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, previousLimit);
-    if (step != SQLITE_TOOBIG && bytes <= kDescriptionByteLimit) return 0;
-    setError(error, 15, 46, shared_->path(), limit / (1024 * 1024));
-    return -1;
+    const std::string& path = shared_->path();
+    const auto step = [this](SqliteStatement& statement) { return shared_->stepBounded(statement); };
+    const auto apply = [&](const std::string& name, const OptionalText& value) {
+        return applyMetadataRow(record, name, value);
+    };
+    return readDescriptionRows(rows, shared_->database().get(), path, step, apply, error);
 }
 
 std::shared_ptr<TilesetMetadata> TileStore::loadMetadata(ErrorInfo* error)
