@@ -340,6 +340,7 @@ TEST_F(TileMerge, StoreWhoseTilesOrDescriptionClaimTooMuchIsRefused)
     };
     const std::string refusal = " pixels; tile sets with even tile sizes from 16 to 4096 pixels can be merged.";
     const std::string zooms = "; tile sets with zoom levels from 0 to 27 can be merged.";
+    const std::string beyond = " lies beyond any zoom level a tile set can have.";
     const std::string description = ": Its description holds more than 16 MB, the most a tile-set description may hold.";
     struct Case {
         const char* name;
@@ -363,6 +364,13 @@ TEST_F(TileMerge, StoreWhoseTilesOrDescriptionClaimTooMuchIsRefused)
          ": Its zoom levels run from 2 to 2000000000" + zooms},
         {"minzoom", kBase, sql("UPDATE metadata SET value = '-5' WHERE name = 'minzoom'"),
          ": Its zoom levels run from -5 to 4" + zooms},
+        // Beyond any level an int holds: never wrapped round into one.
+        {"maxzoom past an int", kDetail, sql("UPDATE metadata SET value = '2147483648' WHERE name = 'maxzoom'"),
+         ": Its maxzoom \"2147483648\"" + beyond},
+        {"maxzoom of 2^32", kDetail, sql("UPDATE metadata SET value = '4294967296' WHERE name = 'maxzoom'"),
+         ": Its maxzoom \"4294967296\"" + beyond},
+        {"maxzoom of -2^32", kBase, sql("UPDATE metadata SET value = '-4294967296' WHERE name = 'maxzoom'"),
+         ": Its maxzoom \"-4294967296\"" + beyond},
         {"map rows", kDetail,  // no maxzoom row: the map's deepest level counts
          sql("DELETE FROM metadata WHERE name = 'maxzoom'; UPDATE map SET zoom_level = 28 WHERE zoom_level = 5"),
          ": Its zoom levels run from 2 to 28" + zooms},

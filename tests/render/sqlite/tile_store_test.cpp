@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -360,6 +361,54 @@ TEST_F(TileStoreTest, MetadataIsReadBackWithItsDefaults)
     EXPECT_EQ(error.code, 45);
     EXPECT_EQ(errorMessage(&error), "MBTiles file '" + folder.file("m.mbtiles") +
                                         "' is malformed. Missing bounds property in metadata!");
+}
+
+// Zoom levels are read as stores of this and other programs write them; a
+// number beyond any level is refused, naming the store and the value, and
+// never wraps round into a level that would pass a range check.
+TEST_F(TileStoreTest, ZoomLevelsAreReadAsWrittenAndNeverWrapped)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        int read;  // the level read; -1: refused
+    };
+    const Case cases[] = {
+        {"maxzoom", "14", 14},
+        {"maxzoom", "14.0", 14},
+        {"minzoom", " +3", 3},
+        {"maxzoom", "1e1", 10},
+        {"maxzoom", "2147483647", 2147483647},  // a level the callers' range checks refuse
+        {"minzoom", "-2147483648", std::numeric_limits<int>::min()},
+        {"maxzoom", "2147483648", -1},
+        {"maxzoom", "4294967296", -1},
+        {"maxzoom", "-4294967296", -1},
+        {"minzoom", "4294967300", -1},
+        {"minzoom", "1e300", -1},
+        {"maxzoom", "99999999999999999999999999999999999999999999", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        const std::string name = std::string(c.key) + c.value + ".mbtiles";
+        auto store = openStore(name, kWriteCreate, kTileStoreMbtiles);
+        ASSERT_EQ(store->writeMetadata(sampleMetadata("zooms"), &error), 0) << errorMessage(&error);
+        closeStore(store, true);
+        Inspector(folder.file(name)).execute(std::string("UPDATE metadata SET value = '") + c.value +
+                                             "' WHERE name = '" + c.key + "'");
+
+        auto reader = openStore(name, kTileStoreRead, kTileStoreMbtiles);
+        const auto read = reader->readMetadata(&error);
+        if (c.read != -1) {
+            ASSERT_NE(read, nullptr) << errorMessage(&error);
+            EXPECT_EQ(std::string(c.key) == "minzoom" ? read->minZoom : read->maxZoom, c.read);
+            continue;
+        }
+        EXPECT_EQ(read, nullptr);
+        const std::string value = std::string(c.value).size() > 40 ? std::string(c.value, 40) + "..." : c.value;
+        EXPECT_EQ(std::string(hasError(&error) ? errorMessage(&error) : ""),
+                  folder.file(name) + ": Its " + c.key + " \"" + value +
+                      "\" lies beyond any zoom level a tile set can have.");
+    }
 }
 
 TEST_F(TileStoreTest, GeoPackageGetsTheCoordinateSystemOfItsCrs)
