@@ -404,6 +404,52 @@ TEST_F(TileMerge, StoreWhoseTilesOrDescriptionClaimTooMuchIsRefused)
     }
 }
 
+// The merged tile set describes every level of the base and of the
+// detail, whichever reaches lower or higher, also when another program
+// wrote the detail's levels as decimals.
+TEST_F(TileMerge, MergedLevelsRunFromTheLowestToTheHighestOfBoth)
+{
+    constexpr int kBaseMin = 2, kBaseMax = 4;  // jpegBase
+    struct Case {
+        const char* name;
+        int detailMin, detailMax;
+        bool decimals = false;  // the detail's rows written "3.0", as other programs write them
+    };
+    const Case cases[] = {
+        {"lower", 0, 3},
+        {"higher", 3, 6},
+        {"both", 1, 5},
+        {"within", 3, 3},
+        {"lower as decimals", 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = jpegBase(std::string("base ") + c.name + ".mbtiles");
+        const std::string detail = store(std::string("detail ") + c.name + ".mbtiles", kDetailArea, kHalfBlue,
+                                         {"-f", "png32", "-zoom", std::to_string(c.detailMin),
+                                          std::to_string(c.detailMax)});
+        if (c.decimals) {
+            for (const auto& [key, level] : {std::pair{"minzoom", c.detailMin}, std::pair{"maxzoom", c.detailMax}})
+                ASSERT_EQ(Inspector(detail).execute("UPDATE metadata SET value = '" + formatText("%d.0", level) +
+                                                    "' WHERE name = '" + key + "'"),
+                          SQLITE_OK);
+        }
+        ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
+
+        const int low = std::min(kBaseMin, c.detailMin);
+        const int high = std::max(kBaseMax, c.detailMax);
+        const auto metadata = metadataOf(base);
+        EXPECT_EQ(metadata.at("minzoom"), std::to_string(low));
+        EXPECT_EQ(metadata.at("maxzoom"), std::to_string(high));
+        // The levels the tiles are at, and the centre's level between them.
+        Inspector merged(base);
+        EXPECT_EQ(merged.number("SELECT min(zoom_level) FROM map"), low);
+        EXPECT_EQ(merged.number("SELECT max(zoom_level) FROM map"), high);
+        const std::string centre = metadata.at("center");
+        EXPECT_EQ(centre.substr(centre.rfind(',') + 1), formatText("%f", low + (high - low) / 2 * 1.0));
+    }
+}
+
 // Tile sets made with a tile size of their own merge at that size; tiles
 // that are not square keep their width and height apart.
 TEST_F(TileMerge, StoresOfAnotherTileSizeMergeAtTheirSize)
