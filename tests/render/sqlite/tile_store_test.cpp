@@ -363,6 +363,40 @@ TEST_F(TileStoreTest, MetadataIsReadBackWithItsDefaults)
                                         "' is malformed. Missing bounds property in metadata!");
 }
 
+// Every value a description holds comes back as it was written, each
+// from its own row.
+TEST_F(TileStoreTest, EveryDescribedValueIsReadBackFromItsOwnRow)
+{
+    auto store = openStore("all.mbtiles", kWriteCreate, kTileStoreMbtiles);
+    TilesetMetadata record = sampleMetadata("all");
+    record.legend = "legend";
+    record.attribution = "attribution";
+    record.minZoom = 3;
+    record.maxZoom = 11;
+    record.center = "1.5,2.5,7";
+    record.color = "#102030";
+    record.json = "{\"vector_layers\":[]}";
+    record.crs = "EPSG:2193";
+    record.tileMatrix = "{\"matrices\":[]}";
+    record.extent = {-1.25, -2.5, 3.75, 4.125};
+    record.proj4 = "+proj=tmerc";
+    record.jobRecord = "{\"inputs\":[]}";
+    ASSERT_EQ(store->writeMetadata(record, &error), 0) << errorMessage(&error);
+    closeStore(store, true);
+
+    // What is read back, written into another store, gives the same rows.
+    auto reader = openStore("all.mbtiles", kTileStoreRead, kTileStoreMbtiles);
+    const auto read = reader->readMetadata(&error);
+    ASSERT_NE(read, nullptr) << errorMessage(&error);
+    auto copy = openStore("copy.mbtiles", kWriteCreate, kTileStoreMbtiles);
+    ASSERT_EQ(copy->writeMetadata(*read, &error), 0) << errorMessage(&error);
+    closeStore(copy, true);
+    const std::string rows = "SELECT name, value FROM metadata ORDER BY name";
+    const StoreRows written = Inspector(folder.file("all.mbtiles")).rows(rows);
+    EXPECT_EQ(written.size(), 23u);  // every key of the description and the job record
+    EXPECT_EQ(Inspector(folder.file("copy.mbtiles")).rows(rows), written);
+}
+
 // Zoom levels are read as stores of this and other programs write them; a
 // number beyond any level is refused, naming the store and the value, and
 // never wraps round into a level that would pass a range check.
