@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -22,6 +23,21 @@ const std::string kResumingEngine = VELMORA_ENGINE_PATH;
 void writeText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// A store of this system's MBTiles layout whose description holds one more
+// row, valued by the SQL expression.
+void writeStoreDescribedBy(const std::string& path, const std::string& valueSql)
+{
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK) << path;
+    const std::string sql =
+        "PRAGMA application_id = 1297105496; CREATE TABLE images (tile_id TEXT, tile_data BLOB); "
+        "CREATE TABLE map (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_id TEXT); "
+        "CREATE TABLE metadata (name TEXT, value TEXT); INSERT INTO metadata (name, value) VALUES ('format', 'png'), "
+        "('extra', " + valueSql + ");";
+    EXPECT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
+    sqlite3_close(database);
 }
 
 // Everything -resume reads before it writes is refused at once, naming the
@@ -61,6 +77,9 @@ TEST(EngineResumeReads, WhatCannotBeReadIsRefusedNamingTheFile)
          [](const std::string& path) { writeText(path, "42"); }},
         {"description is cut short", "tiles", "tiles/metadata.json", noObject,
          [](const std::string& path) { writeText(path, "{\"format\": \"png\", \"minzoom\": "); }},
+        {"store's description is huge", "out.mbtiles", "out.mbtiles",
+         ": Its description holds more than 16 MB, the most a tile-set description may hold.",
+         [](const std::string& path) { writeStoreDescribedBy(path, "hex(zeroblob(8500000))"); }},
         {"store is a FIFO", "out.mbtiles", "out.mbtiles", ": Not a regular file.", fifo},
         {"store's journal is a FIFO", "out.mbtiles", "out.mbtiles-journal", ": Not a regular file.",
          [](const std::string& path) {

@@ -277,6 +277,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {15, 44, "MBTiles file '%s' is malformed. Could not get minzoom/maxzoom!"},
     {15, 45, "MBTiles file '%s' is malformed. Missing bounds property in metadata!"},
     {15, 46, "%s: Its description holds more than %d MB, the most a tile-set description may hold."},
+    {15, 47, "%s: Its %s \"%s\" lies beyond any zoom level a tile set can have."},
 
     {16, 0, "Can't write GeoTiff for TopTile %d/%d/%d in specified location: '%s'"},
     {16, 1, "%s: Error creating directory for TopTile."},

@@ -17,6 +17,7 @@
 #include "render/describe/job_record.h"
 #include "render/describe/tileset_facts.h"
 #include "render/platform/platform.h"
+#include "render/sqlite/description_rows.h"
 #include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/store_metadata.h"
 #include "render/store/main_store.h"
@@ -128,6 +129,22 @@ int checkFolder(const TilingJob& job, const std::string& output, ErrorInfo* erro
     return differing.empty() ? 0 : refuse(error, output, differing);
 }
 
+// The store's description rows as name -> value (a NULL value as an empty
+// text), within the bound of a description: a store holding more is refused,
+// named, before it costs memory. Nothing without a metadata table.
+int readStoredDescription(SqliteDatabase& database, const std::string& output, Description* stored, ErrorInfo* error)
+{
+    SqliteStatement rows;
+    if (rows.prepare(database.get(), "SELECT name, value FROM metadata;") != SQLITE_OK) return 0;
+    return readDescriptionRows(
+        rows, database.get(), output, [](SqliteStatement& statement) { return statement.step(); },
+        [stored](const std::string& name, const OptionalText& value) {
+            (*stored)[name] = value.value_or("");
+            return 0;
+        },
+        error);
+}
+
 int checkStore(const TilingJob& job, const std::string& output, ErrorInfo* error)
 {
     // Read-write without create: a store a killed run left in the middle of
@@ -150,7 +167,7 @@ int checkStore(const TilingJob& job, const std::string& output, ErrorInfo* error
                                          flavourName(wantedFlavour));
     }
     Description stored;
-    for (const auto& [name, value] : storedMetadataRows(database)) stored[name] = value;
+    if (readStoredDescription(database, output, &stored, error) != 0) return -1;
     if (stored.empty()) {
         // Runs describe a store before its first tile; the plain SQLite kind
         // never does. Any other store with tiles and no description may

@@ -123,17 +123,6 @@ int refuseWaitingStoreFiles(const std::string& path, ErrorInfo* error)
     return 0;
 }
 
-std::map<std::string, std::string> storedMetadataRows(SqliteDatabase& database)
-{
-    std::map<std::string, std::string> rows;
-    SqliteStatement query;
-    if (query.prepare(database.get(), "SELECT name, value FROM metadata;") != SQLITE_OK) return rows;
-    while (query.step() == SQLITE_ROW) {
-        if (const std::optional<std::string> name = query.columnText(0)) rows[*name] = query.columnText(1).value_or("");
-    }
-    return rows;
-}
-
 int dropUnstartedStore(SqliteDatabase& database)
 {
     // Views first: they name the tables.

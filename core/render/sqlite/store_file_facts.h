@@ -3,7 +3,6 @@
 // it is an SQLite database at all, whether it has the layout this system
 // writes, and which flavour its content says it is, whatever its name.
 
-#include <map>
 #include <string>
 
 #include "job/base/error_info.h"
@@ -49,6 +48,3 @@ int refuseWaitingStoreFiles(const std::string& path, ErrorInfo* error);
 // Drops every table and view of an unstarted store and clears its
 // application id, so that it can be made again. SQLite's result code.
 int dropUnstartedStore(SqliteDatabase& database);
-
-// The metadata table of the file as name -> value; empty when it has none.
-std::map<std::string, std::string> storedMetadataRows(SqliteDatabase& database);

@@ -6,9 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
+#include <optional>
 
 #include "job/schemes/tiling_preset.h"
+#include "render/sqlite/description_rows.h"
 #include "render/sqlite/store_connection.h"
 #include "render/sqlite/tile_store.h"
 #include "render/sqlite/tile_store_schema.h"
@@ -63,7 +66,37 @@ double parseDouble(const std::string& text)
     return value;
 }
 
-void applyMetadataRow(TilesetMetadata& record, const std::string& name, const OptionalText& value)
+// A zoom level as stores of this and other programs write it ("14",
+// "14.0"): the leading number without its fraction, as it has always been
+// read (a text without one reads as 0). None for a number beyond any level
+// an int holds, so that no such value wraps round into a level that passes
+// a check.
+std::optional<int> parseZoom(const std::string& text)
+{
+    const char* start = text.data();
+    const char* const end = text.data() + text.size();
+    while (start < end && std::isspace(static_cast<unsigned char>(*start))) ++start;
+    if (start < end && *start == '+') ++start;
+    double value = 0.0;
+    const auto [stop, code] = std::from_chars(start, end, value);
+    if (code == std::errc::invalid_argument) return 0;
+    constexpr double kBelow = static_cast<double>(std::numeric_limits<int>::min()) - 1.0;
+    constexpr double kAbove = static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
+    if (code != std::errc() || !(value > kBelow && value < kAbove)) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// The value as a message shows it: a crafted one may be long.
+std::string shownValue(const std::string& text)
+{
+    constexpr size_t kShown = 40;
+    return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
+}
+
+// Sets the field the row names, if any. 0, or -1 with (15, 47) naming the
+// store for a zoom level beyond any a tile set can have.
+int applyMetadataRow(TilesetMetadata& record, const std::string& name, const OptionalText& value,
+                     const std::string& path, ErrorInfo* error)
 {
     const std::pair<const char*, OptionalText TilesetMetadata::*> texts[] = {
         {"name", &TilesetMetadata::name},
@@ -87,15 +120,22 @@ void applyMetadataRow(TilesetMetadata& record, const std::string& name, const Op
     for (const auto& [key, field] : texts) {
         if (name == key) {
             record.*field = value;
-            return;
+            return 0;
         }
     }
     const std::string text = value.value_or("");
-    if (name == "minzoom") record.minZoom = std::atoi(text.c_str());
-    else if (name == "maxzoom") record.maxZoom = std::atoi(text.c_str());
+    if (name == "minzoom" || name == "maxzoom") {
+        const std::optional<int> zoom = parseZoom(text);
+        if (!zoom) {
+            setError(error, 15, 47, path, name, shownValue(text));
+            return -1;
+        }
+        (name == "minzoom" ? record.minZoom : record.maxZoom) = *zoom;
+    }
     else if (name == "scale") record.scale = parseDouble(text);
     else if (name == "bounds") record.bounds = parseBounds(text);
     else if (name == "extent") record.extent = parseBounds(text);
+    return 0;
 }
 
 }  // namespace
@@ -158,26 +198,16 @@ std::shared_ptr<const TilesetMetadata> TileStore::readMetadata(ErrorInfo* error)
     return record;
 }
 
-// Applies every row to the record. No value, and not all of them together,
-// may be larger than a description may be: SQLite refuses to load a larger
-// value, so a crafted row costs no memory. 0, or -1 with the store named.
+// Applies every row to the record, within the bound of a description.
+// 0, or -1 with the store named.
 int TileStore::readMetadataRows(SqliteStatement& rows, TilesetMetadata& record, ErrorInfo* error)
 {
-    sqlite3* connection = shared_->database().get();
-    const int limit = static_cast<int>(kDescriptionByteLimit);
-    const int previousLimit = sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, limit);
-    uint64_t bytes = 0;
-    int step = SQLITE_ROW;
-    while (bytes <= kDescriptionByteLimit && (step = shared_->stepBounded(rows)) == SQLITE_ROW) {
-        const OptionalText name = rows.columnText(0);
-        const OptionalText value = rows.columnText(1);
-        bytes += name.value_or("").size() + value.value_or("").size();
-        applyMetadataRow(record, name.value_or(""), value);
-    }
-    sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, previousLimit);
-    if (step != SQLITE_TOOBIG && bytes <= kDescriptionByteLimit) return 0;
-    setError(error, 15, 46, shared_->path(), limit / (1024 * 1024));
-    return -1;
+    const std::string& path = shared_->path();
+    const auto step = [this](SqliteStatement& statement) { return shared_->stepBounded(statement); };
+    const auto apply = [&](const std::string& name, const OptionalText& value) {
+        return applyMetadataRow(record, name, value, path, error);
+    };
+    return readDescriptionRows(rows, shared_->database().get(), path, step, apply, error);
 }
 
 std::shared_ptr<TilesetMetadata> TileStore::loadMetadata(ErrorInfo* error)

@@ -175,6 +175,47 @@ TEST_F(ResumeCheck, AnotherJobIsRefusedNamingWhatDiffers)
     EXPECT_EQ(render({"-resume", "-zoom", "0", "2", "-o", store, world}), 0) << message();
 }
 
+// A store whose description holds more than any a run writes is refused,
+// naming it, before the rows are loaded, and stays as it was; rows within
+// the bound leave the same job resumable.
+TEST_F(ResumeCheck, StoreDescriptionBeyondItsBoundIsRefusedUnread)
+{
+    const std::string world = raster("world.tif");
+    struct Case {
+        const char* name;
+        const char* rows;  // added to the description
+        bool refused;
+    };
+    const Case cases[] = {
+        {"one value past the bound",
+         "INSERT INTO metadata (name, value) VALUES ('extra', hex(zeroblob(8500000)));", true},
+        {"values past the bound together",
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+         "INSERT INTO metadata (name, value) SELECT 'extra' || i, hex(zeroblob(500000)) FROM n;",
+         true},
+        {"values within the bound",
+         "INSERT INTO metadata (name, value) VALUES ('extra', hex(zeroblob(500000)));", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string store = folder.file(std::string(c.name) + ".mbtiles");
+        ASSERT_EQ(render({"-zoom", "0", "2", "-o", store, world}), 0) << message();
+        ASSERT_TRUE(dropDeepestZoom(store));
+        ASSERT_TRUE(execute(store, c.rows));
+        const std::string before = render_testing::readText(store);
+
+        const int result = render({"-resume", "-zoom", "0", "2", "-o", store, world});
+        if (!c.refused) {
+            EXPECT_EQ(result, 0) << message();
+            continue;
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(message(),
+                  store + ": Its description holds more than 16 MB, the most a tile-set description may hold.");
+        EXPECT_TRUE(render_testing::readText(store) == before) << "the store was changed";
+    }
+}
+
 TEST_F(ResumeCheck, FolderOfAnotherJobIsRefusedByItsMetadata)
 {
     const std::string world = raster("world.tif");

@@ -340,6 +340,7 @@ TEST_F(TileMerge, StoreWhoseTilesOrDescriptionClaimTooMuchIsRefused)
     };
     const std::string refusal = " pixels; tile sets with even tile sizes from 16 to 4096 pixels can be merged.";
     const std::string zooms = "; tile sets with zoom levels from 0 to 27 can be merged.";
+    const std::string beyond = " lies beyond any zoom level a tile set can have.";
     const std::string description = ": Its description holds more than 16 MB, the most a tile-set description may hold.";
     struct Case {
         const char* name;
@@ -363,6 +364,13 @@ TEST_F(TileMerge, StoreWhoseTilesOrDescriptionClaimTooMuchIsRefused)
          ": Its zoom levels run from 2 to 2000000000" + zooms},
         {"minzoom", kBase, sql("UPDATE metadata SET value = '-5' WHERE name = 'minzoom'"),
          ": Its zoom levels run from -5 to 4" + zooms},
+        // Beyond any level an int holds: never wrapped round into one.
+        {"maxzoom past an int", kDetail, sql("UPDATE metadata SET value = '2147483648' WHERE name = 'maxzoom'"),
+         ": Its maxzoom \"2147483648\"" + beyond},
+        {"maxzoom of 2^32", kDetail, sql("UPDATE metadata SET value = '4294967296' WHERE name = 'maxzoom'"),
+         ": Its maxzoom \"4294967296\"" + beyond},
+        {"maxzoom of -2^32", kBase, sql("UPDATE metadata SET value = '-4294967296' WHERE name = 'maxzoom'"),
+         ": Its maxzoom \"-4294967296\"" + beyond},
         {"map rows", kDetail,  // no maxzoom row: the map's deepest level counts
          sql("DELETE FROM metadata WHERE name = 'maxzoom'; UPDATE map SET zoom_level = 28 WHERE zoom_level = 5"),
          ": Its zoom levels run from 2 to 28" + zooms},
@@ -393,6 +401,52 @@ TEST_F(TileMerge, StoreWhoseTilesOrDescriptionClaimTooMuchIsRefused)
         EXPECT_EQ(metadataOf(base), metadataBefore) << name;
         EXPECT_EQ(addressesOf(base), tilesBefore) << name;
         EXPECT_EQ(Inspector(base).text("SELECT group_concat(hex(tile_data)) FROM images"), imagesBefore) << name;
+    }
+}
+
+// The merged tile set describes every level of the base and of the
+// detail, whichever reaches lower or higher, also when another program
+// wrote the detail's levels as decimals.
+TEST_F(TileMerge, MergedLevelsRunFromTheLowestToTheHighestOfBoth)
+{
+    constexpr int kBaseMin = 2, kBaseMax = 4;  // jpegBase
+    struct Case {
+        const char* name;
+        int detailMin, detailMax;
+        bool decimals = false;  // the detail's rows written "3.0", as other programs write them
+    };
+    const Case cases[] = {
+        {"lower", 0, 3},
+        {"higher", 3, 6},
+        {"both", 1, 5},
+        {"within", 3, 3},
+        {"lower as decimals", 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = jpegBase(std::string("base ") + c.name + ".mbtiles");
+        const std::string detail = store(std::string("detail ") + c.name + ".mbtiles", kDetailArea, kHalfBlue,
+                                         {"-f", "png32", "-zoom", std::to_string(c.detailMin),
+                                          std::to_string(c.detailMax)});
+        if (c.decimals) {
+            for (const auto& [key, level] : {std::pair{"minzoom", c.detailMin}, std::pair{"maxzoom", c.detailMax}})
+                ASSERT_EQ(Inspector(detail).execute("UPDATE metadata SET value = '" + formatText("%d.0", level) +
+                                                    "' WHERE name = '" + key + "'"),
+                          SQLITE_OK);
+        }
+        ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
+
+        const int low = std::min(kBaseMin, c.detailMin);
+        const int high = std::max(kBaseMax, c.detailMax);
+        const auto metadata = metadataOf(base);
+        EXPECT_EQ(metadata.at("minzoom"), std::to_string(low));
+        EXPECT_EQ(metadata.at("maxzoom"), std::to_string(high));
+        // The levels the tiles are at, and the centre's level between them.
+        Inspector merged(base);
+        EXPECT_EQ(merged.number("SELECT min(zoom_level) FROM map"), low);
+        EXPECT_EQ(merged.number("SELECT max(zoom_level) FROM map"), high);
+        const std::string centre = metadata.at("center");
+        EXPECT_EQ(centre.substr(centre.rfind(',') + 1), formatText("%f", low + (high - low) / 2 * 1.0));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -360,6 +361,88 @@ TEST_F(TileStoreTest, MetadataIsReadBackWithItsDefaults)
     EXPECT_EQ(error.code, 45);
     EXPECT_EQ(errorMessage(&error), "MBTiles file '" + folder.file("m.mbtiles") +
                                         "' is malformed. Missing bounds property in metadata!");
+}
+
+// Every value a description holds comes back as it was written, each
+// from its own row.
+TEST_F(TileStoreTest, EveryDescribedValueIsReadBackFromItsOwnRow)
+{
+    auto store = openStore("all.mbtiles", kWriteCreate, kTileStoreMbtiles);
+    TilesetMetadata record = sampleMetadata("all");
+    record.legend = "legend";
+    record.attribution = "attribution";
+    record.minZoom = 3;
+    record.maxZoom = 11;
+    record.center = "1.5,2.5,7";
+    record.color = "#102030";
+    record.json = "{\"vector_layers\":[]}";
+    record.crs = "EPSG:2193";
+    record.tileMatrix = "{\"matrices\":[]}";
+    record.extent = {-1.25, -2.5, 3.75, 4.125};
+    record.proj4 = "+proj=tmerc";
+    record.jobRecord = "{\"inputs\":[]}";
+    ASSERT_EQ(store->writeMetadata(record, &error), 0) << errorMessage(&error);
+    closeStore(store, true);
+
+    // What is read back, written into another store, gives the same rows.
+    auto reader = openStore("all.mbtiles", kTileStoreRead, kTileStoreMbtiles);
+    const auto read = reader->readMetadata(&error);
+    ASSERT_NE(read, nullptr) << errorMessage(&error);
+    auto copy = openStore("copy.mbtiles", kWriteCreate, kTileStoreMbtiles);
+    ASSERT_EQ(copy->writeMetadata(*read, &error), 0) << errorMessage(&error);
+    closeStore(copy, true);
+    const std::string rows = "SELECT name, value FROM metadata ORDER BY name";
+    const StoreRows written = Inspector(folder.file("all.mbtiles")).rows(rows);
+    EXPECT_EQ(written.size(), 23u);  // every key of the description and the job record
+    EXPECT_EQ(Inspector(folder.file("copy.mbtiles")).rows(rows), written);
+}
+
+// Zoom levels are read as stores of this and other programs write them; a
+// number beyond any level is refused, naming the store and the value, and
+// never wraps round into a level that would pass a range check.
+TEST_F(TileStoreTest, ZoomLevelsAreReadAsWrittenAndNeverWrapped)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        int read;  // the level read; -1: refused
+    };
+    const Case cases[] = {
+        {"maxzoom", "14", 14},
+        {"maxzoom", "14.0", 14},
+        {"minzoom", " +3", 3},
+        {"maxzoom", "1e1", 10},
+        {"maxzoom", "2147483647", 2147483647},  // a level the callers' range checks refuse
+        {"minzoom", "-2147483648", std::numeric_limits<int>::min()},
+        {"maxzoom", "2147483648", -1},
+        {"maxzoom", "4294967296", -1},
+        {"maxzoom", "-4294967296", -1},
+        {"minzoom", "4294967300", -1},
+        {"minzoom", "1e300", -1},
+        {"maxzoom", "99999999999999999999999999999999999999999999", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        const std::string name = std::string(c.key) + c.value + ".mbtiles";
+        auto store = openStore(name, kWriteCreate, kTileStoreMbtiles);
+        ASSERT_EQ(store->writeMetadata(sampleMetadata("zooms"), &error), 0) << errorMessage(&error);
+        closeStore(store, true);
+        Inspector(folder.file(name)).execute(std::string("UPDATE metadata SET value = '") + c.value +
+                                             "' WHERE name = '" + c.key + "'");
+
+        auto reader = openStore(name, kTileStoreRead, kTileStoreMbtiles);
+        const auto read = reader->readMetadata(&error);
+        if (c.read != -1) {
+            ASSERT_NE(read, nullptr) << errorMessage(&error);
+            EXPECT_EQ(std::string(c.key) == "minzoom" ? read->minZoom : read->maxZoom, c.read);
+            continue;
+        }
+        EXPECT_EQ(read, nullptr);
+        const std::string value = std::string(c.value).size() > 40 ? std::string(c.value, 40) + "..." : c.value;
+        EXPECT_EQ(std::string(hasError(&error) ? errorMessage(&error) : ""),
+                  folder.file(name) + ": Its " + c.key + " \"" + value +
+                      "\" lies beyond any zoom level a tile set can have.");
+    }
 }
 
 TEST_F(TileStoreTest, GeoPackageGetsTheCoordinateSystemOfItsCrs)

@@ -1,0 +1,22 @@
+#pragma once
+// The rows of a tile store's metadata table, read within the bound of a
+// tile-set description: whoever reads a store's description reads it here.
+
+#include <functional>
+#include <string>
+
+#include "job/base/error_info.h"
+#include "render/sqlite/sqlite_handle.h"
+#include "render/sqlite/tileset_metadata.h"
+
+// Runs a prepared "SELECT name, value ..." statement of the store at path
+// on connection: step runs it once (a store's own handles try again while
+// another program holds the lock), and every row goes to apply, which gives
+// 0, or -1 with the error filled to stop. No value, and not all of them
+// together, may be larger than kDescriptionByteLimit: SQLite refuses to load
+// a larger value, so a crafted row costs no memory. 0, or -1 with apply's
+// error or with (15, 46) naming the store.
+int readDescriptionRows(SqliteStatement& rows, sqlite3* connection, const std::string& path,
+                        const std::function<int(SqliteStatement&)>& step,
+                        const std::function<int(const std::string& name, const OptionalText& value)>& apply,
+                        ErrorInfo* error);
