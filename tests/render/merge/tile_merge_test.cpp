@@ -85,6 +85,16 @@ public:
         return store(name, kDetailArea, kHalfBlue, {"-f", "png32", "-zoom", "2", "5"});
     }
 
+    // The base's tile at kOverlap becomes a gap pointing at the background.
+    static void makeGap(const std::string& base)
+    {
+        ASSERT_EQ(Inspector(base).execute(std::string("UPDATE map SET tile_id = 'background' WHERE zoom_level = 4 AND "
+                                                      "tile_column = 8 AND tile_row = 8; DELETE FROM images WHERE "
+                                                      "tile_id = '") +
+                                          kOverlapId + "';"),
+                  SQLITE_OK);
+    }
+
     int merge(const std::string& base, const std::vector<std::string>& details,
               const std::function<void(TilingJob&)>& configure = nullptr)
     {
@@ -185,11 +195,7 @@ TEST_F(TileMerge, BaseGapTakesTheDetailImageWithItsTransparency)
 {
     const std::string base = jpegBase();
     const std::string detail = pngDetail();
-    ASSERT_EQ(Inspector(base).execute(std::string("UPDATE map SET tile_id = 'background' WHERE zoom_level = 4 AND "
-                                                  "tile_column = 8 AND tile_row = 8; DELETE FROM images WHERE "
-                                                  "tile_id = '") +
-                                      kOverlapId + "';"),
-              SQLITE_OK);
+    makeGap(base);
     ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
     expectConsistent(base);
     Inspector merged(base);
@@ -233,6 +239,80 @@ TEST_F(TileMerge, OtherFormatMakesTheBaseHybridUnlessReencoded)
         EXPECT_EQ(Inspector(base).text("SELECT COUNT(*) FROM images_transparency WHERE tile_id = '" + id + "'"),
                   c.transparencyRows)
             << id;
+    }
+}
+
+// What a tile is stored as: "jpeg", or "png" with its colour type.
+std::string layoutOf(const std::vector<uint8_t>& bytes)
+{
+    const std::string kind = decoding::sniff(bytes);
+    if (kind != "png") return kind;
+    return "png" + std::to_string(decoding::readPng(bytes).colorType);
+}
+
+// With -reencode every detail tile the merge keeps, whether it fills an
+// address the base lacks, a background gap of the base or replaces a base
+// image, is stored in the merge's format; a detail that differs from the
+// base in its format only, or in its type only, is re-encoded too.
+TEST_F(TileMerge, ReencodeStoresEveryKeptDetailTileInTheMergeFormat)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> baseOptions;
+        std::vector<std::string> detailOptions;
+        std::vector<int> detailColour;
+        const char* detailType;   // written over the detail's own
+        const char* reencodedAs;  // layout of every detail tile in the base
+        std::vector<int> gapColour;  // of the re-encoded tile at the gap
+        const char* keptFormat;   // the base's format without -reencode
+    };
+    const Case cases[] = {
+        // A JPEG detail (rendered as a baselayer, which no merge takes, and
+        // described as an overlay) into a png32 base: PNG without alpha.
+        {"format only", {"-f", "png32", "-zoom", "2", "4"}, {"-f", "jpg", "-zoom", "2", "5"}, kBlue, "overlay",
+         "png2", {30, 30, 200}, "hybrid"},
+        // A png32 overlay into a png24 baselayer: composited over white.
+        {"type only", {"-f", "png24", "-zoom", "2", "4"}, {"-f", "png32", "-zoom", "2", "5"}, kHalfBlue, nullptr,
+         "png2", {142, 142, 227}, "png"},
+    };
+    for (const Case& c : cases) {
+        for (const bool reencode : {false, true}) {
+            const std::string label = std::string(c.name) + (reencode ? ", re-encoded" : ", kept");
+            SCOPED_TRACE(label);
+            const std::string base = store("base " + label + ".mbtiles", kBaseArea, kGreen, c.baseOptions);
+            const std::string detail = store("detail " + label + ".mbtiles", kDetailArea, c.detailColour,
+                                             c.detailOptions);
+            if (c.detailType) {
+                ASSERT_EQ(Inspector(detail).execute(std::string("UPDATE metadata SET value = '") + c.detailType +
+                                                    "' WHERE name = 'type'"),
+                          SQLITE_OK);
+            }
+            makeGap(base);
+            const std::string baseFormat = metadataOf(base).at("format");
+            const std::set<Address> baseTiles = addressesOf(base);
+            const std::set<Address> detailTiles = addressesOf(detail);
+            ASSERT_EQ(merge(base, {detail}, [&](TilingJob& job) { job.setMergeReencode(reencode ? 1 : 0); }), 0)
+                << errorMessage(&error);
+            expectConsistent(base);
+
+            int added = 0;
+            for (const Address& address : detailTiles) {
+                const std::vector<uint8_t> merged = tileBytes(base, address);
+                if (reencode) {
+                    EXPECT_EQ(layoutOf(merged), c.reencodedAs) << std::get<0>(address) << "/" << std::get<1>(address);
+                } else if (!baseTiles.contains(address)) {
+                    EXPECT_EQ(merged, tileBytes(detail, address));  // added or filling the gap, unchanged
+                }
+                added += baseTiles.contains(address) ? 0 : 1;
+            }
+            EXPECT_GT(added, 1);
+            if (reencode) {
+                const std::vector<int> colour = centreColour(tileBytes(base, kOverlap));
+                ASSERT_EQ(colour.size(), 4u);
+                for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(colour[i], c.gapColour[i], 4) << i;
+            }
+            EXPECT_EQ(metadataOf(base).at("format"), reencode ? baseFormat : c.keptFormat);
+        }
     }
 }
 
