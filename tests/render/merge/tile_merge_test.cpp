@@ -242,14 +242,6 @@ TEST_F(TileMerge, OtherFormatMakesTheBaseHybridUnlessReencoded)
     }
 }
 
-// What a tile is stored as: "jpeg", or "png" with its colour type.
-std::string layoutOf(const std::vector<uint8_t>& bytes)
-{
-    const std::string kind = decoding::sniff(bytes);
-    if (kind != "png") return kind;
-    return "png" + std::to_string(decoding::readPng(bytes).colorType);
-}
-
 // With -reencode every detail tile the merge keeps, whether it fills an
 // address the base lacks, a background gap of the base or replaces a base
 // image, is stored in the merge's format; a detail that differs from the
