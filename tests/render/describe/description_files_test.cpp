@@ -149,18 +149,26 @@ TEST(TileMatrixJson, PrettyAndCompactLayouts)
     EXPECT_EQ(parseJson("{\"m\": " + pretty + "}").GetArray("m").Size(), 2);
 }
 
-// The geodetic grid is twice as wide as high: 2 x 1 tiles of 180/256
-// degrees per pixel at zoom 0, each zoom doubling both.
-TEST(TileMatrixJson, GeodeticGridIsTwoTilesWideAndOneHigh)
+// A geodetic tile set's bounds and extent are its input's, in degrees; its
+// grid is twice as wide as high: 2 x 1 tiles of 180/256 degrees per pixel
+// at zoom 0, each zoom doubling both.
+TEST(MetadataJson, GeodeticTileSetDescribesItsExtentAndItsGrid)
 {
     JobOnRasters setup;
     setup.job.setProfile(kProfileCustom);  // the geodetic preset by default
     setup.job.setZoomRange({{ZoomValue::Absolute, 0}, {ZoomValue::Absolute, 2}});
-    setup.add({-180, -90, 180, 90}, 512);
+    setup.add({-12.5, -33.25, 47.75, 27.0}, 512);
     ASSERT_TRUE(setup.prepare());
     std::string text;
     writeMetadataJson(setup.job, gatherTilesetFacts(setup.job, ""), text);
-    const CPLJSONArray levels = parseJson(text).GetArray("tile_matrix");
+    const CPLJSONObject root = parseJson(text);
+    for (const char* key : {"bounds", "extent"}) {
+        const CPLJSONArray edges = root.GetArray(key);
+        ASSERT_EQ(edges.Size(), 4) << key;
+        const double input[] = {-12.5, -33.25, 47.75, 27.0};
+        for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(edges[i].ToDouble(), input[i]) << key << " " << i;
+    }
+    const CPLJSONArray levels = root.GetArray("tile_matrix");
     ASSERT_EQ(levels.Size(), 3);
     for (int zoom = 0; zoom < 3; ++zoom) {
         SCOPED_TRACE(zoom);
