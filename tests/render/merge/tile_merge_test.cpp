@@ -627,6 +627,28 @@ TEST_F(TileMerge, DetailRowsOutsideTheBaseGridOfItsProfileOrMatricesAreSkipped)
     }
 }
 
+// The extent a grid's store describes in its own units grows to hold both:
+// here the base's west and north, the detail's south and east.
+TEST_F(TileMerge, ExtentOfAGridStoreCoversBaseAndDetail)
+{
+    const std::vector<std::string> options{"-preset", "uk_osgb", "0", "-f", "png32"};
+    const std::string base = store("base.gpkg", {-6, 52, -2, 56}, kRed, options);
+    const std::string detail = store("detail.gpkg", {-4, 50, 0, 54}, kHalfBlue, options);
+    const Bounds baseExtent = boundsOf(metadataOf(base).at("extent"));
+    const Bounds detailExtent = boundsOf(metadataOf(detail).at("extent"));
+    ASSERT_LT(baseExtent.minX, detailExtent.minX);
+    ASSERT_LT(detailExtent.minY, baseExtent.minY);
+    ASSERT_LT(baseExtent.maxX, detailExtent.maxX);
+    ASSERT_LT(detailExtent.maxY, baseExtent.maxY);
+
+    ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
+    const Bounds merged = boundsOf(metadataOf(base).at("extent"));
+    EXPECT_DOUBLE_EQ(merged.minX, baseExtent.minX);
+    EXPECT_DOUBLE_EQ(merged.minY, detailExtent.minY);
+    EXPECT_DOUBLE_EQ(merged.maxX, detailExtent.maxX);
+    EXPECT_DOUBLE_EQ(merged.maxY, baseExtent.maxY);
+}
+
 // Upper-case suffixes: the kind comes from what the files hold.
 TEST_F(TileMerge, GeoPackagesAreKnownByTheirContentWhateverTheirSuffix)
 {
@@ -737,7 +759,15 @@ TEST_F(TileMerge, GeoPackageBaseKeepsItsTablesAndSnapshotCurrent)
     const std::string base = store("base.gpkg", kBaseArea, kRed, {"-f", "jpg", "-zoom", "2", "4"});
     const std::string detail = store("detail.gpkg", kDetailArea, kHalfBlue, {"-f", "png32", "-zoom", "2", "5"});
     ASSERT_EQ(Inspector(base).number("SELECT COUNT(*) FROM sqlite_master WHERE name = 'mbmap'"), 1);
-    const double detailMaxX = std::stod(Inspector(detail).text("SELECT max_x FROM gpkg_contents"));
+    // West, south, east and north of the tile set's content.
+    const auto extentOf = [](const std::string& path) {
+        const auto rows = Inspector(path).rows("SELECT min_x, min_y, max_x, max_y FROM gpkg_contents");
+        std::vector<double> extent;
+        for (const std::string& value : rows.at(0)) extent.push_back(std::stod(value));
+        return extent;
+    };
+    const std::vector<double> baseExtent = extentOf(base);
+    const std::vector<double> detailExtent = extentOf(detail);
 
     ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
     expectConsistent(base);
@@ -746,7 +776,12 @@ TEST_F(TileMerge, GeoPackageBaseKeepsItsTablesAndSnapshotCurrent)
     EXPECT_EQ(merged.number("SELECT COUNT(*) FROM tiles WHERE zoom_level = 5"),
               Inspector(detail).number("SELECT COUNT(*) FROM map WHERE zoom_level = 5"));
     EXPECT_EQ(merged.number("SELECT COUNT(*) FROM gpkg_tile_matrix WHERE zoom_level = 5"), 1);
-    EXPECT_DOUBLE_EQ(std::stod(merged.text("SELECT max_x FROM gpkg_contents")), detailMaxX);
+    // The union of both: the base's west and north, the detail's south and east.
+    ASSERT_LT(baseExtent[0], detailExtent[0]);
+    ASSERT_LT(detailExtent[1], baseExtent[1]);
+    ASSERT_LT(baseExtent[2], detailExtent[2]);
+    ASSERT_LT(detailExtent[3], baseExtent[3]);
+    EXPECT_EQ(extentOf(base), (std::vector<double>{baseExtent[0], detailExtent[1], detailExtent[2], baseExtent[3]}));
 
     // GDAL reads the detail's tiles where only the detail has any.
     GDALDatasetUniquePtr dataset(GDALDataset::Open(base.c_str(), GDAL_OF_RASTER));
