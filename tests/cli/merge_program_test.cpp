@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,9 @@ TEST_F(MergeProgram, FifoInPlaceOfAStoreOrItsJournalIsRefusedAtOnce)
         {"base's journal", {basePath, detailPath}, basePath + "-journal", 255},
     };
     for (const Case& c : cases) {
-        if (c.waiting != fifo) ASSERT_EQ(mkfifo(c.waiting.c_str(), 0600), 0) << c.name;
+        if (c.waiting != fifo) {
+            ASSERT_EQ(mkfifo(c.waiting.c_str(), 0600), 0) << c.name;
+        }
         fixtures::StartedProgram merger(kMerger, c.arguments);
         // Generous: only a merger that waits on the FIFO takes this long.
         ASSERT_TRUE(merger.waitForEnd(std::chrono::seconds(60))) << c.name;
@@ -155,6 +158,41 @@ TEST_F(MergeProgram, MergesEveryDetailWithAProgressLineEach)
     EXPECT_EQ(metadata.at("minzoom"), "2");
     EXPECT_EQ(metadata.at("maxzoom"), "6");
     expectConsistent(basePath);
+}
+
+// -reencode and -f reach the merge: a detail tile the base lacks is stored
+// in the base's format, or in the one -f names; without them it is kept.
+TEST_F(MergeProgram, ReencodeAndFormatOptionsReachTheMergedTiles)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char* addedAs;  // a tile only the detail has
+        const char* format;   // the base's format afterwards
+    };
+    const Case cases[] = {
+        {{}, "png6", "hybrid"},
+        {{"-reencode"}, "jpeg", "jpg"},
+        {{"-f", "png24", "-reencode"}, "png2", "hybrid"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string label = "case " + std::to_string(index++);
+        SCOPED_TRACE(label);
+        const std::string basePath = store(label + " base.mbtiles", kProgramBaseArea, {200, 30, 30},
+                                           {"-f", "jpg", "-zoom", "2", "4"});
+        const std::string detailPath = detail(label + " detail.mbtiles", kProgramDetailArea, 5);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {basePath, detailPath});
+        const fixtures::ProgramResult result = runProgram(kMerger, arguments);
+        ASSERT_EQ(result.status, 0) << result.errors;
+        std::set<Address> added;
+        for (const Address& address : addressesOf(detailPath)) {
+            if (std::get<0>(address) == 5) added.insert(address);
+        }
+        ASSERT_FALSE(added.empty());
+        for (const Address& address : added) EXPECT_EQ(layoutOf(tileBytes(basePath, address)), c.addedAs);
+        EXPECT_EQ(metadataOf(basePath).at("format"), c.format);
+    }
 }
 
 // An upper-case suffix: the base is a GeoPackage by what it holds.

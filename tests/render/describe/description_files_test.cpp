@@ -40,8 +40,10 @@ TilesetFacts mercatorOverlay()
 TEST(MetadataJson, MercatorOverlayLayout)
 {
     TilingJob job;
+    TilesetFacts facts = mercatorOverlay();
+    facts.wgs84Bounds = {-12.5, -33.25, 47.75, 61.125};  // no edge the negation of another
     std::string text;
-    writeMetadataJson(job, mercatorOverlay(), text);
+    writeMetadataJson(job, facts, text);
     EXPECT_EQ(text,
               "{\n"
               "  \"name\": \"world\",\n"
@@ -53,7 +55,7 @@ TEST(MetadataJson, MercatorOverlayLayout)
               "  \"minzoom\": \"0\",\n"
               "  \"maxzoom\": \"14\",\n"
               "  \"scale\": \"1.000000\",\n"
-              "  \"bounds\": [-180.00000000, -85.05112878, 180.00000000, 85.05112878],\n"
+              "  \"bounds\": [-12.50000000, -33.25000000, 47.75000000, 61.12500000],\n"
               "  \"profile\": \"mercator\"\n"
               "}\n");
 }
@@ -147,6 +149,50 @@ TEST(TileMatrixJson, PrettyAndCompactLayouts)
     EXPECT_EQ(parseJson("{\"m\": " + pretty + "}").GetArray("m").Size(), 2);
 }
 
+// A geodetic tile set's bounds and extent are its input's, in degrees; its
+// grid is twice as wide as high: 2 x 1 tiles of 180/256 degrees per pixel
+// at zoom 0, each zoom doubling both.
+TEST(MetadataJson, GeodeticTileSetDescribesItsExtentAndItsGrid)
+{
+    JobOnRasters setup;
+    setup.job.setProfile(kProfileCustom);  // the geodetic preset by default
+    setup.job.setZoomRange({{ZoomValue::Absolute, 0}, {ZoomValue::Absolute, 2}});
+    setup.add({-12.5, -33.25, 47.75, 27.0}, 512);
+    ASSERT_TRUE(setup.prepare());
+    std::string text;
+    writeMetadataJson(setup.job, gatherTilesetFacts(setup.job, ""), text);
+    const CPLJSONObject root = parseJson(text);
+    for (const char* key : {"bounds", "extent"}) {
+        const CPLJSONArray edges = root.GetArray(key);
+        ASSERT_EQ(edges.Size(), 4) << key;
+        const double input[] = {-12.5, -33.25, 47.75, 27.0};
+        for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(edges[i].ToDouble(), input[i]) << key << " " << i;
+    }
+    const CPLJSONArray levels = root.GetArray("tile_matrix");
+    ASSERT_EQ(levels.Size(), 3);
+    for (int zoom = 0; zoom < 3; ++zoom) {
+        SCOPED_TRACE(zoom);
+        const CPLJSONObject level = levels[zoom];
+        EXPECT_EQ(level.GetString("id"), std::to_string(zoom));
+        const CPLJSONArray size = level.GetArray("matrix_size");
+        ASSERT_EQ(size.Size(), 2);
+        EXPECT_EQ(size[0].ToInteger(), 2 << zoom);
+        EXPECT_EQ(size[1].ToInteger(), 1 << zoom);
+        const CPLJSONArray pixel = level.GetArray("pixel_size");
+        ASSERT_EQ(pixel.Size(), 2);
+        EXPECT_NEAR(pixel[0].ToDouble(), 180.0 / 256 / (1 << zoom), 1e-8);
+        EXPECT_NEAR(pixel[1].ToDouble(), -180.0 / 256 / (1 << zoom), 1e-8);
+        const CPLJSONArray extent = level.GetArray("extent");
+        ASSERT_EQ(extent.Size(), 4);
+        EXPECT_DOUBLE_EQ(extent[1].ToDouble(), -90.0);
+        EXPECT_DOUBLE_EQ(extent[2].ToDouble(), 180.0);
+        const CPLJSONArray origin = level.GetArray("origin");
+        ASSERT_EQ(origin.Size(), 2);
+        EXPECT_DOUBLE_EQ(origin[0].ToDouble(), -180.0);
+        EXPECT_DOUBLE_EQ(origin[1].ToDouble(), 90.0);
+    }
+}
+
 TEST(TileMatrixJson, EmptyTable)
 {
     TilingJob job;
@@ -192,6 +238,8 @@ TEST_F(TileMapResourceTest, GlobalMercator)
     EXPECT_EQ(value(map, "tilemapservice"), "http://tms.osgeo.org/1.0.0");
     EXPECT_EQ(value(map, "SRS"), "EPSG:900913");
     EXPECT_EQ(value(map, "BoundingBox.minx"), "-1.00000000000000");
+    EXPECT_EQ(value(map, "BoundingBox.miny"), "-2.50000000000000");
+    EXPECT_EQ(value(map, "BoundingBox.maxx"), "3.00000000000000");
     EXPECT_EQ(value(map, "BoundingBox.maxy"), "4.00000000000000");
     EXPECT_EQ(value(map, "Origin.x"), "-20037508.34278924390674");
     EXPECT_EQ(value(map, "Origin.y"), "-20037508.34278924390674");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -260,23 +261,48 @@ TEST(TileEncoder, LosslessWebpIsExact)
     EXPECT_EQ(compare(webp.rgba, expectedPixels(tile, Expect::Straight, {})).maximum, 0);
 }
 
+// Noise cannot reach the minimum quality of 85 with 256 colours: the tile
+// falls back to true colour, keeping its transparency where its format has
+// one; a lower -quant_quality lowers that floor.
 TEST(TileEncoder, QuantisationFailureFallsBackToTrueColour)
 {
-    // Noise cannot reach the minimum quality of 85 with 256 colours.
-    TilingJob job;
-    job.setTileFormat(single(K::Opaque, kFormatPng8q));
-    TileEncoder encoder(job, kTileSize, kTileSize);
-    const TileBuffer tile = makeTile(Colors::Noise, Alpha::Opaque);
-    std::vector<uint8_t> bytes;
-    ASSERT_EQ(encoder.encode(tile, &bytes), 0);
-    const decoding::Png png = decoding::readPng(bytes);
-    ASSERT_TRUE(png.ok);
-    EXPECT_EQ(png.colorType, PNG_COLOR_TYPE_RGB);
-    EXPECT_EQ(compare(png.rgba, expectedPixels(tile, Expect::Rgb, {})).maximum, 0);
+    struct Case {
+        const char* name;
+        int format;
+        Alpha alpha;
+        int quantQuality;  // 0: not set
+        int colorType;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"png8q", kFormatPng8q, Alpha::Opaque, 0, kRgb, Expect::Rgb},
+        {"png8 with transparency", kFormatPng8, Alpha::Quadrants, 0, kRgb, Expect::OverBackground},
+        {"png8a", kFormatPng8a, Alpha::Quadrants, 0, kRgba, Expect::Straight},
+        {"png8qa", kFormatPng8qa, Alpha::Quadrants, 0, kRgba, Expect::Straight},
+        {"png8a with a low floor", kFormatPng8a, Alpha::Quadrants, 10, kPalette, Expect::Straight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TilingJob job;
+        job.setTileFormat({c.alpha == Alpha::Opaque ? K::Opaque : K::Transparent, c.format, c.format});
+        if (c.quantQuality) ASSERT_EQ(job.setQuantQuality(c.quantQuality), 0);
+        TileEncoder encoder(job, kTileSize, kTileSize);
+        const TileBuffer tile = makeTile(Colors::Noise, c.alpha);
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(encoder.encode(tile, &bytes), 0);
+        const decoding::Png png = decoding::readPng(bytes);
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.colorType, c.colorType);
+        if (c.colorType == kPalette) {
+            EXPECT_TRUE(png.hasTrns);
+            continue;
+        }
+        EXPECT_EQ(compare(png.rgba, expectedPixels(tile, c.expect, {255, 255, 255})).maximum, 0);
 
-    // The next tile of the same encoder is palettised again.
-    ASSERT_EQ(encoder.encode(makeTile(Colors::Few, Alpha::Opaque), &bytes), 0);
-    EXPECT_EQ(decoding::readPng(bytes).colorType, PNG_COLOR_TYPE_PALETTE);
+        // The next tile of the same encoder is palettised again.
+        ASSERT_EQ(encoder.encode(makeTile(Colors::Few, c.alpha), &bytes), 0);
+        EXPECT_EQ(decoding::readPng(bytes).colorType, PNG_COLOR_TYPE_PALETTE);
+    }
 }
 
 TEST(TileEncoder, JpegOutputGrowsByDoublingToTheExactSize)
@@ -349,6 +375,51 @@ TEST(TileEncoder, WebpPresetKeepsExplicitValues)
     EXPECT_FLOAT_EQ(defaults.webpConfig().quality, 75.0f);
     EXPECT_EQ(defaults.webpConfig().alpha_quality, 100);
     EXPECT_EQ(defaults.webpConfig().lossless, 0);
+}
+
+// Each of -webp_quality, -webp_method and -webp_alpha_quality, given
+// without a preset, reaches the tiles: two values, two different tiles, the
+// lower quality the farther from the source.
+TEST(TileEncoder, WebpOptionsWithoutAPresetChangeTheTiles)
+{
+    TileBuffer tile = makeTile(Colors::Gradient, Alpha::Opaque);
+    for (int y = 0; y < kTileSize; ++y) {
+        for (int x = 0; x < kTileSize; ++x) tile.alpha()[y * kTileSize + x] = static_cast<uint8_t>(64 + x * 3);
+    }
+    tile.hasTransparency = 1;
+    const std::vector<uint8_t> source = expectedPixels(tile, Expect::Straight, {});
+    struct Case {
+        const char* name;
+        std::function<int(TilingJob&, int)> set;
+        int low;
+        int high;
+        size_t channel;  // whose error grows with the lower value; 4: none compared
+    };
+    const Case cases[] = {
+        {"quality", [](TilingJob& job, int value) { return job.setWebpQuality(value); }, 5, 95, 0},
+        {"alpha quality", [](TilingJob& job, int value) { return job.setWebpAlphaQuality(value); }, 0, 100, 3},
+        {"method", [](TilingJob& job, int value) { return job.setWebpMethod(value); }, 0, 6, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> tiles[2];
+        double errors[2] = {0.0, 0.0};
+        for (int i = 0; i < 2; ++i) {
+            TilingJob job;
+            job.setTileFormat(single(K::Transparent, kFormatWebp32));
+            ASSERT_EQ(c.set(job, i == 0 ? c.low : c.high), 0);
+            ASSERT_EQ(TileEncoder(job, kTileSize, kTileSize).encode(tile, &tiles[i]), 0);
+            const decoding::Webp webp = decoding::readWebp(tiles[i]);
+            ASSERT_TRUE(webp.ok);
+            if (c.channel > 3) continue;
+            for (size_t at = c.channel; at < source.size(); at += 4)
+                errors[i] += std::abs(int{webp.rgba[at]} - int{source[at]});
+        }
+        EXPECT_TRUE(tiles[0] != tiles[1]);
+        if (c.channel <= 3) {
+            EXPECT_GT(errors[0], errors[1]);
+        }
+    }
 }
 
 TEST(WebpPictureEncoder, UnusableConfigurationFailsEveryTile)

@@ -20,6 +20,7 @@
 #include "render/sqlite/sqlite_handle.h"
 #include "render/sqlite/sqlite_testing.h"
 #include "testkit/fixtures.h"
+#include "testkit/image_decoding.h"
 
 namespace merge_testing {
 
@@ -97,6 +98,14 @@ inline std::vector<uint8_t> tileBytes(const std::string& path, const Address& ad
     if (query.step() != SQLITE_ROW) return {};
     const std::span<const uint8_t> bytes = query.columnBlob(0);
     return {bytes.begin(), bytes.end()};
+}
+
+// What a tile is stored as: "jpeg" or "webp", or "png" with its colour type.
+inline std::string layoutOf(const std::vector<uint8_t>& bytes)
+{
+    const std::string kind = decoding::sniff(bytes);
+    if (kind != "png") return kind;
+    return "png" + std::to_string(decoding::readPng(bytes).colorType);
 }
 
 // The PNG with its header (IHDR) claiming another size, its checksum made

@@ -85,6 +85,16 @@ public:
         return store(name, kDetailArea, kHalfBlue, {"-f", "png32", "-zoom", "2", "5"});
     }
 
+    // The base's tile at kOverlap becomes a gap pointing at the background.
+    static void makeGap(const std::string& base)
+    {
+        ASSERT_EQ(Inspector(base).execute(std::string("UPDATE map SET tile_id = 'background' WHERE zoom_level = 4 AND "
+                                                      "tile_column = 8 AND tile_row = 8; DELETE FROM images WHERE "
+                                                      "tile_id = '") +
+                                          kOverlapId + "';"),
+                  SQLITE_OK);
+    }
+
     int merge(const std::string& base, const std::vector<std::string>& details,
               const std::function<void(TilingJob&)>& configure = nullptr)
     {
@@ -185,11 +195,7 @@ TEST_F(TileMerge, BaseGapTakesTheDetailImageWithItsTransparency)
 {
     const std::string base = jpegBase();
     const std::string detail = pngDetail();
-    ASSERT_EQ(Inspector(base).execute(std::string("UPDATE map SET tile_id = 'background' WHERE zoom_level = 4 AND "
-                                                  "tile_column = 8 AND tile_row = 8; DELETE FROM images WHERE "
-                                                  "tile_id = '") +
-                                      kOverlapId + "';"),
-              SQLITE_OK);
+    makeGap(base);
     ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
     expectConsistent(base);
     Inspector merged(base);
@@ -233,6 +239,72 @@ TEST_F(TileMerge, OtherFormatMakesTheBaseHybridUnlessReencoded)
         EXPECT_EQ(Inspector(base).text("SELECT COUNT(*) FROM images_transparency WHERE tile_id = '" + id + "'"),
                   c.transparencyRows)
             << id;
+    }
+}
+
+// With -reencode every detail tile the merge keeps, whether it fills an
+// address the base lacks, a background gap of the base or replaces a base
+// image, is stored in the merge's format; a detail that differs from the
+// base in its format only, or in its type only, is re-encoded too.
+TEST_F(TileMerge, ReencodeStoresEveryKeptDetailTileInTheMergeFormat)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> baseOptions;
+        std::vector<std::string> detailOptions;
+        std::vector<int> detailColour;
+        const char* detailType;   // written over the detail's own
+        const char* reencodedAs;  // layout of every detail tile in the base
+        std::vector<int> gapColour;  // of the re-encoded tile at the gap
+        const char* keptFormat;   // the base's format without -reencode
+    };
+    const Case cases[] = {
+        // A JPEG detail (rendered as a baselayer, which no merge takes, and
+        // described as an overlay) into a png32 base: PNG without alpha.
+        {"format only", {"-f", "png32", "-zoom", "2", "4"}, {"-f", "jpg", "-zoom", "2", "5"}, kBlue, "overlay",
+         "png2", {30, 30, 200}, "hybrid"},
+        // A png32 overlay into a png24 baselayer: composited over white.
+        {"type only", {"-f", "png24", "-zoom", "2", "4"}, {"-f", "png32", "-zoom", "2", "5"}, kHalfBlue, nullptr,
+         "png2", {142, 142, 227}, "png"},
+    };
+    for (const Case& c : cases) {
+        for (const bool reencode : {false, true}) {
+            const std::string label = std::string(c.name) + (reencode ? ", re-encoded" : ", kept");
+            SCOPED_TRACE(label);
+            const std::string base = store("base " + label + ".mbtiles", kBaseArea, kGreen, c.baseOptions);
+            const std::string detail = store("detail " + label + ".mbtiles", kDetailArea, c.detailColour,
+                                             c.detailOptions);
+            if (c.detailType) {
+                ASSERT_EQ(Inspector(detail).execute(std::string("UPDATE metadata SET value = '") + c.detailType +
+                                                    "' WHERE name = 'type'"),
+                          SQLITE_OK);
+            }
+            makeGap(base);
+            const std::string baseFormat = metadataOf(base).at("format");
+            const std::set<Address> baseTiles = addressesOf(base);
+            const std::set<Address> detailTiles = addressesOf(detail);
+            ASSERT_EQ(merge(base, {detail}, [&](TilingJob& job) { job.setMergeReencode(reencode ? 1 : 0); }), 0)
+                << errorMessage(&error);
+            expectConsistent(base);
+
+            int added = 0;
+            for (const Address& address : detailTiles) {
+                const std::vector<uint8_t> merged = tileBytes(base, address);
+                if (reencode) {
+                    EXPECT_EQ(layoutOf(merged), c.reencodedAs) << std::get<0>(address) << "/" << std::get<1>(address);
+                } else if (!baseTiles.contains(address)) {
+                    EXPECT_EQ(merged, tileBytes(detail, address));  // added or filling the gap, unchanged
+                }
+                added += baseTiles.contains(address) ? 0 : 1;
+            }
+            EXPECT_GT(added, 1);
+            if (reencode) {
+                const std::vector<int> colour = centreColour(tileBytes(base, kOverlap));
+                ASSERT_EQ(colour.size(), 4u);
+                for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(colour[i], c.gapColour[i], 4) << i;
+            }
+            EXPECT_EQ(metadataOf(base).at("format"), reencode ? baseFormat : c.keptFormat);
+        }
     }
 }
 
@@ -609,6 +681,28 @@ TEST_F(TileMerge, DetailRowsOutsideTheBaseGridOfItsProfileOrMatricesAreSkipped)
     }
 }
 
+// The extent a grid's store describes in its own units grows to hold both:
+// here the base's west and north, the detail's south and east.
+TEST_F(TileMerge, ExtentOfAGridStoreCoversBaseAndDetail)
+{
+    const std::vector<std::string> options{"-preset", "uk_osgb", "0", "-f", "png32"};
+    const std::string base = store("base.gpkg", {-6, 52, -2, 56}, kRed, options);
+    const std::string detail = store("detail.gpkg", {-4, 50, 0, 54}, kHalfBlue, options);
+    const Bounds baseExtent = boundsOf(metadataOf(base).at("extent"));
+    const Bounds detailExtent = boundsOf(metadataOf(detail).at("extent"));
+    ASSERT_LT(baseExtent.minX, detailExtent.minX);
+    ASSERT_LT(detailExtent.minY, baseExtent.minY);
+    ASSERT_LT(baseExtent.maxX, detailExtent.maxX);
+    ASSERT_LT(detailExtent.maxY, baseExtent.maxY);
+
+    ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
+    const Bounds merged = boundsOf(metadataOf(base).at("extent"));
+    EXPECT_DOUBLE_EQ(merged.minX, baseExtent.minX);
+    EXPECT_DOUBLE_EQ(merged.minY, detailExtent.minY);
+    EXPECT_DOUBLE_EQ(merged.maxX, detailExtent.maxX);
+    EXPECT_DOUBLE_EQ(merged.maxY, baseExtent.maxY);
+}
+
 // Upper-case suffixes: the kind comes from what the files hold.
 TEST_F(TileMerge, GeoPackagesAreKnownByTheirContentWhateverTheirSuffix)
 {
@@ -719,7 +813,15 @@ TEST_F(TileMerge, GeoPackageBaseKeepsItsTablesAndSnapshotCurrent)
     const std::string base = store("base.gpkg", kBaseArea, kRed, {"-f", "jpg", "-zoom", "2", "4"});
     const std::string detail = store("detail.gpkg", kDetailArea, kHalfBlue, {"-f", "png32", "-zoom", "2", "5"});
     ASSERT_EQ(Inspector(base).number("SELECT COUNT(*) FROM sqlite_master WHERE name = 'mbmap'"), 1);
-    const double detailMaxX = std::stod(Inspector(detail).text("SELECT max_x FROM gpkg_contents"));
+    // West, south, east and north of the tile set's content.
+    const auto extentOf = [](const std::string& path) {
+        const auto rows = Inspector(path).rows("SELECT min_x, min_y, max_x, max_y FROM gpkg_contents");
+        std::vector<double> extent;
+        for (const std::string& value : rows.at(0)) extent.push_back(std::stod(value));
+        return extent;
+    };
+    const std::vector<double> baseExtent = extentOf(base);
+    const std::vector<double> detailExtent = extentOf(detail);
 
     ASSERT_EQ(merge(base, {detail}), 0) << errorMessage(&error);
     expectConsistent(base);
@@ -728,7 +830,12 @@ TEST_F(TileMerge, GeoPackageBaseKeepsItsTablesAndSnapshotCurrent)
     EXPECT_EQ(merged.number("SELECT COUNT(*) FROM tiles WHERE zoom_level = 5"),
               Inspector(detail).number("SELECT COUNT(*) FROM map WHERE zoom_level = 5"));
     EXPECT_EQ(merged.number("SELECT COUNT(*) FROM gpkg_tile_matrix WHERE zoom_level = 5"), 1);
-    EXPECT_DOUBLE_EQ(std::stod(merged.text("SELECT max_x FROM gpkg_contents")), detailMaxX);
+    // The union of both: the base's west and north, the detail's south and east.
+    ASSERT_LT(baseExtent[0], detailExtent[0]);
+    ASSERT_LT(detailExtent[1], baseExtent[1]);
+    ASSERT_LT(baseExtent[2], detailExtent[2]);
+    ASSERT_LT(detailExtent[3], baseExtent[3]);
+    EXPECT_EQ(extentOf(base), (std::vector<double>{baseExtent[0], detailExtent[1], detailExtent[2], baseExtent[3]}));
 
     // GDAL reads the detail's tiles where only the detail has any.
     GDALDatasetUniquePtr dataset(GDALDataset::Open(base.c_str(), GDAL_OF_RASTER));

@@ -26,9 +26,10 @@ using Rows = std::vector<std::vector<std::string>>;
 // tile store of the given kind.
 class SqliteOutput {
 public:
-    SqliteOutput(int storeKind, const std::string& name, int naming = kTileNamingXyz)
+    SqliteOutput(int storeKind, const std::string& name, int naming = kTileNamingXyz, int profile = kProfileMercator)
         : path(setup.folder.file(name))
     {
+        setup.job.setProfile(profile);
         setup.job.setStoreKind(storeKind);
         setup.job.setOutputPath(path);
         setup.job.setTileNaming(naming);
@@ -185,6 +186,21 @@ TEST(SqliteSink, MbtilesWithSideFileMetadataIsReadByGdal)
                               {"version", "1"}}));
     EXPECT_EQ(file.number("SELECT count(*) FROM metadata WHERE name IN ('crs', 'tile_matrix')"), 0);
     expectQuadrantsReadByGdal(output.path);
+}
+
+// The geodetic grid's matrices are twice as wide as high, with square
+// pixels of 180/256 degrees at zoom 0.
+TEST(SqliteSink, GeoPackageDescribesEachMatrixOfItsGrid)
+{
+    SqliteOutput output(kStoreGeopackage, "geodetic.gpkg", kTileNamingXyz, kProfileCustom);
+    output.start();
+    ErrorInfo error;
+    ASSERT_EQ(writeSideFiles(output.setup.job, *output.writers[0], "", &error), 0) << errorMessage(&error);
+    ASSERT_EQ(output.finish(), 0) << errorMessage(&output.error);
+    EXPECT_EQ(Inspector(output.path).rows("SELECT zoom_level, matrix_width, matrix_height, tile_width, tile_height, "
+                                          "pixel_x_size, pixel_y_size FROM gpkg_tile_matrix ORDER BY zoom_level"),
+              (Rows{{"0", "2", "1", "256", "256", "0.703125", "0.703125"},
+                    {"1", "4", "2", "256", "256", "0.3515625", "0.3515625"}}));
 }
 
 TEST(SqliteSink, GeoPackageWithTmsNamingIsReadByGdalAndIsMbtilesCompatible)

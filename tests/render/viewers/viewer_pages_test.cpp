@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "job/tiling_job.h"
@@ -371,6 +372,44 @@ TEST(ViewerPages, WmtsCopyShowsItsTileSizeAndZoomOffset)
         expectParts(leaflet, present, c.leafletAbsent);
         const std::string tileSize = "tileSize: [" + std::to_string(c.tileSize) + ", " + std::to_string(c.tileSize) + "]";
         EXPECT_EQ(countOf(openLayersPage(facts, testAddresses()), tileSize), c.openLayersTileSizes);
+    }
+}
+
+// Each page writes west, south, east and north, and the least and greatest
+// zoom, from their own values: bounds none of which is another's negation
+// and two zooms show a mix-up.
+TEST(ViewerPages, EveryPageWritesTheBoundsAndZoomsOfItsTileSet)
+{
+    PreparedJob mercator(jpeg, kPagesWorld);
+    PreparedJob grid([](TilingJob& job) { job.setProfile(kProfileCustom); }, kPagesWorld);
+    ASSERT_TRUE(mercator.prepared && grid.prepared);
+    const Bounds bounds{-12.5, -33.25, 47.75, 61.125};
+    const ViewerFacts facts = gatherViewerFacts(mercator.setup.job, bounds, 2, 7, true, ".jpg");
+    ViewerFacts gridFacts = gatherViewerFacts(grid.setup.job, bounds, 2, 7, true, ".png");
+    gridFacts.extent = {-101.5, -22.75, 33.5, 44.25};
+    gridFacts.tileExtent = {-170.5, -80.25, 150.75, 85.5};
+    const std::string zooms = "var mapMinZoom = 2;\n      var mapMaxZoom = 7;";
+    const std::string gridExtents[] = {"var mapExtent = [-101.50000000, -22.75000000, 33.50000000, 44.25000000];",
+                                       "var tileExtent = [-170.50000000, -80.25000000, 150.75000000, 85.50000000];"};
+    const std::string mercatorExtent =
+        "ol.proj.transformExtent([-12.500000, -33.250000, 47.750000, 61.125000], 'EPSG:4326', 'EPSG:3857');";
+    const std::tuple<const char*, std::string, std::vector<std::string>> pages[] = {
+        {"leaflet", leafletPage(facts, testAddresses()),
+         {"var mapExtent = [-12.50000000, -33.25000000, 47.75000000, 61.12500000];", zooms}},
+        {"google maps", googleMapsPage(facts, testAddresses()),
+         {"new google.maps.LatLng(-33.250000, -12.500000),\n        new google.maps.LatLng(61.125000, 47.750000));",
+          zooms}},
+        {"openlayers", openLayersPage(facts, testAddresses()), {mercatorExtent, zooms}},
+        {"vector", vectorPage(facts, testAddresses()), {mercatorExtent, zooms}},
+        {"index", tileViewerIndexPage(facts, testAddresses()),
+         {"\"minzoom\": \"2\",\n        \"maxzoom\": \"7\",\n",
+          "\"bounds\": \"-12.50000000,-33.25000000,47.75000000,61.12500000\","}},
+        {"grid leaflet", leafletGridPage(gridFacts, testAddresses()), {gridExtents[0], gridExtents[1], zooms}},
+        {"grid openlayers", openLayersGridPage(gridFacts, testAddresses()), {gridExtents[0], gridExtents[1], zooms}},
+    };
+    for (const auto& [name, page, present] : pages) {
+        SCOPED_TRACE(name);
+        expectParts(page, present, {});
     }
 }
 
