@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/framework/common_exception.h"
+#include "app/framework/special_file.h"
 #include "app/utils/gdal_utils.h"
 #include "app/utils/sql_utils.h"
 #include "preview/sources/packages/folder_source.h"
@@ -17,7 +18,9 @@ namespace {
 
 ViewerSource* makeViewerSource(const QString& path, qintptr port, StyleLayer* background)
 {
-    if (path.isEmpty()) return nullptr;
+    // Every probe below opens the file; a FIFO would hold the caller (often
+    // the window's thread) until some writer came.
+    if (path.isEmpty() || isSpecialFile(path)) return nullptr;
     if (FolderSource::isTileFolder(path)) return new FolderSource(path, port, background);
     if (SqlUtils::isGeoPackage(path)) return new GeopackageSource(path, port, background);
     if (SqlUtils::isMBTiles(path)) return new MBTilesSource(path, port, background);

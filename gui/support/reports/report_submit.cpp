@@ -8,6 +8,7 @@
 
 #include "app/framework/file_chooser.h"
 #include "app/framework/rich_text.h"
+#include "app/framework/special_file.h"
 #include "app/identity/app_identity.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_service.h"
@@ -109,7 +110,8 @@ void ReportService::saveReportFile(const QStringList& errors)
     QSaveFile file(path);
     QString text = reportText_;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    // A FIFO in the chosen place would hold the window's thread.
+    const bool opened = !isSpecialFile(path) && file.open(QIODevice::WriteOnly | QIODevice::Text);
     if (opened) {
         file.write(text.toUtf8());
         file.write(QStringLiteral("\n\nReport couldn't be submitted, because of the error: %1\n\n")

@@ -5,6 +5,7 @@
 
 #include "app/framework/file_chooser.h"
 #include "app/framework/rich_text.h"
+#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_service.h"
 #include "preview/server/tile_server.h"
@@ -36,6 +37,10 @@ bool MergeTilesService::refuse(ViewerSource* source, bool quiet, int type, const
 
 bool MergeTilesService::addTileset(const QString& path, bool quiet)
 {
+    // The tile server opens the file on this, the window's, thread.
+    if (isSpecialFile(path))
+        return refuse(nullptr, quiet, ErrorService::MessageError, tr("Error processing file"),
+                      plainToRichText(notRegularFileText(path)));
     // A second copy of an input is refused before the tile server makes a
     // preview of it, which would take the input's place in its registry.
     for (ViewerSource* input : std::as_const(inputs_)) {

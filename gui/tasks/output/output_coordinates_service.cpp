@@ -8,6 +8,7 @@
 
 #include "app/framework/file_chooser.h"
 #include "app/framework/rich_text.h"
+#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
@@ -233,9 +234,15 @@ void OutputCoordinatesService::openDialogSupportiveFiles()
 void OutputCoordinatesService::loadCoordinateFile(const QString& path)
 {
     if (SettingsService* store = settings()) store->setLastSupportPath(path);
+    ErrorService* messages = errors();
+    // Read on the window's thread: a FIFO would hold it for good.
+    if (isSpecialFile(path)) {
+        if (messages)
+            messages->requestShowMessage(ErrorService::MessageError, plainToRichText(notRegularFileText(path)), QString());
+        return;
+    }
     GeoreferenceFile file;
     file.init();
-    ErrorService* messages = errors();
     if (loadGeoreferenceFile(&file, path.toUtf8().toStdString()) != 0 && messages) {
         messages->requestShowMessage(ErrorService::MessageError,
                                     tr("Can't load georeference from file '%1'").arg(plainToRichText(path)), QString());

@@ -38,11 +38,12 @@ void MessageAnswers::onOpened()
     QObject* dialog = pages_.object(QStringLiteral("messageDialog"));
     QObject* details = pages_.object(QStringLiteral("messageDetails"));
     const QString detailsText = details ? details->property("text").toString() : QString();
-    QString line = QStringLiteral("message: %1: %2")
+    QString line = QStringLiteral("%1: %2")
                        .arg(dialog->property("title").toString(),
                             oneLine(dialog->property("text").toString(), false));
     if (!detailsText.isEmpty()) line += QStringLiteral(" details: ") + oneLine(detailsText, false);
-    std::cout << line.toStdString() << std::endl;
+    seen_.append(line);
+    std::cout << "message: " << line.toStdString() << std::endl;
     const bool question = pages_.item(QStringLiteral("messageNoButton"))->isVisible();
     const QString button = question && answerNo_ ? QStringLiteral("messageNoButton")
                                                  : QStringLiteral("messageYesButton");

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class PageDriver;
 
@@ -15,6 +16,8 @@ class MessageAnswers : public QObject {
 public:
     MessageAnswers(PageDriver& pages, bool answerNo);
     int shown() const { return shown_; }
+    // Each message shown so far, as printed (without "message: ").
+    const QStringList& seen() const { return seen_; }
     // True while the dialog is open.
     bool open() const;
 
@@ -28,4 +31,5 @@ private:
     PageDriver& pages_;
     bool answerNo_;
     int shown_ = 0;
+    QStringList seen_;
 };

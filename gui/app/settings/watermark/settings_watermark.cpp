@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/framework/file_chooser.h"
+#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_keys.h"
 #include "app/settings/settings_service.h"
@@ -62,6 +63,11 @@ void SettingsService::makeCurrent(std::shared_ptr<const ::WatermarkImage> image)
 bool SettingsService::setWatermarkImage(const QString& path, bool)
 {
     setWmError(QString());
+    // GDAL reads it on the window's thread: a FIFO would hold it for good.
+    if (isSpecialFile(path)) {
+        setWmError(notRegularFileText(path));
+        return false;
+    }
     QString error;
     std::shared_ptr<const ::WatermarkImage> image = loadQuietly(errorService_, path, QString(), &error);
     if (!image) {
@@ -74,7 +80,8 @@ bool SettingsService::setWatermarkImage(const QString& path, bool)
 
 bool SettingsService::setWatermarkPath(const QString& path, bool quiet)
 {
-    if (!QFileInfo(path).isFile() || !setWatermarkImage(path, quiet)) return false;
+    const QFileInfo facts(path);
+    if (!facts.exists() || facts.isDir() || !setWatermarkImage(path, quiet)) return false;
     recordChange(keys::watermarkPath, watermarkPath_, path);
     watermarkPath_ = path;
     emit watermarkPathChanged(path);
@@ -91,7 +98,7 @@ void SettingsService::changeWatermarkPath()
                               : QFileInfo(watermarkPath_).absolutePath();
     request.parent = qobject_cast<QWidget*>(findQmlObject(QStringLiteral("globalSettingsWindow")));
     FileChooser::current().chooseAsync(request, this, [this](const QStringList& chosen) {
-        if (!chosen.isEmpty() && QFileInfo(chosen.first()).isFile()) setWatermarkPath(chosen.first());
+        if (!chosen.isEmpty()) setWatermarkPath(chosen.first());
         emit useWatermarkChanged(useWatermark_);
     });
 }

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/framework/special_file.h"
 #include "preview/sources/base/web_mercator.h"
 #include "preview/sources/packages/tile_set_connection.h"
 
@@ -24,15 +25,17 @@ FolderSource::~FolderSource() { retire(); }
 
 bool FolderSource::isTileFolder(const QString& path)
 {
-    return QFileInfo(path).isDir() && QFileInfo::exists(QDir(path).filePath(metadataFile));
+    // A FIFO named metadata.json would hold its reader for good.
+    return QFileInfo(path).isDir() && QFileInfo(QDir(path).filePath(metadataFile)).isFile();
 }
 
 QByteArray* FolderSource::readTile(int z, int x, int y, int)
 {
     QFile file(QDir(filepath()).filePath(QStringLiteral("%1/%2/%3.%4").arg(z).arg(x).arg(y).arg(tileJSON().format())));
     auto* data = new QByteArray;
-    // A tile the render left out (sparse output) reads as an empty tile.
-    if (file.open(QIODevice::ReadOnly)) *data = file.readAll();
+    // A tile the render left out (sparse output) reads as an empty tile; so
+    // does a FIFO in a tile's place, which is not opened.
+    if (!isSpecialFile(file.fileName()) && file.open(QIODevice::ReadOnly)) *data = file.readAll();
     return data;
 }
 

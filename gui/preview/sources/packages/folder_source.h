@@ -13,7 +13,7 @@ public:
     FolderSource(QString folder, qintptr port, StyleLayer* backgroundLayer);
     ~FolderSource() override;
 
-    // A folder that holds the "metadata.json" of a tile set.
+    // A folder that holds the "metadata.json" of a tile set as a regular file.
     static bool isTileFolder(const QString& path);
 
     QByteArray* readTile(int z, int x, int y, int requestNumber) override;

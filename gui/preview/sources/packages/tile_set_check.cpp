@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include "app/framework/special_file.h"
 #include "app/utils/sql_utils.h"
 #include "preview/sources/packages/folder_source.h"
 #include "preview/sources/packages/tile_set_connection.h"
@@ -47,7 +48,9 @@ bool geoPackageHoldsTile(QSqlDatabase& database)
 
 bool holdsPreviewTiles(const QString& path)
 {
-    if (path.isEmpty()) return false;
+    // The page asks on the window's thread: a FIFO put in the output's place
+    // is refused before anything opens it.
+    if (path.isEmpty() || isSpecialFile(path)) return false;
     if (QFileInfo(path).isDir()) return FolderSource::isTileFolder(path) && folderHoldsTile(path);
     const bool geoPackage = SqlUtils::isGeoPackage(path);
     if (!geoPackage && !SqlUtils::isMBTiles(path)) return false;

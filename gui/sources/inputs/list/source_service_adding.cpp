@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "app/framework/rich_text.h"
+#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
@@ -189,6 +190,13 @@ bool SourceService::insertOutputSource(const QString& filename, bool upload)
     const QFileInfo info(filename);
     if (filename.isEmpty() || !info.exists()) return false;
     if (info.isDir()) return true;
+    // Opened here, on the window's thread: a FIFO would hold it for good.
+    if (isSpecialFile(filename)) {
+        if (upload && errors())
+            errors()->requestShowMessage(ErrorService::MessageError, plainToRichText(notRegularFileText(filename)),
+                                        tr("Error processing file"));
+        return false;
+    }
     if (outputFile_ && outputFile_->fileInfo().canonicalFilePath() == info.canonicalFilePath()) return true;
     Source* source = makeSource(filename, true, false, nullptr);
     if (!source) {

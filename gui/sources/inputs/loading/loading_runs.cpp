@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "app/framework/rich_text.h"
+#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/utils/gdal_utils.h"
 #include "app/utils/ogr_utils.h"
@@ -106,19 +107,20 @@ bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
             current_.projectPath = info.absoluteFilePath();
             return readTaskFile();
         }
-        if (GDALUtils::canOpen(path) || OGRUtils::canOpen(path)) {
+        // GDAL would wait in the open of a FIFO, and the program could not
+        // quit while this thread waits.
+        const bool special = isSpecialFile(path);
+        if (!special && (GDALUtils::canOpen(path) || OGRUtils::canOpen(path))) {
             insertFile(path, !single);
         } else if (!current_.appStart) {
             if (multiple || inFolder || folderMet) {
-                failures_.append(path);
+                failures_.append(special ? notRegularFileText(path) : path);
             } else {
-                onUi([this, path] {
-                    peers().showMessage(
-                        ErrorService::MessageError,
-                        tr("Could not open %1.\nPlease make sure you're trying to open a supported file format.")
-                            .arg(plainToRichText(path)),
-                        QString(), QString());
-                });
+                const QString message =
+                    special ? plainToRichText(notRegularFileText(path))
+                            : tr("Could not open %1.\nPlease make sure you're trying to open a supported file format.")
+                                  .arg(plainToRichText(path));
+                onUi([this, message] { peers().showMessage(ErrorService::MessageError, message, QString(), QString()); });
             }
         }
     }
@@ -197,10 +199,12 @@ void LoadingThreadService::addTilesets(const QList<QUrl>& urls, bool inFolder)
     for (const QUrl& url : urls) {
         const QString path = url.toLocalFile();
         const QFileInfo info(path);
-        if (info.isFile()) {
+        // A FIFO or device goes on too: the merge list refuses it, naming it.
+        const bool special = isSpecialFile(path);
+        if (info.isFile() || special) {
             bool added = false;
             onUi([&] { added = peers().addTileset(path, quiet); });
-            if (!added) failures_.append(path);
+            if (!added) failures_.append(special ? notRegularFileText(path) : path);
         } else if (info.isDir()) {
             addTilesets(walkFolder(path), true);
         }

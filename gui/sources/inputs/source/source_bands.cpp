@@ -6,6 +6,7 @@
 
 #include "app/framework/file_chooser.h"
 #include "app/framework/rich_text.h"
+#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "job/cutlines/cutline_loader.h"
 #include "job/inputs/input.h"
@@ -295,6 +296,11 @@ void Source::openDialogCutline()
 void Source::loadCutlineFile(const QString& path)
 {
     if (!input_) return;
+    // Read on the window's thread: a FIFO would hold it for good.
+    if (isSpecialFile(path)) {
+        showMessage(ErrorService::MessageError, plainToRichText(notRegularFileText(path)));
+        return;
+    }
     std::unique_ptr<Cutline> cutline;
     const int loaded = loadCutline(path.toUtf8().toStdString(), input_, 1, &cutline,
                                    errors_ ? errors_->coreError(false) : nullptr);

@@ -7,6 +7,7 @@
 
 #include "app/framework/file_chooser.h"
 #include "app/framework/rich_text.h"
+#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_service.h"
 #include "job/georef/georeference_file.h"
@@ -242,6 +243,11 @@ void Source::loadSupportiveFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
         if (settings_) settings_->setLastSupportPath(path);
+        // Read on the window's thread: a FIFO would hold it for good.
+        if (isSpecialFile(path)) {
+            showMessage(ErrorService::MessageError, plainToRichText(notRegularFileText(path)));
+            continue;
+        }
         GeoreferenceFile result;
         result.init();
         if (loadGeoreferenceFile(&result, path.toUtf8().toStdString()) != 0) {

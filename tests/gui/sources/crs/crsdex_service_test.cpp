@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
 

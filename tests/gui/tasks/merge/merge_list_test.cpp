@@ -1,6 +1,8 @@
 // The merge list: which files it takes, its order, selection and hover, and
 // the output file it chooses.
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include <QAbstractItemModelTester>
@@ -38,6 +40,9 @@ TEST_F(MergeListTest, RefusesWhatItCannotMergeWithTheirMessages)
     const fixtures::ProgramResult vector =
         fixtures::runProgram(VELMORA_ENGINE_PATH, {"-zoom", "0", "2", "-o", folder.file("v.mbtiles"), points});
     ASSERT_EQ(vector.status, 0) << vector.errors;
+    // Opened on the window's thread, a FIFO would wait there for a writer.
+    const std::string fifo = folder.file("f.mbtiles");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string path;
         QString title;
@@ -51,6 +56,7 @@ TEST_F(MergeListTest, RefusesWhatItCannotMergeWithTheirMessages)
          "Invalid format of input file. Merging utility currently supports only MBTiles files."},
         {folder.file("v.mbtiles"), "Vector tiles detected", "Merging vector data is not supported at the moment."},
         {tileset, "File inserted", "File 'a.mbtiles' is already added into the sources."},
+        {fifo, "Error processing file", QString::fromStdString(fifo + ": Not a regular file.")},
     };
     ASSERT_TRUE(add(tileset));
     for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 // The output coordinate page's buffer: the tab it opens on, the couplings of
 // profile and preset, the Custom tab's texts, commit and cancel.
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -228,7 +230,10 @@ TEST_F(OutputCoordinates, ReadsACoordinateSystemFile)
     ASSERT_TRUE(badFile.open(QIODevice::WriteOnly));
     badFile.write("nothing of use");
     badFile.close();
-    chooser.answers = {{prj}, {bad}};
+    // Read on the window's thread, where a FIFO would wait for a writer.
+    const QString fifo = folder.filePath("<i>pipe.prj");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    chooser.answers = {{prj}, {bad}, {fifo}};
 
     page()->openDialogSupportiveFiles();
     QTRY_COMPARE(page()->tilingEpsg(), QStringLiteral("EPSG:32633"));
@@ -240,6 +245,11 @@ TEST_F(OutputCoordinates, ReadsACoordinateSystemFile)
     page()->openDialogSupportiveFiles();
     QTRY_COMPARE(messages->shown.size(), 1);
     EXPECT_TRUE(messages->shown[0].text.contains("&lt;i&gt;bad.prj"));
+    EXPECT_EQ(page()->tilingEpsg(), "EPSG:32633");
+
+    page()->openDialogSupportiveFiles();
+    QTRY_COMPARE(messages->shown.size(), 2);
+    EXPECT_EQ(messages->shown[1].text, (fifo + ": Not a regular file.").toHtmlEscaped());
     EXPECT_EQ(page()->tilingEpsg(), "EPSG:32633");
 }
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -95,6 +97,12 @@ TEST_F(Watermark, OnlyTheCurrentImageIsKept)
     EXPECT_FALSE(settings.setWatermarkPath(homeFolder("Pictures") + "/missing.png"));
     EXPECT_FALSE(settings.setWatermarkPath(imageFile(QStringLiteral("tiny.png"), {4, 4})));
     EXPECT_FALSE(settings.wmError().isEmpty());
+    EXPECT_EQ(settings.watermarkWidth(), 20);
+    // GDAL reads it on the window's thread, where a FIFO would wait for a writer.
+    const QString fifo = homeFolder("Pictures") + "/pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_FALSE(settings.setWatermarkPath(fifo));
+    EXPECT_EQ(settings.wmError(), fifo + ": Not a regular file.");
     EXPECT_EQ(settings.watermarkWidth(), 20);
 }
 

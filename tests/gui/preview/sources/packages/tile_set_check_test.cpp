@@ -2,6 +2,8 @@
 // console tiler with their tiles, the same emptied of tiles, and paths that
 // hold something else or nothing.
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 
@@ -51,6 +53,13 @@ TEST_F(TileSetChecks, HoldTilesOnlyWhenATileSetStillHasThem)
     std::ofstream(text) << "not a tile set\n";
     const std::string noMetadata = rendered("bare");
     ASSERT_TRUE(QFile::remove(QString::fromStdString(noMetadata + "/metadata.json")));
+    // The page asks on the window's thread, where an open of a FIFO would
+    // wait for a writer: in the output's place, and as a folder's metadata.
+    const std::string fifo = folder.file("fifo.mbtiles");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifoMetadata = rendered("piped");
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(fifoMetadata + "/metadata.json")));
+    ASSERT_EQ(::mkfifo((fifoMetadata + "/metadata.json").c_str(), 0600), 0);
     const struct {
         const char* what;
         std::string path;
@@ -64,6 +73,8 @@ TEST_F(TileSetChecks, HoldTilesOnlyWhenATileSetStillHasThem)
         {"GeoPackage without tiles", emptied("e.gpkg"), false},
         {"folder without its metadata", noMetadata, false},
         {"text file", text, false},
+        {"FIFO", fifo, false},
+        {"folder whose metadata is a FIFO", fifoMetadata, false},
         {"missing path", folder.file("none.mbtiles"), false},
         {"empty path", std::string(), false},
     };

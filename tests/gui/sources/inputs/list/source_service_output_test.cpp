@@ -1,6 +1,8 @@
 // The task's output tile set in its input list: a render's result or a tile
 // set chosen for upload, previewed through the tile server.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 
@@ -65,6 +67,26 @@ TEST_F(OutputTileSet, TheOldOutputStaysUntilANewOneIsAccepted)
     EXPECT_EQ(outputPath(), second);
     EXPECT_EQ(inputs->rows(), 0);  // the output is no input row
     guitest::takeWarnings(QString());
+}
+
+// Opened on the window's thread, a FIFO would wait there for a writer: one
+// named for upload is refused, naming it; a render's output in its place is
+// passed over without a word.
+TEST_F(OutputTileSet, AFifoIsRefusedBeforeItIsOpened)
+{
+    SourceService* inputs = task->sources();
+    const QString first = QString::fromStdString(tileset("first.mbtiles"));
+    ASSERT_TRUE(inputs->insertOutputSource(first));
+    const std::string fifo = folder.file("f <b>.mbtiles");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    guitest::MessageRecorder messages(errors);
+    EXPECT_FALSE(inputs->insertOutputSource(QString::fromStdString(fifo), true));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.last().title, "Error processing file");
+    EXPECT_EQ(messages.shown.last().text, QString::fromStdString(fifo + ": Not a regular file.").toHtmlEscaped());
+    EXPECT_FALSE(inputs->insertOutputSource(QString::fromStdString(fifo)));
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(outputPath(), first);
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ TEST_F(Loading, RefusedFilesAreReported)
     const QString map = raster("map.tif");
     const QString notes = textFile("notes <i>&.txt");  // a name, not markup
     const QString task = textFile("saved.vlp", "-name x\n");
+    // GDAL would wait in the open of a FIFO for a writer.
+    const QString fifo = QString::fromStdString(folder.file("pipe <b>.tif"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     const struct {
         const char* name;
         QStringList paths;
@@ -144,6 +147,13 @@ TEST_F(Loading, RefusedFilesAreReported)
                          "top-right corner and select \"Open saved task\".")
               .arg(kInfo)}},
         {"a task file among others is skipped", {task, map}, 1, {}},
+        {"a FIFO", {fifo}, 0,
+         {QStringLiteral("%1||%2: Not a regular file.").arg(kError).arg(fifo.toHtmlEscaped())}},
+        {"a FIFO among others", {map, fifo}, 1,
+         {QStringLiteral("%1||Please make sure you're trying to open a supported format.\nThe following files "
+                         "could not be opened:|%2: Not a regular file.")
+              .arg(kWarning)
+              .arg(fifo)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

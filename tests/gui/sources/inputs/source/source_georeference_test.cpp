@@ -1,6 +1,10 @@
 // Georeferencing a Source: typed texts, numbers that survive a dialog,
 // sidecar files, and the exchange with the georeferencer page.
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -216,6 +220,31 @@ TEST_F(SourceGeoreference, CutlineOfTwoPolygonsSurvivesThePage)
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_TRUE(messages->shown[0].text.startsWith("Can't load cutline from file")) << messages->shown[0].text.toStdString();
     EXPECT_EQ(source->input()->cutline()->geometry->toMultiPolygon()->getNumGeometries(), 2);
+}
+
+// Cutlines and sidecar files are read on the window's thread, where the
+// open of a FIFO would wait for a writer: each is refused, naming it.
+TEST_F(SourceGeoreference, AFifoGivenAsACutlineOrASidecarIsRefused)
+{
+    Source* source = open(raster(file("piped.tif"), 3, GDT_Byte));
+    ASSERT_NE(source, nullptr);
+    const std::string fifo = file("<b>pipe.wld");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const QString expected = QString::fromStdString(fifo + ": Not a regular file.").toHtmlEscaped();
+    const struct {
+        const char* what;
+        std::function<void()> load;
+    } cases[] = {
+        {"cutline", [&] { source->loadCutlineFile(QString::fromStdString(fifo)); }},
+        {"sidecar", [&] { source->loadSupportiveFiles({QString::fromStdString(fifo)}); }},
+    };
+    for (const auto& c : cases) {
+        messages->shown.clear();
+        c.load();
+        ASSERT_EQ(messages->shown.size(), 1) << c.what;
+        EXPECT_EQ(messages->shown[0].text, expected) << c.what;
+    }
+    EXPECT_FALSE(source->hasCutline());
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// Files the user names, and files a finished task left, are opened on the
+// window's thread or on a thread the window waits for. Opening a FIFO waits
+// for a writer, and a device may never answer; looking at what a path names
+// does not wait. So such a path is looked at first, and what is neither a
+// regular file nor a folder (links followed) is refused, naming it.
+
+#include <QString>
+
+// True when the path names a FIFO, a device or a socket (links followed);
+// false for a regular file, a folder and a path that names nothing.
+bool isSpecialFile(const QString& path);
+
+// "<path>: Not a regular file.", as plain text.
+QString notRegularFileText(const QString& path);

@@ -1,0 +1,120 @@
+// special-files ENGINE: FIFOs where the program expects tile sets. A FIFO
+// added to the merge list beside two MBTiles made by the console tiler
+// (ENGINE) is refused with a message naming it, and the two are merged; with
+// a FIFO in the merged file's place, "View result" says the output can't be
+// shown, naming it; a FIFO added on the upload page is refused with a
+// message naming it and is not taken. All the while the window must keep
+// answering: a watchdog thread sees it if the window's thread waits in the
+// open of a FIFO, frees it and fails the run.
+
+#include <sys/stat.h>
+
+#include <iostream>
+
+#include <QDir>
+#include <QFile>
+
+#include "e2e/steps.h"
+#include "e2e/window_watchdog.h"
+#include "e2e/workflow_steps.h"
+#include "walkthrough/command_table.h"
+#include "walkthrough/listed_chooser.h"
+#include "walkthrough/message_answers.h"
+#include "walkthrough/page_driver.h"
+
+namespace {
+
+constexpr int specialMergeTimeoutMs = 120000;
+// The window's thread answers between two events; a loaded machine may
+// hold it for seconds, never for this long.
+constexpr int windowAnswerBoundMs = 90000;
+
+bool makeFifo(const QString& path)
+{
+    QFile::remove(path);
+    return e2e::check(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0,
+                      QStringLiteral("the FIFO ") + path + QStringLiteral(" is made"));
+}
+
+// A message naming `path` was shown since `before` messages.
+bool messageNames(PageDriver& pages, const MessageAnswers& messages, int before, const QString& path,
+                  const QString& where)
+{
+    const bool named = pages.waitFor([&] {
+        const QStringList& seen = messages.seen();
+        for (int i = before; i < seen.size(); ++i)
+            if (seen.at(i).contains(path)) return true;
+        return false;
+    }, e2e::stepTimeoutMs);
+    return e2e::check(named, where + QStringLiteral(": a message names ") + path);
+}
+
+// Two tile sets merged, the FIFO refused on the way.
+bool mergeRefusesFifo(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages, const QString& engine,
+                      const QString& folder, const QString& fifo, const QString& merged)
+{
+    const QString a = e2e::makeTileset(engine, folder, QStringLiteral("a"), 90,
+                                       {QStringLiteral("1"), QStringLiteral("39"), QStringLiteral("39"), QStringLiteral("1")},
+                                       QStringLiteral("0 2"));
+    const QString b = e2e::makeTileset(engine, folder, QStringLiteral("b"), 200,
+                                       {QStringLiteral("10"), QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("10")},
+                                       QStringLiteral("1 3"));
+    if (a.isEmpty() || b.isEmpty()) return false;
+    QFile::remove(merged);
+    const int before = messages.seen().size();
+    if (!e2e::queueMerge(pages, chooser, merged, {fifo, a, b}, false)) return false;
+    const bool named = messageNames(pages, messages, before, fifo, QStringLiteral("merge page"));
+    return e2e::statusReached(pages, 0, QStringLiteral("Finished"), specialMergeTimeoutMs) && named;
+}
+
+// A FIFO in the finished output's place: "View result" refuses it.
+bool viewResultRefusesFifo(PageDriver& pages, const QString& merged)
+{
+    return makeFifo(merged) &&
+           e2e::resultRefused(pages, 0, QStringLiteral("CompletePagePackage"), QStringLiteral("Unreadable"), merged);
+}
+
+// A FIFO named f.mbtiles through ADD TILESET of the upload page.
+bool uploadRefusesFifo(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages, const QString& fifo)
+{
+    if (!pages.click(QStringLiteral("addNewTaskButton")) || !e2e::shown(pages, QStringLiteral("CreateTilesPage")) ||
+        !pages.click(QStringLiteral("uploadTilesButton")) || !e2e::shown(pages, QStringLiteral("UploadInputPage")))
+        return false;
+    const int before = messages.seen().size();
+    chooser.answers = {fifo};
+    if (!pages.click(QStringLiteral("uploadAddButton"))) return false;
+    QObject* sources = pages.windowObject("sources");
+    return messageNames(pages, messages, before, fifo, QStringLiteral("upload page")) &&
+           e2e::check(sources && !sources->property("outputFile").value<QObject*>(),
+                      QStringLiteral("the upload page takes no tile set"));
+}
+
+bool specialFiles(PageDriver& pages, const QString& engine)
+{
+    const QDir folder(e2e::artifactsFolder(QStringLiteral("special")));
+    const QString fifo = folder.filePath(QStringLiteral("f.mbtiles"));
+    const QString merged = folder.filePath(QStringLiteral("merged.mbtiles"));
+    if (!makeFifo(fifo)) return false;
+    ListedChooser chooser;
+    MessageAnswers messages(pages, false);
+    bool ok = true;
+    {
+        e2e::WindowWatchdog watchdog({fifo, merged}, windowAnswerBoundMs);
+        // Each step is tried even after one failed, so that every freeze shows.
+        ok = mergeRefusesFifo(pages, chooser, messages, engine, folder.path(), fifo, merged);
+        ok = viewResultRefusesFifo(pages, merged) && ok;
+        ok = uploadRefusesFifo(pages, chooser, messages, fifo) && ok;
+        ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
+    }
+    QFile::remove(fifo);
+    QFile::remove(merged);
+    return ok;
+}
+
+const CommandRegistration specialFilesScenario({QStringLiteral("special-files"), QStringLiteral("ENGINE"),
+    [](PageDriver& pages, const QStringList& arguments) {
+        if (arguments.size() != 1) return 2;
+        return specialFiles(pages, arguments.first()) ? 0 : 1;
+    }});
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// Watches, from a thread of its own, that the window's thread keeps
+// answering: it posts a call to it and waits for that call to run, again
+// and again. A call that has not run within the bound means the window is
+// frozen: that is said on stderr and remembered, and each FIFO handed to the
+// watchdog is opened for writing once and closed, which frees a reader that
+// waits in open() for a writer, so the run goes on to its end and fails
+// instead of hanging.
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace e2e {
+
+class WindowWatchdog {
+public:
+    // Made on the window's thread. `boundMs` holds on a loaded machine: the window's thread answers a
+    // posted call between two events.
+    WindowWatchdog(QStringList fifos, int boundMs);
+    ~WindowWatchdog();
+    WindowWatchdog(const WindowWatchdog&) = delete;
+    WindowWatchdog& operator=(const WindowWatchdog&) = delete;
+
+    // True once the window did not answer within the bound.
+    bool frozen() const;
+
+private:
+    void watch();
+    bool pingAnswered(int boundMs);
+    void freeReaders() const;
+
+    const QStringList fifos_;
+    const int boundMs_;
+    // The calls run in its name, so none runs once the watchdog is gone.
+    QObject receiver_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    long long posted_ = 0;
+    long long answered_ = 0;
+    bool frozen_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace e2e
