@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QUrl>
 
 #include "support/archive_server.h"
 #include "testkit/gui/flooding_http_server.h"
@@ -72,6 +73,43 @@ TEST_F(UpdateDownloaderTest, SavesTheArchiveAndItsSignatureByteForByteInAPrivate
         << "the download folder is the user's alone";
     EXPECT_EQ(downloader.done(), largeArchiveBytes().size());
     EXPECT_EQ(downloader.total(), largeArchiveBytes().size());
+}
+
+struct CompressedCase {
+    const char* name;
+    QByteArray encoding;
+    int windowBits;  // of the compressed body
+    bool withLength;
+};
+
+TEST(UpdateDownloader, ACompressedArchiveIsSavedExpanded)
+{
+    // Larger than the network layer's buffer once expanded.
+    const QByteArray archive = largeArchiveBytes();
+    const CompressedCase cases[] = {
+        {"gzip", "gzip", 31, true},
+        {"gzip, without a length", "gzip", 31, false},
+        {"x-gzip", "x-gzip", 31, true},
+        {"deflate with the zlib wrapper", "deflate", 15, true},
+        {"deflate without a wrapper", "deflate", -15, true},
+    };
+    for (const CompressedCase& c : cases) {
+        ArchiveServer server;
+        const QByteArray body = updatertest::compressed(archive, c.windowBits);
+        ASSERT_FALSE(body.isEmpty()) << c.name;
+        server.serve(QStringLiteral("/a.tar.gz"), {body, c.withLength, false, false,
+                                                   "Content-Encoding: " + c.encoding + "\r\n"});
+        server.serve(QStringLiteral("/a.tar.gz.sig"), {QByteArray(64, 's')});
+        UpdateDownloader downloader;
+        QSignalSpy failed(&downloader, &UpdateDownloader::errorOccured);
+        QSignalSpy saved(&downloader, &UpdateDownloader::downloadSuccess);
+        downloader.setUrl(server.address(QStringLiteral("/a.tar.gz")));
+        downloader.setDownloadDestination(downloader.destinationFor(downloader.url()));
+        downloader.startDownload();
+        ASSERT_TRUE(updatertest::waitUntil([&] { return !failed.isEmpty() || !saved.isEmpty(); })) << c.name;
+        ASSERT_EQ(saved.size(), 1) << c.name << ": " << failed.value(0).value(0).toString().toStdString();
+        EXPECT_EQ(updatertest::readFile(downloader.downloadDestination()), archive) << c.name;
+    }
 }
 
 TEST_F(UpdateDownloaderTest, WithoutALengthTheTotalIsUnknown)
@@ -284,6 +322,13 @@ TEST(UpdateDownloader, EachWayAServerFailsEndsTheDownloadWithAMessageSayingWhatH
         {"broken compressed transfer",
          scripted(QStringLiteral("/a.tar.gz"),
                   {200, QByteArray(2000, 'x'), {{"Content-Encoding", "gzip"}}}),
+         updatertexts::brokenDownload},
+        {"compressed transfer cut short",
+         scripted(QStringLiteral("/a.tar.gz"),
+                  {200, updatertest::compressed(archiveBytes(), 31).chopped(100), {{"Content-Encoding", "gzip"}}}),
+         updatertexts::brokenDownload},
+        {"compressed in a way not asked for",
+         scripted(QStringLiteral("/a.tar.gz"), {200, QByteArray(2000, 'x'), {{"Content-Encoding", "compress"}}}),
          updatertexts::brokenDownload},
         {"https address answered by a plain server",
          [](Servers& servers) {
