@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include "cloud/network/reply_watch.h"
 #include "support/archive_server.h"
 #include "testkit/gui/flooding_http_server.h"
 #include "testkit/gui/scripted_http_server.h"
@@ -388,6 +389,18 @@ TEST(UpdateDownloader, ThePrivateFolderGoesWithTheDownloader)
 
 namespace {
 
+// The most the system's socket buffers of a loopback connection may hold:
+// the largest sizes the kernel grows a receive and a send buffer to.
+qint64 socketBufferBytes()
+{
+    qint64 total = 0;
+    for (const char* sizes : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        const QList<QByteArray> fields = updatertest::readFile(QString::fromLatin1(sizes)).simplified().split(' ');
+        total += fields.size() == 3 ? fields.last().toLongLong() : qint64(32) << 20;
+    }
+    return total;
+}
+
 // Downloads the server's "/a.tar.gz".
 void startFrom(UpdateDownloader& downloader, const fixtures::FloodingHttpServer& server)
 {
@@ -417,9 +430,12 @@ TEST(UpdateDownloader, AnArchiveThatNeverEndsIsRefusedAtItsBoundHoweverFastItCom
         EXPECT_EQ(failed.value(0).value(0).toString(),
                   updatertexts::downloadTooLarge(server.origin(QStringLiteral("/a.tar.gz"))))
             << c.name;
-        // The bound and the network layer's buffer, not what a flood sends
-        // while nobody stops it.
-        EXPECT_LT(server.bytesSent(), limit + (32 << 20)) << c.name;
+        // The bound, the network layer's buffer and what the system's socket
+        // buffers take in while nobody reads (a loaded machine lets them
+        // fill), with a piece of the flood: not what a flood sends while
+        // nobody stops it.
+        EXPECT_LT(server.bytesSent(), limit + ReplyWatch::readBufferBytes + socketBufferBytes() + (1 << 20))
+            << c.name;
     }
 }
 
