@@ -83,7 +83,11 @@ void UpdateDownloader::send(const QUrl& address)
     QNetworkRequest request(address);
     // Redirects are followed by `follow`, each hop checked.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A compressed answer is expanded by `take`, which counts the bytes as
+    // they are produced; the network layer hands it over as it came.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
     body_.clear();
+    inflater_.reset();
     reply_ = manager_->get(request);
     QNetworkReply* reply = reply_;
     // The network layer stops reading from the server while it holds this
@@ -114,23 +118,57 @@ void UpdateDownloader::inspect(QNetworkReply* reply)
     }
     if (stop_ == Stop::ErrorStatus && reply->bytesAvailable() > maximumErrorPageSize) reply->abort();
     if (stop_ != Stop::None) return;
-    if (!take(reply)) {
-        stop_ = Stop::TooLarge;
-        reply->abort();
-    }
+    stop_ = take(reply);
+    if (stop_ != Stop::None) reply->abort();
 }
 
-bool UpdateDownloader::take(QNetworkReply* reply)
+UpdateDownloader::Stop UpdateDownloader::take(QNetworkReply* reply)
 {
     const qint64 limit = stage_ == Stage::Archive ? archiveSizeLimit_ : maximumSignatureSize;
     bool announced = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
-    const qint64 allowed = announced ? std::min(length, limit) : limit;
-    if (announced && length > limit) return false;
-    // Never more than the network layer's buffer at once.
-    const QByteArray piece = reply->read(std::max<qint64>(0, allowed - body_.size()) + 1);
-    body_.append(piece);
-    return body_.size() <= allowed;
+    if (announced && length > limit) return Stop::TooLarge;
+    const QByteArray encoding = reply->rawHeader("Content-Encoding");
+    const bool compressed = !AnswerInflater::isPlain(encoding);
+    if (compressed && !inflater_) inflater_ = std::make_unique<AnswerInflater>(encoding);
+    if (compressed && !inflater_->isValid()) return Stop::Broken;
+    // The length announced is that of the bytes sent; expanded ones are held
+    // to the limit alone.
+    const qint64 allowed = announced && !compressed ? length : limit;
+    // The body has its whole room from the start, taken from the system only
+    // as it fills: it is never moved, so never held twice, as it grows.
+    if (body_.capacity() <= allowed) body_.reserve(allowed + 1);
+    while (reply->bytesAvailable() > 0) {
+        // Never more than the network layer's buffer at once.
+        const QByteArray piece = reply->read(std::min(reply->bytesAvailable(), ReplyWatch::readBufferBytes));
+        if (piece.isEmpty()) break;
+        const Stop stop = append(piece, allowed);
+        if (stop != Stop::None) return stop;
+    }
+    return Stop::None;
+}
+
+UpdateDownloader::Stop UpdateDownloader::append(const QByteArray& piece, qint64 allowed)
+{
+    if (!inflater_) {
+        // One byte past the room shows that the answer is too large.
+        body_.append(QByteArrayView(piece).first(std::min(piece.size(), allowed + 1 - body_.size())));
+        return body_.size() > allowed ? Stop::TooLarge : Stop::None;
+    }
+    switch (inflater_->expand(piece, body_, allowed)) {
+    case AnswerInflater::Result::Expanded: return Stop::None;
+    case AnswerInflater::Result::TooLarge: return Stop::TooLarge;
+    case AnswerInflater::Result::Broken: break;
+    }
+    return Stop::Broken;
+}
+
+UpdateDownloader::Stop UpdateDownloader::takeRest(QNetworkReply* reply)
+{
+    const Stop stop = take(reply);
+    // A compressed answer cut short is as broken as a garbled one.
+    if (stop == Stop::None && inflater_ && !inflater_->isComplete()) return Stop::Broken;
+    return stop;
 }
 
 void UpdateDownloader::cancelDownload()
@@ -172,26 +210,24 @@ void UpdateDownloader::downloadFinished()
     QNetworkReply* reply = std::exchange(reply_, nullptr);
     if (!reply) return;
     reply->deleteLater();
-    const Stop stop = std::exchange(stop_, Stop::None);
+    Stop stop = std::exchange(stop_, Stop::None);
     if (cancelled_) {
         cancelled_ = false;
         discardFiles();
         emit downloadCanceled();
         return;
     }
-    switch (stop) {
-    case Stop::TooLarge: fail(updatertexts::downloadTooLarge(shownAddress(reply))); return;
-    case Stop::Redirect: follow(reply); return;
-    case Stop::ErrorStatus: refuseStatus(reply); return;
-    case Stop::None: break;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (stop == Stop::None && reply->error() != QNetworkReply::NoError) {
         fail(failureText(reply));
         return;
     }
-    if (!take(reply)) {
-        fail(updatertexts::downloadTooLarge(shownAddress(reply)));
-        return;
+    if (stop == Stop::None) stop = takeRest(reply);
+    switch (stop) {
+    case Stop::TooLarge: fail(updatertexts::downloadTooLarge(shownAddress(reply))); return;
+    case Stop::Broken: fail(updatertexts::brokenDownload(shownAddress(reply))); return;
+    case Stop::Redirect: follow(reply); return;
+    case Stop::ErrorStatus: refuseStatus(reply); return;
+    case Stop::None: break;
     }
     saveFile(stage_ == Stage::Archive ? downloadDestination_ : signaturePath(downloadDestination_));
 }
@@ -273,6 +309,8 @@ void UpdateDownloader::fileWritten()
 
 void UpdateDownloader::fail(const QString& message)
 {
+    body_.clear();
+    inflater_.reset();
     discardFiles();
     emit errorOccured(message);
 }

@@ -6,9 +6,12 @@
 // Each download is held in memory until it is whole, so it is bounded: it
 // fails as soon as more bytes arrive than the server announced, or than
 // `maximumArchiveSize` (the archive) or 64 bytes (the signature) allow.
-// The bytes are taken from the reply as they arrive (a compressed answer's
-// as it expands), and the network layer holds at most a few megabytes
-// more, however fast the server sends.
+// The bytes are taken from the reply as they arrive, and the network layer
+// holds at most a few megabytes more, however fast the server sends. A
+// compressed answer is expanded here, as its bytes are taken, and counted
+// as it expands (`AnswerInflater`): it ends at the same bound, as soon and
+// at the same cost as a plain one; data that cannot be decompressed ends
+// the download as broken.
 // Requests follow the cloud clients' rules (`VerifiedNetworkAccess`): checked
 // certificates, and a request during which nothing moves for the stall time
 // (60 s) fails. Redirects are followed here, each hop an address that may
@@ -17,10 +20,13 @@
 // the archive cannot be verified). The addresses in messages are as
 // `ServiceAddress::shown` gives them.
 
+#include <memory>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include "answer_inflater.h"
 #include "download_folder.h"
 
 class QNetworkReply;
@@ -78,12 +84,18 @@ public slots:
 private:
     enum class Stage { Archive, Signature };
     // Why this downloader ended a reply before its end.
-    enum class Stop { None, TooLarge, Redirect, ErrorStatus };
+    enum class Stop { None, TooLarge, Broken, Redirect, ErrorStatus };
 
     void send(const QUrl& address);
     void inspect(QNetworkReply* reply);
-    // Takes the bytes that arrived; false when that is more than allowed.
-    bool take(QNetworkReply* reply);
+    // Takes the bytes that arrived, expanded when the answer is compressed;
+    // TooLarge when that is more than allowed, Broken when they cannot be
+    // expanded.
+    Stop take(QNetworkReply* reply);
+    // Adds a piece of the answer to the body, within `allowed` bytes.
+    Stop append(const QByteArray& piece, qint64 allowed);
+    // Takes the last bytes of a finished answer, which must be whole.
+    Stop takeRest(QNetworkReply* reply);
     void follow(QNetworkReply* reply);
     void refuseStatus(QNetworkReply* reply);
     QString failureText(QNetworkReply* reply) const;
@@ -97,6 +109,7 @@ private:
     QString url_;
     QString downloadDestination_;
     QByteArray body_;  // the running download's bytes so far
+    std::unique_ptr<AnswerInflater> inflater_;  // for the running download, once its head says it is compressed
     Stage stage_ = Stage::Archive;
     bool cancelled_ = false;
     Stop stop_ = Stop::None;

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QUrl>
 
+#include "cloud/network/reply_watch.h"
 #include "support/archive_server.h"
 #include "testkit/gui/flooding_http_server.h"
 #include "testkit/gui/scripted_http_server.h"
@@ -72,6 +74,43 @@ TEST_F(UpdateDownloaderTest, SavesTheArchiveAndItsSignatureByteForByteInAPrivate
         << "the download folder is the user's alone";
     EXPECT_EQ(downloader.done(), largeArchiveBytes().size());
     EXPECT_EQ(downloader.total(), largeArchiveBytes().size());
+}
+
+struct CompressedCase {
+    const char* name;
+    QByteArray encoding;
+    int windowBits;  // of the compressed body
+    bool withLength;
+};
+
+TEST(UpdateDownloader, ACompressedArchiveIsSavedExpanded)
+{
+    // Larger than the network layer's buffer once expanded.
+    const QByteArray archive = largeArchiveBytes();
+    const CompressedCase cases[] = {
+        {"gzip", "gzip", 31, true},
+        {"gzip, without a length", "gzip", 31, false},
+        {"x-gzip", "x-gzip", 31, true},
+        {"deflate with the zlib wrapper", "deflate", 15, true},
+        {"deflate without a wrapper", "deflate", -15, true},
+    };
+    for (const CompressedCase& c : cases) {
+        ArchiveServer server;
+        const QByteArray body = updatertest::compressed(archive, c.windowBits);
+        ASSERT_FALSE(body.isEmpty()) << c.name;
+        server.serve(QStringLiteral("/a.tar.gz"), {body, c.withLength, false, false,
+                                                   "Content-Encoding: " + c.encoding + "\r\n"});
+        server.serve(QStringLiteral("/a.tar.gz.sig"), {QByteArray(64, 's')});
+        UpdateDownloader downloader;
+        QSignalSpy failed(&downloader, &UpdateDownloader::errorOccured);
+        QSignalSpy saved(&downloader, &UpdateDownloader::downloadSuccess);
+        downloader.setUrl(server.address(QStringLiteral("/a.tar.gz")));
+        downloader.setDownloadDestination(downloader.destinationFor(downloader.url()));
+        downloader.startDownload();
+        ASSERT_TRUE(updatertest::waitUntil([&] { return !failed.isEmpty() || !saved.isEmpty(); })) << c.name;
+        ASSERT_EQ(saved.size(), 1) << c.name << ": " << failed.value(0).value(0).toString().toStdString();
+        EXPECT_EQ(updatertest::readFile(downloader.downloadDestination()), archive) << c.name;
+    }
 }
 
 TEST_F(UpdateDownloaderTest, WithoutALengthTheTotalIsUnknown)
@@ -285,6 +324,13 @@ TEST(UpdateDownloader, EachWayAServerFailsEndsTheDownloadWithAMessageSayingWhatH
          scripted(QStringLiteral("/a.tar.gz"),
                   {200, QByteArray(2000, 'x'), {{"Content-Encoding", "gzip"}}}),
          updatertexts::brokenDownload},
+        {"compressed transfer cut short",
+         scripted(QStringLiteral("/a.tar.gz"),
+                  {200, updatertest::compressed(archiveBytes(), 31).chopped(100), {{"Content-Encoding", "gzip"}}}),
+         updatertexts::brokenDownload},
+        {"compressed in a way not asked for",
+         scripted(QStringLiteral("/a.tar.gz"), {200, QByteArray(2000, 'x'), {{"Content-Encoding", "compress"}}}),
+         updatertexts::brokenDownload},
         {"https address answered by a plain server",
          [](Servers& servers) {
              return servers.plain.origin(QStringLiteral("/a.tar.gz")).replace(QStringLiteral("http:"),
@@ -343,6 +389,18 @@ TEST(UpdateDownloader, ThePrivateFolderGoesWithTheDownloader)
 
 namespace {
 
+// The most the system's socket buffers of a loopback connection may hold:
+// the largest sizes the kernel grows a receive and a send buffer to.
+qint64 socketBufferBytes()
+{
+    qint64 total = 0;
+    for (const char* sizes : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        const QList<QByteArray> fields = updatertest::readFile(QString::fromLatin1(sizes)).simplified().split(' ');
+        total += fields.size() == 3 ? fields.last().toLongLong() : qint64(32) << 20;
+    }
+    return total;
+}
+
 // Downloads the server's "/a.tar.gz".
 void startFrom(UpdateDownloader& downloader, const fixtures::FloodingHttpServer& server)
 {
@@ -372,9 +430,12 @@ TEST(UpdateDownloader, AnArchiveThatNeverEndsIsRefusedAtItsBoundHoweverFastItCom
         EXPECT_EQ(failed.value(0).value(0).toString(),
                   updatertexts::downloadTooLarge(server.origin(QStringLiteral("/a.tar.gz"))))
             << c.name;
-        // The bound and the network layer's buffer, not what a flood sends
-        // while nobody stops it.
-        EXPECT_LT(server.bytesSent(), limit + (32 << 20)) << c.name;
+        // The bound, the network layer's buffer and what the system's socket
+        // buffers take in while nobody reads (a loaded machine lets them
+        // fill), with a piece of the flood: not what a flood sends while
+        // nobody stops it.
+        EXPECT_LT(server.bytesSent(), limit + ReplyWatch::readBufferBytes + socketBufferBytes() + (1 << 20))
+            << c.name;
     }
 }
 

@@ -85,7 +85,12 @@ private:
     bool entered_ = false;
 };
 
-// Runs the event loop until the condition holds or the limit passes.
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000);
+// zlib's compression of `bytes`, wrapped as `windowBits` says (31: gzip,
+// 15: zlib, -15: no wrapper).
+QByteArray compressed(const QByteArray& bytes, int windowBits);
+
+// Runs the event loop until the condition holds or the limit passes; the
+// limit is generous, so that a slow machine (load 40) is told from a hang.
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 120000);
 
 }  // namespace updatertest
