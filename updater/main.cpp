@@ -11,9 +11,9 @@
 #include <QUrl>
 
 #include "app/identity/app_identity.h"
+#include "app/identity/program_folder.h"
 #include "app/settings/service_address.h"
 #include "download_folder.h"
-#include "program_folder.h"
 #include "update_downloader.h"
 #include "update_installer.h"
 #include "updater_service.h"

@@ -48,7 +48,7 @@ inline const QString updateRunning = QStringLiteral(
 // A link, folder or special file at the path of the updater's lock, or a
 // lock naming no owner that cannot be removed.
 QString lockFileInTheWay(const QString& lockFile);
-// An updater that was not told where it lies (see program_folder.h).
+// An updater that was not told where it lies (see app/identity/program_folder.h).
 inline const QString ownFolderUnknown = QStringLiteral(
     "The folder of this updater is not known, so neither is the folder of the installations; nothing was "
     "changed.");

@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/identity/program_folder.h"
 #include "install_folders.h"
-#include "program_folder.h"
 #include "uninstall_records.h"
 
 namespace {

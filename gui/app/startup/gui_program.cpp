@@ -5,11 +5,13 @@
 #include <iostream>
 #include <memory>
 
+#include <QDebug>
 #include <QMetaObject>
 #include <QQmlApplicationEngine>
 #include <QWebEngineUrlScheme>
 
 #include "app/framework/common_exception.h"
+#include "app/identity/program_folder.h"
 #include "app/loader/service_loader.h"
 #include "app/registry/service_manager.h"
 #include "app/startup/file_handover.h"
@@ -94,6 +96,9 @@ int runGuiProgram(int argc, char** argv, const std::function<void(QQmlApplicatio
     startup::useCNumbers();
     registerGdalUrlScheme();
     MainApplication application(argc, argv);
+    // The program's own folder (the updater and the fonts lie beside it) is
+    // found now, once, while it is surely the one the program started from.
+    if (const ProgramFolder& folder = programFolder(); folder.path.isEmpty()) qWarning().noquote() << folder.problem;
     startup::useCNumbers();
     startup::setApplicationIdentity();
     const QStringList installedFamilies = QFontDatabase::families();

@@ -1,9 +1,9 @@
 #include "preview/server/tile_server.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
 
+#include "app/identity/program_folder.h"
 #include "app/utils/temp_folders.h"
 #include "preview/server/server_response_worker.h"
 #include "preview/sources/base/viewer_source.h"
@@ -19,6 +19,14 @@ StyleLayer whiteBackground()
     return layer;
 }
 
+// "Fonts" in the program's folder as found at its start; none when that
+// folder was not found, never one of the working folder.
+QString fontsBesideTheProgram()
+{
+    const QString folder = programFolder().path;
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/Fonts");
+}
+
 }  // namespace
 
 TileServer::TileServer(QObject* parent)
@@ -26,7 +34,7 @@ TileServer::TileServer(QObject* parent)
       backgroundLayer_(whiteBackground()),
       spriteImage_(Utils::readFile(QStringLiteral(":/Assets/Application/Viewer/sprite.png"))),
       spriteIndex_(Utils::readFile(QStringLiteral(":/Assets/Application/Viewer/sprite.json"))),
-      fontsFolder_(QCoreApplication::applicationDirPath() + QStringLiteral("/Fonts"))
+      fontsFolder_(fontsBesideTheProgram())
 {
     requests_.setMaxThreadCount(16);
 }

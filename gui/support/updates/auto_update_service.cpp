@@ -1,11 +1,13 @@
 #include "support/updates/auto_update_service.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
 #include "app/identity/namespace.h"
+#include "app/identity/program_folder.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/service_address.h"
@@ -62,7 +64,8 @@ QString AutoUpdateService::feedUrl() const
 QString AutoUpdateService::updaterProgram() const
 {
     if (!updaterProgram_.isEmpty()) return updaterProgram_;
-    return QStringLiteral("%1/%2").arg(QCoreApplication::applicationDirPath(), QStringLiteral("velmora-engine-updater"));
+    const QString folder = programFolder().path;
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("velmora-engine-updater"));
 }
 
 void AutoUpdateService::setUpdateUrl(const QString& url)
@@ -98,8 +101,10 @@ void AutoUpdateService::launchUpdater(const QString& url)
 {
     if (url.isEmpty() || !confirmQuit()) return;
     const QString program = updaterProgram();
-    if (!QProcess::startDetached(program, {proposedVersion_, url})) {
-        emit errorMessage(tr("The updater could not be started: %1").arg(program.toHtmlEscaped()));
+    // Never a program that only the working folder could find.
+    if (!QDir::isAbsolutePath(program) || !QProcess::startDetached(program, {proposedVersion_, url})) {
+        const QString named = program.isEmpty() ? programFolder().problem : program;
+        emit errorMessage(tr("The updater could not be started: %1").arg(named.toHtmlEscaped()));
         return;
     }
     emit updaterStarted();

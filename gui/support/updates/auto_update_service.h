@@ -45,7 +45,9 @@ public:
     // none) and "release/appcast.xml". Empty without a usable base.
     QString feedUrl() const;
 
-    // The updater program: "velmora-engine-updater" in the program's folder.
+    // The updater program: "velmora-engine-updater" in the program's folder
+    // as found at its start; empty when that folder was not found. Only an
+    // absolute path is ever started.
     QString updaterProgram() const;
     // Tests start another program in its place.
     void setUpdaterProgram(const QString& path) { updaterProgram_ = path; }

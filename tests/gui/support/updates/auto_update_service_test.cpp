@@ -191,15 +191,35 @@ TEST_F(AutoUpdateServiceTest, NothingStartsWithoutAProposedUpdate)
 
 TEST_F(AutoUpdateServiceTest, AnUpdaterThatCannotStartKeepsTheProgram)
 {
+    // A program folder that vanished under the program reads as "."; an
+    // updater there is the working folder's, whatever it is, and never runs.
+    struct Case {
+        const char* name;
+        QString program;
+        bool inWorkingFolder;
+    };
+    const Case cases[] = {
+        {"missing", testHome() + "/velmora-engine-updater", false},
+        {"found from the working folder", "./velmora-engine-updater", true},
+        {"bare name in the working folder", "velmora-engine-updater", true},
+    };
     start();
     propose();
-    QSignalSpy started(service.get(), &AutoUpdateService::updaterStarted);
-    QSignalSpy error(service.get(), &AutoUpdateService::errorMessage);
-    service->installUpdate();
-    EXPECT_EQ(started.count(), 0);
-    ASSERT_EQ(error.count(), 1);
-    EXPECT_EQ(error.first().first().toString(),
-              "The updater could not be started: " + testHome() + "/velmora-engine-updater");
+    const QString before = QDir::currentPath();
+    for (const Case& c : cases) {
+        QFile::remove(testHome() + "/velmora-engine-updater");
+        if (c.inWorkingFolder) writeFakeUpdater();
+        ASSERT_TRUE(QDir::setCurrent(testHome()));
+        service->setUpdaterProgram(c.program);
+        QSignalSpy started(service.get(), &AutoUpdateService::updaterStarted);
+        QSignalSpy error(service.get(), &AutoUpdateService::errorMessage);
+        service->installUpdate();
+        QDir::setCurrent(before);
+        EXPECT_EQ(started.count(), 0) << c.name;
+        ASSERT_EQ(error.count(), 1) << c.name;
+        EXPECT_EQ(error.first().first().toString(), "The updater could not be started: " + c.program) << c.name;
+    }
+    QFile::remove(testHome() + "/velmora-engine-updater");
 }
 
 TEST_F(AutoUpdateServiceTest, ARunningTaskAsksFirst)

@@ -1,4 +1,4 @@
-#include "program_folder.h"
+#include "app/identity/program_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,9 +64,7 @@ QString runningFile(QString* problem)
 
 #endif
 
-}  // namespace
-
-ProgramFolder programFolder()
+ProgramFolder lookUpProgramFolder()
 {
     ProgramFolder found;
     const QString file = runningFile(&found.problem);
@@ -78,5 +76,13 @@ ProgramFolder programFolder()
     }
     found.path = folder;
     found.file = QDir(folder).filePath(QFileInfo(file).fileName());
+    return found;
+}
+
+}  // namespace
+
+const ProgramFolder& programFolder()
+{
+    static const ProgramFolder found = lookUpProgramFolder();
     return found;
 }

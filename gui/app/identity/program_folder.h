@@ -2,7 +2,8 @@
 // The folder of the running program, found once, first thing at its start,
 // from the system's own record of the program file (/proc/self/exe on
 // Linux), never from the working folder: an absolute, canonical path that
-// exists. When the program file is gone (its folder was removed or renamed
+// existed then; what lies beside the program is found there, whatever
+// becomes of the folder later. When the program file is gone (its folder was removed or renamed
 // since the start) or cannot be named, the path is empty and the problem
 // names what is missing: a program that cannot tell where it lies changes
 // nothing.
@@ -15,5 +16,7 @@ struct ProgramFolder {
     QString problem;  // what is missing, naming it; empty when found
 };
 
-// Needs the application object where there is no /proc.
-ProgramFolder programFolder();
+// The folder as the first call found it: each program calls this first
+// thing at its start. That first call needs the application object where
+// there is no /proc.
+const ProgramFolder& programFolder();
