@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "app/framework/rich_text.h"
+
 bool isSpecialFile(const QString& path)
 {
     if (path.isEmpty()) return false;
@@ -14,3 +16,5 @@ QString notRegularFileText(const QString& path)
 {
     return QCoreApplication::translate("SpecialFile", "%1: Not a regular file.").arg(path);
 }
+
+QString notRegularFileRichText(const QString& path) { return plainToRichText(notRegularFileText(path)); }

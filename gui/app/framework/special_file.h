@@ -13,3 +13,5 @@ bool isSpecialFile(const QString& path);
 
 // "<path>: Not a regular file.", as plain text.
 QString notRegularFileText(const QString& path);
+// The same for a message shown as rich text, the path escaped.
+QString notRegularFileRichText(const QString& path);

@@ -40,7 +40,7 @@ bool MergeTilesService::addTileset(const QString& path, bool quiet)
     // The tile server opens the file on this, the window's, thread.
     if (isSpecialFile(path))
         return refuse(nullptr, quiet, ErrorService::MessageError, tr("Error processing file"),
-                      plainToRichText(notRegularFileText(path)));
+                      notRegularFileRichText(path));
     // A second copy of an input is refused before the tile server makes a
     // preview of it, which would take the input's place in its registry.
     for (ViewerSource* input : std::as_const(inputs_)) {

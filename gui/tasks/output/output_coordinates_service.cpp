@@ -238,7 +238,7 @@ void OutputCoordinatesService::loadCoordinateFile(const QString& path)
     // Read on the window's thread: a FIFO would hold it for good.
     if (isSpecialFile(path)) {
         if (messages)
-            messages->requestShowMessage(ErrorService::MessageError, plainToRichText(notRegularFileText(path)), QString());
+            messages->requestShowMessage(ErrorService::MessageError, notRegularFileRichText(path), QString());
         return;
     }
     GeoreferenceFile file;

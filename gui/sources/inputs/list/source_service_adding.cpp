@@ -193,7 +193,7 @@ bool SourceService::insertOutputSource(const QString& filename, bool upload)
     // Opened here, on the window's thread: a FIFO would hold it for good.
     if (isSpecialFile(filename)) {
         if (upload && errors())
-            errors()->requestShowMessage(ErrorService::MessageError, plainToRichText(notRegularFileText(filename)),
+            errors()->requestShowMessage(ErrorService::MessageError, notRegularFileRichText(filename),
                                         tr("Error processing file"));
         return false;
     }

@@ -117,7 +117,7 @@ bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
                 failures_.append(special ? notRegularFileText(path) : path);
             } else {
                 const QString message =
-                    special ? plainToRichText(notRegularFileText(path))
+                    special ? notRegularFileRichText(path)
                             : tr("Could not open %1.\nPlease make sure you're trying to open a supported file format.")
                                   .arg(plainToRichText(path));
                 onUi([this, message] { peers().showMessage(ErrorService::MessageError, message, QString(), QString()); });

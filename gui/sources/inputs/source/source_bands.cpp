@@ -298,7 +298,7 @@ void Source::loadCutlineFile(const QString& path)
     if (!input_) return;
     // Read on the window's thread: a FIFO would hold it for good.
     if (isSpecialFile(path)) {
-        showMessage(ErrorService::MessageError, plainToRichText(notRegularFileText(path)));
+        showMessage(ErrorService::MessageError, notRegularFileRichText(path));
         return;
     }
     std::unique_ptr<Cutline> cutline;

@@ -245,7 +245,7 @@ void Source::loadSupportiveFiles(const QStringList& paths)
         if (settings_) settings_->setLastSupportPath(path);
         // Read on the window's thread: a FIFO would hold it for good.
         if (isSpecialFile(path)) {
-            showMessage(ErrorService::MessageError, plainToRichText(notRegularFileText(path)));
+            showMessage(ErrorService::MessageError, notRegularFileRichText(path));
             continue;
         }
         GeoreferenceFile result;
