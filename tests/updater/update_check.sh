@@ -108,3 +108,25 @@ cp "$work/serve/$archive_name" "$work/renamed/$newer_name"
 cp "$work/serve/$archive_name.sig" "$work/renamed/$newer_name.sig"
 refused 14.3.0 "$work/renamed" "$newer_name" \
   'Error! The downloaded update is version "14.2.0.3512", not the version "14.3.0"' "archive of another version"
+
+# The release archive unpacked into a folder of programs beside a user's
+# files, a folder and a link to a folder elsewhere: its uninstall removes the
+# archive's files, leaves the user's as they were and says why the folder stays.
+bin="$work/home/bin"
+mkdir -p "$bin/notes" "$work/elsewhere"
+printf '#!/bin/sh\necho mine\n' > "$bin/my-script" && chmod 755 "$bin/my-script"
+printf 'notes' > "$bin/my-notes.txt"
+printf 'more notes' > "$bin/notes/2026.txt"
+printf 'a map' > "$work/elsewhere/map.tif"
+ln -s "$work/elsewhere" "$bin/data"
+users_files() {
+  find "$bin" "$work/elsewhere" -printf '%p %y %m %l\n' | sort
+  find "$bin" "$work/elsewhere" -type f -exec sha256sum {} + | sort
+}
+before=$(users_files)
+tar -xzf "$work/serve/$archive_name" -C "$bin"
+"$bin/uninstall" /VERYSILENT > "$work/uninstall.log" 2>&1 || fail "uninstall ended with $? ($(cat "$work/uninstall.log"))"
+[[ "$before" == "$(users_files)" ]] || fail "uninstall changed the user's files: $(diff <(echo "$before") <(users_files))"
+grep -qF "$bin stays: it holds data, my-notes.txt, my-script and 1 more" "$work/uninstall.log" \
+  || fail "uninstall did not say why $bin stays ($(cat "$work/uninstall.log"))"
+echo "uninstall beside a user's files left them"

@@ -1,0 +1,110 @@
+#include "installation_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const char* const listName = "CONTENTS";
+// Far more than the names of a release take.
+constexpr qsizetype longestList = 64 * 1024;
+
+// What every release archive has carried; scripts/make-release-archive packs
+// no other file without listing it.
+QStringList releaseFileNames()
+{
+    return {QStringLiteral("velmora-engine-updater"), QStringLiteral("uninstall"), QStringLiteral("VERSION"),
+            QStringLiteral("velmora-engine"), QStringLiteral("velmora-merge-mbtiles"),
+            QStringLiteral("velmora-engine-gui"), QStringLiteral("velmora-upload")};
+}
+
+bool isPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+// The list's bytes, read without following a link and without waiting on
+// a FIFO; empty when there is no readable list within the bound.
+QByteArray readList(int folder)
+{
+    const int descriptor = ::openat(folder, listName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return {};
+    QByteArray content(longestList + 1, '\0');
+    struct stat facts {};
+    ssize_t read = -1;
+    if (::fstat(descriptor, &facts) == 0 && S_ISREG(facts.st_mode))
+        read = ::read(descriptor, content.data(), static_cast<size_t>(content.size()));
+    ::close(descriptor);
+    return read > 0 && read <= longestList ? content.left(read) : QByteArray();
+}
+
+QStringList installationFileNames(int folder)
+{
+    const QByteArray list = readList(folder);
+    if (list.isEmpty()) return releaseFileNames();
+    QStringList names;
+    for (const QByteArray& line : list.split('\n')) {
+        if (isPlainName(line)) names << QFile::decodeName(line);
+    }
+    // The list itself goes with the files it names.
+    names << QString::fromLatin1(listName);
+    names.removeDuplicates();
+    return names;
+}
+
+QString systemError(const QString& what)
+{
+    return QStringLiteral("%1 could not be removed: %2")
+        .arg(QDir::toNativeSeparators(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Removes the regular file of that name, if one is there; a problem naming
+// it when it stays.
+QString removeFile(int folder, const QString& folderPath, const QString& name)
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    struct stat facts {};
+    if (::fstatat(folder, encoded.constData(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? QString() : systemError(QDir(folderPath).filePath(name));
+    // Not what a release brings: a user's link, folder or special file.
+    if (!S_ISREG(facts.st_mode)) return {};
+    if (::unlinkat(folder, encoded.constData(), 0) != 0 && errno != ENOENT)
+        return systemError(QDir(folderPath).filePath(name));
+    return {};
+}
+
+}  // namespace
+
+InstallationRemoval removeInstallation(const QString& folderPath)
+{
+    InstallationRemoval removal;
+    const QByteArray path = QFile::encodeName(folderPath);
+    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        removal.problem = systemError(folderPath);
+        return removal;
+    }
+    for (const QString& name : installationFileNames(folder)) {
+        removal.problem = removeFile(folder, folderPath, name);
+        if (!removal.problem.isEmpty()) break;
+    }
+    ::close(folder);
+    if (!removal.problem.isEmpty()) return removal;
+    if (::rmdir(path.constData()) == 0) {
+        removal.folderRemoved = true;
+    } else if (errno == ENOTEMPTY || errno == EEXIST) {
+        removal.left = QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                  QDir::Name);
+    } else {
+        removal.problem = systemError(folderPath);
+    }
+    return removal;
+}
