@@ -63,6 +63,8 @@ bool AnswerInflater::startRawDeflate()
 AnswerInflater::Result AnswerInflater::expand(QByteArrayView compressed, QByteArray& out, qint64 limit)
 {
     if (!stream_) return Result::Broken;
+    taken_ += compressed.size();
+    if (taken_ > compressedBound(limit)) return Result::TooLarge;
     // Pieces come from the network layer's bounded buffer, far below zlib's
     // 4 GiB a call.
     const auto input = [&compressed](z_stream& z) {

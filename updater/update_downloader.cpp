@@ -125,15 +125,16 @@ void UpdateDownloader::inspect(QNetworkReply* reply)
 UpdateDownloader::Stop UpdateDownloader::take(QNetworkReply* reply)
 {
     const qint64 limit = stage_ == Stage::Archive ? archiveSizeLimit_ : maximumSignatureSize;
-    bool announced = false;
-    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
-    if (announced && length > limit) return Stop::TooLarge;
     const QByteArray encoding = reply->rawHeader("Content-Encoding");
     const bool compressed = !AnswerInflater::isPlain(encoding);
+    bool announced = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    // The length announced is that of the bytes sent, compressed ones held
+    // to what the limit's bytes may take compressed.
+    if (announced && length > (compressed ? AnswerInflater::compressedBound(limit) : limit)) return Stop::TooLarge;
     if (compressed && !inflater_) inflater_ = std::make_unique<AnswerInflater>(encoding);
     if (compressed && !inflater_->isValid()) return Stop::Broken;
-    // The length announced is that of the bytes sent; expanded ones are held
-    // to the limit alone.
+    // Expanded bytes are held to the limit alone.
     const qint64 allowed = announced && !compressed ? length : limit;
     // The body has its whole room from the start, taken from the system only
     // as it fills: it is never moved, so never held twice, as it grows.

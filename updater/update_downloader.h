@@ -10,8 +10,10 @@
 // holds at most a few megabytes more, however fast the server sends. A
 // compressed answer is expanded here, as its bytes are taken, and counted
 // as it expands (`AnswerInflater`): it ends at the same bound, as soon and
-// at the same cost as a plain one; data that cannot be decompressed ends
-// the download as broken.
+// at the same cost as a plain one; its length announced and its bytes on the
+// wire are held to what that bound may take compressed, so one that never
+// expands ends too. Data that cannot be decompressed ends the download as
+// broken.
 // Requests follow the cloud clients' rules (`VerifiedNetworkAccess`): checked
 // certificates, and a request during which nothing moves for the stall time
 // (60 s) fails. Redirects are followed here, each hop an address that may

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -22,11 +23,9 @@ namespace {
 using updatertest::ArchiveServer;
 using updatertest::ServedFile;
 
-QByteArray archiveBytes(int size = 200000)
+QByteArray archiveBytes(qsizetype size = 200000)
 {
-    QByteArray bytes;
-    for (int i = 0; i < size; ++i) bytes += static_cast<char>((i * 7919) % 251);
-    return bytes;
+    return updatertest::patterned(size);
 }
 
 // Larger than any cloud answer may be: an archive is held to the
@@ -79,28 +78,45 @@ TEST_F(UpdateDownloaderTest, SavesTheArchiveAndItsSignatureByteForByteInAPrivate
 struct CompressedCase {
     const char* name;
     QByteArray encoding;
-    int windowBits;  // of the compressed body
+    int windowBits;  // of the compressed bodies
     bool withLength;
+    int members = 1;  // gzip members the archive is sent in
 };
 
-TEST(UpdateDownloader, ACompressedArchiveIsSavedExpanded)
+// The archive's bytes in that many gzip members, or in one stream as the
+// window bits say.
+QByteArray compressedInMembers(const QByteArray& bytes, int windowBits, int members)
 {
-    // Larger than the network layer's buffer once expanded.
+    QByteArray body;
+    const qsizetype part = bytes.size() / members + 1;
+    for (qsizetype at = 0; at < bytes.size(); at += part)
+        body += updatertest::compressed(bytes.sliced(at, std::min(part, bytes.size() - at)), windowBits);
+    return body;
+}
+
+TEST(UpdateDownloader, ACompressedArchiveAndSignatureAreSavedExpanded)
+{
+    // Larger than the network layer's buffer once expanded; the signature
+    // takes more than its 64 bytes compressed.
     const QByteArray archive = largeArchiveBytes();
+    const QByteArray signature = archiveBytes(64);
     const CompressedCase cases[] = {
         {"gzip", "gzip", 31, true},
         {"gzip, without a length", "gzip", 31, false},
+        {"gzip in three members", "gzip", 31, true, 3},
         {"x-gzip", "x-gzip", 31, true},
         {"deflate with the zlib wrapper", "deflate", 15, true},
         {"deflate without a wrapper", "deflate", -15, true},
     };
     for (const CompressedCase& c : cases) {
         ArchiveServer server;
-        const QByteArray body = updatertest::compressed(archive, c.windowBits);
-        ASSERT_FALSE(body.isEmpty()) << c.name;
-        server.serve(QStringLiteral("/a.tar.gz"), {body, c.withLength, false, false,
-                                                   "Content-Encoding: " + c.encoding + "\r\n"});
-        server.serve(QStringLiteral("/a.tar.gz.sig"), {QByteArray(64, 's')});
+        const QByteArray header = "Content-Encoding: " + c.encoding + "\r\n";
+        const QByteArray body = compressedInMembers(archive, c.windowBits, c.members);
+        const QByteArray compressedSignature = updatertest::compressed(signature, c.windowBits);
+        ASSERT_FALSE(body.isEmpty() || compressedSignature.isEmpty()) << c.name;
+        ASSERT_GT(compressedSignature.size(), signature.size()) << c.name;
+        server.serve(QStringLiteral("/a.tar.gz"), {body, c.withLength, false, false, header});
+        server.serve(QStringLiteral("/a.tar.gz.sig"), {compressedSignature, c.withLength, false, false, header});
         UpdateDownloader downloader;
         QSignalSpy failed(&downloader, &UpdateDownloader::errorOccured);
         QSignalSpy saved(&downloader, &UpdateDownloader::downloadSuccess);
@@ -110,6 +126,8 @@ TEST(UpdateDownloader, ACompressedArchiveIsSavedExpanded)
         ASSERT_TRUE(updatertest::waitUntil([&] { return !failed.isEmpty() || !saved.isEmpty(); })) << c.name;
         ASSERT_EQ(saved.size(), 1) << c.name << ": " << failed.value(0).value(0).toString().toStdString();
         EXPECT_EQ(updatertest::readFile(downloader.downloadDestination()), archive) << c.name;
+        EXPECT_EQ(updatertest::readFile(UpdateDownloader::signaturePath(downloader.downloadDestination())), signature)
+            << c.name;
     }
 }
 
@@ -412,13 +430,19 @@ void startFrom(UpdateDownloader& downloader, const fixtures::FloodingHttpServer&
 struct FloodedArchive {
     const char* name;
     fixtures::FloodReply reply;
+    qint64 bound;  // the bytes on the wire that reach the limit
 };
 
 TEST(UpdateDownloader, AnArchiveThatNeverEndsIsRefusedAtItsBoundHoweverFastItComes)
 {
     constexpr qint64 limit = 16 << 20;
-    const FloodedArchive cases[] = {{"plain", fixtures::FloodReply::endless("archive")},
-                                    {"compressed", fixtures::FloodReply::endlessGzip("archive")}};
+    const std::string emptyMember = updatertest::compressed({}, 31).toStdString();
+    const FloodedArchive cases[] = {
+        {"plain", fixtures::FloodReply::endless("archive"), limit},
+        {"compressed", fixtures::FloodReply::endlessGzip("archive"), limit},
+        // Nothing ever expands: the compressed bytes reach their own bound.
+        {"gzip members without content", fixtures::FloodReply::endlessRepeat(emptyMember, "Content-Encoding: gzip\r\n"),
+         AnswerInflater::compressedBound(limit)}};
     for (const FloodedArchive& c : cases) {
         fixtures::FloodingHttpServer server;
         server.route("/a.tar.gz", c.reply);
@@ -434,7 +458,7 @@ TEST(UpdateDownloader, AnArchiveThatNeverEndsIsRefusedAtItsBoundHoweverFastItCom
         // buffers take in while nobody reads (a loaded machine lets them
         // fill), with a piece of the flood: not what a flood sends while
         // nobody stops it.
-        EXPECT_LT(server.bytesSent(), limit + ReplyWatch::readBufferBytes + socketBufferBytes() + (1 << 20))
+        EXPECT_LT(server.bytesSent(), c.bound + ReplyWatch::readBufferBytes + socketBufferBytes() + (1 << 20))
             << c.name;
     }
 }

@@ -133,6 +133,11 @@ FloodReply FloodReply::endlessGzip(std::string start)
     return {Kind::EndlessGzip, 200, std::move(start), "Content-Encoding: gzip\r\n"};
 }
 
+FloodReply FloodReply::endlessRepeat(std::string piece, std::string headers)
+{
+    return {Kind::Endless, 200, {}, std::move(headers), std::move(piece)};
+}
+
 FloodReply FloodReply::headThenSilence()
 {
     return {Kind::HeadThenSilence, 200, {}, {}};
@@ -228,9 +233,13 @@ bool FloodingHttpServer::flood(int connection, const FloodReply& reply)
         return false;
     }
     case FloodReply::Kind::Endless: {
-        head += "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(reply.body);
+        head += "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+        // An empty chunk would end the body.
+        if (!reply.body.empty()) head += chunk(reply.body);
         if (!sendAll(connection, head.data(), head.size())) return false;
-        const std::string piece = chunk(std::string(kFloodPiece, 'x'));
+        std::string filler;
+        while (filler.size() < kFloodPiece) filler += reply.repeated;
+        const std::string piece = chunk(filler);
         while (sendAll(connection, piece.data(), piece.size())) sent_ += static_cast<long long>(piece.size());
         return false;
     }

@@ -2,7 +2,7 @@
 // An HTTP server on 127.0.0.1 that runs on threads of its own, so that it
 // can outpace the client it feeds: a path answers with a fixed reply, or
 // with a body that never ends, written as fast as the connection takes it
-// (chunked; plain or gzip-compressed), or with the start of a head and
+// (chunked; plain, gzip-compressed or a piece repeated), or with the start of a head and
 // then silence. Anything else gets 404, and so does a TLS greeting. Set the
 // routes before the client asks.
 
@@ -28,12 +28,17 @@ struct FloodReply {
     std::string body;  // the whole body, or the start of an endless one
     // Extra header lines, each ending in "\r\n".
     std::string headers;
+    // What an endless body repeats after its start; never empty.
+    std::string repeated = "x";
 
     static FloodReply fixed(int status, std::string body, std::string headers = {});
     // `start`, then 'x' without end.
     static FloodReply endless(std::string start);
     // The same, gzip-compressed (about a thousandth of it on the wire).
     static FloodReply endlessGzip(std::string start);
+    // `piece` again and again without end, sent with the header lines given
+    // (a gzip member without content, say, that never expands).
+    static FloodReply endlessRepeat(std::string piece, std::string headers);
     // The status line and a few header lines, sent 300 ms after the request
     // came (the client's wait has surely begun), then nothing: the head
     // never ends and the connection stays open.

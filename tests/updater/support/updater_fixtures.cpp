@@ -242,6 +242,13 @@ InWorkingFolder::~InWorkingFolder()
     QDir::setCurrent(before_);
 }
 
+QByteArray patterned(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) % 251);
+    return bytes;
+}
+
 QByteArray compressed(const QByteArray& bytes, int windowBits)
 {
     z_stream stream{};

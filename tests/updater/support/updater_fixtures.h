@@ -85,6 +85,9 @@ private:
     bool entered_ = false;
 };
 
+// `size` bytes of a pattern that repeats only every 251 bytes, so that it
+// shows a piece lost, doubled or moved.
+QByteArray patterned(qsizetype size);
 // zlib's compression of `bytes`, wrapped as `windowBits` says (31: gzip,
 // 15: zlib, -15: no wrapper).
 QByteArray compressed(const QByteArray& bytes, int windowBits);
