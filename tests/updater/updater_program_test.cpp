@@ -319,7 +319,7 @@ const char* nameOf(Planted planted)
     case Planted::Fifo: return "a FIFO";
     case Planted::Ownerless: return "an empty file of a minute ago";
     case Planted::FreshOwnerless: return "an empty file just made";
-    case Planted::FutureOwnerless: return "an empty file of a minute ahead (a clock set back)";
+    case Planted::FutureOwnerless: return "an empty file of a day ahead (a clock set back)";
     case Planted::DanglingLink: return "a dangling link";
     case Planted::LinkToFile: return "a link to another file";
     }
@@ -338,7 +338,9 @@ void plant(const QString& path, Planted planted)
     case Planted::FutureOwnerless: {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const int seconds = planted == Planted::Ownerless ? -60 : planted == Planted::FutureOwnerless ? 60 : 0;
+        // A day ahead stays ahead of the clock for any wait: only its
+        // distance from now makes it stale.
+        const int seconds = planted == Planted::Ownerless ? -60 : planted == Planted::FutureOwnerless ? 86400 : 0;
         if (seconds != 0) {
             ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime));
         }
