@@ -2,12 +2,13 @@
 # What an archive that never ends costs the updater before it is refused:
 # the updater, copied into an installation folder of a fresh home, downloads
 # from a loopback server in another process that floods it with a plain or a
-# gzip-compressed endless body. Prints, for each kind, the seconds until the
-# window shows the error and the updater's peak resident memory.
-# Usage: bench/updater-endless-archive.sh PROGRAM [KINDS]   (default "plain gzip")
+# gzip-compressed endless body, or with gzip members without content. Prints,
+# for each kind, the seconds until the window shows the error and the
+# updater's peak resident memory.
+# Usage: bench/updater-endless-archive.sh PROGRAM [KINDS]   (default "plain gzip empty")
 set -euo pipefail
 program=$(realpath "$1")
-kinds=${2:-plain gzip}
+kinds=${2:-plain gzip empty}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-endless-archive-XXXXXX")
 server_pid=""
