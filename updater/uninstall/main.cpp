@@ -38,6 +38,7 @@ QString keptFolderText(const QString& folder, const QStringList& left)
     constexpr qsizetype named = 3;
     QString held = left.first(std::min(named, left.size())).join(QStringLiteral(", "));
     if (left.size() > named) held += QStringLiteral(" and %1 more").arg(left.size() - named);
+    if (held.isEmpty()) held = QStringLiteral("files");  // gone again since the folder was found full
     return QStringLiteral("%1 stays: it holds %2, which the installation did not bring")
         .arg(QDir::toNativeSeparators(folder), held);
 }
