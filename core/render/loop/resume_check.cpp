@@ -2,6 +2,7 @@
 
 #include <cpl_json.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <span>
@@ -31,6 +32,15 @@ constexpr const char* kStoreKeys[] = {"format", "format_arguments", "profile", "
                                       "scale",  "minzoom",          "maxzoom", "bounds"};
 constexpr const char* kFolderKeys[] = {"format", "scheme", "profile", "crs",    "tile_matrix",
                                        "scale",  "minzoom", "maxzoom", "bounds", "extent"};
+
+// Whether the check compares a description key: one of the described keys
+// or the job record. The check keeps no other, so that a description of
+// millions of short entries costs no more than the ones it compares.
+bool isCompared(const std::string& name, std::span<const char* const> keys)
+{
+    return name == kJobRecordKey ||
+           std::find_if(keys.begin(), keys.end(), [&name](const char* key) { return name == key; }) != keys.end();
+}
 
 std::string flavourName(int flavour)
 {
@@ -93,16 +103,22 @@ TilesetFacts tilesetFactsOf(const TilingJob& job)
     return gatherTilesetFacts(job, formatArguments);
 }
 
-// The members of a JSON object: strings as their text, other values as
-// their JSON text; none when the document holds no object.
+// The compared members of a JSON object: strings as their text, other
+// values as their JSON text; none when the document holds no object.
 std::optional<Description> jsonMembers(const CPLJSONDocument& document)
 {
-    if (document.GetRoot().GetType() != CPLJSONObject::Type::Object) return std::nullopt;
+    const CPLJSONObject root = document.GetRoot();
+    if (root.GetType() != CPLJSONObject::Type::Object) return std::nullopt;
     Description members;
-    for (const CPLJSONObject& member : document.GetRoot().GetChildren())
-        members[member.GetName()] = member.GetType() == CPLJSONObject::Type::String
-                                        ? member.ToString()
-                                        : member.Format(CPLJSONObject::PrettyFormat::Plain);
+    const auto keep = [&root, &members](const char* key) {
+        const CPLJSONObject member = root.GetObj(key);
+        if (!member.IsValid()) return;
+        members[key] = member.GetType() == CPLJSONObject::Type::String
+                           ? member.ToString()
+                           : member.Format(CPLJSONObject::PrettyFormat::Plain);
+    };
+    for (const char* key : kFolderKeys) keep(key);
+    keep(kJobRecordKey);
     return members;
 }
 
@@ -129,17 +145,21 @@ int checkFolder(const TilingJob& job, const std::string& output, ErrorInfo* erro
     return differing.empty() ? 0 : refuse(error, output, differing);
 }
 
-// The store's description rows as name -> value (a NULL value as an empty
-// text), within the bound of a description: a store holding more is refused,
-// named, before it costs memory. Nothing without a metadata table.
-int readStoredDescription(SqliteDatabase& database, const std::string& output, Description* stored, ErrorInfo* error)
+// The store's description rows that the check compares, as name -> value
+// (a NULL value as an empty text), within the bound of a description: a
+// store holding more is refused, named, before it costs memory. Any other
+// row only sets `described`. Nothing without a metadata table.
+int readStoredDescription(SqliteDatabase& database, const std::string& output, Description* stored, bool* described,
+                          ErrorInfo* error)
 {
+    *described = false;
     SqliteStatement rows;
     if (rows.prepare(database.get(), "SELECT name, value FROM metadata;") != SQLITE_OK) return 0;
     return readDescriptionRows(
         rows, database.get(), output, [](SqliteStatement& statement) { return statement.step(); },
-        [stored](const std::string& name, const OptionalText& value) {
-            (*stored)[name] = value.value_or("");
+        [stored, described](const std::string& name, const OptionalText& value) {
+            *described = true;
+            if (isCompared(name, kStoreKeys)) (*stored)[name] = value.value_or("");
             return 0;
         },
         error);
@@ -167,8 +187,9 @@ int checkStore(const TilingJob& job, const std::string& output, ErrorInfo* error
                                          flavourName(wantedFlavour));
     }
     Description stored;
-    if (readStoredDescription(database, output, &stored, error) != 0) return -1;
-    if (stored.empty()) {
+    bool described = false;
+    if (readStoredDescription(database, output, &stored, &described, error) != 0) return -1;
+    if (!described) {
         // Runs describe a store before its first tile; the plain SQLite kind
         // never does. Any other store with tiles and no description may
         // hold another job's tiles (an older version's vector run stopped

@@ -3,6 +3,7 @@
 #include <cpl_conv.h>
 #include <gdal_priv.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -149,21 +150,75 @@ TEST_F(InputFiles, FloatNeedsExplicitScales)
 }
 
 // Every channel of the view the render reads is scaled by its own band's
-// range: 1000 in each band maps to 1000 x 255 / width of that range.
+// range, from its minimum: (value - min) x 255 / (max - min), rounded, and
+// values outside the range clamped to 0 or 255.
 TEST_F(InputFiles, ViewScalesEveryChannelByItsOwnRange)
 {
-    const std::string path = writeTiff(folder.file("u16.tif"), 3, GDT_UInt16, [](GDALDataset& d) {
-        for (int b = 1; b <= 3; ++b) d.GetRasterBand(b)->Fill(1000);
+    struct Channel {
+        DataRange range;
+        std::vector<uint16_t> values;  // the first pixels of row 0
+        std::vector<int> expected;
+    };
+    const Channel channels[] = {
+        {{500, 1500}, {500, 700, 1500, 400, 1600}, {0, 51, 255, 0, 255}},
+        {{1000, 3000}, {1000, 1400, 2200, 3000, 900}, {0, 51, 153, 255, 0}},
+        {{0, 4000}, {1000, 0, 4000, 3000, 4400}, {64, 0, 255, 191, 255}},
+    };
+    const std::string path = writeTiff(folder.file("u16.tif"), 3, GDT_UInt16, [&](GDALDataset& d) {
+        for (int b = 0; b < 3; ++b) {
+            std::vector<uint16_t> values = channels[b].values;
+            ASSERT_EQ(d.GetRasterBand(b + 1)->RasterIO(GF_Write, 0, 0, static_cast<int>(values.size()), 1,
+                                                       values.data(), static_cast<int>(values.size()), 1,
+                                                       GDT_UInt16, 0, 0, nullptr),
+                      CE_None);
+        }
     });
     ASSERT_EQ(input.open(&job, path, &error), 0);
-    for (const DataRange& range : {DataRange{0, 1000}, DataRange{0, 3000}, DataRange{0, 4000}})
-        ASSERT_EQ(input.addBandDataScale(range), 0);
+    for (const Channel& channel : channels) ASSERT_EQ(input.addBandDataScale(channel.range), 0);
     GDALDatasetUniquePtr view = input.openForReading();
     ASSERT_TRUE(view);
     ASSERT_GE(view->GetRasterCount(), 3);
-    uint8_t pixel[3] = {};
-    ASSERT_EQ(view->RasterIO(GF_Read, 5, 5, 1, 1, pixel, 1, 1, GDT_Byte, 3, nullptr, 0, 0, 0, nullptr), CE_None);
-    EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{255, 85, 64}));
+    for (int b = 0; b < 3; ++b) {
+        const int count = static_cast<int>(channels[b].values.size());
+        std::vector<uint8_t> pixels(static_cast<size_t>(count));
+        ASSERT_EQ(view->GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, count, 1, pixels.data(), count, 1, GDT_Byte,
+                                                       0, 0, nullptr),
+                  CE_None);
+        EXPECT_EQ(std::vector<int>(pixels.begin(), pixels.end()), channels[b].expected) << "band " << b + 1;
+    }
+}
+
+// A one-band palette input is read as the colours and the alpha of its
+// colour-table entries, never as the index values.
+TEST_F(InputFiles, PaletteViewReadsColoursAndAlphaFromTheTable)
+{
+    const GDALColorEntry entries[] = {{10, 20, 30, 0}, {200, 100, 50, 255}, {0, 250, 0, 128}, {255, 255, 255, 64}};
+    GDALDatasetUniquePtr image(GetGDALDriverManager()->GetDriverByName("MEM")->Create("", 4, 1, 1, GDT_Byte, nullptr));
+    GDALColorTable table;
+    for (int i = 0; i < 4; ++i) table.SetColorEntry(i, &entries[i]);
+    image->GetRasterBand(1)->SetColorTable(&table);
+    uint8_t indexes[] = {0, 1, 2, 3};
+    ASSERT_EQ(image->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 4, 1, indexes, 4, 1, GDT_Byte, 0, 0, nullptr), CE_None);
+    // PNG keeps the alpha of palette entries (GeoTIFF's colour map has none).
+    const std::string path = folder.file("palette.png");
+    GDALDatasetUniquePtr copy(
+        GetGDALDriverManager()->GetDriverByName("PNG")->CreateCopy(path.c_str(), image.get(), FALSE, nullptr, nullptr,
+                                                                   nullptr));
+    ASSERT_TRUE(copy);
+    copy.reset();
+    ASSERT_EQ(input.open(&job, path, &error), 0) << errorMessage(&error);
+    ASSERT_TRUE(input.hasPalette());
+    ASSERT_TRUE(input.usesAlpha());
+    GDALDatasetUniquePtr view = input.openForReading();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->GetRasterCount(), 4);
+    uint8_t pixels[4][4] = {};  // band by band
+    ASSERT_EQ(view->RasterIO(GF_Read, 0, 0, 4, 1, pixels, 4, 1, GDT_Byte, 4, nullptr, 0, 0, 0, nullptr), CE_None);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ((std::vector<int>{pixels[0][i], pixels[1][i], pixels[2][i], pixels[3][i]}),
+                  (std::vector<int>{entries[i].c1, entries[i].c2, entries[i].c3, entries[i].c4}))
+            << "index " << i;
+    }
 }
 
 TEST_F(InputFiles, FlatBandDoesNotDivideByZero)

@@ -2,6 +2,7 @@
 
 #include <gdal_priv.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "job/cutlines/cutline_loader.h"
 #include "job/inputs/warped_dataset_cache.h"
+#include "job/options/option_parser.h"
 #include "job/tiling_job.h"
 #include "testkit/fixtures.h"
 
@@ -232,6 +234,93 @@ TEST_F(Warping, EveryBandKeepsItsOwnNodataValue)
                     << "stripe " << i;
             }
         }
+    }
+}
+
+// A checkerboard of single pixels of two classes, warped with each
+// resampling named on the command line. Nearest and mode give only the
+// classes' colours, never a mix of the two; bilinear mixes them, yet near a
+// source pixel's centre keeps almost its class. The cubic spline's weights
+// 1/6, 4/6, 1/6 turn an alternating row into a third of its swing and the
+// checkerboard, a product of two such rows, into a ninth: no pixel comes
+// near either class.
+constexpr uint8_t kClassA[3] = {200, 40, 60};
+constexpr uint8_t kClassB[3] = {30, 170, 90};
+
+std::string writeCheckerboard(const TempFolder& folder)
+{
+    constexpr int kSide = 64;
+    const std::string path = writeRaster(folder.file("classes.tif"), kSide, kSide, 3, GDT_Byte, 0, {0, 0, 0.64, 0.64});
+    GDALDatasetUniquePtr file(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+    std::vector<uint8_t> row(kSide);
+    for (int band = 0; band < 3; ++band) {
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) row[static_cast<size_t>(x)] = (x + y) % 2 ? kClassB[band] : kClassA[band];
+            EXPECT_EQ(file->GetRasterBand(band + 1)->RasterIO(GF_Write, 0, y, kSide, 1, row.data(), kSide, 1, GDT_Byte,
+                                                              0, 0, nullptr),
+                      CE_None);
+        }
+    }
+    return path;
+}
+
+TEST_F(Warping, EveryResamplingWarpsWithItsOwnKernel)
+{
+    struct Case {
+        const char* name;
+        bool onlyClassColours;
+        double mostContrast[2];  // bounds of the largest distance from the classes' middle, in half swings
+    };
+    const Case cases[] = {
+        {"near", true, {1, 1}},
+        {"mode", true, {1, 1}},
+        {"bilinear", false, {0.8, 1}},
+        // A ninth, with room for the rounding to bytes.
+        {"cubic_spline", false, {0, 0.15}},
+    };
+    const std::string input = writeCheckerboard(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TilingJob kindJob;
+        const char* arguments[] = {"-resampling", c.name, "-o", "unused", input.c_str()};
+        ASSERT_EQ(parseArguments(kindJob, 5, arguments, &error), 0) << errorMessage(&error);
+        ASSERT_EQ(kindJob.prepare(&error), 0) << errorMessage(&error);
+        GDALDatasetUniquePtr warped = kindJob.input(0)->createWarpedDataset(&error);
+        ASSERT_TRUE(warped) << errorMessage(&error);
+        // The middle half of the input, away from its edges.
+        double transform[6];
+        warped->GetGeoTransform(transform);
+        const auto column = [&](double longitude) {
+            return static_cast<int>((longitude * kHalfWorld / 180.0 - transform[0]) / transform[1]);
+        };
+        const auto row = [&](double latitude) {
+            const double y = 6378137.0 * std::log(std::tan(M_PI / 4 + latitude * M_PI / 360));
+            return static_cast<int>((y - transform[3]) / transform[5]);
+        };
+        const int left = column(0.16), right = column(0.48), top = row(0.48), bottom = row(0.16);
+        ASSERT_GT(right - left, 16);
+        ASSERT_GT(bottom - top, 16);
+        std::vector<uint8_t> red, green, blue, alpha;
+        for (auto [band, values] : {std::pair{1, &red}, {2, &green}, {3, &blue}, {4, &alpha}}) {
+            values->resize(static_cast<size_t>((right - left) * (bottom - top)));
+            ASSERT_EQ(warped->GetRasterBand(band)->RasterIO(GF_Read, left, top, right - left, bottom - top,
+                                                            values->data(), right - left, bottom - top, GDT_Byte, 0,
+                                                            0, nullptr),
+                      CE_None);
+        }
+        int mixed = 0;
+        double mostContrast = 0;
+        for (size_t i = 0; i < red.size(); ++i) {
+            ASSERT_EQ(alpha[i], 255) << "pixel " << i;
+            const bool isA = red[i] == kClassA[0] && green[i] == kClassA[1] && blue[i] == kClassA[2];
+            const bool isB = red[i] == kClassB[0] && green[i] == kClassB[1] && blue[i] == kClassB[2];
+            if (!isA && !isB) ++mixed;
+            const double middle = (kClassA[0] + kClassB[0]) / 2.0, halfSwing = (kClassA[0] - kClassB[0]) / 2.0;
+            mostContrast = std::max(mostContrast, std::fabs(red[i] - middle) / halfSwing);
+        }
+        EXPECT_EQ(mixed == 0, c.onlyClassColours) << mixed << " of " << red.size() << " pixels mix the classes";
+        EXPECT_GE(mostContrast, c.mostContrast[0]);
+        EXPECT_LE(mostContrast, c.mostContrast[1]);
     }
 }
 

@@ -65,6 +65,19 @@ void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
 
 ZoomRange zoom(int minKind, int min, int maxKind, int max) { return {{minKind, min}, {maxKind, max}}; }
 
+// The first input's three colour channels share `expected` as their scale.
+void expectDataScaleOfEveryChannel(const TilingJob& job, DataRange expected)
+{
+    const Input& input = *job.input(0);
+    EXPECT_EQ(input.dataScaleCount(), 3);
+    for (int channel = 0; channel < 3; ++channel) {
+        DataRange range;
+        EXPECT_EQ(input.explicitDataScale(channel, &range), 0);
+        EXPECT_EQ(range.min, expected.min) << "channel " << channel;
+        EXPECT_EQ(range.max, expected.max) << "channel " << channel;
+    }
+}
+
 const ParseCase kCases[] = {
     // ---- top level and global options
     {"NoOutputOnTheConsole", {"{a}"}, -1, 2, 3, "Output not specified. Use -o output."},
@@ -231,15 +244,9 @@ const ParseCase kCases[] = {
     {"DescriptionNotFound", {"-o", "out", "{a}", "-band_desc", "infrared"}, -1, 2, 1,
      "{a}: Invalid -band_desc infrared - description not found."},
     {"DataScaleOfOneBandServesThreeChannels", {"-o", "out", "{grey16}", "-data_scale", "1000"}, 0, 0, -1, "", "",
-     [](const TilingJob& job) {
-         const Input& input = *job.input(0);
-         EXPECT_EQ(input.dataScaleCount(), 3);
-         for (int channel = 0; channel < 3; ++channel) {
-             DataRange range;
-             EXPECT_EQ(input.explicitDataScale(channel, &range), 0);
-             EXPECT_EQ(range, (DataRange{0, 1000}));
-         }
-     }},
+     [](const TilingJob& job) { expectDataScaleOfEveryChannel(job, {0, 1000}); }},
+    {"DataScaleWithItsMinimum", {"-o", "out", "{grey16}", "-data_scale", "500", "1500"}, 0, 0, -1, "", "",
+     [](const TilingJob& job) { expectDataScaleOfEveryChannel(job, {500, 1500}); }},
     {"DataScaleOfByteDataWarns", {"-o", "out", "{a}", "-data_scale", "10", "200"}, 0, 2, 18,
      "{a}: Warning: Data scales are not used for not scaled data type (Byte)."},
     {"TwoGcpsAreTooFew", {"-o", "out", "{a}", "-gcp", "0", "0", "10", "50", "-gcp", "8", "8", "11", "49"}, -1, 2, 17,

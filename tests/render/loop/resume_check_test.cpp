@@ -147,6 +147,10 @@ TEST_F(ResumeCheck, AnotherJobIsRefusedNamingWhatDiffers)
     ASSERT_EQ(render({"-zoom", "0", "2", "-o", package, world}), 0) << message();
     const std::string renamed = folder.file("package.mbtiles");
     fs::copy_file(package, renamed);
+    // A description of none of the rows a run writes still describes a job.
+    const std::string undescribed = folder.file("other-rows.mbtiles");
+    fs::copy_file(store, undescribed);
+    ASSERT_TRUE(execute(undescribed, "DELETE FROM metadata; INSERT INTO metadata VALUES ('note', 'kept');"));
 
     struct Case {
         std::vector<std::string> arguments;
@@ -158,6 +162,7 @@ TEST_F(ResumeCheck, AnotherJobIsRefusedNamingWhatDiffers)
         {{"-zoom", "0", "3", "-o", store, world}, "maxzoom is \"2\" in the tile set, \"3\" in this job"},
         {{"-zoom", "0", "2", "-o", store, half}, "bounds is"},
         {{"-zoom", "0", "2", "-o", renamed, world}, "the file is GeoPackage, this job writes MBTiles"},
+        {{"-zoom", "0", "2", "-o", undescribed, world}, "format is none in the tile set, \"png\" in this job"},
     };
     for (const Case& c : cases) {
         const std::string output = c.arguments[c.arguments.size() - 2];
