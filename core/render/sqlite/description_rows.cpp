@@ -1,5 +1,6 @@
 #include "render/sqlite/description_rows.h"
 
+#include <chrono>
 #include <cstdint>
 
 int readDescriptionRows(SqliteStatement& rows, sqlite3* connection, const std::string& path,
@@ -23,4 +24,21 @@ int readDescriptionRows(SqliteStatement& rows, sqlite3* connection, const std::s
     if (stepped != SQLITE_TOOBIG && bytes <= kDescriptionByteLimit) return 0;
     setError(error, 15, 46, path, limit / (1024 * 1024));
     return -1;
+}
+
+int readStoreDescriptionRows(const std::string& path, const char* sql,
+                             const std::function<int(const std::string& name, const OptionalText& value)>& apply,
+                             ErrorInfo* error)
+{
+    SqliteDatabase database;
+    if (database.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) {
+        setError(error, 15, 0, path);
+        return -1;
+    }
+    // As long as a reader through Qt's driver waits for a writer's lock.
+    database.setBusyTimeout(std::chrono::seconds(5));
+    SqliteStatement rows;
+    if (rows.prepare(database.get(), sql) != SQLITE_OK) return 0;
+    return readDescriptionRows(
+        rows, database.get(), path, [](SqliteStatement& statement) { return statement.step(); }, apply, error);
 }

@@ -20,3 +20,12 @@ int readDescriptionRows(SqliteStatement& rows, sqlite3* connection, const std::s
                         const std::function<int(SqliteStatement&)>& step,
                         const std::function<int(const std::string& name, const OptionalText& value)>& apply,
                         ErrorInfo* error);
+
+// Opens the store at path read-only and runs sql (a "SELECT name, value
+// ..." of its metadata table) through readDescriptionRows, for a reader that
+// holds no connection of its own. A store without a metadata table reads no
+// rows. 0, or -1 with (15, 0) naming the store when it does not open, or
+// with the errors of readDescriptionRows.
+int readStoreDescriptionRows(const std::string& path, const char* sql,
+                             const std::function<int(const std::string& name, const OptionalText& value)>& apply,
+                             ErrorInfo* error);
