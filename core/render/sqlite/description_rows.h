@@ -29,3 +29,12 @@ int readDescriptionRows(SqliteStatement& rows, sqlite3* connection, const std::s
 int readStoreDescriptionRows(const std::string& path, const char* sql,
                              const std::function<int(const std::string& name, const OptionalText& value)>& apply,
                              ErrorInfo* error);
+
+// Whether a library that reads a store's description whole (GDAL's MBTiles
+// driver) may open the file, asked before it does: a regular file that
+// begins as an SQLite database is read here first, its metadata rows no
+// further than the bound and none kept. 0 for any other file, for a
+// database without a metadata table and for one that does not open (its
+// reader tells why); -1 with (1, 13) naming the store's journal when SQLite
+// would wait on it, or with (15, 46) naming the file past the bound.
+int checkStoreDescriptionBound(const std::string& path, ErrorInfo* error);
