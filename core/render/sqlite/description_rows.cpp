@@ -1,6 +1,12 @@
 #include "render/sqlite/description_rows.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "render/sqlite/store_file_facts.h"
 
 int readDescriptionRows(SqliteStatement& rows, sqlite3* connection, const std::string& path,
                         const std::function<int(SqliteStatement&)>& step,
@@ -23,4 +29,62 @@ int readDescriptionRows(SqliteStatement& rows, sqlite3* connection, const std::s
     if (stepped != SQLITE_TOOBIG && bytes <= kDescriptionByteLimit) return 0;
     setError(error, 15, 46, path, limit / (1024 * 1024));
     return -1;
+}
+
+namespace {
+
+// Read-only, waiting for a writer's lock as long as a reader through Qt's
+// driver does.
+bool openReadOnly(SqliteDatabase& database, const std::string& path)
+{
+    if (database.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) return false;
+    database.setBusyTimeout(std::chrono::seconds(5));
+    return true;
+}
+
+// No rows when the statement does not prepare (no metadata table, no database).
+int readOpenedRows(SqliteDatabase& database, const std::string& path, const char* sql,
+                   const std::function<int(const std::string& name, const OptionalText& value)>& apply,
+                   ErrorInfo* error)
+{
+    SqliteStatement rows;
+    if (rows.prepare(database.get(), sql) != SQLITE_OK) return 0;
+    return readDescriptionRows(
+        rows, database.get(), path, [](SqliteStatement& statement) { return statement.step(); }, apply, error);
+}
+
+// A regular file (links followed) whose first bytes are SQLite's header.
+bool beginsAsDatabase(const std::string& path)
+{
+    std::error_code failure;
+    if (!std::filesystem::is_regular_file(path, failure)) return false;
+    constexpr char kHeader[] = "SQLite format 3";  // with its terminating zero
+    char start[sizeof(kHeader)] = {};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(start, sizeof(start)) && std::memcmp(start, kHeader, sizeof(kHeader)) == 0;
+}
+
+}  // namespace
+
+int readStoreDescriptionRows(const std::string& path, const char* sql,
+                             const std::function<int(const std::string& name, const OptionalText& value)>& apply,
+                             ErrorInfo* error)
+{
+    SqliteDatabase database;
+    if (!openReadOnly(database, path)) {
+        setError(error, 15, 0, path);
+        return -1;
+    }
+    return readOpenedRows(database, path, sql, apply, error);
+}
+
+int checkStoreDescriptionBound(const std::string& path, ErrorInfo* error)
+{
+    if (!beginsAsDatabase(path)) return 0;
+    if (refuseWaitingStoreFiles(path, error) != 0) return -1;
+    SqliteDatabase database;
+    if (!openReadOnly(database, path)) return 0;
+    return readOpenedRows(
+        database, path, "SELECT name, value FROM metadata;", [](const std::string&, const OptionalText&) { return 0; },
+        error);
 }

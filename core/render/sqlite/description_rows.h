@@ -20,3 +20,21 @@ int readDescriptionRows(SqliteStatement& rows, sqlite3* connection, const std::s
                         const std::function<int(SqliteStatement&)>& step,
                         const std::function<int(const std::string& name, const OptionalText& value)>& apply,
                         ErrorInfo* error);
+
+// Opens the store at path read-only and runs sql (a "SELECT name, value
+// ..." of its metadata table) through readDescriptionRows, for a reader that
+// holds no connection of its own. A store without a metadata table reads no
+// rows. 0, or -1 with (15, 0) naming the store when it does not open, or
+// with the errors of readDescriptionRows.
+int readStoreDescriptionRows(const std::string& path, const char* sql,
+                             const std::function<int(const std::string& name, const OptionalText& value)>& apply,
+                             ErrorInfo* error);
+
+// Whether a library that reads a store's description whole (GDAL's MBTiles
+// driver) may open the file, asked before it does: a regular file that
+// begins as an SQLite database is read here first, its metadata rows no
+// further than the bound and none kept. 0 for any other file, for a
+// database without a metadata table and for one that does not open (its
+// reader tells why); -1 with (1, 13) naming the store's journal when SQLite
+// would wait on it, or with (15, 46) naming the file past the bound.
+int checkStoreDescriptionBound(const std::string& path, ErrorInfo* error);

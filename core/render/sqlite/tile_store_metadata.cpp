@@ -6,12 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <mutex>
 #include <optional>
 
 #include "job/schemes/tiling_preset.h"
 #include "render/sqlite/description_rows.h"
+#include "render/sqlite/description_values.h"
 #include "render/sqlite/store_connection.h"
 #include "render/sqlite/tile_store.h"
 #include "render/sqlite/tile_store_schema.h"
@@ -66,33 +66,6 @@ double parseDouble(const std::string& text)
     return value;
 }
 
-// A zoom level as stores of this and other programs write it ("14",
-// "14.0"): the leading number without its fraction, as it has always been
-// read (a text without one reads as 0). None for a number beyond any level
-// an int holds, so that no such value wraps round into a level that passes
-// a check.
-std::optional<int> parseZoom(const std::string& text)
-{
-    const char* start = text.data();
-    const char* const end = text.data() + text.size();
-    while (start < end && std::isspace(static_cast<unsigned char>(*start))) ++start;
-    if (start < end && *start == '+') ++start;
-    double value = 0.0;
-    const auto [stop, code] = std::from_chars(start, end, value);
-    if (code == std::errc::invalid_argument) return 0;
-    constexpr double kBelow = static_cast<double>(std::numeric_limits<int>::min()) - 1.0;
-    constexpr double kAbove = static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
-    if (code != std::errc() || !(value > kBelow && value < kAbove)) return std::nullopt;
-    return static_cast<int>(value);
-}
-
-// The value as a message shows it: a crafted one may be long.
-std::string shownValue(const std::string& text)
-{
-    constexpr size_t kShown = 40;
-    return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
-}
-
 // Sets the field the row names, if any. 0, or -1 with (15, 47) naming the
 // store for a zoom level beyond any a tile set can have.
 int applyMetadataRow(TilesetMetadata& record, const std::string& name, const OptionalText& value,
@@ -125,9 +98,9 @@ int applyMetadataRow(TilesetMetadata& record, const std::string& name, const Opt
     }
     const std::string text = value.value_or("");
     if (name == "minzoom" || name == "maxzoom") {
-        const std::optional<int> zoom = parseZoom(text);
+        const std::optional<int> zoom = parseDescriptionZoom(text);
         if (!zoom) {
-            setError(error, 15, 47, path, name, shownValue(text));
+            setError(error, 15, 47, path, name, shownDescriptionValue(text));
             return -1;
         }
         (name == "minzoom" ? record.minZoom : record.maxZoom) = *zoom;

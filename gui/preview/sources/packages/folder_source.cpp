@@ -9,6 +9,7 @@
 #include "app/framework/special_file.h"
 #include "preview/sources/base/web_mercator.h"
 #include "preview/sources/packages/tile_set_connection.h"
+#include "preview/sources/packages/tile_set_description.h"
 
 namespace {
 
@@ -39,16 +40,17 @@ QByteArray* FolderSource::readTile(int z, int x, int y, int)
     return data;
 }
 
-int FolderSource::width() const { return 256 << tileJSON().maxzoom(); }
+int FolderSource::width() const { return pyramidSide(tileJSON().maxzoom()); }
 
 int FolderSource::height() const { return width(); }
 
 TileJSON FolderSource::buildTileJSON()
 {
-    QFile file(QDir(filepath()).filePath(metadataFile));
-    const QJsonDocument json = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
-    if (!json.isObject()) failTileSet(QStringLiteral("Can't read ") + file.fileName());
-    const QVariantMap map = json.object().toVariantMap();
+    const QString path = QDir(filepath()).filePath(metadataFile);
+    const QJsonDocument json = QJsonDocument::fromJson(folderDescription(path));
+    if (!json.isObject()) failTileSet(QStringLiteral("Can't read ") + path);
+    QVariantMap map = json.object().toVariantMap();
+    readZoomLevels(map, path);
     TileJSON document;
     document.fromVariant(map);
     // Folders are written top row first unless their metadata says otherwise.

@@ -7,6 +7,7 @@
 
 #include "app/utils/sql_utils.h"
 #include "preview/sources/packages/tile_set_connection.h"
+#include "preview/sources/packages/tile_set_description.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ QByteArray* GeopackageSource::readTile(int z, int x, int y, int requestNumber)
     return readStoredTile(filepath(), tableName_, z, x, y, requestNumber);
 }
 
-int GeopackageSource::width() const { return 256 << tileJSON().maxzoom(); }
+int GeopackageSource::width() const { return pyramidSide(tileJSON().maxzoom()); }
 
 int GeopackageSource::height() const { return width(); }
 
@@ -115,7 +116,7 @@ TileJSON GeopackageSource::buildTileJSON()
     const QString deepest = QStringLiteral("SELECT %1 FROM gpkg_tile_matrix WHERE table_name = :table "
                                            "ORDER BY zoom_level DESC LIMIT 1");
     if (firstRow(query, deepest.arg(QStringLiteral("zoom_level, tile_width, tile_height")), tableName_)) {
-        map.insert(QStringLiteral("maxzoom"), query.value(0).toInt());
+        map.insert(QStringLiteral("maxzoom"), zoomLevel(query.value(0).toString(), QStringLiteral("maxzoom"), filepath()));
         setTileSize(query.value(1).toInt(), query.value(2).toInt());
     }
     if (!firstRow(query, deepest.arg(QStringLiteral("pixel_x_size")), tableName_)) failTileSet(details);
@@ -126,8 +127,8 @@ TileJSON GeopackageSource::buildTileJSON()
                   tableName_))
         failTileSet(QStringLiteral("Can't find grid details for tiles table %1 in GeoPackage %2").arg(tableName_, filepath()));
     gridExtent_ = extentText(query, 0);
-    if (firstRow(query, QStringLiteral("SELECT * FROM metadata WHERE name = 'attribution';"), QString()))
-        map.insert(query.value(QStringLiteral("name")).toString(), query.value(QStringLiteral("value")).toString());
+    const auto attribution = storedDescriptionRows(filepath(), {QStringLiteral("attribution")});
+    if (!attribution.isEmpty()) map.insert(attribution.first().first, attribution.first().second.toString());
     if (vector_) map.insert(QStringLiteral("vector_layers"), readVectorLayers(connection.database(), tableName_));
     document.fromVariant(map);
     document.addTile(baseUrl() + QStringLiteral("/sources/%1/{z}/{x}/{y}.%2").arg(uid(), document.format()));

@@ -4,27 +4,29 @@
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <QSet>
-#include <QSqlRecord>
 
 #include "preview/sources/packages/tile_set_connection.h"
+#include "preview/sources/packages/tile_set_description.h"
 #include "preview/sources/base/web_mercator.h"
 
 namespace {
 
-// The metadata rows as a key-to-value map; the "json" row adds its
-// top-level keys. SQLite text is UTF-8, and so is the JSON read from it:
-// layer names such as "gewässer" arrive intact.
-QVariantMap readMetadata(QSqlDatabase& database)
+// The metadata rows the preview reads.
+const QStringList metadataKeys{QStringLiteral("name"),   QStringLiteral("description"), QStringLiteral("legend"),
+                               QStringLiteral("attribution"), QStringLiteral("version"), QStringLiteral("minzoom"),
+                               QStringLiteral("maxzoom"), QStringLiteral("bounds"),  QStringLiteral("scheme"),
+                               QStringLiteral("center"),  QStringLiteral("format"),  QStringLiteral("json"),
+                               QStringLiteral("scale")};
+
+// The metadata rows as a key-to-value map, read within the bound of a
+// description; the "json" row adds its top-level keys. SQLite text is UTF-8,
+// and so is the JSON read from it: layer names such as "gewässer" arrive
+// intact. Raises CommonException naming the file past the bound or for a
+// zoom level that would wrap.
+QVariantMap readMetadata(const QString& path, QSqlDatabase& database)
 {
     QVariantMap map;
-    QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("SELECT * FROM metadata WHERE name IN ('name', 'description', 'legend', "
-                                   "'attribution',   'version', 'minzoom', 'maxzoom', 'bounds', 'scheme', 'center', "
-                                   "'format', 'json', 'scale');")))
-        return map;
-    while (query.next()) {
-        const QString key = query.value(QStringLiteral("name")).toString();
-        const QVariant value = query.value(QStringLiteral("value"));
+    for (const auto& [key, value] : storedDescriptionRows(path, metadataKeys)) {
         if (key != QLatin1String("json")) {
             map.insert(key, value);
             continue;
@@ -35,10 +37,11 @@ QVariantMap readMetadata(QSqlDatabase& database)
     if (!map.contains(QStringLiteral("minzoom")) || !map.contains(QStringLiteral("maxzoom"))) {
         QSqlQuery zooms(database);
         if (zooms.exec(QStringLiteral("SELECT min(zoom_level), max(zoom_level) FROM tiles")) && zooms.next()) {
-            map.insert(QStringLiteral("minzoom"), zooms.value(0).toInt());
-            map.insert(QStringLiteral("maxzoom"), zooms.value(1).toInt());
+            map.insert(QStringLiteral("minzoom"), zooms.value(0));
+            map.insert(QStringLiteral("maxzoom"), zooms.value(1));
         }
     }
+    readZoomLevels(map, path);
     return map;
 }
 
@@ -65,7 +68,7 @@ QByteArray* MBTilesSource::readTile(int z, int x, int y, int requestNumber)
     return readStoredTile(filepath(), QStringLiteral("tiles"), z, x, y, requestNumber);
 }
 
-int MBTilesSource::width() const { return 256 << tileJSON().maxzoom(); }
+int MBTilesSource::width() const { return pyramidSide(tileJSON().maxzoom()); }
 
 int MBTilesSource::height() const { return width(); }
 
@@ -77,7 +80,7 @@ TileJSON MBTilesSource::buildTileJSON()
     {
         TileSetConnection connection(filepath());
         if (!connection.isOpen()) failTileSet(QStringLiteral("Can't open database ") + filepath());
-        const QVariantMap map = readMetadata(connection.database());
+        const QVariantMap map = readMetadata(filepath(), connection.database());
         if (map.contains(QStringLiteral("scale"))) setScale(map.value(QStringLiteral("scale")).toDouble());
         if (!map.isEmpty()) document.fromVariant(map);
     }

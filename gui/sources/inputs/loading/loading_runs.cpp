@@ -12,6 +12,7 @@
 #include "app/utils/ogr_utils.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
+#include "render/sqlite/description_rows.h"
 #include "sources/inputs/loading/loading_peers.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 
@@ -110,7 +111,10 @@ bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
         // GDAL would wait in the open of a FIFO, and the program could not
         // quit while this thread waits.
         const bool special = isSpecialFile(path);
-        if (!special && (GDALUtils::canOpen(path) || OGRUtils::canOpen(path))) {
+        // GDAL reads a tile set's description whole, in every open: one past
+        // the bound goes to the source's open, which refuses it naming it.
+        const bool pastBound = !special && checkStoreDescriptionBound(path.toStdString(), nullptr) != 0;
+        if (!special && (pastBound || GDALUtils::canOpen(path) || OGRUtils::canOpen(path))) {
             insertFile(path, !single);
         } else if (!current_.appStart) {
             if (multiple || inFolder || folderMet) {
@@ -161,7 +165,9 @@ void LoadingThreadService::insertFile(const QString& path, bool quietMode)
     // only on the interface thread, when the input is appended.
     ErrorInfo opening;
     initError(&opening);
-    std::unique_ptr<Input> opened = job ? job->openInput(path.toStdString(), &opening) : nullptr;
+    // Past the bound, the source's own open refuses the file, naming it.
+    const bool bounded = checkStoreDescriptionBound(path.toStdString(), &opening) == 0;
+    std::unique_ptr<Input> opened = job && bounded ? job->openInput(path.toStdString(), &opening) : nullptr;
     onUi([&] {
         Input* input = opened ? job->appendInput(std::move(opened)) : nullptr;
         if (!peers().insertInputSource(path, quietMode, input) && input && holds(*job, input)) {

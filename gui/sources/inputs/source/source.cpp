@@ -11,6 +11,7 @@
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
 #include "job/vector/vector_input.h"
+#include "render/sqlite/description_rows.h"
 #include "sources/task/source_task.h"
 
 namespace {
@@ -75,6 +76,9 @@ bool Source::openFile(const QString& path, bool standalone, bool quiet, Input* e
 
     ErrorInfo* error = errors_ ? errors_->coreError(quiet) : nullptr;
     if (existing) input_ = existing;
+    // GDAL reads a tile set's description whole: one past the bound is
+    // refused, named, before it opens it.
+    else if (checkStoreDescriptionBound(path.toUtf8().toStdString(), error) != 0) input_ = nullptr;
     else if (standalone) input_ = openStandalone(path, quiet);
     else if (SourceTaskOutput* tiler = this->tiler(); tiler && tiler->job()) {
         input_ = tiler->job()->addInput(path.toUtf8().toStdString(), error);

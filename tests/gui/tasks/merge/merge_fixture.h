@@ -38,17 +38,40 @@ inline std::set<TileAddress> storedTiles(const std::string& path)
     return tiles;
 }
 
+// One tile's data, or one metadata row's value, read with SQLite: the
+// first column of the statement's first row with the texts bound; empty
+// when there is none.
+inline QByteArray firstValue(const std::string& path, const char* sql, const std::vector<std::string>& texts)
+{
+    QByteArray value;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            for (size_t i = 0; i < texts.size(); ++i)
+                sqlite3_bind_text(statement, int(i) + 1, texts[i].c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                value = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                                   sqlite3_column_bytes(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
 class MergeTest : public QueueTest {
 protected:
     MergeTest() { tileServer = services.add(new TileServer); }
 
     // A tile set of the console tiler over a small raster of the area.
+    // Every band of the raster holds value.
     std::string makeTileset(const std::string& name, int minZoom, int maxZoom,
                             std::vector<double> bounds = {1.0, 1.0, 39.0, 39.0},
-                            const std::vector<std::string>& options = {})
+                            const std::vector<std::string>& options = {}, double value = 90)
     {
         const std::string raster =
-            fixtures::writeRaster(folder.file(name + ".tif"), 64, 64, 3, GDT_Byte, 90, std::move(bounds));
+            fixtures::writeRaster(folder.file(name + ".tif"), 64, 64, 3, GDT_Byte, value, std::move(bounds));
         std::vector<std::string> arguments{"-zoom", std::to_string(minZoom), std::to_string(maxZoom)};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.insert(arguments.end(), {"-o", folder.file(name), raster});

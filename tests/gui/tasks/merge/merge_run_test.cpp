@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include <QImage>
 #include <QSignalSpy>
 
 #include "tasks/merge/merge_fixture.h"
@@ -41,6 +42,54 @@ TEST_F(MergeTest, MergesTheUnionOfTheInputsThroughTheQueue)
     ASSERT_NE(merger->outputFile(), nullptr);
     EXPECT_EQ(merger->outputFile()->filepath(), QString::fromStdString(output));
     EXPECT_EQ(merger->sourceByUid(merger->outputFile()->uid()), merger->outputFile());
+}
+
+// The grey of the centre pixel of tile (z, x, top-down row y) of an MBTiles
+// file; -1 without such a tile.
+int centreGrey(const std::string& path, int z, int x, int y)
+{
+    const QByteArray data =
+        firstValue(path, "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?",
+                   {std::to_string(z), std::to_string(x), std::to_string((1 << z) - 1 - y)});
+    const QImage tile = QImage::fromData(data);
+    return tile.isNull() ? -1 : qRed(tile.pixel(tile.width() / 2, tile.height() / 2));
+}
+
+QByteArray metadataValue(const std::string& path, const char* name)
+{
+    return firstValue(path, "SELECT value FROM metadata WHERE name = ?", {name});
+}
+
+// Each tile set added goes to the top of the list, row 0, which is the
+// first the merge takes: its description is the output's, and the tile sets
+// below it are laid over it in row order, so that the last row ends on top
+// where they overlap.
+TEST_F(MergeTest, TheFirstRowGivesTheDescriptionAndTheLastEndsOnTop)
+{
+    const std::string dark =
+        makeTileset("dark.mbtiles", 0, 4, {1.0, 1.0, 39.0, 39.0}, {"-description", "Dark grey"}, 40);
+    const std::string light =
+        makeTileset("light.mbtiles", 0, 4, {1.0, 1.0, 39.0, 39.0}, {"-description", "Light grey"}, 220);
+    const std::string output = folder.file("m.mbtiles");
+    Task* task = mergeTask({dark, light}, output);
+    const QList<ViewerSource*> rows = task->merger()->sources();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows[0]->filepath(), QString::fromStdString(light));
+    ASSERT_EQ(rows[1]->filepath(), QString::fromStdString(dark));
+
+    tasks->enqueueActiveTask();
+    ASSERT_TRUE(ended(task));
+    ASSERT_EQ(task->status(), Task::StateFinished) << task->merger()->stateMessage().toStdString();
+    // Tile 4/8/7 holds 11.25 degrees east, 11 north: inside both tile sets.
+    const int darkGrey = centreGrey(dark, 4, 8, 7), lightGrey = centreGrey(light, 4, 8, 7);
+    ASSERT_GE(darkGrey, 0);
+    ASSERT_NE(darkGrey, lightGrey);
+    EXPECT_EQ(centreGrey(output, 4, 8, 7), darkGrey);
+    for (const char* name : {"name", "description"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(metadataValue(light, name), metadataValue(dark, name));
+        EXPECT_EQ(metadataValue(output, name), metadataValue(light, name));
+    }
 }
 
 TEST_F(MergeTest, AMergeThatIsNotSparseFinalizesAndStillSucceeds)

@@ -1,13 +1,21 @@
 // The preview of a folder of tiles that the console tiler wrote: what its
 // metadata tells, its tile files, and a folder that is no tile set.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "app/framework/common_exception.h"
 #include "preview/sources/packages/folder_source.h"
@@ -59,6 +67,80 @@ TEST_F(FolderSources, TellTheirZoomsFormatAndAreaAndHandOutTheirTileFiles)
     EXPECT_EQ(tile->toStdString(), stored);
     std::unique_ptr<QByteArray> missing(source.readTile(4, 0, 0, 2));
     EXPECT_TRUE(missing->isEmpty());
+}
+
+// The metadata.json read as the console programs read it: within 16 MB,
+// zoom levels as the core reads them, and refused naming the file past that.
+TEST_F(FolderSources, ReadTheirMetadataWithinTheBoundAndTheirLevelsWithoutWrapping)
+{
+    const QString path = tiles();
+    const QString metadata = path + QStringLiteral("/metadata.json");
+    QFile file(metadata);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    const struct {
+        const char* name;
+        QJsonValue maxZoom;
+        qsizetype padding;  // blanks after the JSON object
+        int expectedMaxZoom;
+        const char* refusal;  // after the file's path and ": "; null: opens
+    } cases[] = {
+        {"14.0 as text", QStringLiteral("14.0"), 0, 14, nullptr},
+        {"14.0 as a number", 14.0, 0, 14, nullptr},
+        {"a level an int cannot hold", 2147483648.0, 0, 0,
+         "Its maxzoom \"2147483648\" lies beyond any zoom level a tile set can have."},
+        {"16 MB in all", QStringLiteral("3"), 16 * 1024 * 1024 - 4096, 3, nullptr},
+        {"past 16 MB", QStringLiteral("3"), 16 * 1024 * 1024 + 1, 0,
+         "The file is larger than 16 MB, the most a tile-set description may hold."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject edited = written;
+        edited.insert(QStringLiteral("maxzoom"), c.maxZoom);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(edited).toJson() + QByteArray(c.padding, ' '));
+        file.close();
+        FolderSource source(path, 0, nullptr);
+        if (!c.refusal) {
+            ASSERT_NO_THROW(source.init());
+            EXPECT_EQ(source.maxZoom(), c.expectedMaxZoom);
+            EXPECT_EQ(source.width(), 256 << c.expectedMaxZoom);
+            continue;
+        }
+        const QString expected = metadata + QStringLiteral(": ") + QString::fromUtf8(c.refusal);
+        try {
+            source.init();
+            ADD_FAILURE() << "opened";
+        } catch (const CommonException& error) {
+            EXPECT_EQ(error.message(), expected);
+        }
+        EXPECT_EQ(guitest::takeWarnings(expected), 1);
+    }
+}
+
+// A tile-server thread reads the tile: a FIFO in a tile's place must not
+// hold it for good. It reads as a tile the render left out.
+TEST_F(FolderSources, AFifoInATilesPlaceReadsAsAMissingTileAtOnce)
+{
+    const QString path = tiles();
+    FolderSource source(path, 0, nullptr);
+    source.init();
+    const std::string tile = folder.file("tiles/2/2/1.png");
+    ASSERT_EQ(::unlink(tile.c_str()), 0);
+    ASSERT_EQ(::mkfifo(tile.c_str(), 0600), 0);
+
+    auto read = std::async(std::launch::async, [&source] { return std::unique_ptr<QByteArray>(source.readTile(2, 2, 1, 1)); });
+    if (read.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        // Free the reader that waits for a writer, so that the test ends.
+        const int writer = ::open(tile.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        read.wait();
+        FAIL() << "the read waited on the FIFO";
+    }
+    const std::unique_ptr<QByteArray> data = read.get();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->isEmpty());
 }
 
 TEST_F(FolderSources, AFolderWithoutMetadataIsNoTileSet)

@@ -81,6 +81,16 @@ TEST(PackageSources, MBTilesMetadataVariants)
          -1, -1, 1.0, false},
         {"INSERT INTO metadata VALUES ('scale', '2')", -1, -1, -1, 2.0, false},
         {"UPDATE metadata SET value = '5' WHERE name = 'maxzoom'", -1, 5, 8192, 1.0, false},
+        // Levels as other programs write them, and as the core reads them.
+        {"UPDATE metadata SET value = '14.0' WHERE name = 'maxzoom'; UPDATE metadata SET value = ' 3.9' WHERE "
+         "name = 'minzoom'",
+         3, 14, 4194304, 1.0, false},
+        {"DELETE FROM metadata WHERE name IN ('minzoom', 'maxzoom'); "
+         "INSERT OR REPLACE INTO metadata VALUES ('json', '{\"minzoom\": 1, \"maxzoom\": 6.0}')",
+         1, 6, 16384, 1.0, false},
+        // 256 · 2^23 and deeper no longer fit in an int: the widest an int holds.
+        {"UPDATE metadata SET value = '23' WHERE name = 'maxzoom'", -1, 23, 2147483647, 1.0, false},
+        {"UPDATE metadata SET value = '27' WHERE name = 'maxzoom'", -1, 27, 2147483647, 1.0, false},
         {"UPDATE metadata SET value = '-180,-85.0511287798,180,85.0511287798' WHERE name = 'bounds'", -1, -1, -1,
          1.0, true},
     };
@@ -94,7 +104,7 @@ TEST(PackageSources, MBTilesMetadataVariants)
         execute(path, c.edit);
         const auto source = opened<MBTilesSource>(path);
         const int stored = plain->maxZoom();
-        EXPECT_EQ(source->minZoom(), c.minZoom == -2 ? stored : plain->minZoom());
+        EXPECT_EQ(source->minZoom(), c.minZoom == -2 ? stored : c.minZoom >= 0 ? c.minZoom : plain->minZoom());
         EXPECT_EQ(source->maxZoom(), c.maxZoom < 0 ? stored : c.maxZoom);
         EXPECT_EQ(source->width(), c.width < 0 ? 256 << stored : c.width);
         EXPECT_DOUBLE_EQ(source->scale(), c.scale);
@@ -106,6 +116,78 @@ TEST(PackageSources, MBTilesMetadataVariants)
         const QRectF area = source->extentRect().normalized();
         for (double side : {area.left(), area.top(), -area.right(), -area.bottom()}) EXPECT_NEAR(side, -20037508.34, 0.01);
     }
+}
+
+// What the console programs refuse is refused here too, naming the file:
+// a description larger than 16 MB in one row or in several, and a zoom
+// level that an int cannot hold.
+TEST(PackageSources, DescriptionsPastTheBoundAndWrappingLevelsAreRefusedNamingTheFile)
+{
+    const char* const tooLarge = "Its description holds more than 16 MB, the most a tile-set description may hold.";
+    fixtures::TempFolder folder;
+    const struct {
+        bool mbtiles;
+        const char* edit;
+        std::string message;  // after the path and ": "; empty: opens
+    } cases[] = {
+        {true, "INSERT OR REPLACE INTO metadata VALUES ('legend', hex(zeroblob(9000000)))", tooLarge},
+        {true, "INSERT OR REPLACE INTO metadata VALUES ('json', hex(zeroblob(9000000)))", tooLarge},
+        // Three rows of 6 MB, each within the bound, together past it.
+        {true,
+         "INSERT OR REPLACE INTO metadata VALUES ('legend', hex(zeroblob(3000000))), "
+         "('attribution', hex(zeroblob(3000000))), ('center', hex(zeroblob(3000000)))",
+         tooLarge},
+        // Rows the preview does not read cost nothing.
+        {true, "INSERT INTO metadata VALUES ('other', hex(zeroblob(9000000)))", ""},
+        {true, "UPDATE metadata SET value = '2147483648' WHERE name = 'maxzoom'",
+         "Its maxzoom \"2147483648\" lies beyond any zoom level a tile set can have."},
+        {true,
+         "DELETE FROM metadata WHERE name = 'minzoom'; "
+         "INSERT OR REPLACE INTO metadata VALUES ('json', '{\"minzoom\": -2147483649}')",
+         "Its minzoom \"-2147483649\" lies beyond any zoom level a tile set can have."},
+        {false,
+         "CREATE TABLE metadata (name TEXT, value TEXT); "
+         "INSERT INTO metadata VALUES ('attribution', hex(zeroblob(9000000)))",
+         tooLarge},
+        {false, "INSERT INTO gpkg_tile_matrix VALUES ('g', 4294967296, 1, 1, 256, 256, 1, 1)",
+         "Its maxzoom \"4294967296\" lies beyond any zoom level a tile set can have."},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const std::string name = std::to_string(++made) + (c.mbtiles ? ".mbtiles" : ".gpkg");
+        const std::string path =
+            c.mbtiles ? previewtest::rasterMBTiles(folder, name) : previewtest::rasterGeoPackage(folder, name);
+        ASSERT_FALSE(path.empty());
+        execute(path, c.edit);
+        std::unique_ptr<ViewerSource> source;
+        if (c.mbtiles) source = std::make_unique<MBTilesSource>(QString::fromStdString(path), 0, nullptr);
+        else source = std::make_unique<GeopackageSource>(QString::fromStdString(path), 0, nullptr);
+        if (c.message.empty()) {
+            EXPECT_NO_THROW(source->init());
+            continue;
+        }
+        const QString expected = QString::fromStdString(path + ": " + c.message);
+        try {
+            source->init();
+            ADD_FAILURE() << "opened";
+        } catch (const CommonException& error) {
+            EXPECT_EQ(error.message(), expected);
+        }
+        EXPECT_EQ(guitest::takeWarnings(expected), 1);
+    }
+}
+
+// A description within the bound is read whole.
+TEST(PackageSources, AGeoPackageAttributionWithinTheBoundIsReadWhole)
+{
+    fixtures::TempFolder folder;
+    const std::string path = previewtest::rasterGeoPackage(folder, "a.gpkg");
+    ASSERT_FALSE(path.empty());
+    execute(path,
+            "CREATE TABLE metadata (name TEXT, value TEXT); "
+            "INSERT INTO metadata VALUES ('attribution', hex(zeroblob(4000000)))");
+    EXPECT_EQ(opened<GeopackageSource>(path)->attribution(), QString(8000000, QLatin1Char('0')));
 }
 
 TEST(PackageSources, RasterMBTilesStyleDrawsTheBackgroundThenTheFile)

@@ -89,4 +89,22 @@ TEST_F(OutputTileSet, AFifoIsRefusedBeforeItIsOpened)
     EXPECT_EQ(outputPath(), first);
 }
 
+// GDAL reads a tile set's description whole when it opens it: one past the
+// bound the console programs keep is refused first, naming it.
+TEST_F(OutputTileSet, ATileSetWhoseDescriptionPassesTheBoundIsRefusedNamingIt)
+{
+    SourceService* inputs = task->sources();
+    const QString first = QString::fromStdString(tileset("first.mbtiles"));
+    ASSERT_TRUE(inputs->insertOutputSource(first));
+    const std::string large = tileset("large.mbtiles");
+    execute(large, "UPDATE metadata SET value = hex(zeroblob(9000000)) WHERE name = 'description'");
+    guitest::MessageRecorder messages(errors);
+    EXPECT_FALSE(inputs->insertOutputSource(QString::fromStdString(large), true));
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.first().text.toStdString(),
+              large + ": Its description holds more than 16 MB, the most a tile-set description may hold.");
+    EXPECT_EQ(outputPath(), first);
+    guitest::takeWarnings(QString());
+}
+
 }  // namespace

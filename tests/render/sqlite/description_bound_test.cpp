@@ -1,0 +1,92 @@
+// The check asked before GDAL opens a file that may be a tile store: GDAL's
+// MBTiles driver reads the whole description, so a store past the bound is
+// refused first, and nothing is waited on.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "render/sqlite/description_rows.h"
+#include "render/sqlite/sqlite_testing.h"
+#include "testkit/fixtures.h"
+
+namespace {
+
+// A store with a metadata table holding the rows the SQL inserts.
+std::string storeWith(const fixtures::TempFolder& folder, const std::string& name, const std::string& rows)
+{
+    const std::string path = folder.file(name);
+    sqlite_testing::Inspector store(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    EXPECT_EQ(store.execute("CREATE TABLE metadata (name TEXT, value TEXT); " + rows), SQLITE_OK) << rows;
+    return path;
+}
+
+// The check, run where a wait on a FIFO cannot hold the test for good: past
+// a generous bound the FIFOs are opened for writing, which frees a reader.
+int checkedWithoutWaiting(const std::string& path, const std::vector<std::string>& fifos, ErrorInfo* error)
+{
+    auto check = std::async(std::launch::async, [&] { return checkStoreDescriptionBound(path, error); });
+    if (check.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        for (const std::string& fifo : fifos) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        ADD_FAILURE() << "the check waited on a FIFO";
+    }
+    return check.get();
+}
+
+TEST(DescriptionBound, StoresPastTheBoundAndWaitingJournalsAreRefusedNamedAndOtherFilesPass)
+{
+    fixtures::TempFolder folder;
+    const std::string raster = fixtures::writeRaster(folder.file("a.tif"), 4, 4, 3);
+    // SQLite would open a journal beside the file to look for a hot one.
+    const std::string waiting = storeWith(folder, "w.mbtiles", "INSERT INTO metadata VALUES ('name', 'w');");
+    const std::vector<std::string> fifos{raster + "-journal", waiting + "-journal"};
+    for (const std::string& fifo : fifos) ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(folder.file("empty.mbtiles")).flush();
+    const struct {
+        const char* name;
+        std::string path;
+        int domain, code;  // 0, -1: passes
+        std::string message;
+    } cases[] = {
+        {"a raster, whatever lies beside it", raster, 0, -1, ""},
+        {"an empty file", folder.file("empty.mbtiles"), 0, -1, ""},
+        {"a missing file", folder.file("gone.mbtiles"), 0, -1, ""},
+        {"a database without a description", storeWith(folder, "none.gpkg", "DROP TABLE metadata;"), 0, -1, ""},
+        {"16 MB in all", storeWith(folder, "full.mbtiles",
+                                   "INSERT INTO metadata VALUES ('description', hex(zeroblob(4194000))), "
+                                   "('legend', hex(zeroblob(4194000)));"),
+         0, -1, ""},
+        {"one row past 16 MB", storeWith(folder, "one.mbtiles",
+                                         "INSERT INTO metadata VALUES ('description', hex(zeroblob(8388609)));"),
+         15, 46, "one.mbtiles: Its description holds more than 16 MB, the most a tile-set description may hold."},
+        {"rows past 16 MB together", storeWith(folder, "many.mbtiles",
+                                               "INSERT INTO metadata VALUES ('a', hex(zeroblob(3000000))), "
+                                               "('a', hex(zeroblob(3000000))), ('b', hex(zeroblob(3000000)));"),
+         15, 46, "many.mbtiles: Its description holds more than 16 MB, the most a tile-set description may hold."},
+        {"a FIFO journal", waiting, 1, 13, "w.mbtiles-journal: Not a regular file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorInfo error;
+        EXPECT_EQ(checkedWithoutWaiting(c.path, fifos, &error), c.code < 0 ? 0 : -1);
+        EXPECT_EQ(error.domain, c.domain);
+        EXPECT_EQ(error.code, c.code);
+        if (!c.message.empty()) {
+            const char* message = errorMessage(&error);
+            EXPECT_EQ(message ? std::string(message) : std::string(), folder.file(c.message));
+        }
+    }
+}
+
+}  // namespace
