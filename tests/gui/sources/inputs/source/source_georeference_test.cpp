@@ -253,9 +253,8 @@ TEST_F(SourceGeoreference, AFifoGivenAsACutlineOrASidecarIsRefused)
         messages->shown.clear();
         c.load();
         ASSERT_EQ(messages->shown.size(), 1) << c.what;
-        EXPECT_TRUE(messages->shown[0].text.contains(
-            QString::fromStdString(c.waiting + ": Not a regular file.").toHtmlEscaped()))
-            << c.what << ": " << messages->shown[0].text.toStdString();
+        EXPECT_EQ(messages->shown[0].text, QString::fromStdString(c.waiting + ": Not a regular file.").toHtmlEscaped())
+            << c.what;
     }
     EXPECT_FALSE(source->hasCutline());
 }
