@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "job/base/utilities.h"
+#include "job/base/waiting_files.h"
 #include "job/color/color_correction.h"
 #include "job/color/color_vrt.h"
 #include "job/georef/srs_functions.h"
@@ -230,6 +231,10 @@ std::unique_ptr<Input> TilingJob::openInput(const std::string& path, ErrorInfo* 
         setError(error, 3, 0, path);
         return nullptr;
     }
+
+    // GDAL and OGR would wait for good in the open of a FIFO named, or of
+    // one beside it that they open with it.
+    if (!isOptionSet(JobOption::WmtsUrl) && refuseWaitingFiles(path, error) != 0) return nullptr;
 
     const int kind = inputKind();
     auto input = std::make_unique<Input>();

@@ -110,6 +110,8 @@ public:
     // vector data, under this job's options, without adding it: nothing of
     // the job changes.
     // Null with the error filled on failure; a warning may be left on success.
+    // A special file named, or one beside the path that GDAL or OGR would
+    // open with it (see waitingFileOf), is refused with (1, 13) naming it.
     std::unique_ptr<Input> openInput(const std::string& path, ErrorInfo* error);
     // Appends an input that openInput made and records the job's input kind.
     Input* appendInput(std::unique_ptr<Input> input);

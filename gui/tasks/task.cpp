@@ -51,24 +51,21 @@ Task::Task(QObject* parent)
 Task::~Task()
 {
     // The loading and search threads work for the services below: both end
-    // before any service goes.
-    loading_->stop();
+    // before any service goes. A loading run that waits in the open of a file
+    // may never end; then the services are left to the end of the process,
+    // so that the run never meets a freed one and quitting is not held.
+    const bool loadingEnded = loading_->stop();
     search_->stop();
-    delete sources_;
-    delete search_;
-    delete merger_;
-    delete searchMerge_;
-    delete loading_;
-    delete estimates_;
-    delete zoom_;
-    delete mapService_;
-    delete outputLayers_;
-    delete addSourceLayer_;
-    delete addLayerAttributes_;
-    delete metadata_;
-    delete outputCoordinates_;
-    delete tilerVector_;
-    delete tiler_;
+    for (QObject* service : servicesInDeletionOrder()) {
+        if (loadingEnded) delete service;
+        else service->setParent(nullptr);
+    }
+}
+
+std::array<QObject*, 15> Task::servicesInDeletionOrder() const
+{
+    return {sources_, search_, merger_, searchMerge_, loading_, estimates_, zoom_, mapService_, outputLayers_,
+            addSourceLayer_, addLayerAttributes_, metadata_, outputCoordinates_, tilerVector_, tiler_};
 }
 
 // Merge progress reaches the task directly, once the merge list reports it.

@@ -4,6 +4,8 @@
 // its fifteen per-task services, which the pages reach through the task
 // being edited. The queue drives every status change.
 
+#include <array>
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -203,6 +205,7 @@ signals:
 
 private:
     void connectMergeProgress();
+    std::array<QObject*, 15> servicesInDeletionOrder() const;
 
     TilerService* tiler_;
     TilerVectorService* tilerVector_;

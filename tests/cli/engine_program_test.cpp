@@ -5,6 +5,7 @@
 
 #include <locale.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -202,6 +203,35 @@ TEST(EngineProgram, InterruptAndTerminationStopThroughTheCancelPath)
         // Closed as a stopped run closes a kept store: complete enough to open and resume.
         GDALDatasetUniquePtr store(GDALDataset::Open(output.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
         EXPECT_NE(store, nullptr);
+    }
+}
+
+// GDAL would wait for good in the open of a FIFO named as the input, or of
+// one it opens beside the input (a GeoTIFF's ".aux.xml"); a device never
+// ends. The tiler refuses each at once, naming it, as the merger does.
+TEST(EngineProgram, FifoOrDeviceInputIsRefusedAtOnceNamingIt)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 256, 128);
+    const std::string aux = input + ".aux.xml";
+    const std::string fifo = folder.file("fifo.tif");
+    for (const std::string& path : {aux, fifo}) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    const std::string tiles = folder.file("tiles");
+    const struct {
+        std::string input;
+        std::string waiting;
+    } cases[] = {{fifo, fifo}, {input, aux}, {"/dev/zero", "/dev/zero"}};
+    for (const auto& c : cases) {
+        StartedProgram engine(kEngine, {"-zoom", "0", "1", "-o", tiles, c.input});
+        // Generous: only a tiler that waits on the file takes this long.
+        const bool ended = engine.waitForEnd(std::chrono::seconds(60));
+        if (!ended) engine.sendSignal(SIGKILL);
+        const fixtures::ProgramResult result = engine.finish();
+        EXPECT_TRUE(ended) << c.input << " still open after 60 s";
+        EXPECT_EQ(result.status, 255) << c.input << "\n" << result.errors;
+        EXPECT_NE(result.errors.find(c.waiting + ": Not a regular file.\n"), std::string::npos)
+            << c.input << "\n" << result.errors;
+        EXPECT_FALSE(fs::exists(tiles)) << c.input;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "job/base/waiting_files.h"
 #include "job/georef/srs_functions.h"
 #include "job/georef/srs_owner.h"
 #include "job/inputs/input.h"
@@ -183,6 +184,9 @@ int loadCutlineDataset(const std::string& path, const Input* input, OGRGeometryU
 int loadCutline(const std::string& path, const Input* input, int projected,
                 std::unique_ptr<Cutline>* out, ErrorInfo* error)
 {
+    // Both readers would wait for good in the open of a FIFO, named or beside
+    // (a Shapefile's ".dbf").
+    if (refuseWaitingFiles(path, error) != 0) return -1;
     OGRGeometryUniquePtr geometry;
     if (loadCutlineText(path, &geometry) != 0 &&
         loadCutlineDataset(path, input, &geometry, error) != 0) {

@@ -107,7 +107,7 @@ int writeCutline(std::string& buffer, const Cutline& cutline, int position, Erro
         setError(error, 9, 4, position);
         return -1;
     }
-    buffer += "-cutline_wkt " + quoted(cutline.geometry->exportToWkt()) + "\n";
+    buffer += "-cutline_wkt " + TaskFile::quoted(cutline.geometry->exportToWkt()) + "\n";
     return 0;
 }
 

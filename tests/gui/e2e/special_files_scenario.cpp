@@ -3,7 +3,9 @@
 // (ENGINE) is refused with a message naming it, and the two are merged; with
 // a FIFO in the merged file's place, "View result" says the output can't be
 // shown, naming it; a FIFO added on the upload page is refused with a
-// message naming it and is not taken. All the while the window must keep
+// message naming it and is not taken; a task file naming a FIFO as its
+// input, and a GeoTIFF whose ".aux.xml" is a FIFO, are refused naming the
+// FIFO, and the loading ends by itself. All the while the window must keep
 // answering: a watchdog thread sees it if the window's thread waits in the
 // open of a FIFO, frees it and fails the run.
 
@@ -11,12 +13,15 @@
 
 #include <iostream>
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include "e2e/steps.h"
 #include "e2e/window_watchdog.h"
 #include "e2e/workflow_steps.h"
+#include "testkit/fixtures.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
@@ -89,6 +94,87 @@ bool uploadRefusesFifo(PageDriver& pages, ListedChooser& chooser, MessageAnswers
                       QStringLiteral("the upload page takes no tile set"));
 }
 
+// The loading of the active task ends by itself. When it does not (it waits
+// in the open of a FIFO), the FIFOs are freed until it does, so that the run
+// goes on to fail instead of hanging when the program closes.
+bool loadingEnds(PageDriver& pages, const QStringList& fifos, const QString& where)
+{
+    const auto ended = [&] { return !pages.windowObject("loading")->property("isLoading").toBool(); };
+    const bool byItself = pages.waitFor(ended, e2e::stepTimeoutMs);
+    if (!byItself) {
+        pages.waitFor([&] {
+            e2e::freeFifoReaders(fifos);
+            return ended();
+        }, e2e::stepTimeoutMs);
+    }
+    return e2e::check(byItself, where + QStringLiteral(": the loading ends by itself"));
+}
+
+// A new task from the task list, whatever page is shown.
+bool newTask(PageDriver& pages)
+{
+    QMetaObject::invokeMethod(pages.window(), "showTasks");
+    return e2e::shown(pages, QStringLiteral("TasksPage")) && pages.click(QStringLiteral("addNewTaskButton")) &&
+           e2e::shown(pages, QStringLiteral("CreateTilesPage"));
+}
+
+// A task file naming a FIFO as its input, opened from the menu in a new task:
+// refused, naming the FIFO, and the loading ends.
+bool taskFileRefusesFifoInput(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages,
+                              const QString& task, const QString& fifoInput)
+{
+    QFile file(task);
+    if (!e2e::check(file.open(QIODevice::WriteOnly) && file.write(("\"" + fifoInput + "\"\n").toUtf8()) > 0,
+                    QStringLiteral("the task file is written")))
+        return false;
+    file.close();
+    if (!newTask(pages)) return false;
+    const int before = messages.seen().size();
+    chooser.answers = {task};
+    if (!e2e::trigger(pages, QStringLiteral("openTaskAction"))) return false;
+    const QString where = QStringLiteral("a task file naming a FIFO input");
+    const bool ended = loadingEnds(pages, {fifoInput}, where);
+    return messageNames(pages, messages, before, fifoInput, where) && ended;
+}
+
+// A GeoTIFF whose ".aux.xml" is a FIFO, dropped on the Input page of a new
+// task: refused, naming the FIFO; the loading ends and adds no input.
+bool inputRefusesFifoBeside(PageDriver& pages, MessageAnswers& messages, const QString& raster)
+{
+    const QString aux = raster + QStringLiteral(".aux.xml");
+    if (!makeFifo(aux) || !newTask(pages) || !pages.click(QStringLiteral("createTilesButton")) ||
+        !e2e::shown(pages, QStringLiteral("InputPage")))
+        return false;
+    const int before = messages.seen().size();
+    if (!pages.drop(QStringLiteral("inputDropArea"), {QUrl::fromLocalFile(raster)})) return false;
+    const QString where = QStringLiteral("a GeoTIFF with a FIFO .aux.xml");
+    const bool ended = loadingEnds(pages, {aux}, where);
+    auto* sources = qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"));
+    return messageNames(pages, messages, before, aux, where) && ended &&
+           e2e::check(sources && sources->rowCount() == 0, where + QStringLiteral(": no input is added"));
+}
+
+// The doors through which inputs are opened, each with a FIFO behind it,
+// watched on their own.
+bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages, const QDir& folder)
+{
+    const QString fifoInput = folder.filePath(QStringLiteral("input-fifo.tif"));
+    const QString task = folder.filePath(QStringLiteral("names-fifo.vlp"));
+    const QString raster = QString::fromStdString(
+        fixtures::writeRaster(folder.filePath(QStringLiteral("beside.tif")).toStdString(), 64, 64, 3));
+    const QString aux = raster + QStringLiteral(".aux.xml");
+    if (!makeFifo(fifoInput)) return false;
+    bool ok = true;
+    {
+        e2e::WindowWatchdog watchdog({fifoInput, aux}, windowAnswerBoundMs);
+        ok = taskFileRefusesFifoInput(pages, chooser, messages, task, fifoInput);
+        ok = inputRefusesFifoBeside(pages, messages, raster) && ok;
+        ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering at the input doors")) && ok;
+    }
+    for (const QString& path : {fifoInput, task, raster, aux}) QFile::remove(path);
+    return ok;
+}
+
 bool specialFiles(PageDriver& pages, const QString& engine)
 {
     const QDir folder(e2e::artifactsFolder(QStringLiteral("special")));
@@ -106,6 +192,7 @@ bool specialFiles(PageDriver& pages, const QString& engine)
         ok = uploadRefusesFifo(pages, chooser, messages, fifo) && ok;
         ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
     }
+    ok = inputDoorsRefuseFifos(pages, chooser, messages, folder) && ok;
     QFile::remove(fifo);
     QFile::remove(merged);
     return ok;

@@ -57,9 +57,9 @@ bool WindowWatchdog::pingAnswered(int boundMs)
                              [&] { return stopping_ || answered_ >= wanted; });
 }
 
-void WindowWatchdog::freeReaders() const
+void freeFifoReaders(const QStringList& fifos)
 {
-    for (const QString& fifo : fifos_) {
+    for (const QString& fifo : fifos) {
         // Succeeds only while a reader waits; that reader then reads the end.
         const int writer = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (writer >= 0) ::close(writer);
@@ -78,7 +78,7 @@ void WindowWatchdog::watch()
                 std::lock_guard lock(mutex_);
                 frozen_ = true;
             }
-            freeReaders();
+            freeFifoReaders(fifos_);
         }
         std::unique_lock lock(mutex_);
         if (changed_.wait_for(lock, watchdogPause, [this] { return stopping_; })) return;

@@ -17,6 +17,10 @@
 
 namespace e2e {
 
+// Opens each FIFO for writing once and closes it: a reader that waits in
+// its open() is freed and reads the end; without a reader nothing happens.
+void freeFifoReaders(const QStringList& fifos);
+
 class WindowWatchdog {
 public:
     // Made on the window's thread. `boundMs` holds on a loaded machine: the window's thread answers a
@@ -32,7 +36,6 @@ public:
 private:
     void watch();
     bool pingAnswered(int boundMs);
-    void freeReaders() const;
 
     const QStringList fifos_;
     const int boundMs_;

@@ -533,4 +533,37 @@ TEST_F(TaskFiles, InputChoicesSurviveARoundTrip)
     EXPECT_EQ(choice, 0);
 }
 
+// Every band the task file chose for the four colour roles is written back,
+// the alpha role's included, in the order chosen; three choices stay three.
+TEST_F(TaskFiles, ChosenBandsOfEveryRoleSurviveARoundTrip)
+{
+    TaskGraphicalMode graphical;
+    const std::string path = raster("four.tif", 4);
+    const struct {
+        const char* choice;
+        std::vector<int> bands;  // the source band of red, green, blue, alpha (-1: none)
+    } cases[] = {
+        {"-b 1 -b 2 -b 3 -b 4 ", {1, 2, 3, 4}},
+        {"-b 4 -b 3 -b 2 -b 1 ", {4, 3, 2, 1}},
+        {"-b 2 -b 2 -b 2 -b 3 ", {2, 2, 2, 3}},
+        {"-b 3 -b 2 -b 1 ", {3, 2, 1, -1}},
+    };
+    for (const auto& c : cases) {
+        const std::string task = folder.file("bands.vlp");
+        writeFile(task, "\"" + path + "\"\n" + c.choice + "\n");
+        TilingJob job;
+        ErrorInfo error;
+        ASSERT_EQ(readTaskFile(job, task, &error), 0) << c.choice << errorMessage(&error);
+        const std::string text = taskText(job);
+        EXPECT_NE(text.find("\n" + std::string(c.choice) + "\n"), std::string::npos) << c.choice << "\n" << text;
+
+        writeFile(task, text);
+        TilingJob reread;
+        ASSERT_EQ(readTaskFile(reread, task, &error), 0) << c.choice << errorMessage(&error);
+        for (int channel = 0; channel < 4; ++channel)
+            EXPECT_EQ(reread.input(0)->sourceBandForChannel(channel), c.bands[static_cast<size_t>(channel)])
+                << c.choice << " channel " << channel;
+    }
+}
+
 }  // namespace

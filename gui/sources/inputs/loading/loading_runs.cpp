@@ -10,6 +10,7 @@
 #include "app/messages/error_service.h"
 #include "app/utils/gdal_utils.h"
 #include "app/utils/ogr_utils.h"
+#include "job/base/waiting_files.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "render/sqlite/description_rows.h"
@@ -108,9 +109,10 @@ bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
             current_.projectPath = info.absoluteFilePath();
             return readTaskFile();
         }
-        // GDAL would wait in the open of a FIFO, and the program could not
-        // quit while this thread waits.
-        const bool special = isSpecialFile(path);
+        // GDAL would wait for good in the open of a FIFO, named or beside the
+        // file (a GeoTIFF's ".aux.xml"), and the loading could not end.
+        const QString waiting = QString::fromStdString(waitingFileOf(path.toStdString()));
+        const bool special = !waiting.isEmpty();
         // GDAL reads a tile set's description whole, in every open: one past
         // the bound goes to the source's open, which refuses it naming it.
         const bool pastBound = !special && checkStoreDescriptionBound(path.toStdString(), nullptr) != 0;
@@ -118,10 +120,10 @@ bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
             insertFile(path, !single);
         } else if (!current_.appStart) {
             if (multiple || inFolder || folderMet) {
-                failures_.append(special ? notRegularFileText(path) : path);
+                failures_.append(special ? notRegularFileText(waiting) : path);
             } else {
                 const QString message =
-                    special ? notRegularFileRichText(path)
+                    special ? notRegularFileRichText(waiting)
                             : tr("Could not open %1.\nPlease make sure you're trying to open a supported file format.")
                                   .arg(plainToRichText(path));
                 onUi([this, message] { peers().showMessage(ErrorService::MessageError, message, QString(), QString()); });

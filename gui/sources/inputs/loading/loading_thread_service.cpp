@@ -1,5 +1,7 @@
 #include "sources/inputs/loading/loading_thread_service.h"
 
+#include <QDeadlineTimer>
+
 #include "app/messages/error_service.h"
 #include "job/tiling_job.h"
 #include "sources/inputs/loading/hand_off_gate.h"
@@ -111,15 +113,17 @@ void LoadingThreadService::abort(bool quitApp)
     requestInterruption();
 }
 
-void LoadingThreadService::stop()
+bool LoadingThreadService::stop()
 {
+    if (abandoned_) return false;
     pending_.clear();
     if (isRunning()) {
         quitApp_ = true;
         requestInterruption();
     }
     gate_->close();
-    wait();
+    abandoned_ = !wait(QDeadlineTimer(stopBoundMs));
+    return !abandoned_;
 }
 
 bool LoadingThreadService::interrupted() const

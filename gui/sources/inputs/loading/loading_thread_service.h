@@ -66,9 +66,15 @@ public:
     bool interrupted() const;
 
     // Ends a run in progress as when quitting (no roll-back), drops the
-    // requests waiting for it and joins the thread. Called before the task
-    // deletes its services and by the destructor.
-    void stop();
+    // requests waiting for it and joins the thread, waiting at most
+    // stopBoundMs: a run that waits in the open of a file (a FIFO that no
+    // check saw) may never end, and must not keep the program from quitting.
+    // True once the thread has ended; false while it still runs, and then
+    // this service and every object the run uses must outlive it (they are
+    // left to the end of the process). Called before the task deletes its
+    // services and by the destructor.
+    bool stop();
+    static constexpr int stopBoundMs = 5000;
 
     // Puts other peers in place of the task's services (tests).
     void setPeers(std::unique_ptr<LoadingPeers> peers);
@@ -119,6 +125,7 @@ private:
     QStringList failures_;
     bool isLoading_ = false;
     bool isCancelling_ = false;
+    bool abandoned_ = false;  // stop() gave up waiting for the thread
     std::atomic<bool> quitApp_{false};
     QString summaryTitle_;
     QString summaryMessage_;

@@ -2,18 +2,25 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "job/tasks/task_file.h"
 #include "sources/inputs/loading/loading_thread_service.h"
@@ -127,6 +134,9 @@ TEST_F(Loading, RefusedFilesAreReported)
     // GDAL would wait in the open of a FIFO for a writer.
     const QString fifo = QString::fromStdString(folder.file("pipe <b>.tif"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    // ... or in the open of one GDAL reads beside the file named.
+    const QString besideFifo = raster("side.tif");
+    ASSERT_EQ(::mkfifo((besideFifo + QStringLiteral(".aux.xml")).toLocal8Bit().constData(), 0600), 0);
     const struct {
         const char* name;
         QStringList paths;
@@ -154,6 +164,8 @@ TEST_F(Loading, RefusedFilesAreReported)
                          "could not be opened:|%2: Not a regular file.")
               .arg(kWarning)
               .arg(fifo)}},
+        {"a GeoTIFF whose .aux.xml is a FIFO", {besideFifo}, 0,
+         {QStringLiteral("%1||%2.aux.xml: Not a regular file.").arg(kError).arg(besideFifo.toHtmlEscaped())}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,12 +352,19 @@ TEST_F(Loading, TaskFilesThatAreNoBoundedRegularFilesAreRefused)
     const std::string huge = folder.file("huge.vlp");
     std::ofstream(huge).close();
     std::filesystem::resize_file(huge, TaskFile::kMaxTaskFileBytes + 1);
+    // A task file naming a FIFO as its input: reading it would open that.
+    const std::string fifoInput = folder.file("fifo.tif");
+    ASSERT_EQ(::mkfifo(fifoInput.c_str(), 0600), 0);
+    const std::string namingFifo = folder.file("names-fifo.vlp");
+    std::ofstream(namingFifo) << "-o out.mbtiles\n\"" << fifoInput << "\"\n";
     const struct {
         std::string path;
+        std::string named;  // the file the message names
         std::string reason;
     } cases[] = {
-        {fifo, "Not a regular file."},
-        {huge, "The file is larger than 16 MB, the most a task file may hold."},
+        {fifo, fifo, "Not a regular file."},
+        {huge, huge, "The file is larger than 16 MB, the most a task file may hold."},
+        {namingFifo, fifoInput, "Not a regular file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -355,7 +374,7 @@ TEST_F(Loading, TaskFilesThatAreNoBoundedRegularFilesAreRefused)
         request(2);
         ASSERT_TRUE(finishes());
         ASSERT_EQ(peers.messages.size(), 1);
-        EXPECT_TRUE(peers.messages.first().startsWith(QString::fromStdString("core|" + c.path + ": " + c.reason)))
+        EXPECT_TRUE(peers.messages.first().startsWith(QString::fromStdString("core|" + c.named + ": " + c.reason)))
             << peers.messages.first().toStdString();
         EXPECT_FALSE(peers.log.contains(QStringLiteral("adoptJob")));
         EXPECT_TRUE(peers.log.contains(QStringLiteral("resetHistory")));
@@ -377,6 +396,93 @@ TEST_F(Loading, ATaskFileGivenAtStartUpLoadsTheTask)
 }  // namespace
 
 namespace {
+
+// Holds the writer end of a FIFO, so that its reader waits in a read, until
+// released, or at the latest after a generous while, so that a fault which
+// waits for the reader fails instead of hanging; from then on any reader
+// that waits in the open is freed, until the holder goes.
+class HeldFifoWriter {
+public:
+    HeldFifoWriter(std::string fifo, int writer) : fifo_(std::move(fifo)), writer_(writer), thread_([this] { run(); }) {}
+    ~HeldFifoWriter()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+        ::close(writer_);
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; })) {
+            const int freeing = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (freeing >= 0) ::close(freeing);
+        }
+    }
+
+    const std::string fifo_;
+    const int writer_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// A VRT whose second band comes from a FIFO: no look at the names beside it
+// finds that. Its first band's statistics make the opening of the input
+// compute the second's extremes, so GDAL reads the FIFO, and waits in the
+// read for good while a writer holds it open without writing. Quitting must
+// not wait for it: the task goes within the loader's bound and leaves alive
+// the services the run uses, so that the run ends cleanly once the FIFO lets
+// it go.
+TEST_F(Loading, DeletingATaskWhoseLoaderWaitsForGoodEndsWithinTheBound)
+{
+    const std::string source = folder.file("source.tif");
+    const QString vrt = QString::fromStdString(folder.file("waits.vrt"));
+    std::ofstream(vrt.toStdString())
+        << "<VRTDataset rasterXSize=\"4\" rasterYSize=\"4\">"
+           "<VRTRasterBand dataType=\"UInt16\" band=\"1\"><Metadata>"
+           "<MDI key=\"STATISTICS_MINIMUM\">0</MDI><MDI key=\"STATISTICS_MAXIMUM\">100</MDI></Metadata>"
+           "</VRTRasterBand><VRTRasterBand dataType=\"UInt16\" band=\"2\"><SimpleSource><SourceFilename>"
+        << source << "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n";
+    ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
+
+    auto task = std::make_unique<Task>();
+    const QPointer<LoadingThreadService> taskLoader = task->loading();
+    taskLoader->setPeers(std::make_unique<fakes::RecordingLoadingPeers>(&peers));
+    taskLoader->setAction(0);
+    taskLoader->setUrlList(urls({vrt}));
+    taskLoader->startLoading();
+    // A writer can open the FIFO once the loader waits in its open.
+    int writer = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (writer = ::open(source.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 60000));
+    {
+        HeldFifoWriter held(source, writer);
+        task.reset();
+        ASSERT_FALSE(taskLoader.isNull()) << "the task was deleted only once its loader had ended";
+        EXPECT_TRUE(taskLoader->isRunning());
+        held.release();
+        // The run ends by itself once the FIFO ends, and changes nothing.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !taskLoader->isRunning(); }, 60000));
+    }
+    EXPECT_TRUE(peers.rows.isEmpty());
+}
 
 TEST_F(ManyFiles, DeletingTheTaskMidRunJoinsItsLoaderFirst)
 {

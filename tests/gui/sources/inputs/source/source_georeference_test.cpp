@@ -223,26 +223,38 @@ TEST_F(SourceGeoreference, CutlineOfTwoPolygonsSurvivesThePage)
 }
 
 // Cutlines and sidecar files are read on the window's thread, where the
-// open of a FIFO would wait for a writer: each is refused, naming it.
+// open of a FIFO would wait for a writer: each is refused, naming it, also
+// when OGR would open it beside the file named (a Shapefile's ".dbf").
 TEST_F(SourceGeoreference, AFifoGivenAsACutlineOrASidecarIsRefused)
 {
     Source* source = open(raster(file("piped.tif"), 3, GDT_Byte));
     ASSERT_NE(source, nullptr);
     const std::string fifo = file("<b>pipe.wld");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const QString expected = QString::fromStdString(fifo + ": Not a regular file.").toHtmlEscaped();
+    const std::string shapefile = file("cut.shp");
+    {
+        GDALDatasetUniquePtr shapes(GetGDALDriverManager()->GetDriverByName("ESRI Shapefile")
+                                        ->Create(shapefile.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        ASSERT_NE(shapes->CreateLayer("cut", nullptr, wkbPolygon, nullptr), nullptr);
+    }
+    const std::string dbf = file("cut.dbf");
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(dbf)));
+    ASSERT_EQ(::mkfifo(dbf.c_str(), 0600), 0);
     const struct {
         const char* what;
         std::function<void()> load;
+        std::string waiting;
     } cases[] = {
-        {"cutline", [&] { source->loadCutlineFile(QString::fromStdString(fifo)); }},
-        {"sidecar", [&] { source->loadSupportiveFiles({QString::fromStdString(fifo)}); }},
+        {"cutline", [&] { source->loadCutlineFile(QString::fromStdString(fifo)); }, fifo},
+        {"sidecar", [&] { source->loadSupportiveFiles({QString::fromStdString(fifo)}); }, fifo},
+        {"Shapefile cutline", [&] { source->loadCutlineFile(QString::fromStdString(shapefile)); }, dbf},
     };
     for (const auto& c : cases) {
         messages->shown.clear();
         c.load();
         ASSERT_EQ(messages->shown.size(), 1) << c.what;
-        EXPECT_EQ(messages->shown[0].text, expected) << c.what;
+        EXPECT_EQ(messages->shown[0].text, QString::fromStdString(c.waiting + ": Not a regular file.").toHtmlEscaped())
+            << c.what;
     }
     EXPECT_FALSE(source->hasCutline());
 }

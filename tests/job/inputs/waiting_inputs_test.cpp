@@ -1,0 +1,121 @@
+// The inputs a job opens, named directly, by a task file or as a cutline,
+// are refused at once, naming the file, when GDAL or OGR would wait for good
+// in the open of a FIFO: the one named or one they open beside it.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <gtest/gtest.h>
+
+#include "job/cutlines/cutline_loader.h"
+#include "job/tasks/task_file.h"
+#include "job/tiling_job.h"
+#include "testkit/fixtures.h"
+
+namespace {
+
+// A reader that waits in the open of one of the FIFOs is freed once a
+// generous bound has passed, so that a check that let it through fails
+// instead of hanging. Nothing waits while the checks hold.
+class FifoReleaser {
+public:
+    explicit FifoReleaser(std::vector<std::string> fifos) : fifos_(std::move(fifos)), thread_([this] { run(); }) {}
+    ~FifoReleaser()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        if (changed_.wait_for(lock, std::chrono::seconds(60), [this] { return stopping_; })) return;
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; })) {
+            for (const std::string& fifo : fifos_) {
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) ::close(writer);
+            }
+        }
+    }
+
+    const std::vector<std::string> fifos_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+void makeFifo(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; }
+
+// A Shapefile of one square, with its .dbf, .shx and .prj.
+std::string writeShapefile(const std::string& path)
+{
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    OGRLayer* layer = dataset->CreateLayer("cut", nullptr, wkbPolygon, nullptr);
+    OGRFeature feature(layer->GetLayerDefn());
+    OGRGeometry* square = nullptr;
+    OGRGeometryFactory::createFromWkt("POLYGON((1 1,1 2,2 2,2 1,1 1))", nullptr, &square);
+    feature.SetGeometryDirectly(square);
+    EXPECT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+    return path;
+}
+
+TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
+{
+    fixtures::TempFolder folder;
+    const std::string raster = fixtures::writeRaster(folder.file("x.tif"), 16, 16, 3);
+    const std::string aux = folder.file("x.tif.aux.xml");
+    const std::string fifoInput = folder.file("fifo.tif");
+    const std::string shapes = writeShapefile(folder.file("cut.shp"));
+    const std::string dbf = folder.file("cut.dbf");
+    std::filesystem::remove(dbf);
+    for (const std::string& fifo : {aux, fifoInput, dbf}) makeFifo(fifo);
+    const std::string task = folder.file("task.vlp");
+    std::ofstream(task) << "-o \"" << folder.file("out.mbtiles") << "\"\n\"" << fifoInput << "\"\n";
+
+    using Door = std::function<int(ErrorInfo*)>;
+    const struct {
+        const char* door;
+        Door open;
+        std::string waiting;
+    } cases[] = {
+        {"a FIFO named as input", [&](ErrorInfo* e) { return TilingJob().openInput(fifoInput, e) ? 0 : -1; }, fifoInput},
+        {"a GeoTIFF with a FIFO .aux.xml", [&](ErrorInfo* e) { return TilingJob().openInput(raster, e) ? 0 : -1; }, aux},
+        {"a task file naming a FIFO input", [&](ErrorInfo* e) { TilingJob job; return readTaskFile(job, task, e); },
+         fifoInput},
+        {"a Shapefile cutline with a FIFO .dbf",
+         [&](ErrorInfo* e) {
+             std::unique_ptr<Cutline> cutline;
+             return loadCutline(shapes, nullptr, 1, &cutline, e);
+         },
+         dbf},
+    };
+    FifoReleaser releaser({aux, fifoInput, dbf});
+    for (const auto& c : cases) {
+        ErrorInfo error;
+        EXPECT_EQ(c.open(&error), -1) << c.door;
+        EXPECT_STREQ(errorMessage(&error), (c.waiting + ": Not a regular file.").c_str()) << c.door;
+    }
+}
+
+}  // namespace
