@@ -202,8 +202,10 @@ void LoadingThreadService::addTilesets(const QList<QUrl>& urls, bool inFolder)
         // A FIFO or device goes on too: the merge list refuses it, naming it.
         const bool special = isSpecialFile(path);
         if (info.isFile() || special) {
+            // Opened here: SQLite may wait on a file beside it.
+            ViewerSource* opened = special ? nullptr : peers().openTileset(path);
             bool added = false;
-            onUi([&] { added = peers().addTileset(path, quiet); });
+            if (!onUi([&] { added = peers().addTileset(path, quiet, opened); }) && opened) opened->deleteLater();
             if (!added) failures_.append(special ? notRegularFileText(path) : path);
         } else if (info.isDir()) {
             addTilesets(walkFolder(path), true);
