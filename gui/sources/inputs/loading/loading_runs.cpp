@@ -12,6 +12,7 @@
 #include "app/utils/ogr_utils.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
+#include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/loading/loading_peers.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 
@@ -107,17 +108,19 @@ bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
             current_.projectPath = info.absoluteFilePath();
             return readTaskFile();
         }
-        // GDAL would wait in the open of a FIFO, and the program could not
-        // quit while this thread waits.
-        const bool special = isSpecialFile(path);
+        // GDAL would wait in the open of a FIFO (in the file's place, or as
+        // the journal SQLite opens beside a tile set), and the program could
+        // not quit while this thread waits.
+        const QString waiting = waitingTileSetText(path);
+        const bool special = !waiting.isEmpty();
         if (!special && (GDALUtils::canOpen(path) || OGRUtils::canOpen(path))) {
             insertFile(path, !single);
         } else if (!current_.appStart) {
             if (multiple || inFolder || folderMet) {
-                failures_.append(special ? notRegularFileText(path) : path);
+                failures_.append(special ? waiting : path);
             } else {
                 const QString message =
-                    special ? notRegularFileRichText(path)
+                    special ? plainToRichText(waiting)
                             : tr("Could not open %1.\nPlease make sure you're trying to open a supported file format.")
                                   .arg(plainToRichText(path));
                 onUi([this, message] { peers().showMessage(ErrorService::MessageError, message, QString(), QString()); });
@@ -206,7 +209,8 @@ void LoadingThreadService::addTilesets(const QList<QUrl>& urls, bool inFolder)
             ViewerSource* opened = special ? nullptr : peers().openTileset(path);
             bool added = false;
             if (!onUi([&] { added = peers().addTileset(path, quiet, opened); }) && opened) opened->deleteLater();
-            if (!added) failures_.append(special ? notRegularFileText(path) : path);
+            const QString waiting = added ? QString() : waitingTileSetText(path);
+            if (!added) failures_.append(waiting.isEmpty() ? path : waiting);
         } else if (info.isDir()) {
             addTilesets(walkFolder(path), true);
         }
