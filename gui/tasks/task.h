@@ -119,7 +119,7 @@ public:
     void loadOutputLayer(VectorLayer* layer) override;
     int mergeRows() const override;
     void unselectAllTilesets() override;
-    bool addTileset(const QString& path, bool quiet) override;
+    bool addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened) override;
     void removeAllTilesetsFinish() override;
 
     QString id() const override { return id_; }

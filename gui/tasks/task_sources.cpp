@@ -36,7 +36,10 @@ void Task::unselectAllTilesets()
     if (merger()) merger()->unselectAll(true);
 }
 
-bool Task::addTileset(const QString& path, bool quiet) { return merger() && merger()->addTileset(path, quiet); }
+bool Task::addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened)
+{
+    return merger() && merger()->addOpenedTileset(path, quiet, opened);
+}
 
 void Task::removeAllTilesetsFinish()
 {

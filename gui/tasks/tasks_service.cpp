@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "app/framework/detached_work.h"
 #include "app/framework/rich_text.h"
+#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/pages/page_history_service.h"
 #include "app/registry/service_manager.h"
@@ -369,12 +371,29 @@ void TasksService::openOutputFolder()
     urlOpener_(QUrl::fromLocalFile(folder));
 }
 
-bool TasksService::outputExists(const QString& path) const
+int TasksService::checkOutput(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo::exists(path);
+    struct Answer {
+        bool missing = true;
+        bool holdsTiles = false;
+        QString refusal;
+    };
+    const int ticket = ++lastOutputCheck_;
+    runDetached(
+        this,
+        [path] {
+            Answer answer;
+            answer.missing = path.isEmpty() || !QFileInfo::exists(path);
+            if (answer.missing) return answer;
+            // A FIFO in the output's place is an output replaced, as before;
+            // one beside it (its journal) is named.
+            if (!isSpecialFile(path)) answer.refusal = waitingTileSetText(path);
+            answer.holdsTiles = answer.refusal.isEmpty() && holdsPreviewTiles(path);
+            return answer;
+        },
+        [this, ticket](Answer answer) { emit outputChecked(ticket, answer.missing, answer.holdsTiles, answer.refusal); });
+    return ticket;
 }
-
-bool TasksService::outputHoldsTiles(const QString& path) const { return holdsPreviewTiles(path); }
 
 bool TasksService::hasUploadToCloud(int cloud) const
 {

@@ -118,11 +118,10 @@ public slots:
     void loadTask();
     QString optionsTaskReport() const;
     void openOutputFolder();
-    // Whether a finished task's output (a file or a folder) is still on disk.
-    bool outputExists(const QString& path) const;
-    // Whether that output is still a tile set with tiles the preview can
-    // show (not a file put in its place, nor a tile set emptied of tiles).
-    bool outputHoldsTiles(const QString& path) const;
+    // Looks at a finished task's output (a file or a folder) off the
+    // window's thread, since opening a tile set may wait on a file beside
+    // it, and answers by outputChecked with the number this call returns.
+    int checkOutput(const QString& path);
     bool hasUploadToCloud(int cloud) const;
     // At least one queued task has not started.
     virtual bool hasPendingTasks() const;
@@ -150,6 +149,11 @@ signals:
     void maxThreadsChanged();
     void queueMessageChanged(QString queueMessage);
     void taskCreated();
+    // The answer to checkOutput(ticket): the output is no longer on disk;
+    // it is still a tile set with tiles the preview can show (not a file put
+    // in its place, nor a tile set emptied of tiles); the text refusing a
+    // file beside it that SQLite would wait on, its journal (else empty).
+    void outputChecked(int ticket, bool missing, bool holdsTiles, const QString& refusal);
 
 private:
     int rowOf(const Task* task) const;
@@ -177,6 +181,7 @@ private:
     bool quitting_ = false;
     // Set by the first application-quit cancel; resume starts nothing after.
     bool appQuitRequested_ = false;
+    int lastOutputCheck_ = 0;
     RenderService* renderService_ = nullptr;
     CloudPushService* cloudPushService_ = nullptr;
     ErrorService* errorService_ = nullptr;

@@ -6,7 +6,8 @@
 // a render finishes, so a page shown during the render follows its end. An
 // output moved or deleted since is said to be gone, and one that holds no
 // tiles the preview can read (a file put in its place, a tile set whose
-// tiles were deleted) is said to be unreadable; neither gets a map.
+// tiles were deleted) is said to be unreadable; neither gets a map. The
+// output is looked at off the window's thread: the page waits for the answer.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -34,6 +35,12 @@ Item {
     property bool outputMissing: false
     // The output is there but holds no tiles the preview can read.
     property bool outputUnreadable: false
+    // Why: a file SQLite opens beside the output (its journal) would hold
+    // the reader for good (empty for any other reason).
+    property string refusal: ""
+    // The look at the output this page waits for (0: none); it runs off
+    // the window's thread, since opening a tile set may wait on a file.
+    property int checking: 0
 
     function dropFolderPreview() {
         if (folderPreview)
@@ -47,12 +54,17 @@ Item {
         dropFolderPreview()
         outputMissing = false
         outputUnreadable = false
+        refusal = ""
+        checking = 0
         if (!visible || !task)
             return
-        outputMissing = output.length > 0 && !tasks.outputExists(output)
-        outputUnreadable = !outputMissing && output.length > 0 && !tasks.outputHoldsTiles(output)
-        if (outputMissing || outputUnreadable)
-            return
+        if (output.length > 0)
+            checking = tasks.checkOutput(output)
+        else
+            show()
+    }
+
+    function show() {
         if (folder) {
             folderPreview = output.length > 0 ? tileServer.addSource(null, output) : null
             shown = folderPreview
@@ -70,6 +82,20 @@ Item {
     Connections {
         target: renderer
         function onRenderingFinished() { page.reload() }
+    }
+
+    Connections {
+        target: tasks
+        function onOutputChecked(ticket, missing, holdsTiles, why) {
+            if (ticket !== page.checking)
+                return
+            page.checking = 0
+            page.outputMissing = missing
+            page.outputUnreadable = !missing && !holdsTiles
+            page.refusal = why
+            if (!page.outputMissing && !page.outputUnreadable)
+                page.show()
+        }
     }
 
     ColumnLayout {
@@ -106,7 +132,9 @@ Item {
             objectName: page.objectName + "Unreadable"
             Layout.fillWidth: true
             visible: page.outputUnreadable
-            text: qsTr("%1 can't be shown: it holds no tiles that can be read. It was replaced, or its tiles were deleted.").arg(page.output)
+            text: page.refusal.length > 0
+                  ? qsTr("%1 can't be shown: %2").arg(page.output).arg(page.refusal)
+                  : qsTr("%1 can't be shown: it holds no tiles that can be read. It was replaced, or its tiles were deleted.").arg(page.output)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Style.error

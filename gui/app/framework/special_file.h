@@ -15,3 +15,10 @@ bool isSpecialFile(const QString& path);
 QString notRegularFileText(const QString& path);
 // The same for a message shown as rich text, the path escaped.
 QString notRegularFileRichText(const QString& path);
+
+// A tile set (an SQLite file) is more than the named file: SQLite also opens
+// the "-journal" beside it to look for a hot journal, and the "-wal". The
+// core's rule for its stores tells whether one of the three is a FIFO, a
+// device or a socket; the text refusing the first such file, as above, or
+// empty when none is (a folder and a missing file are fine).
+QString waitingTileSetText(const QString& path);

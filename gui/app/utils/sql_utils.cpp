@@ -7,12 +7,15 @@
 #include <QStringList>
 #include <QUuid>
 
+#include "app/framework/special_file.h"
+
 namespace SqlUtils {
 
 namespace {
 
 // Runs the probe on a read-only connection of its own, then closes and
-// removes that connection; false when the file does not open.
+// removes that connection; false when the file does not open, or when it or
+// the journal beside it is a file SQLite would wait on.
 bool probe(const QString& path, const std::function<bool(QSqlDatabase&)>& check)
 {
     const QString connection = QUuid::createUuid().toString();
@@ -21,7 +24,7 @@ bool probe(const QString& path, const std::function<bool(QSqlDatabase&)>& check)
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         database.setDatabaseName(path);
         database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (database.open()) answer = check(database);
+        if (waitingTileSetText(path).isEmpty() && database.open()) answer = check(database);
         database.close();
     }
     QSqlDatabase::removeDatabase(connection);

@@ -18,9 +18,10 @@ namespace {
 
 ViewerSource* makeViewerSource(const QString& path, qintptr port, StyleLayer* background)
 {
-    // Every probe below opens the file; a FIFO would hold the caller (often
-    // the window's thread) until some writer came.
-    if (path.isEmpty() || isSpecialFile(path)) return nullptr;
+    // Every probe below opens the file; a FIFO in its place, or as the
+    // journal SQLite looks at beside it, would hold the caller until some
+    // writer came.
+    if (path.isEmpty() || !waitingTileSetText(path).isEmpty()) return nullptr;
     if (FolderSource::isTileFolder(path)) return new FolderSource(path, port, background);
     if (SqlUtils::isGeoPackage(path)) return new GeopackageSource(path, port, background);
     if (SqlUtils::isMBTiles(path)) return new MBTilesSource(path, port, background);

@@ -16,6 +16,7 @@ class Source;
 class SourceService;
 class TilingJob;
 class VectorLayer;
+class ViewerSource;
 
 // A task's output settings and the tiling job they own.
 class SourceTaskOutput {
@@ -82,7 +83,8 @@ public:
     // The merge list.
     virtual int mergeRows() const = 0;
     virtual void unselectAllTilesets() = 0;
-    virtual bool addTileset(const QString& path, bool quiet) = 0;
+    // A tile set the loader opened on its own thread (see LoadingPeers).
+    virtual bool addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened) = 0;
     virtual void removeAllTilesetsFinish() = 0;
 };
 

@@ -35,21 +35,40 @@ bool MergeTilesService::refuse(ViewerSource* source, bool quiet, int type, const
     return false;
 }
 
-bool MergeTilesService::addTileset(const QString& path, bool quiet)
+bool MergeTilesService::refuseUnopened(const QString& path, bool quiet)
 {
-    // The tile server opens the file on this, the window's, thread.
-    if (isSpecialFile(path))
-        return refuse(nullptr, quiet, ErrorService::MessageError, tr("Error processing file"),
-                      notRegularFileRichText(path));
-    // A second copy of an input is refused before the tile server makes a
-    // preview of it, which would take the input's place in its registry.
+    if (const QString waiting = waitingTileSetText(path); !waiting.isEmpty())
+        return !refuse(nullptr, quiet, ErrorService::MessageError, tr("Error processing file"),
+                       plainToRichText(waiting));
+    // A second copy of an input is refused; when the file is opened here,
+    // before the tile server makes a preview of it, which would take the
+    // input's place in its registry for a while.
     for (ViewerSource* input : std::as_const(inputs_)) {
         if (!sameFile(input->filepath(), path)) continue;
-        return refuse(nullptr, quiet, ErrorService::MessageWarning, tr("File inserted"),
-                      tr("File '%1' is already added into the sources.").arg(plainToRichText(input->filename())));
+        return !refuse(nullptr, quiet, ErrorService::MessageWarning, tr("File inserted"),
+                       tr("File '%1' is already added into the sources.").arg(plainToRichText(input->filename())));
     }
+    return false;
+}
+
+bool MergeTilesService::addTileset(const QString& path, bool quiet)
+{
+    if (refuseUnopened(path, quiet)) return false;
     TileServer* server = tileServer();
-    ViewerSource* source = server ? server->addSource(nullptr, path) : nullptr;
+    return takeTileset(path, quiet, server ? server->addSource(nullptr, path) : nullptr);
+}
+
+bool MergeTilesService::addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened)
+{
+    if (refuseUnopened(path, quiet)) {
+        release(opened);
+        return false;
+    }
+    return takeTileset(path, quiet, opened);
+}
+
+bool MergeTilesService::takeTileset(const QString& path, bool quiet, ViewerSource* source)
+{
     if (!source)
         return refuse(nullptr, quiet, ErrorService::MessageWarning, tr("Error processing file"),
                       tr("File '%1' could not be loaded.").arg(plainToRichText(path)));
@@ -65,7 +84,6 @@ bool MergeTilesService::addTileset(const QString& path, bool quiet)
     if (byUid_.contains(source->uid()))
         return refuse(source, quiet, ErrorService::MessageWarning, tr("File inserted"),
                       tr("File '%1' is already added into the sources.").arg(plainToRichText(source->filename())));
-    source->moveToThread(QObject::thread());
     source->setParent(this);
     beginInsertRows({}, 0, 0);
     inputs_.prepend(source);

@@ -71,8 +71,13 @@ public:
     void setSparse(bool sparse) override;
     void setOutputFile(ViewerSource* outputFile) override;
 
-    // Adds one file as row 0 (the loader calls it); false when refused.
+    // Adds one file as row 0, opened on this thread; false when refused.
+    // The loader opens on its own thread and calls addOpenedTileset.
     virtual bool addTileset(const QString& path, bool quiet);
+    // The same for a file the loader opened on its own thread: `opened` is
+    // the tile server's preview of it, moved to this thread, or null when it
+    // did not open. It is taken or released.
+    bool addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened);
     // The input or the output preview with that uid; null when none.
     virtual ViewerSource* sourceByUid(const QString& uid) const;
     QList<ViewerSource*> sources() const { return inputs_; }
@@ -125,6 +130,9 @@ private:
     TileServer* tileServer() const;
     void startLoading(const QList<QUrl>& urls, int action);
     bool refuse(ViewerSource* source, bool quiet, int type, const QString& title, const QString& message);
+    // The refusals made before the file is opened; true when refused.
+    bool refuseUnopened(const QString& path, bool quiet);
+    bool takeTileset(const QString& path, bool quiet, ViewerSource* source);
     void release(ViewerSource* source);
     bool loadOutputPreview();
     void emitRowChanged(ViewerSource* source, int role);

@@ -3,11 +3,13 @@
 // (ENGINE) is refused with a message naming it, and the two are merged; with
 // a FIFO in the merged file's place, "View result" says the output can't be
 // shown, naming it; a FIFO added on the upload page is refused with a
-// message naming it and is not taken; a task file naming a FIFO as its
-// input, and a GeoTIFF whose ".aux.xml" is a FIFO, are refused naming the
-// FIFO, and the loading ends by itself. All the while the window must keep
-// answering: a watchdog thread sees it if the window's thread waits in the
-// open of a FIFO, frees it and fails the run.
+// message naming it and is not taken. Then a tile set whose journal is a
+// FIFO is refused, naming the journal, at the merge list, at "View result"
+// (the journal of a finished merge's output) and on the upload page; a task
+// file naming a FIFO as its input, and a GeoTIFF whose ".aux.xml" is a FIFO,
+// are refused naming the FIFO, and the loading ends by itself. All the while
+// the window must keep answering: a watchdog thread sees it if the window's
+// thread waits in the open of a FIFO, frees it and fails the run.
 
 #include <sys/stat.h>
 
@@ -79,9 +81,12 @@ bool viewResultRefusesFifo(PageDriver& pages, const QString& merged)
            e2e::resultRefused(pages, 0, QStringLiteral("CompletePagePackage"), QStringLiteral("Unreadable"), merged);
 }
 
-// A FIFO named f.mbtiles through ADD TILESET of the upload page.
-bool uploadRefusesFifo(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages, const QString& fifo)
+// A FIFO named f.mbtiles through ADD TILESET of the upload page; the
+// message names `refused` (the file itself unless told).
+bool uploadRefusesFifo(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages, const QString& fifo,
+                       QString refused = QString())
 {
+    if (refused.isEmpty()) refused = fifo;
     if (!pages.click(QStringLiteral("addNewTaskButton")) || !e2e::shown(pages, QStringLiteral("CreateTilesPage")) ||
         !pages.click(QStringLiteral("uploadTilesButton")) || !e2e::shown(pages, QStringLiteral("UploadInputPage")))
         return false;
@@ -89,7 +94,7 @@ bool uploadRefusesFifo(PageDriver& pages, ListedChooser& chooser, MessageAnswers
     chooser.answers = {fifo};
     if (!pages.click(QStringLiteral("uploadAddButton"))) return false;
     QObject* sources = pages.windowObject("sources");
-    return messageNames(pages, messages, before, fifo, QStringLiteral("upload page")) &&
+    return messageNames(pages, messages, before, refused, QStringLiteral("upload page")) &&
            e2e::check(sources && !sources->property("outputFile").value<QObject*>(),
                       QStringLiteral("the upload page takes no tile set"));
 }
@@ -172,6 +177,66 @@ bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAns
         ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering at the input doors")) && ok;
     }
     for (const QString& path : {fifoInput, task, raster, aux}) QFile::remove(path);
+// From the upload page, where the steps above end, back to the start page.
+bool backToStart(PageDriver& pages)
+{
+    return pages.click(QStringLiteral("uploadInputBackButton")) && e2e::shown(pages, QStringLiteral("mergeTilesButton"));
+}
+
+// A tile set whose journal (SQLite opens "<file>-journal" to look for a hot
+// journal) is a FIFO, added to the merge list beside a good one: refused
+// with a message naming the journal, and the good one merged into `merged`.
+bool mergeRefusesJournal(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages, const QString& engine,
+                         const QString& folder, const QString& journaled, const QString& merged)
+{
+    const QString good = e2e::makeTileset(engine, folder, QStringLiteral("c"), 150,
+                                          {QStringLiteral("5"), QStringLiteral("35"), QStringLiteral("35"), QStringLiteral("5")},
+                                          QStringLiteral("0 2"));
+    if (good.isEmpty()) return false;
+    QFile::remove(merged);
+    const int before = messages.seen().size();
+    if (!backToStart(pages) || !e2e::queueMerge(pages, chooser, merged, {journaled, good}, false)) return false;
+    const QString journal = journaled + QStringLiteral("-journal");
+    const bool named = messageNames(pages, messages, before, journal, QStringLiteral("merge page, journal"));
+    return e2e::statusReached(pages, 0, QStringLiteral("Finished"), specialMergeTimeoutMs) && named;
+}
+
+// A FIFO made the journal of the finished merge's output: "View result"
+// says the output can't be shown, naming the journal.
+bool viewResultRefusesJournal(PageDriver& pages, const QString& merged)
+{
+    const QString journal = merged + QStringLiteral("-journal");
+    return makeFifo(journal) && e2e::resultRefused(pages, 0, QStringLiteral("CompletePagePackage"),
+                                                   QStringLiteral("Unreadable"), journal);
+}
+
+// The tile set with the FIFO journal through ADD TILESET of the upload page.
+bool uploadRefusesJournal(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages,
+                          const QString& journaled)
+{
+    return uploadRefusesFifo(pages, chooser, messages, journaled, journaled + QStringLiteral("-journal"));
+}
+
+// The three places a tile set is opened, each with a FIFO as its journal,
+// watched by a watchdog of their own.
+bool tileSetJournals(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages, const QString& engine,
+                     const QDir& folder)
+{
+    const QString journaled = e2e::makeTileset(engine, folder.path(), QStringLiteral("j"), 60,
+                                               {QStringLiteral("0"), QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("0")},
+                                               QStringLiteral("0 2"));
+    const QString merged = folder.filePath(QStringLiteral("journal-merged.mbtiles"));
+    const QStringList journals{journaled + QStringLiteral("-journal"), merged + QStringLiteral("-journal")};
+    if (journaled.isEmpty() || !makeFifo(journals.first())) return false;
+    bool ok = true;
+    {
+        e2e::WindowWatchdog watchdog(journals, windowAnswerBoundMs);
+        ok = mergeRefusesJournal(pages, chooser, messages, engine, folder.path(), journaled, merged);
+        ok = viewResultRefusesJournal(pages, merged) && ok;
+        ok = uploadRefusesJournal(pages, chooser, messages, journaled) && ok;
+        ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering at the journals")) && ok;
+    }
+    for (const QString& file : journals + QStringList{journaled, merged}) QFile::remove(file);
     return ok;
 }
 
@@ -192,6 +257,7 @@ bool specialFiles(PageDriver& pages, const QString& engine)
         ok = uploadRefusesFifo(pages, chooser, messages, fifo) && ok;
         ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
     }
+    ok = tileSetJournals(pages, chooser, messages, engine, folder) && ok;
     ok = inputDoorsRefuseFifos(pages, chooser, messages, folder) && ok;
     QFile::remove(fifo);
     QFile::remove(merged);

@@ -66,7 +66,11 @@ public:
 
     int mergeRows() override { return note(), 0; }
     void unselectAllTilesets() override { note(); }
-    bool addTileset(const QString& path, bool) override { return note(QStringLiteral("addTileset ") + path), false; }
+    ViewerSource* openTileset(const QString&) override { return nullptr; }
+    bool addTileset(const QString& path, bool, ViewerSource*) override
+    {
+        return note(QStringLiteral("addTileset ") + path), false;
+    }
     void removeAllTilesetsFinish() override { note(QStringLiteral("clearMergeList")); }
 
     void showMessage(int type, const QString& message, const QString& title, const QString& details) override

@@ -48,9 +48,9 @@ bool geoPackageHoldsTile(QSqlDatabase& database)
 
 bool holdsPreviewTiles(const QString& path)
 {
-    // The page asks on the window's thread: a FIFO put in the output's place
-    // is refused before anything opens it.
-    if (path.isEmpty() || isSpecialFile(path)) return false;
+    // A FIFO put in the output's place, or as its journal, is refused
+    // before anything opens it.
+    if (path.isEmpty() || !waitingTileSetText(path).isEmpty()) return false;
     if (QFileInfo(path).isDir()) return FolderSource::isTileFolder(path) && folderHoldsTile(path);
     const bool geoPackage = SqlUtils::isGeoPackage(path);
     if (!geoPackage && !SqlUtils::isMBTiles(path)) return false;

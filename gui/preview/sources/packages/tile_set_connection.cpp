@@ -6,13 +6,16 @@
 #include <QUuid>
 
 #include "app/framework/common_exception.h"
+#include "app/framework/special_file.h"
 
 TileSetConnection::TileSetConnection(const QString& path) : name_(QUuid::createUuid().toString())
 {
     database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     database_.setDatabaseName(path);
     database_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    open_ = database_.open();
+    // SQLite would wait for good on a FIFO in the file's place or beside it
+    // (its journal), whatever thread opens it.
+    open_ = waitingTileSetText(path).isEmpty() && database_.open();
 }
 
 TileSetConnection::~TileSetConnection()

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 #include "preview/sources/remote/remote_source.h"
 #include "sources/inputs/list/source_service_interface.h"
 #include "sources/inputs/source/source.h"
@@ -23,6 +25,7 @@ class ErrorService;
 class SettingsService;
 class SourceTask;
 class SourceTaskOutput;
+class QThread;
 class TileServer;
 class ViewerSource;
 
@@ -162,7 +165,12 @@ public slots:
     {
         return insertInputSource(filename, quietMode, nullptr);
     }
+    // Makes the file the task's output file, opened on this thread (the
+    // render's output, at its end); `upload`: shows why a file is refused.
     bool insertOutputSource(const QString& filename, bool upload = false);
+    // The same for the upload page's tile set, opened off this thread; the
+    // answer comes later (outputFileChanged, or a message).
+    void insertUploadSource(const QString& filename);
     void parseAndStart(const QList<QUrl>& urlList, bool appStart = false) override;
     void parseAndStartUpload(const QList<QUrl>& urlList) override;
     void openAddDialog() override;
@@ -223,6 +231,20 @@ private:
     void connectInput(Source* source, ViewerSource* preview);
     void appendRow(Source* source, ViewerSource* preview);
     bool dropOutputFile(const QString& canonicalPath);
+    // What a tile set's opening made, on any thread: the text refusing a
+    // file SQLite would wait on, else the core input and the tile server's
+    // preview (moved to `home`), each null when it did not open.
+    struct OpenedOutput {
+        QString refusal;
+        std::unique_ptr<Input> input;
+        ViewerSource* preview = nullptr;
+    };
+    static OpenedOutput openOutput(const QString& path, TileServer* server, QThread* home);
+    // 1: the file needs no opening (a folder, the output file already), 0:
+    // it is not there, -1: it is to be opened.
+    int knownOutput(const QString& filename) const;
+    bool takeOutputSource(const QString& filename, bool upload, OpenedOutput& opened);
+    Source* makeOpenedSource(const QString& filename, std::unique_ptr<Input> opened);
     bool setWktOn(const QList<Source*>& inputs, const QString& srs);
     void startRemoval(int action);
 
@@ -247,6 +269,8 @@ private:
     Source* firstSelected_ = nullptr;
     Source* firstSource_ = nullptr;
     Source* outputFile_ = nullptr;
+    // The upload tile set being opened off the window's thread, if any.
+    QString uploadOpening_;
     RemoteSource* remoteSource_ = nullptr;
     bool canBuildImage_ = false;
     bool canShowImage_ = false;

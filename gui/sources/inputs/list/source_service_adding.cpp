@@ -1,5 +1,5 @@
 // Turning files into inputs of the task: the checks before a file becomes a
-// row, the offers made while adding, and the tile set for upload. A loading
+// row and the offers made while adding. A loading
 // thread may call insertInputSource: the file is opened on that thread and
 // everything that touches the list, the questions included, is handed to
 // the interface thread, the caller waiting for each hand-off.
@@ -8,10 +8,10 @@
 #include <QFileInfo>
 
 #include "app/framework/rich_text.h"
-#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
+#include "job/inputs/input.h"
 #include "preview/sources/raster/gdal_source.h"
 #include "preview/server/tile_server.h"
 #include "preview/sources/base/viewer_source.h"
@@ -41,6 +41,18 @@ Source* SourceService::makeSource(const QString& filename, bool noTiler, bool qu
         byUid_.insert(source->uid(), source);
         byPath_.insert(source->fileInfo().canonicalFilePath(), source);
     });
+    return source;
+}
+
+Source* SourceService::makeOpenedSource(const QString& filename, std::unique_ptr<Input> opened)
+{
+    auto* source = new Source(this);
+    if (!source->openOpenedFile(filename, std::move(opened), false)) {
+        source->deleteLater();
+        return nullptr;
+    }
+    byUid_.insert(source->uid(), source);
+    byPath_.insert(source->fileInfo().canonicalFilePath(), source);
     return source;
 }
 
@@ -174,8 +186,6 @@ void SourceService::openGuidedDialogs(Source* source, bool quietMode)
         setLoadingSrcGeoData(false);
 }
 
-// The tile set for upload, or the one the task's render produced.
-
 bool SourceService::dropOutputFile(const QString& canonicalPath)
 {
     if (!outputFile_) return false;
@@ -183,53 +193,4 @@ bool SourceService::dropOutputFile(const QString& canonicalPath)
     removeSource(outputFile_);
     emit outputFileChanged(nullptr);
     return false;
-}
-
-bool SourceService::insertOutputSource(const QString& filename, bool upload)
-{
-    const QFileInfo info(filename);
-    if (filename.isEmpty() || !info.exists()) return false;
-    if (info.isDir()) return true;
-    // Opened here, on the window's thread: a FIFO would hold it for good.
-    if (isSpecialFile(filename)) {
-        if (upload && errors())
-            errors()->requestShowMessage(ErrorService::MessageError, notRegularFileRichText(filename),
-                                        tr("Error processing file"));
-        return false;
-    }
-    if (outputFile_ && outputFile_->fileInfo().canonicalFilePath() == info.canonicalFilePath()) return true;
-    Source* source = makeSource(filename, true, false, nullptr);
-    if (!source) {
-        if (upload && errors())
-            errors()->requestShowMessage(ErrorService::MessageWarning,
-                                        tr("File '%1' could not be loaded.").arg(plainToRichText(filename)),
-                                        tr("Error processing file"));
-        return false;
-    }
-    if (VectorSource* vector = source->vectorSource()) vector->setParent(source);
-    ViewerSource* preview = makeViewerSource(source);
-    if (!preview) {
-        const bool mbtiles = info.suffix().compare(QLatin1String("mbtiles"), Qt::CaseInsensitive) == 0;
-        if (errors())
-            errors()->requestShowMessage(ErrorService::MessageError,
-                                        (mbtiles ? tr("Could not open %1. The MBTiles file is malformed.")
-                                                 : tr("Could not open %1. The GeoPackage file is malformed."))
-                                            .arg(plainToRichText(info.fileName())));
-        removeSource(source);
-        return false;
-    }
-    preview->setParent(source);
-    if (upload && !preview->isGeoPackage() && !preview->isMBTiles()) {
-        if (errors())
-            errors()->requestShowMessage(ErrorService::MessageError,
-                                        tr("Uploading utility requires GeoPackage or MBTiles format."),
-                                        tr("Invalid input format"));
-        removeSource(source);
-        return false;
-    }
-    // The earlier tile set goes only once the new one is accepted.
-    dropOutputFile(info.canonicalFilePath());
-    setOutputFile(source);
-    if (tilerService_) tilerService_->setOutputDestination(info.absolutePath());
-    return true;
 }

@@ -57,7 +57,7 @@ void SourceService::parseAndStartUpload(const QList<QUrl>& urlList)
                                         same ? QStringLiteral("This file is already added for upload.") : single,
                                         same ? QStringLiteral("File inserted") : singleTitle);
     } else {
-        insertOutputSource(path, true);
+        insertUploadSource(path);
     }
 }
 

@@ -13,6 +13,7 @@ class Input;
 class LoadingThreadService;
 class TilingJob;
 class VectorLayer;
+class ViewerSource;
 
 class LoadingPeers {
 public:
@@ -47,7 +48,13 @@ public:
     // The task's merge list.
     virtual int mergeRows() = 0;
     virtual void unselectAllTilesets() = 0;
-    virtual bool addTileset(const QString& path, bool quiet) = 0;
+    // The preview of a tile set made on the loader's own thread, the one
+    // exception to the rule above: opening a tile set may wait on a file
+    // beside it (SQLite's journal). Moved to the interface thread; null
+    // when it does not open.
+    virtual ViewerSource* openTileset(const QString& path) = 0;
+    // Adds the tile set so opened (or, when null, refuses it) as row 0.
+    virtual bool addTileset(const QString& path, bool quiet, ViewerSource* opened) = 0;
     virtual void removeAllTilesetsFinish() = 0;
 
     // Global services.

@@ -14,6 +14,7 @@
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "render/sqlite/description_rows.h"
+#include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/loading/loading_peers.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 
@@ -210,9 +211,12 @@ void LoadingThreadService::addTilesets(const QList<QUrl>& urls, bool inFolder)
         // A FIFO or device goes on too: the merge list refuses it, naming it.
         const bool special = isSpecialFile(path);
         if (info.isFile() || special) {
+            // Opened here: SQLite may wait on a file beside it.
+            ViewerSource* opened = special ? nullptr : peers().openTileset(path);
             bool added = false;
-            onUi([&] { added = peers().addTileset(path, quiet); });
-            if (!added) failures_.append(special ? notRegularFileText(path) : path);
+            if (!onUi([&] { added = peers().addTileset(path, quiet, opened); }) && opened) opened->deleteLater();
+            const QString waiting = added ? QString() : waitingTileSetText(path);
+            if (!added) failures_.append(waiting.isEmpty() ? path : waiting);
         } else if (info.isDir()) {
             addTilesets(walkFolder(path), true);
         }

@@ -2,6 +2,7 @@
 // owns the loader and the global services of the registry.
 
 #include <QPointer>
+#include <QThread>
 
 #include "app/framework/usage_events.h"
 #include "app/messages/error_service.h"
@@ -9,6 +10,8 @@
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "job/tiling_job.h"
+#include "preview/server/tile_server.h"
+#include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/loading/loading_peers.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "sources/inputs/list/source_service.h"
@@ -26,7 +29,7 @@ T* globalService()
 class TaskLoadingPeers : public LoadingPeers {
 public:
     explicit TaskLoadingPeers(LoadingThreadService* loader)
-        : owner_(loader->parent()), task_(qobject_cast<SourceTask*>(loader->parent()))
+        : loader_(loader), owner_(loader->parent()), task_(qobject_cast<SourceTask*>(loader->parent()))
     {
     }
 
@@ -73,7 +76,25 @@ public:
 
     int mergeRows() override { return task() ? task()->mergeRows() : 0; }
     void unselectAllTilesets() override { call(task(), [](SourceTask* t) { t->unselectAllTilesets(); }); }
-    bool addTileset(const QString& path, bool quiet) override { return task() && task()->addTileset(path, quiet); }
+    ViewerSource* openTileset(const QString& path) override
+    {
+        // On the loader's thread; the registry and the task are read on the
+        // interface thread.
+        TileServer* server = nullptr;
+        QThread* home = nullptr;
+        loader_->handOff([&] {
+            server = globalService<TileServer>();
+            home = owner_ ? owner_->thread() : nullptr;
+        });
+        ViewerSource* opened = server ? server->addSource(nullptr, path) : nullptr;
+        if (opened && !home) delete opened;
+        else if (opened) opened->moveToThread(home);
+        return home ? opened : nullptr;
+    }
+    bool addTileset(const QString& path, bool quiet, ViewerSource* opened) override
+    {
+        return task() && task()->addOpenedTileset(path, quiet, opened);
+    }
     void removeAllTilesetsFinish() override { call(task(), [](SourceTask* t) { t->removeAllTilesetsFinish(); }); }
 
     void showMessage(int type, const QString& message, const QString& title, const QString& details) override
@@ -120,6 +141,7 @@ private:
     SourceService* sources() const { return task() ? task()->sources() : nullptr; }
     SourceTaskOutput* tiler() const { return task() ? task()->output() : nullptr; }
 
+    LoadingThreadService* loader_;
     QPointer<QObject> owner_;
     SourceTask* task_;
 };

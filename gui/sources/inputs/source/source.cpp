@@ -70,10 +70,7 @@ Source::~Source()
 bool Source::openFile(const QString& path, bool standalone, bool quiet, Input* existing,
                       bool useRunningTask)
 {
-    fileInfo_ = QFileInfo(path);
-    filedir_ = fileInfo_.absolutePath();
-    fileSize_ = QFile(fileInfo_.absoluteFilePath()).size();
-
+    setFileFacts(path);
     ErrorInfo* error = errors_ ? errors_->coreError(quiet) : nullptr;
     if (existing) input_ = existing;
     // GDAL reads a tile set's description whole: one past the bound is
@@ -83,6 +80,27 @@ bool Source::openFile(const QString& path, bool standalone, bool quiet, Input* e
     else if (SourceTaskOutput* tiler = this->tiler(); tiler && tiler->job()) {
         input_ = tiler->job()->addInput(path.toUtf8().toStdString(), error);
     }
+    return finishOpen(path, standalone, quiet, useRunningTask);
+}
+
+bool Source::openOpenedFile(const QString& path, std::unique_ptr<Input> opened, bool quiet)
+{
+    setFileFacts(path);
+    if (errors_) errors_->coreError(quiet);
+    ownedInput_ = std::move(opened);
+    input_ = ownedInput_ ? ownedInput_.get() : refuseStandalone(path, quiet);
+    return finishOpen(path, true, quiet, false);
+}
+
+void Source::setFileFacts(const QString& path)
+{
+    fileInfo_ = QFileInfo(path);
+    filedir_ = fileInfo_.absolutePath();
+    fileSize_ = QFile(fileInfo_.absoluteFilePath()).size();
+}
+
+bool Source::finishOpen(const QString& path, bool standalone, bool quiet, bool useRunningTask)
+{
     const bool corePending = errors_ && errors_->showCoreError(QString(), 0) != ErrorService::NoError;
 
     if (!input_) {
@@ -103,20 +121,27 @@ bool Source::openFile(const QString& path, bool standalone, bool quiet, Input* e
     return true;
 }
 
-Input* Source::openStandalone(const QString& path, bool quiet)
+std::unique_ptr<Input> Source::openStandaloneInput(const QString& path)
 {
     const std::string filePath = path.toUtf8().toStdString();
     auto input = std::make_unique<Input>();
     ErrorInfo ignored;
-    if (input->open(nullptr, filePath, &ignored) != 0) {
-        input = std::make_unique<Input>();
-        if (input->openVector(nullptr, filePath, &ignored) != 0) {
-            if (errors_) setError(errors_->coreError(quiet || quietForOutputTileSet()), 4, 1, filePath);
-            return nullptr;
-        }
-    }
-    ownedInput_ = std::move(input);
-    return ownedInput_.get();
+    if (input->open(nullptr, filePath, &ignored) == 0) return input;
+    input = std::make_unique<Input>();
+    if (input->openVector(nullptr, filePath, &ignored) == 0) return input;
+    return nullptr;
+}
+
+Input* Source::openStandalone(const QString& path, bool quiet)
+{
+    ownedInput_ = openStandaloneInput(path);
+    return ownedInput_ ? ownedInput_.get() : refuseStandalone(path, quiet);
+}
+
+Input* Source::refuseStandalone(const QString& path, bool quiet)
+{
+    if (errors_) setError(errors_->coreError(quiet || quietForOutputTileSet()), 4, 1, path.toUtf8().toStdString());
+    return nullptr;
 }
 
 bool Source::quietForOutputTileSet() const

@@ -110,6 +110,14 @@ public:
     // caller then deletes the object.
     bool openFile(const QString& path, bool standalone = false, bool quiet = false,
                   Input* existing = nullptr, bool useRunningTask = false);
+    // The input of a standalone open (a raster, else a vector), opened on
+    // the calling thread, which may be any: it touches no object. Null when
+    // the file opens as neither.
+    static std::unique_ptr<Input> openStandaloneInput(const QString& path);
+    // openFile standalone with the input openStandaloneInput made before,
+    // on another thread (null: the file did not open); nothing is opened
+    // here.
+    bool openOpenedFile(const QString& path, std::unique_ptr<Input> opened, bool quiet);
 
     // --- properties ----------------------------------------------------------
     QString filename() const;
@@ -289,6 +297,11 @@ private:
     void setMaxZoomNotQuiet(int maxZoom) { setMaxZoom(maxZoom, false); }
     // opening (source.cpp)
     Input* openStandalone(const QString& path, bool quiet);
+    // Records that the file opens as no input; null.
+    Input* refuseStandalone(const QString& path, bool quiet);
+    void setFileFacts(const QString& path);
+    // The end of an open, once input_ is set (or null).
+    bool finishOpen(const QString& path, bool standalone, bool quiet, bool useRunningTask);
     bool quietForOutputTileSet() const;
     void readOpenedState();
     void makeVectorSource(bool standalone, bool useRunningTask);

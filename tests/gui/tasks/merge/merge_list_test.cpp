@@ -43,6 +43,9 @@ TEST_F(MergeListTest, RefusesWhatItCannotMergeWithTheirMessages)
     // Opened on the window's thread, a FIFO would wait there for a writer.
     const std::string fifo = folder.file("f.mbtiles");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // So would SQLite's look for a hot journal beside a tile set.
+    const std::string journaled = makeTileset("j.mbtiles", 0, 1);
+    ASSERT_EQ(::mkfifo((journaled + "-journal").c_str(), 0600), 0);
     const struct {
         std::string path;
         QString title;
@@ -57,6 +60,7 @@ TEST_F(MergeListTest, RefusesWhatItCannotMergeWithTheirMessages)
         {folder.file("v.mbtiles"), "Vector tiles detected", "Merging vector data is not supported at the moment."},
         {tileset, "File inserted", "File 'a.mbtiles' is already added into the sources."},
         {fifo, "Error processing file", QString::fromStdString(fifo + ": Not a regular file.")},
+        {journaled, "Error processing file", QString::fromStdString(journaled + "-journal: Not a regular file.")},
     };
     ASSERT_TRUE(add(tileset));
     for (const auto& c : cases) {

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 
+#include <QTest>
 
 #include "sources/inputs/list/input_list_fixture.h"
 #include "testkit/fixtures.h"
 #include "guitestkit/message_recorder.h"
 #include "testkit/program_run.h"
+#include "preview/sources/base/viewer_source.h"
 
 namespace {
 
@@ -105,6 +107,35 @@ TEST_F(OutputTileSet, ATileSetWhoseDescriptionPassesTheBoundIsRefusedNamingIt)
               large + ": Its description holds more than 16 MB, the most a tile-set description may hold.");
     EXPECT_EQ(outputPath(), first);
     guitest::takeWarnings(QString());
+}
+
+// The upload page's tile set is opened off the window's thread, where
+// SQLite's look at a FIFO journal would wait for good: the answer comes
+// later. One whose journal is a FIFO is refused, naming the journal; a good
+// one then becomes the output file, with its preview.
+TEST_F(OutputTileSet, TheUploadTileSetIsOpenedOffTheWindowsThread)
+{
+    SourceService* inputs = task->sources();
+    const std::string journaled = tileset("j <b>.mbtiles");
+    ASSERT_EQ(::mkfifo((journaled + "-journal").c_str(), 0600), 0);
+    guitest::MessageRecorder messages(errors);
+    inputs->insertUploadSource(QString::fromStdString(journaled));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, 120000));
+    EXPECT_EQ(messages.shown.last().title, "Error processing file");
+    EXPECT_EQ(messages.shown.last().text,
+              QString::fromStdString(journaled + "-journal: Not a regular file.").toHtmlEscaped());
+    EXPECT_EQ(outputPath(), QString());
+
+    const QString good = QString::fromStdString(tileset("good.mbtiles"));
+    inputs->insertUploadSource(good);
+    EXPECT_EQ(outputPath(), QString());  // not opened on the caller's thread
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outputPath().isEmpty(); }, 120000));
+    EXPECT_EQ(outputPath(), good);
+    ViewerSource* preview = inputs->outputFile()->viewerSource();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isMBTiles());
+    EXPECT_EQ(preview->thread(), inputs->thread());
+    EXPECT_EQ(messages.shown.size(), 1);
 }
 
 }  // namespace

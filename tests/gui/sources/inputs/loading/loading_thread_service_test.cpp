@@ -137,6 +137,9 @@ TEST_F(Loading, RefusedFilesAreReported)
     // ... or in the open of one GDAL reads beside the file named.
     const QString besideFifo = raster("side.tif");
     ASSERT_EQ(::mkfifo((besideFifo + QStringLiteral(".aux.xml")).toLocal8Bit().constData(), 0600), 0);
+    // So would SQLite's look for a hot journal beside a tile set.
+    const QString journaled = textFile("tiles <b>.mbtiles");
+    ASSERT_EQ(::mkfifo((journaled + "-journal").toLocal8Bit().constData(), 0600), 0);
     const struct {
         const char* name;
         QStringList paths;
@@ -159,6 +162,8 @@ TEST_F(Loading, RefusedFilesAreReported)
         {"a task file among others is skipped", {task, map}, 1, {}},
         {"a FIFO", {fifo}, 0,
          {QStringLiteral("%1||%2: Not a regular file.").arg(kError).arg(fifo.toHtmlEscaped())}},
+        {"a tile set whose journal is a FIFO", {journaled}, 0,
+         {QStringLiteral("%1||%2-journal: Not a regular file.").arg(kError).arg(journaled.toHtmlEscaped())}},
         {"a FIFO among others", {map, fifo}, 1,
          {QStringLiteral("%1||Please make sure you're trying to open a supported format.\nThe following files "
                          "could not be opened:|%2: Not a regular file.")

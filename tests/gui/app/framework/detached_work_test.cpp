@@ -1,0 +1,66 @@
+// Work run on a thread nobody joins: its result reaches the receiver on the
+// receiver's thread, and is dropped (released on the worker) when the
+// receiver went while the work still ran.
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTest>
+#include <QThread>
+
+#include "app/framework/detached_work.h"
+
+namespace {
+
+TEST(DetachedWork, TheResultReachesTheReceiversThread)
+{
+    QObject receiver;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id worker;
+    int received = 0;
+    bool onReceiversThread = false;
+    runDetached(
+        &receiver,
+        [&worker] {
+            worker = std::this_thread::get_id();
+            return 7;
+        },
+        [&](int result) {
+            received = result;
+            onReceiversThread = QThread::currentThread() == receiver.thread();
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received != 0; }, 120000));
+    EXPECT_EQ(received, 7);
+    EXPECT_TRUE(onReceiversThread);
+    EXPECT_NE(worker, caller);
+}
+
+TEST(DetachedWork, AResultWhoseReceiverWentIsDropped)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<int> dropped;
+    std::future<int> droppedResult = dropped.get_future();
+    bool done = false;
+    auto* receiver = new QObject;
+    runDetached(
+        receiver,
+        [released] {
+            released.wait();
+            return 5;
+        },
+        [&done](int) { done = true; }, [&dropped](int result) { dropped.set_value(result); });
+    delete receiver;
+    release.set_value();
+    ASSERT_EQ(droppedResult.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    EXPECT_EQ(droppedResult.get(), 5);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
+}
+
+}  // namespace
