@@ -177,6 +177,9 @@ bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAns
         ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering at the input doors")) && ok;
     }
     for (const QString& path : {fifoInput, task, raster, aux}) QFile::remove(path);
+    return ok;
+}
+
 // From the upload page, where the steps above end, back to the start page.
 bool backToStart(PageDriver& pages)
 {
