@@ -719,3 +719,8 @@ bool TasksService::waitForRunningTask(int timeoutMs)
                                 .arg(name);
     return false;
 }
+
+void TasksService::stopLoading()
+{
+    for (Task* task : tasks_) task->loading()->stop();
+}

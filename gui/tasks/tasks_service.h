@@ -102,6 +102,10 @@ public:
     // After the event loop ended on a quit: lets the running worker end,
     // turning the event loop for at most timeoutMs. False when it did not.
     bool waitForRunningTask(int timeoutMs);
+    // After the event loop ended on a quit: stops the loading of every task,
+    // waiting a bounded time for each (a loading that waits in the open of a
+    // file is left to the end of the process).
+    void stopLoading();
 
     // Replaces the desktop's URL handler (tests).
     void setUrlOpener(UrlOpener opener);

@@ -2,9 +2,10 @@
 // Work that may wait on a file (opening a tile set SQLite checks a journal
 // for, a file on a stalled network share), run off the window's thread on a
 // thread of its own that nobody joins: the window keeps answering, and the
-// program can quit while the work still waits. The work touches no QObject;
-// its result reaches `done` on the receiver's thread by a queued call, and
-// is dropped when the receiver is gone by then.
+// program can quit while the work still waits (it counts as waiting work,
+// `waiting_work.h`, until it has handed its result over). The work touches
+// no QObject; its result reaches `done` on the receiver's thread by a queued
+// call, and is dropped when the receiver is gone by then.
 
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 
 #include <QMetaObject>
 #include <QObject>
+
+#include "app/framework/waiting_work.h"
 
 namespace detached_work_detail {
 
@@ -37,7 +40,11 @@ void runDetached(QObject* receiver, Work work, Done done, Dropped dropped)
         const std::lock_guard<std::mutex> held(mailbox->lock);
         mailbox->receiver = nullptr;
     }, Qt::DirectConnection);
-    std::thread([mailbox, work = std::move(work), done = std::move(done), dropped = std::move(dropped)]() mutable {
+    // Counted from before the thread starts, so that a quit right after this
+    // call already sees it.
+    auto counted = std::make_shared<WaitingWorkScope>();
+    std::thread([mailbox, counted, work = std::move(work), done = std::move(done),
+                 dropped = std::move(dropped)]() mutable {
         auto result = work();
         bool posted = false;
         {
@@ -52,6 +59,7 @@ void runDetached(QObject* receiver, Work work, Done done, Dropped dropped)
         }
         QObject::disconnect(mailbox->watch);
         if (!posted) dropped(std::move(result));
+        counted.reset();
     }).detach();
 }
 

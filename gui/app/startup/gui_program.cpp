@@ -11,6 +11,7 @@
 #include <QWebEngineUrlScheme>
 
 #include "app/framework/common_exception.h"
+#include "app/framework/waiting_work.h"
 #include "app/identity/program_folder.h"
 #include "app/loader/service_loader.h"
 #include "app/registry/service_manager.h"
@@ -51,6 +52,23 @@ void endRunningTaskOrExit()
     std::_Exit(1);
 }
 
+// Longest wait at exit for work that may wait on a file for good (a task's
+// loading in the open of a file, a tile set being opened off the window's
+// thread) and still reach the services when it ends.
+constexpr int kWaitingWorkMs = 3000;
+
+// The services go only once no such work runs; when some still runs, the
+// program leaves without teardown, so that the work never meets a freed
+// service. Settings are written as they change; nothing waits to be saved.
+void endWaitingWorkOrExit(int result)
+{
+    if (TasksService* tasks = ServiceManager::instance()->get<TasksService>()) tasks->stopLoading();
+    if (waitingWorkEnded(kWaitingWorkMs)) return;
+    qWarning("Work that waits on a file did not end in time; the program ends without releasing its services.");
+    std::fflush(nullptr);
+    std::_Exit(result);
+}
+
 // Everything from the services to the end of the event loop; the engine
 // goes before the loader, which deletes the services, the last first.
 int runWithServices(MainApplication& application,
@@ -74,6 +92,7 @@ int runWithServices(MainApplication& application,
     QuitSignals quitSignals([&engine] { quitFromSignal(*engine); });
     const int result = application.exec();
     endRunningTaskOrExit();
+    endWaitingWorkOrExit(result);
     engine.reset();
     loader.reset();
     return result;

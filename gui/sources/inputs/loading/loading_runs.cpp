@@ -7,6 +7,7 @@
 
 #include "app/framework/rich_text.h"
 #include "app/framework/special_file.h"
+#include "app/framework/waiting_work.h"
 #include "app/messages/error_service.h"
 #include "app/utils/gdal_utils.h"
 #include "app/utils/ogr_utils.h"
@@ -32,6 +33,9 @@ bool holds(const TilingJob& job, const Input* input)
 
 void LoadingThreadService::run()
 {
+    // A run may wait in the open of a file for good, and reach the services
+    // when it ends: the program ends without freeing them under it.
+    const WaitingWorkScope counted;
     switch (current_.action) {
     case AddFiles:
         addFiles(current_.urlList, false);

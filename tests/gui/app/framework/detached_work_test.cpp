@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include "app/framework/detached_work.h"
+#include "app/framework/waiting_work.h"
 
 namespace {
 
@@ -61,6 +62,29 @@ TEST(DetachedWork, AResultWhoseReceiverWentIsDropped)
     EXPECT_EQ(droppedResult.get(), 5);
     QCoreApplication::processEvents();
     EXPECT_FALSE(done);
+}
+
+// The program leaves its services in place at exit while such work runs:
+// the work counts as waiting until it has handed its result over.
+TEST(DetachedWork, ItCountsAsWaitingWorkUntilItHasHandedItsResultOver)
+{
+    QObject receiver;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    int received = 0;
+    ASSERT_TRUE(waitingWorkEnded(0));
+    runDetached(
+        &receiver,
+        [released] {
+            released.wait();
+            return 3;
+        },
+        [&received](int result) { received = result; });
+    EXPECT_FALSE(waitingWorkEnded(0));
+    release.set_value();
+    EXPECT_TRUE(waitingWorkEnded(120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received != 0; }, 120000));
+    EXPECT_EQ(received, 3);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "app/framework/waiting_work.h"
 #include "job/tasks/task_file.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "tasks/task.h"
@@ -482,9 +483,12 @@ TEST_F(Loading, DeletingATaskWhoseLoaderWaitsForGoodEndsWithinTheBound)
         task.reset();
         ASSERT_FALSE(taskLoader.isNull()) << "the task was deleted only once its loader had ended";
         EXPECT_TRUE(taskLoader->isRunning());
+        // The program, quitting now, would not free the services under it.
+        EXPECT_FALSE(waitingWorkEnded(0));
         held.release();
         // The run ends by itself once the FIFO ends, and changes nothing.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !taskLoader->isRunning(); }, 60000));
+        EXPECT_TRUE(waitingWorkEnded(120000));
     }
     EXPECT_TRUE(peers.rows.isEmpty());
 }
