@@ -113,9 +113,20 @@ TEST(ServiceLoader, AThrowingConstructorLeavesTheEarlierServicesToTheLoader)
 
 TEST(ServiceLoader, TheTileServerTakesTheNextPortWhenOneIsHeld)
 {
+    // The port after the held one must be free for the server to take it;
+    // the neighbour of a port the system hands out may be another program's,
+    // so the pair is chosen until it is (the probe lets it go at once).
     QTcpServer holder;
-    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost));
-    const quint16 held = holder.serverPort();
+    quint16 held = 0;
+    for (int tries = 0; tries < 100 && held == 0; ++tries) {
+        ASSERT_TRUE(holder.listen(QHostAddress::LocalHost));
+        QTcpServer probe;
+        if (holder.serverPort() < 65535 && probe.listen(QHostAddress::LocalHost, holder.serverPort() + 1))
+            held = holder.serverPort();
+        else
+            holder.close();
+    }
+    ASSERT_NE(held, 0);
     TileServer server;
     EXPECT_EQ(ServiceLoader::listenTileServer(&server, held), held + 1);
     EXPECT_EQ(server.port(), held + 1);
