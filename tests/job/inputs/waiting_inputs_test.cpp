@@ -1,6 +1,7 @@
 // The inputs a job opens, named directly, by a task file or as a cutline,
 // are refused at once, naming the file, when GDAL or OGR would wait for good
-// in the open of a FIFO: the one named or one they open beside it.
+// in the open of a FIFO: the one named, one they open beside it, or one a
+// VRT reads, directly or through another VRT.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,7 +90,12 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
     const std::string shapes = writeShapefile(folder.file("cut.shp"));
     const std::string dbf = folder.file("cut.dbf");
     std::filesystem::remove(dbf);
-    for (const std::string& fifo : {aux, fifoInput, dbf}) makeFifo(fifo);
+    // A VRT reads its source only when read; the source can be anywhere.
+    std::filesystem::create_directory(folder.file("sources"));
+    const std::string source = folder.file("sources/source.tif");
+    const std::string vrt = fixtures::writeVrt(folder.file("v.vrt"), source, 16, 16);
+    const std::string vrtOfVrt = fixtures::writeVrt(folder.file("outer.vrt"), vrt, 16, 16);
+    for (const std::string& fifo : {aux, fifoInput, dbf, source}) makeFifo(fifo);
     const std::string task = folder.file("task.vlp");
     std::ofstream(task) << "-o \"" << folder.file("out.mbtiles") << "\"\n\"" << fifoInput << "\"\n";
 
@@ -101,6 +107,9 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
     } cases[] = {
         {"a FIFO named as input", [&](ErrorInfo* e) { return TilingJob().openInput(fifoInput, e) ? 0 : -1; }, fifoInput},
         {"a GeoTIFF with a FIFO .aux.xml", [&](ErrorInfo* e) { return TilingJob().openInput(raster, e) ? 0 : -1; }, aux},
+        {"a VRT whose source is a FIFO", [&](ErrorInfo* e) { return TilingJob().openInput(vrt, e) ? 0 : -1; }, source},
+        {"a VRT of a VRT whose source is a FIFO",
+         [&](ErrorInfo* e) { return TilingJob().openInput(vrtOfVrt, e) ? 0 : -1; }, source},
         {"a task file naming a FIFO input", [&](ErrorInfo* e) { TilingJob job; return readTaskFile(job, task, e); },
          fifoInput},
         {"a Shapefile cutline with a FIFO .dbf",
@@ -110,7 +119,7 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
          },
          dbf},
     };
-    FifoReleaser releaser({aux, fifoInput, dbf});
+    FifoReleaser releaser({aux, fifoInput, dbf, source});
     for (const auto& c : cases) {
         ErrorInfo error;
         EXPECT_EQ(c.open(&error), -1) << c.door;
