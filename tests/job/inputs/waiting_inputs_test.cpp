@@ -95,7 +95,10 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
     const std::string source = folder.file("sources/source.tif");
     const std::string vrt = fixtures::writeVrt(folder.file("v.vrt"), source, 16, 16);
     const std::string vrtOfVrt = fixtures::writeVrt(folder.file("outer.vrt"), vrt, 16, 16);
-    for (const std::string& fifo : {aux, fifoInput, dbf, source}) makeFifo(fifo);
+    const std::string sourceRaster = fixtures::writeRaster(folder.file("sources/y.tif"), 16, 16, 1);
+    const std::string sourceAux = sourceRaster + ".aux.xml";
+    const std::string vrtOfRaster = fixtures::writeVrt(folder.file("w.vrt"), sourceRaster, 16, 16);
+    for (const std::string& fifo : {aux, fifoInput, dbf, source, sourceAux}) makeFifo(fifo);
     const std::string task = folder.file("task.vlp");
     std::ofstream(task) << "-o \"" << folder.file("out.mbtiles") << "\"\n\"" << fifoInput << "\"\n";
 
@@ -108,6 +111,8 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
         {"a FIFO named as input", [&](ErrorInfo* e) { return TilingJob().openInput(fifoInput, e) ? 0 : -1; }, fifoInput},
         {"a GeoTIFF with a FIFO .aux.xml", [&](ErrorInfo* e) { return TilingJob().openInput(raster, e) ? 0 : -1; }, aux},
         {"a VRT whose source is a FIFO", [&](ErrorInfo* e) { return TilingJob().openInput(vrt, e) ? 0 : -1; }, source},
+        {"a VRT whose source GeoTIFF has a FIFO .aux.xml",
+         [&](ErrorInfo* e) { return TilingJob().openInput(vrtOfRaster, e) ? 0 : -1; }, sourceAux},
         {"a VRT of a VRT whose source is a FIFO",
          [&](ErrorInfo* e) { return TilingJob().openInput(vrtOfVrt, e) ? 0 : -1; }, source},
         {"a task file naming a FIFO input", [&](ErrorInfo* e) { TilingJob job; return readTaskFile(job, task, e); },
@@ -119,7 +124,7 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
          },
          dbf},
     };
-    FifoReleaser releaser({aux, fifoInput, dbf, source});
+    FifoReleaser releaser({aux, fifoInput, dbf, source, sourceAux});
     for (const auto& c : cases) {
         ErrorInfo error;
         EXPECT_EQ(c.open(&error), -1) << c.door;
