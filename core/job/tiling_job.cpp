@@ -241,6 +241,12 @@ std::unique_ptr<Input> TilingJob::openInput(const std::string& path, ErrorInfo* 
     ErrorInfo rasterError, vectorError;
     bool opened = false;
     if (kind != 2) opened = input->open(this, path, &rasterError) == 0;
+    // A file the raster reads would wait (a VRT's source): said as it is,
+    // and the vector open is not tried.
+    if (!opened && rasterError.domain == 1 && rasterError.code == 13) {
+        swapError(error, &rasterError);
+        return nullptr;
+    }
     if (!opened && kind != 1) opened = input->openVector(this, path, &vectorError) == 0;
 
     if (!opened) {

@@ -206,21 +206,25 @@ TEST(EngineProgram, InterruptAndTerminationStopThroughTheCancelPath)
     }
 }
 
-// GDAL would wait for good in the open of a FIFO named as the input, or of
-// one it opens beside the input (a GeoTIFF's ".aux.xml"); a device never
-// ends. The tiler refuses each at once, naming it, as the merger does.
+// GDAL would wait for good in the open of a FIFO named as the input, of
+// one it opens beside the input (a GeoTIFF's ".aux.xml") or of a VRT's
+// source; a device never ends. The tiler refuses each at once, naming it, as the merger does.
 TEST(EngineProgram, FifoOrDeviceInputIsRefusedAtOnceNamingIt)
 {
     fixtures::TempFolder folder;
     const std::string input = worldRaster(folder, 256, 128);
     const std::string aux = input + ".aux.xml";
     const std::string fifo = folder.file("fifo.tif");
-    for (const std::string& path : {aux, fifo}) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    // A VRT opens its source only when read, in warping.
+    fs::create_directory(folder.file("sources"));
+    const std::string source = folder.file("sources/source.tif");
+    const std::string vrt = fixtures::writeVrt(folder.file("v.vrt"), source, 256, 128);
+    for (const std::string& path : {aux, fifo, source}) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
     const std::string tiles = folder.file("tiles");
     const struct {
         std::string input;
         std::string waiting;
-    } cases[] = {{fifo, fifo}, {input, aux}, {"/dev/zero", "/dev/zero"}};
+    } cases[] = {{fifo, fifo}, {input, aux}, {"/dev/zero", "/dev/zero"}, {vrt, source}};
     for (const auto& c : cases) {
         StartedProgram engine(kEngine, {"-zoom", "0", "1", "-o", tiles, c.input});
         // Generous: only a tiler that waits on the file takes this long.

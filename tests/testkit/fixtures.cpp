@@ -41,6 +41,22 @@ std::string writeRaster(const std::string& path, int width, int height, int band
     return path;
 }
 
+std::string writeVrt(const std::string& path, const std::string& source, int width, int height)
+{
+    std::ofstream out(path);
+    out << "<VRTDataset rasterXSize=\"" << width << "\" rasterYSize=\"" << height << "\">\n"
+        << "  <SRS>EPSG:4326</SRS>\n"
+        << "  <GeoTransform>-180, " << 360.0 / width << ", 0, 90, 0, " << -180.0 / height << "</GeoTransform>\n"
+        << "  <VRTRasterBand dataType=\"Byte\" band=\"1\">\n"
+        << "    <SimpleSource>\n"
+        << "      <SourceFilename relativeToVRT=\"0\">" << source << "</SourceFilename>\n"
+        << "      <SourceBand>1</SourceBand>\n"
+        << "    </SimpleSource>\n"
+        << "  </VRTRasterBand>\n"
+        << "</VRTDataset>\n";
+    return path;
+}
+
 std::string writePointGeoJson(const std::string& path)
 {
     std::ofstream out(path);

@@ -31,6 +31,11 @@ std::string writeRaster(const std::string& path, int width, int height, int band
                         GDALDataType type = GDT_Byte, double value = 128,
                         std::vector<double> bounds = {-180, -90, 180, 90});
 
+// A one-band Byte VRT of the given size over the whole world in EPSG:4326,
+// read from band 1 of `source` (named as given). No source properties: GDAL
+// learns them when it first opens the source.
+std::string writeVrt(const std::string& path, const std::string& source, int width, int height);
+
 // A GeoJSON file with one point feature.
 std::string writePointGeoJson(const std::string& path);
 

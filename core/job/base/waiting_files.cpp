@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 
 namespace {
@@ -42,36 +43,35 @@ struct FolderCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
-// The path of the first special entry of `folder` whose name `wanted`
-// accepts, as `prefix` + name; empty when there is none or the folder
-// cannot be listed. The type the listing gives is trusted where it tells (a
-// regular file or a folder needs no look of its own); links and unknown
+using SpecialNames = std::vector<std::string>;
+
+// The names of the special entries of `folder`, in listing order; none when
+// it cannot be listed. The type the listing gives is trusted where it tells
+// (a regular file or a folder needs no look of its own); links and unknown
 // types are looked at.
-template <typename Wanted>
-std::string firstSpecialEntry(const std::string& folder, const std::string& prefix, Wanted wanted)
+SpecialNames specialEntriesOf(const std::string& folder)
 {
+    SpecialNames names;
     const std::unique_ptr<DIR, FolderCloser> listing(::opendir(folder.c_str()));
-    if (!listing) return {};
+    if (!listing) return names;
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || entry->d_type == DT_REG || entry->d_type == DT_DIR || !wanted(name))
-            continue;
-        if (isSpecialPath(folder + "/" + name)) return prefix + name;
+        if (name == "." || name == ".." || entry->d_type == DT_REG || entry->d_type == DT_DIR) continue;
+        if (isSpecialPath(folder + "/" + name)) names.push_back(name);
     }
-    return {};
+    return names;
 }
 
-}  // namespace
-
-std::string waitingFileOf(const std::string& path)
+// The rule of waitingFileOf for a path that exists with `facts`;
+// `specialsIn(folder)` gives the special names of a folder.
+template <typename Specials>
+std::string waitingFileWith(const std::string& path, const struct stat& facts, Specials&& specialsIn)
 {
-    if (path.empty()) return {};
-    struct stat facts;
-    if (::stat(path.c_str(), &facts) != 0) return {};
     if (!S_ISREG(facts.st_mode) && !S_ISDIR(facts.st_mode)) return path;
     if (S_ISDIR(facts.st_mode)) {
         const std::string folder = path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-        return firstSpecialEntry(path, folder + "/", [](const std::string&) { return true; });
+        const SpecialNames& names = specialsIn(path);
+        return names.empty() ? std::string() : folder + "/" + names.front();
     }
     // A name without a folder is looked for where the open looks, and
     // named back as it was given.
@@ -80,8 +80,35 @@ std::string waitingFileOf(const std::string& path)
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string stem = stemOf(own);
-    return firstSpecialEntry(folder, prefix,
-                             [&](const std::string& name) { return name != own && sharesStem(name, stem); });
+    for (const std::string& name : specialsIn(folder)) {
+        if (name != own && sharesStem(name, stem)) return prefix + name;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string waitingFileOf(const std::string& path)
+{
+    struct stat facts;
+    if (path.empty() || ::stat(path.c_str(), &facts) != 0) return {};
+    return waitingFileWith(path, facts, specialEntriesOf);
+}
+
+std::string waitingFileAmong(const std::vector<std::string>& paths)
+{
+    std::map<std::string, SpecialNames> listed;
+    const auto specialsIn = [&](const std::string& folder) -> const SpecialNames& {
+        const auto found = listed.find(folder);
+        return found != listed.end() ? found->second : listed.emplace(folder, specialEntriesOf(folder)).first->second;
+    };
+    for (const std::string& path : paths) {
+        struct stat facts;
+        if (path.empty() || ::stat(path.c_str(), &facts) != 0) continue;
+        std::string waiting = waitingFileWith(path, facts, specialsIn);
+        if (!waiting.empty()) return waiting;
+    }
+    return {};
 }
 
 int refuseWaitingFiles(const std::string& path, ErrorInfo* error)

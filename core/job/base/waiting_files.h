@@ -9,6 +9,7 @@
 // the few names that match; nothing is opened.
 
 #include <string>
+#include <vector>
 
 #include "job/base/error_info.h"
 
@@ -19,6 +20,13 @@
 // whole, as a folder of Shapefiles is), any special file in it. Empty when
 // there is none, also when the path names nothing or cannot be examined.
 std::string waitingFileOf(const std::string& path);
+
+// The first of `paths` that would hold a reader, by the rule of
+// waitingFileOf for each: the file itself, or a special file sharing its
+// stem in its folder. Each folder is listed once however many of the paths
+// it holds (a mosaic's thousand sources cost one listing). Empty when there
+// is none.
+std::string waitingFileAmong(const std::vector<std::string>& paths);
 
 // 0, or -1 with (1, 13) naming the file of waitingFileOf; asked before the
 // path is opened.

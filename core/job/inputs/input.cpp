@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "job/color/color_correction.h"
+#include "job/inputs/dataset_files.h"
 #include "job/inputs/pdf_render_options.h"
 #include "job/schemes/tiling_preset.h"
 #include "job/tiling_job.h"
@@ -72,6 +73,7 @@ int Input::open(TilingJob* owner, const std::string& filePath, ErrorInfo* error)
         setError(error, 4, 0, filePath);
         return -1;
     }
+    if (refuseWaitingDatasetFiles(*dataset, error) != 0) return -1;
     const char* driver = dataset->GetDriver() ? dataset->GetDriver()->GetDescription() : "";
     if (EQUAL(driver, "VRT")) setError(error, 4, 2);
 

@@ -6,10 +6,11 @@
 // message naming it and is not taken. Then a tile set whose journal is a
 // FIFO is refused, naming the journal, at the merge list, at "View result"
 // (the journal of a finished merge's output) and on the upload page; a task
-// file naming a FIFO as its input, and a GeoTIFF whose ".aux.xml" is a FIFO,
-// are refused naming the FIFO, and the loading ends by itself. All the while
-// the window must keep answering: a watchdog thread sees it if the window's
-// thread waits in the open of a FIFO, frees it and fails the run.
+// file naming a FIFO as its input, a GeoTIFF whose ".aux.xml" is a FIFO and
+// a VRT whose source is a FIFO are refused naming the FIFO, and the loading
+// ends by itself. All the while the window must keep answering: a watchdog
+// thread sees it if the window's thread waits in the open of a FIFO, frees
+// it and fails the run.
 
 #include <sys/stat.h>
 
@@ -142,21 +143,36 @@ bool taskFileRefusesFifoInput(PageDriver& pages, ListedChooser& chooser, Message
     return messageNames(pages, messages, before, fifoInput, where) && ended;
 }
 
-// A GeoTIFF whose ".aux.xml" is a FIFO, dropped on the Input page of a new
-// task: refused, naming the FIFO; the loading ends and adds no input.
-bool inputRefusesFifoBeside(PageDriver& pages, MessageAnswers& messages, const QString& raster)
+// `dropped` dropped on the Input page of a new task: refused, naming
+// `fifo`; the loading ends and adds no input.
+bool inputDropRefuses(PageDriver& pages, MessageAnswers& messages, const QString& dropped, const QString& fifo,
+                      const QString& where)
 {
-    const QString aux = raster + QStringLiteral(".aux.xml");
-    if (!makeFifo(aux) || !newTask(pages) || !pages.click(QStringLiteral("createTilesButton")) ||
+    if (!newTask(pages) || !pages.click(QStringLiteral("createTilesButton")) ||
         !e2e::shown(pages, QStringLiteral("InputPage")))
         return false;
     const int before = messages.seen().size();
-    if (!pages.drop(QStringLiteral("inputDropArea"), {QUrl::fromLocalFile(raster)})) return false;
-    const QString where = QStringLiteral("a GeoTIFF with a FIFO .aux.xml");
-    const bool ended = loadingEnds(pages, {aux}, where);
+    if (!pages.drop(QStringLiteral("inputDropArea"), {QUrl::fromLocalFile(dropped)})) return false;
+    const bool ended = loadingEnds(pages, {fifo}, where);
     auto* sources = qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"));
-    return messageNames(pages, messages, before, aux, where) && ended &&
+    return messageNames(pages, messages, before, fifo, where) && ended &&
            e2e::check(sources && sources->rowCount() == 0, where + QStringLiteral(": no input is added"));
+}
+
+// A GeoTIFF whose ".aux.xml" is a FIFO.
+bool inputRefusesFifoBeside(PageDriver& pages, MessageAnswers& messages, const QString& raster)
+{
+    const QString aux = raster + QStringLiteral(".aux.xml");
+    return makeFifo(aux) &&
+           inputDropRefuses(pages, messages, raster, aux, QStringLiteral("a GeoTIFF with a FIFO .aux.xml"));
+}
+
+// A VRT whose source, in another folder, is a FIFO: GDAL opens the VRT
+// without its source, and the preview's first read would wait for good.
+bool inputRefusesVrtOfFifo(PageDriver& pages, MessageAnswers& messages, const QString& vrt, const QString& source)
+{
+    return makeFifo(source) &&
+           inputDropRefuses(pages, messages, vrt, source, QStringLiteral("a VRT whose source is a FIFO"));
 }
 
 // The doors through which inputs are opened, each with a FIFO behind it,
@@ -168,15 +184,22 @@ bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAns
     const QString raster = QString::fromStdString(
         fixtures::writeRaster(folder.filePath(QStringLiteral("beside.tif")).toStdString(), 64, 64, 3));
     const QString aux = raster + QStringLiteral(".aux.xml");
-    if (!makeFifo(fifoInput)) return false;
+    const QString sources = folder.filePath(QStringLiteral("sources"));
+    const QString source = sources + QStringLiteral("/source.tif");
+    const QString vrt = QString::fromStdString(fixtures::writeVrt(
+        folder.filePath(QStringLiteral("reads-fifo.vrt")).toStdString(), source.toStdString(), 64, 64));
+    if (!makeFifo(fifoInput) || !e2e::check(QDir().mkpath(sources), sources + QStringLiteral(" is made")))
+        return false;
     bool ok = true;
     {
-        e2e::WindowWatchdog watchdog({fifoInput, aux}, windowAnswerBoundMs);
+        e2e::WindowWatchdog watchdog({fifoInput, aux, source}, windowAnswerBoundMs);
         ok = taskFileRefusesFifoInput(pages, chooser, messages, task, fifoInput);
         ok = inputRefusesFifoBeside(pages, messages, raster) && ok;
+        ok = inputRefusesVrtOfFifo(pages, messages, vrt, source) && ok;
         ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering at the input doors")) && ok;
     }
-    for (const QString& path : {fifoInput, task, raster, aux}) QFile::remove(path);
+    for (const QString& path : {fifoInput, task, raster, aux, vrt, source}) QFile::remove(path);
+    QDir().rmdir(sources);
     return ok;
 }
 

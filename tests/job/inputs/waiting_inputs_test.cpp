@@ -1,6 +1,7 @@
 // The inputs a job opens, named directly, by a task file or as a cutline,
 // are refused at once, naming the file, when GDAL or OGR would wait for good
-// in the open of a FIFO: the one named or one they open beside it.
+// in the open of a FIFO: the one named, one they open beside it, or one a
+// VRT reads, directly or through another VRT.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,7 +90,15 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
     const std::string shapes = writeShapefile(folder.file("cut.shp"));
     const std::string dbf = folder.file("cut.dbf");
     std::filesystem::remove(dbf);
-    for (const std::string& fifo : {aux, fifoInput, dbf}) makeFifo(fifo);
+    // A VRT reads its source only when read; the source can be anywhere.
+    std::filesystem::create_directory(folder.file("sources"));
+    const std::string source = folder.file("sources/source.tif");
+    const std::string vrt = fixtures::writeVrt(folder.file("v.vrt"), source, 16, 16);
+    const std::string vrtOfVrt = fixtures::writeVrt(folder.file("outer.vrt"), vrt, 16, 16);
+    const std::string sourceRaster = fixtures::writeRaster(folder.file("sources/y.tif"), 16, 16, 1);
+    const std::string sourceAux = sourceRaster + ".aux.xml";
+    const std::string vrtOfRaster = fixtures::writeVrt(folder.file("w.vrt"), sourceRaster, 16, 16);
+    for (const std::string& fifo : {aux, fifoInput, dbf, source, sourceAux}) makeFifo(fifo);
     const std::string task = folder.file("task.vlp");
     std::ofstream(task) << "-o \"" << folder.file("out.mbtiles") << "\"\n\"" << fifoInput << "\"\n";
 
@@ -101,6 +110,11 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
     } cases[] = {
         {"a FIFO named as input", [&](ErrorInfo* e) { return TilingJob().openInput(fifoInput, e) ? 0 : -1; }, fifoInput},
         {"a GeoTIFF with a FIFO .aux.xml", [&](ErrorInfo* e) { return TilingJob().openInput(raster, e) ? 0 : -1; }, aux},
+        {"a VRT whose source is a FIFO", [&](ErrorInfo* e) { return TilingJob().openInput(vrt, e) ? 0 : -1; }, source},
+        {"a VRT whose source GeoTIFF has a FIFO .aux.xml",
+         [&](ErrorInfo* e) { return TilingJob().openInput(vrtOfRaster, e) ? 0 : -1; }, sourceAux},
+        {"a VRT of a VRT whose source is a FIFO",
+         [&](ErrorInfo* e) { return TilingJob().openInput(vrtOfVrt, e) ? 0 : -1; }, source},
         {"a task file naming a FIFO input", [&](ErrorInfo* e) { TilingJob job; return readTaskFile(job, task, e); },
          fifoInput},
         {"a Shapefile cutline with a FIFO .dbf",
@@ -110,7 +124,7 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
          },
          dbf},
     };
-    FifoReleaser releaser({aux, fifoInput, dbf});
+    FifoReleaser releaser({aux, fifoInput, dbf, source, sourceAux});
     for (const auto& c : cases) {
         ErrorInfo error;
         EXPECT_EQ(c.open(&error), -1) << c.door;

@@ -449,23 +449,19 @@ private:
     std::thread thread_;
 };
 
-// A VRT whose second band comes from a FIFO: no look at the names beside it
-// finds that. Its first band's statistics make the opening of the input
-// compute the second's extremes, so GDAL reads the FIFO, and waits in the
-// read for good while a writer holds it open without writing. Quitting must
-// not wait for it: the task goes within the loader's bound and leaves alive
-// the services the run uses, so that the run ends cleanly once the FIFO lets
-// it go.
+// A vector VRT whose layer comes from a FIFO: no look at the names beside
+// it finds that, and OGR's VRT is not asked for its files (it opens its
+// sources to list them). The opening of the input reads the layer, so OGR
+// opens the FIFO, and waits in the read for good while a writer holds it
+// open without writing. Quitting must not wait for it: the task goes within
+// the loader's bound and leaves alive the services the run uses, so that
+// the run ends cleanly once the FIFO lets it go.
 TEST_F(Loading, DeletingATaskWhoseLoaderWaitsForGoodEndsWithinTheBound)
 {
-    const std::string source = folder.file("source.tif");
+    const std::string source = folder.file("source.geojson");
     const QString vrt = QString::fromStdString(folder.file("waits.vrt"));
-    std::ofstream(vrt.toStdString())
-        << "<VRTDataset rasterXSize=\"4\" rasterYSize=\"4\">"
-           "<VRTRasterBand dataType=\"UInt16\" band=\"1\"><Metadata>"
-           "<MDI key=\"STATISTICS_MINIMUM\">0</MDI><MDI key=\"STATISTICS_MAXIMUM\">100</MDI></Metadata>"
-           "</VRTRasterBand><VRTRasterBand dataType=\"UInt16\" band=\"2\"><SimpleSource><SourceFilename>"
-        << source << "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n";
+    std::ofstream(vrt.toStdString()) << "<OGRVRTDataSource><OGRVRTLayer name=\"points\"><SrcDataSource>" << source
+                                     << "</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>\n";
     ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
 
     auto task = std::make_unique<Task>();
