@@ -22,10 +22,18 @@ std::optional<int> parseDescriptionZoom(const std::string& text)
     return static_cast<int>(value);
 }
 
-std::string shownDescriptionValue(const std::string& text)
+int readDescriptionZoom(const std::string& path, const std::string& name, const std::string& text, int* zoom,
+                        ErrorInfo* error)
 {
+    const std::optional<int> level = parseDescriptionZoom(text);
+    if (level) {
+        *zoom = *level;
+        return 0;
+    }
+    // A crafted value may be long: the message shows its start.
     constexpr size_t kShown = 40;
-    return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
+    setError(error, 15, 47, path, name, text.size() <= kShown ? text : text.substr(0, kShown) + "...");
+    return -1;
 }
 
 int readDescriptionFile(const std::string& path, std::string* text, ErrorInfo* error)

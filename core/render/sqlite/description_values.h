@@ -1,6 +1,6 @@
 #pragma once
 // The values of a tile set's description as every reader takes them: its
-// zoom levels, the shortened form a message shows of a value, and a folder
+// zoom levels (refused, named, when they would wrap), and a folder
 // tile set's metadata.json read within the bound of a description.
 
 #include <optional>
@@ -15,8 +15,12 @@
 // a check.
 std::optional<int> parseDescriptionZoom(const std::string& text);
 
-// The value as a message shows it: a crafted one may be long.
-std::string shownDescriptionValue(const std::string& text);
+// The level of the zoom key `name` ("minzoom", "maxzoom") of the tile set
+// at path, as parseDescriptionZoom reads it. 0, or -1 with (15, 47) naming
+// the tile set, the key and the value (shortened: a crafted one may be long)
+// for one beyond any level.
+int readDescriptionZoom(const std::string& path, const std::string& name, const std::string& text, int* zoom,
+                        ErrorInfo* error);
 
 // The text of a folder tile set's metadata.json: a regular file of at most
 // kDescriptionByteLimit bytes, checked before it is opened and read no

@@ -97,14 +97,8 @@ int applyMetadataRow(TilesetMetadata& record, const std::string& name, const Opt
         }
     }
     const std::string text = value.value_or("");
-    if (name == "minzoom" || name == "maxzoom") {
-        const std::optional<int> zoom = parseDescriptionZoom(text);
-        if (!zoom) {
-            setError(error, 15, 47, path, name, shownDescriptionValue(text));
-            return -1;
-        }
-        (name == "minzoom" ? record.minZoom : record.maxZoom) = *zoom;
-    }
+    if (name == "minzoom" || name == "maxzoom")
+        return readDescriptionZoom(path, name, text, name == "minzoom" ? &record.minZoom : &record.maxZoom, error);
     else if (name == "scale") record.scale = parseDouble(text);
     else if (name == "bounds") record.bounds = parseBounds(text);
     else if (name == "extent") record.extent = parseBounds(text);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <string>
 
 #include "preview/sources/packages/tile_set_connection.h"
@@ -52,11 +51,10 @@ QByteArray folderDescription(const QString& path)
 
 int zoomLevel(const QString& text, const QString& key, const QString& path)
 {
-    const std::string value = text.toStdString();
-    const std::optional<int> level = parseDescriptionZoom(value);
-    if (level) return *level;
+    int level = 0;
     ErrorInfo error;
-    setError(&error, 15, 47, path.toStdString(), key.toStdString(), shownDescriptionValue(value));
+    if (readDescriptionZoom(path.toStdString(), key.toStdString(), text.toStdString(), &level, &error) == 0)
+        return level;
     failTileSet(messageOf(error));
 }
 

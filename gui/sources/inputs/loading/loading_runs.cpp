@@ -119,10 +119,11 @@ bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
         const QString waiting = QString::fromStdString(waitingFileOf(path.toStdString()));
         const bool special = !waiting.isEmpty();
         // GDAL reads a tile set's description whole, in every open: one past
-        // the bound goes to the source's open, which refuses it naming it.
+        // the bound is not opened here but goes to the source's open, which
+        // refuses it naming it.
         const bool pastBound = !special && checkStoreDescriptionBound(path.toStdString(), nullptr) != 0;
         if (!special && (pastBound || GDALUtils::canOpen(path) || OGRUtils::canOpen(path))) {
-            insertFile(path, !single);
+            insertFile(path, !single, !pastBound);
         } else if (!current_.appStart) {
             if (multiple || inFolder || folderMet) {
                 failures_.append(special ? notRegularFileText(waiting) : path);
@@ -164,7 +165,7 @@ void LoadingThreadService::reportFailures(int added)
     });
 }
 
-void LoadingThreadService::insertFile(const QString& path, bool quietMode)
+void LoadingThreadService::insertFile(const QString& path, bool quietMode, bool openHere)
 {
     TilingJob* job = nullptr;
     onUi([&] { job = peers().job(); });
@@ -172,9 +173,7 @@ void LoadingThreadService::insertFile(const QString& path, bool quietMode)
     // only on the interface thread, when the input is appended.
     ErrorInfo opening;
     initError(&opening);
-    // Past the bound, the source's own open refuses the file, naming it.
-    const bool bounded = checkStoreDescriptionBound(path.toStdString(), &opening) == 0;
-    std::unique_ptr<Input> opened = job && bounded ? job->openInput(path.toStdString(), &opening) : nullptr;
+    std::unique_ptr<Input> opened = job && openHere ? job->openInput(path.toStdString(), &opening) : nullptr;
     onUi([&] {
         Input* input = opened ? job->appendInput(std::move(opened)) : nullptr;
         if (!peers().insertInputSource(path, quietMode, input) && input && holds(*job, input)) {

@@ -110,7 +110,9 @@ private:
     // The runs, on the loading thread.
     bool addFiles(const QList<QUrl>& urls, bool inFolder);
     void addTilesets(const QList<QUrl>& urls, bool inFolder);
-    void insertFile(const QString& path, bool quietMode);
+    // Opens the file here when `openHere` (else the source's own open on the
+    // interface thread refuses it, naming why) and adds it.
+    void insertFile(const QString& path, bool quietMode, bool openHere);
     QList<QUrl> walkFolder(const QString& path);
     void rollBack(int initialRows);
     bool readTaskFile();
