@@ -90,6 +90,8 @@ InstallationFolder::InstallationFolder(const QString& path) : path_(path)
     descriptor_ = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor_ >= 0) {
         kind_ = Kind::Folder;
+        // Read once: what is looked at and what is removed follow one list.
+        brought_ = installationFileNames(descriptor_);
         return;
     }
     openError_ = errno;
@@ -109,7 +111,6 @@ InstallationFolder::~InstallationFolder()
 QStringList InstallationFolder::strayEntries() const
 {
     if (descriptor_ < 0) return {};
-    const QStringList brought = installationFileNames(descriptor_);
     // A listing of its own, so that the folder's descriptor stays as it is.
     const int listing = ::openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
@@ -124,7 +125,7 @@ QStringList InstallationFolder::strayEntries() const
         struct stat facts {};
         if (::fstatat(descriptor_, entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
         const QString decoded = QFile::decodeName(name);
-        if (!S_ISREG(facts.st_mode) || !brought.contains(decoded)) stray << decoded;
+        if (!S_ISREG(facts.st_mode) || !brought_.contains(decoded)) stray << decoded;
     }
     ::closedir(entries);
     stray.sort();
@@ -139,7 +140,7 @@ InstallationRemoval InstallationFolder::remove()
         removal.problem = systemError(path_);
         return removal;
     }
-    for (const QString& name : installationFileNames(descriptor_)) {
+    for (const QString& name : brought_) {
         removal.problem = removeFile(descriptor_, path_, name);
         if (!removal.problem.isEmpty()) return removal;
     }

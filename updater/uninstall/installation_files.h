@@ -45,6 +45,7 @@ public:
 
 private:
     QString path_;
+    QStringList brought_;  // the installation's file names, read when the folder is opened
     int descriptor_ = -1;
     int openError_ = 0;
     Kind kind_ = Kind::Missing;
