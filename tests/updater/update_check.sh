@@ -125,7 +125,7 @@ mkdir -p "$new/maps"
 printf 'my notes' > "$new/notes.txt"
 printf 'my tiles' > "$new/maps/city.mbtiles"
 refused 14.2.0.3512 "$work/serve" "$archive_name" \
-  "$new already exists and holds files that no installation brought: move it away and update again" \
+  "Updating to Velmora Engine 14.2.0 - Error! $new already exists and holds files that no installation brought: move it away and update again" \
   "user's folder at the new version's folder"
 rm -rf "$new"
 
