@@ -12,6 +12,7 @@
 #include "archive_signature.h"
 #include "install_folders.h"
 #include "lock_owner.h"
+#include "uninstall/installation_files.h"
 #include "uninstall_records.h"
 #include "update_downloader.h"
 #include "update_texts.h"
@@ -73,6 +74,25 @@ QString uninstallerToRun(const QString& recorded, const QString& runningFolder)
         return {};
     }
     return recorded;
+}
+
+// Why what lies at the new version's folder may not be replaced: anything
+// but nothing or a folder holding only an installation's files (an earlier
+// attempt, whole or cut short). Empty when it may.
+QString inTheWay(const InstallationFolder& folder, const QString& path)
+{
+    QString why;
+    switch (folder.kind()) {
+    case InstallationFolder::Kind::Missing: return {};
+    case InstallationFolder::Kind::Folder:
+        if (folder.strayEntries().isEmpty()) return {};
+        why = updatertexts::holdsStrayFiles;
+        break;
+    case InstallationFolder::Kind::Link: why = updatertexts::isALink; break;
+    case InstallationFolder::Kind::NotAFolder: why = updatertexts::isNoFolder; break;
+    case InstallationFolder::Kind::Unreadable: why = updatertexts::cannotBeRead; break;
+    }
+    return updatertexts::newFolderInTheWay(QDir::toNativeSeparators(path), why);
 }
 
 // Keys of installations older than the ones that record "PreviousVersion".
@@ -155,6 +175,13 @@ QString UpdateInstaller::claimInstallations(int waitMilliseconds)
     return {};
 }
 
+QString UpdateInstaller::newFolderProblem() const
+{
+    if (!QDir::isAbsolutePath(applicationFolder_)) return updatertexts::ownFolderUnknown;
+    const QString target = installFoldersFor(applicationFolder_, newVersion_, requestedVersion_).target;
+    return inTheWay(InstallationFolder(target), target);
+}
+
 void UpdateInstaller::initialize()
 {
     const InstallFolders folders = installFoldersFor(applicationFolder_, newVersion_, requestedVersion_);
@@ -226,10 +253,11 @@ void UpdateInstaller::installLinux()
 void UpdateInstaller::unpacked(const archiveunpacker::Result& result)
 {
     unpacker_.join();
-    const QString problem = stagedProblem(result);
-    if (!problem.isEmpty() || !moveIntoPlace()) {
+    QString problem = stagedProblem(result);
+    if (problem.isEmpty()) problem = moveIntoPlace();
+    if (!problem.isEmpty()) {
         staging_.reset();
-        emit installError(problem.isEmpty() ? updatertexts::installationFailed(-1) : problem);
+        emit installError(problem);
         return;
     }
     recordInstallation();
@@ -254,24 +282,31 @@ QString UpdateInstaller::stagedProblem(const archiveunpacker::Result& result) co
     return {};
 }
 
-bool UpdateInstaller::moveIntoPlace()
+QString UpdateInstaller::moveIntoPlace()
 {
-    const QString staged = staging_->path();
-    const QString previous = staged + QStringLiteral(".previous");
-    const bool replacing = QFileInfo::exists(newInstallFolder_);
-    // A target left by an earlier attempt goes aside until the new one is in place.
-    if (replacing && !QDir().rename(newInstallFolder_, previous)) return false;
-    if (!QDir().rename(staged, newInstallFolder_)) {
-        if (replacing) QDir().rename(previous, newInstallFolder_);
-        return false;
+    // An earlier attempt's installation at the target is looked at and
+    // removed through one opened folder, by the rule `uninstall` follows;
+    // anything else there stays as it is.
+    {
+        InstallationFolder earlier(newInstallFolder_);
+        if (QString problem = inTheWay(earlier, newInstallFolder_); !problem.isEmpty()) return problem;
+        if (earlier.kind() == InstallationFolder::Kind::Folder) {
+            const InstallationRemoval removal = earlier.remove();
+            if (!removal.problem.isEmpty()) return removal.problem;
+            // Something came in meanwhile: it stays, and so does the folder.
+            if (!removal.folderRemoved)
+                return updatertexts::newFolderInTheWay(QDir::toNativeSeparators(newInstallFolder_),
+                                                       updatertexts::holdsStrayFiles);
+        }
     }
+    // Never over anything that has come to lie there since.
+    if (!QDir().rename(staging_->path(), newInstallFolder_)) return updatertexts::installationFailed(-1);
     staging_->keep();
     staging_.reset();
-    if (replacing) QDir(previous).removeRecursively();
     QFile::setPermissions(newInstallFolder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                                  QFile::ExeOther);
-    return true;
+    return {};
 }
 
 void UpdateInstaller::recordInstallation()

@@ -11,7 +11,9 @@
 // archive_unpacker.h); its "VERSION" file must name the requested version,
 // and the staging folder becomes "<parent>/Velmora Engine <version>" only
 // once all of that holds; the uninstall records are then written as the
-// Windows installer writes them. Only regular files inside the new folder
+// Windows installer writes them. Only an earlier attempt's installation at
+// that folder is replaced (see installation_files.h); anything else there
+// ends the update with nothing changed. Only regular files inside the new folder
 // are ever started.
 //
 // One updater at a time: an updater that downloads, installs or cleans up
@@ -54,6 +56,11 @@ public:
     QString oldUninstaller() const { return oldUninstaller_; }
     // The folder that holds the installations, the running one's parent.
     QString installationsFolder() const;
+    // Empty when the new version's folder may be made or replaced: nothing
+    // lies there, or a folder (not a link) holding only files an
+    // installation brought (an earlier attempt). Otherwise the text that
+    // names it and says why not; nothing is changed either way.
+    QString newFolderProblem() const;
 
     // Takes the lock of the installations, waiting up to `waitMilliseconds`
     // for another updater to end, and then removes the staging folders of
@@ -91,7 +98,8 @@ private:
     bool verifyDownload();
     void unpacked(const archiveunpacker::Result& result);
     QString stagedProblem(const archiveunpacker::Result& result) const;
-    bool moveIntoPlace();
+    // Empty once the staged folder is the new installation; otherwise why not.
+    QString moveIntoPlace();
     void recordInstallation();
     QStringList olderUninstallers() const;
     void runPreviousUninstaller();

@@ -70,6 +70,11 @@ QString invalidVersion(const QString& version)
         .arg(visible(version.toUtf8()));
 }
 
+QString newFolderInTheWay(const QString& folder, const QString& why)
+{
+    return QStringLiteral("%1 already exists and %2: move it away and update again").arg(folder, why);
+}
+
 QString refusedEntry(const QString& entry)
 {
     return QStringLiteral("The downloaded update holds \"%1\", which is not a plain file or folder of the update. "

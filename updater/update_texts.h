@@ -54,6 +54,13 @@ inline const QString ownFolderUnknown = QStringLiteral(
     "changed.");
 // The folder of the installations, where the new version would go.
 QString installationsNotWritable(const QString& folder);
+// Something at the new version's folder that is not an earlier installation
+// of it: "<folder> already exists and <why>: move it away and update again".
+QString newFolderInTheWay(const QString& folder, const QString& why);
+inline const QString holdsStrayFiles = QStringLiteral("holds files that no installation brought");
+inline const QString isALink = QStringLiteral("is a link");
+inline const QString isNoFolder = QStringLiteral("is not a folder");
+inline const QString cannotBeRead = QStringLiteral("cannot be read");
 
 inline const QString notVerified = QStringLiteral(
     "The downloaded update could not be verified. Please download the newest Velmora Engine version from "

@@ -71,6 +71,12 @@ void UpdaterService::startDownload()
         return;
     }
     if (!claimInstallations(0)) return;
+    // What lies at the new version's folder is looked at before anything is
+    // fetched, and again before it is replaced.
+    if (const QString problem = installer_ ? installer_->newFolderProblem() : QString(); !problem.isEmpty()) {
+        processError(problem);
+        return;
+    }
     if (downloader_) downloader_->startDownload();
 }
 

@@ -119,6 +119,21 @@ TEST(UninstallProgram, RemovesWhatTheInstallationBroughtAndTheFolderOnlyWhenNoth
              updatertest::writeFile(folder + QStringLiteral("/my-notes.txt"), "notes");
          },
          {QStringLiteral("my-notes.txt")}},
+        {"a list that is a link to one naming a user's file", QStringLiteral("home/bin"), {},
+         [&](const QString& folder, const QString& root) {
+             addUsersFiles(folder, root);
+             updatertest::writeFile(root + QStringLiteral("/elsewhere/list"), contents + "my-notes.txt\n");
+             QFile::link(root + QStringLiteral("/elsewhere/list"), folder + QStringLiteral("/CONTENTS"));
+         },
+         QStringList{QStringLiteral("CONTENTS")} + usersFiles},
+        {"an installation the updater made, with a user's link at one of its names to a program of theirs",
+         QStringLiteral("apps/Velmora Engine 14.1.2"), contents,
+         [](const QString& folder, const QString& root) {
+             QFile::remove(folder + QStringLiteral("/velmora-engine"));
+             updatertest::writeFile(root + QStringLiteral("/home/tools/my-tiler"), "#!/bin/sh\necho my tiler\n");
+             QFile::link(root + QStringLiteral("/home/tools/my-tiler"), folder + QStringLiteral("/velmora-engine"));
+         },
+         {QStringLiteral("velmora-engine")}},
     };
     for (const UninstallCase& c : cases) {
         updatertest::clearStores();

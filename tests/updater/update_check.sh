@@ -53,6 +53,16 @@ openssl genpkey -algorithm ed25519 -out "$work/release.pem" 2>/dev/null
 printf '[updates]\npublicKey=%s\n' "$("$source_dir/scripts/make-release-archive" --public-key "$work/release.pem")" \
   > "$XDG_CONFIG_HOME/Velmora AG/Velmora Engine.conf"
 
+# The archive holds only the release's files, by name: unpacked into a
+# private folder it leaves that folder as private as it was.
+tar -tvzf "$work/serve/$archive_name" | grep -v '^-' \
+  && fail "the archive holds entries that are no files: $(tar -tzf "$work/serve/$archive_name" | tr '\n' ' ')"
+mkdir -m 700 "$work/private"
+tar -xzf "$work/serve/$archive_name" -C "$work/private"
+[[ "$(stat -c %a "$work/private")" == 700 ]] || fail "unpacking the archive made its folder $(stat -c %a "$work/private")"
+rm -rf "$work/private"
+echo "the archive unpacked into a private folder left it private"
+
 install_old() {
   rm -rf "$apps" && mkdir -p "$old"
   tar -xzf "$work/serve/$archive_name" -C "$old"
@@ -108,6 +118,16 @@ cp "$work/serve/$archive_name" "$work/renamed/$newer_name"
 cp "$work/serve/$archive_name.sig" "$work/renamed/$newer_name.sig"
 refused 14.3.0 "$work/renamed" "$newer_name" \
   'Error! The downloaded update is version "14.2.0.3512", not the version "14.3.0"' "archive of another version"
+
+# A user's folder at the new version's folder: the update names it and
+# leaves it as it was.
+mkdir -p "$new/maps"
+printf 'my notes' > "$new/notes.txt"
+printf 'my tiles' > "$new/maps/city.mbtiles"
+refused 14.2.0.3512 "$work/serve" "$archive_name" \
+  "Updating to Velmora Engine 14.2.0 - Error! $new already exists and holds files that no installation brought: move it away and update again" \
+  "user's folder at the new version's folder"
+rm -rf "$new"
 
 # The release archive unpacked into a folder of programs beside a user's
 # files, a folder and a link to a folder elsewhere: its uninstall removes the

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -85,13 +87,11 @@ public:
 
 TEST_F(UpdateInstallerTest, UnpacksBesideTheRunningVersionRecordsItAndStartsTheNewUpdater)
 {
-    updatertest::writeFile(target() + QStringLiteral("/stale"), "left by a failed attempt");
     install();
     ASSERT_TRUE(failures.isEmpty()) << failure().toStdString();
     EXPECT_EQ(closed.size(), 1);
     EXPECT_EQ(appsFolders(), (QStringList{QStringLiteral("Velmora Engine 14.1.2"), QStringLiteral("Velmora Engine 14.2.0")}));
     EXPECT_TRUE(QFileInfo(target() + QStringLiteral("/velmora-engine-gui")).isExecutable());
-    EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral("/stale")));
 
     const UninstallRecords records;
     EXPECT_EQ(records.value(QStringLiteral("VelmoraEngine14.2.0_is1"), QStringLiteral("UninstallString")),
@@ -102,6 +102,80 @@ TEST_F(UpdateInstallerTest, UnpacksBesideTheRunningVersionRecordsItAndStartsTheN
     EXPECT_EQ(readLines(record(QStringLiteral("updater"))),
               (QStringList{target() + QStringLiteral("/velmora-engine-updater"), QStringLiteral("14.2.0"),
                            QStringLiteral("-cleanup"), running + QStringLiteral("/uninstall")}));
+}
+
+TEST_F(UpdateInstallerTest, OnlyAnEarlierAttemptsInstallationAtTheNewFolderIsReplaced)
+{
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    // What an earlier update left at the new folder: the archive's files
+    // with their list, or only some of them and no list.
+    const auto earlierAttempt = [this](bool whole) {
+        updatertest::writeFile(target() + QStringLiteral("/VERSION"), "14.2.0.3512\n");
+        updatertest::writeFile(target() + QStringLiteral("/velmora-engine-updater"), "an earlier updater");
+        if (!whole) return;
+        updatertest::writeFile(target() + QStringLiteral("/velmora-engine-gui"), "an earlier program");
+        updatertest::writeFile(target() + QStringLiteral("/CONTENTS"),
+                               "CONTENTS\nVERSION\nvelmora-engine-gui\nvelmora-engine-updater\n");
+    };
+    const auto usersFile = [this] { updatertest::writeFile(target() + QStringLiteral("/notes.txt"), "my notes"); };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString why;  // empty: replaced by the new version
+    };
+    const Case cases[] = {
+        {"a user's folder", [&] {
+             usersFile();
+             updatertest::writeFile(target() + QStringLiteral("/maps/city.mbtiles"), "my tiles");
+         }, updatertexts::holdsStrayFiles},
+        {"a link to a user's folder", [&] {
+             updatertest::writeFile(elsewhere + QStringLiteral("/notes.txt"), "my notes");
+             updatertest::writeFile(elsewhere + QStringLiteral("/VERSION"), "my version");
+             QFile::link(elsewhere, target());
+         }, updatertexts::isALink},
+        {"a user's file", [&] { updatertest::writeFile(target(), "my file"); }, updatertexts::isNoFolder},
+        {"an earlier attempt's installation", [&] { earlierAttempt(true); }, {}},
+        {"an earlier attempt cut short", [&] { earlierAttempt(false); }, {}},
+        {"an earlier attempt's installation and a user's file", [&] {
+             earlierAttempt(true);
+             usersFile();
+         }, updatertexts::holdsStrayFiles},
+        {"an earlier attempt cut short and a user's folder", [&] {
+             earlierAttempt(false);
+             updatertest::writeFile(target() + QStringLiteral("/maps/city.mbtiles"), "my tiles");
+         }, updatertexts::holdsStrayFiles},
+        {"an earlier attempt's installation with a user's link at one of its names", [&] {
+             earlierAttempt(true);
+             QFile::remove(target() + QStringLiteral("/velmora-engine-gui"));
+             updatertest::writeFile(elsewhere + QStringLiteral("/my-program"), "my program");
+             QFile::link(elsewhere + QStringLiteral("/my-program"), target() + QStringLiteral("/velmora-engine-gui"));
+         }, updatertexts::holdsStrayFiles},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        failures.clear();
+        closed.clear();
+        c.arrange();
+        const QStringList before = updatertest::treeOf(root.path());
+        install();
+        if (c.why.isEmpty()) {
+            EXPECT_TRUE(failures.isEmpty()) << c.name << ": " << failure().toStdString();
+            EXPECT_EQ(closed.size(), 1) << c.name;
+            EXPECT_EQ(updatertest::treeOf(target()), updatertest::treeOf(root.filePath(QStringLiteral("content"))))
+                << c.name;
+            EXPECT_TRUE(waitUntil([&] { return readLines(record(QStringLiteral("updater"))).size() == 4; })) << c.name;
+        } else {
+            EXPECT_EQ(failures.size(), 1) << c.name;
+            EXPECT_EQ(failure(), updatertexts::newFolderInTheWay(target(), c.why)) << c.name;
+            EXPECT_TRUE(closed.isEmpty()) << c.name;
+            EXPECT_EQ(updatertest::treeOf(root.path()), before) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(record(QStringLiteral("updater")))) << c.name;
+        }
+        if (QFileInfo(target()).isSymLink() || !QFileInfo(target()).isDir()) QFile::remove(target());
+        else QDir(target()).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QFile::remove(record(QStringLiteral("updater")));
+    }
 }
 
 TEST_F(UpdateInstallerTest, TheLockOfTheInstallationsIsKeptUntilTheNewUpdaterHasClaimedIt)

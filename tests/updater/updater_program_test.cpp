@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -161,6 +162,34 @@ TEST_F(UpdaterProgramTest, AVersionThatCouldNameAnotherFolderIsRefusedBeforeAnyD
     EXPECT_TRUE(server.requestedPaths().isEmpty());
     EXPECT_EQ(QDir(root.filePath(QStringLiteral("apps"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Velmora Engine 14.1.2")});
+}
+
+TEST_F(UpdaterProgramTest, WhatNoInstallationBroughtAtTheNewFolderIsNamedBeforeAnyDownloadAndStays)
+{
+    updatertest::ArchiveServer server;
+    const QString address = server.address(releasePath);
+    const QString fresh = root.filePath(QStringLiteral("apps/Velmora Engine 14.2.0"));
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    updatertest::writeFile(elsewhere + QStringLiteral("/maps/city.mbtiles"), "my tiles");
+    const std::pair<std::function<void()>, QString> cases[] = {
+        {[&] { updatertest::writeFile(fresh + QStringLiteral("/notes.txt"), "my notes"); }, updatertexts::holdsStrayFiles},
+        {[&] { QFile::link(elsewhere, fresh); }, updatertexts::isALink},
+    };
+    for (const auto& [arrange, why] : cases) {
+        arrange();
+        const QStringList before = updatertest::treeOf(root.filePath(QStringLiteral("apps")));
+        log.clear();
+        start({QStringLiteral("14.2.0.3512"), address});
+        ASSERT_TRUE(waitForLog(QStringLiteral("Error!"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(updatertexts::newFolderInTheWay(fresh, why))) << log.toStdString();
+        process.kill();
+        process.waitForFinished();
+        EXPECT_EQ(updatertest::treeOf(root.filePath(QStringLiteral("apps"))), before);
+        EXPECT_EQ(updatertest::treeOf(elsewhere), QStringList({QStringLiteral("maps/"), QStringLiteral("maps/city.mbtiles: my tiles")}));
+        if (QFileInfo(fresh).isSymLink()) QFile::remove(fresh);
+        else QDir(fresh).removeRecursively();
+    }
+    EXPECT_TRUE(server.requestedPaths().isEmpty());
 }
 
 TEST_F(UpdaterProgramTest, DownloadFoldersOfKilledUpdatersGoAtTheNextStartThoseOfRunningOnesStay)

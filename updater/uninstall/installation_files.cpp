@@ -1,5 +1,6 @@
 #include "installation_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,28 +84,79 @@ QString removeFile(int folder, const QString& folderPath, const QString& name)
 
 }  // namespace
 
-InstallationRemoval removeInstallation(const QString& folderPath)
+InstallationFolder::InstallationFolder(const QString& path) : path_(path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    descriptor_ = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor_ >= 0) {
+        kind_ = Kind::Folder;
+        // Read once: what is looked at and what is removed follow one list.
+        brought_ = installationFileNames(descriptor_);
+        return;
+    }
+    openError_ = errno;
+    // What lies there, only to say why it is not taken.
+    struct stat facts {};
+    if (::lstat(encoded.constData(), &facts) != 0) kind_ = errno == ENOENT ? Kind::Missing : Kind::Unreadable;
+    else if (S_ISLNK(facts.st_mode)) kind_ = Kind::Link;
+    else if (!S_ISDIR(facts.st_mode)) kind_ = Kind::NotAFolder;
+    else kind_ = Kind::Unreadable;
+}
+
+InstallationFolder::~InstallationFolder()
+{
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+QStringList InstallationFolder::strayEntries() const
+{
+    if (descriptor_ < 0) return {};
+    // A listing of its own, so that the folder's descriptor stays as it is.
+    const int listing = ::openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!entries) {
+        if (listing >= 0) ::close(listing);
+        return {QStringLiteral(".")};  // unreadable: nothing in it is known to be an installation's
+    }
+    QStringList stray;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        struct stat facts {};
+        if (::fstatat(descriptor_, entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+        const QString decoded = QFile::decodeName(name);
+        if (!S_ISREG(facts.st_mode) || !brought_.contains(decoded)) stray << decoded;
+    }
+    ::closedir(entries);
+    stray.sort();
+    return stray;
+}
+
+InstallationRemoval InstallationFolder::remove()
 {
     InstallationRemoval removal;
-    const QByteArray path = QFile::encodeName(folderPath);
-    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        removal.problem = systemError(folderPath);
+    if (descriptor_ < 0) {
+        errno = openError_ ? openError_ : ENOENT;
+        removal.problem = systemError(path_);
         return removal;
     }
-    for (const QString& name : installationFileNames(folder)) {
-        removal.problem = removeFile(folder, folderPath, name);
-        if (!removal.problem.isEmpty()) break;
+    for (const QString& name : brought_) {
+        removal.problem = removeFile(descriptor_, path_, name);
+        if (!removal.problem.isEmpty()) return removal;
     }
-    ::close(folder);
-    if (!removal.problem.isEmpty()) return removal;
+    const QByteArray path = QFile::encodeName(path_);
     if (::rmdir(path.constData()) == 0) {
         removal.folderRemoved = true;
     } else if (errno == ENOTEMPTY || errno == EEXIST) {
-        removal.left = QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                  QDir::Name);
+        removal.left = QDir(path_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                             QDir::Name);
     } else {
-        removal.problem = systemError(folderPath);
+        removal.problem = systemError(path_);
     }
     return removal;
+}
+
+InstallationRemoval removeInstallation(const QString& folderPath)
+{
+    return InstallationFolder(folderPath).remove();
 }
