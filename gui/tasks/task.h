@@ -119,7 +119,7 @@ public:
     void loadOutputLayer(VectorLayer* layer) override;
     int mergeRows() const override;
     void unselectAllTilesets() override;
-    bool addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened) override;
+    bool addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened, const QString& refusal) override;
     void removeAllTilesetsFinish() override;
 
     QString id() const override { return id_; }

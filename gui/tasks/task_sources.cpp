@@ -36,9 +36,9 @@ void Task::unselectAllTilesets()
     if (merger()) merger()->unselectAll(true);
 }
 
-bool Task::addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened)
+bool Task::addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened, const QString& refusal)
 {
-    return merger() && merger()->addOpenedTileset(path, quiet, opened);
+    return merger() && merger()->addOpenedTileset(path, quiet, opened, refusal);
 }
 
 void Task::removeAllTilesetsFinish()

@@ -388,6 +388,9 @@ int TileStore::createWithMetadataOf(std::unique_ptr<TileStore>* out, TileStore& 
     return 0;
 }
 
+// The rows are read as every reader of a description reads them, within its
+// bound: a store whose description is past it is refused naming it, and
+// nothing of it reaches the target.
 int TileStore::copyMetadataInto(TileStore& target, ErrorInfo* error)
 {
     std::scoped_lock lock(shared_->mutex(), target.shared_->mutex());
@@ -401,20 +404,28 @@ int TileStore::copyMetadataInto(TileStore& target, ErrorInfo* error)
         setError(error, 15, 35);
         return -1;
     }
+    ErrorInfo refusal;
+    int stepped = SQLITE_DONE;
+    const auto step = [&](SqliteStatement& statement) { return stepped = shared_->stepBounded(statement); };
+    const auto copy = [&](const std::string& name, const OptionalText& value) {
+        insert.bind(1, name);
+        insert.bind(2, value);
+        const int inserted = target.shared_->stepBounded(insert);
+        insert.reset();
+        return inserted == SQLITE_DONE ? 0 : -1;
+    };
     const int copied = target.shared_->inTransaction(
         [&] {
-            int result = SQLITE_ROW;
-            while ((result = shared_->stepBounded(rows)) == SQLITE_ROW) {
-                insert.bind(1, rows.columnText(0));
-                insert.bind(2, rows.columnText(1));
-                const int inserted = target.shared_->stepBounded(insert);
-                insert.reset();
-                if (inserted != SQLITE_DONE) break;
-            }
-            return result == SQLITE_DONE ? 0 : -1;
+            if (readDescriptionRows(rows, connection(), path(), step, copy, &refusal) != 0) return -1;
+            return stepped == SQLITE_DONE ? 0 : -1;
         },
         41, error);
     if (copied == 0) return 0;
+    if (hasError(&refusal)) {
+        clearError(error);
+        swapError(error, &refusal);
+        return -1;
+    }
     setError(error, 15, 41);
     return -5;
 }

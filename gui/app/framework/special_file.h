@@ -22,3 +22,12 @@ QString notRegularFileRichText(const QString& path);
 // device or a socket; the text refusing the first such file, as above, or
 // empty when none is (a folder and a missing file are fine).
 QString waitingTileSetText(const QString& path);
+
+// A tile set whose description holds more than a description may is refused
+// before anything reads it whole: a preview's query or a copy would hold
+// every byte. The refusal naming it, as plain text ("PATH: Its description
+// holds more than 16 MB, ..."), or naming the file beside it that SQLite
+// would wait on; empty for a tile set within the bound and for any file that
+// is no SQLite database. The check opens the file with SQLite: it is asked
+// where a wait cannot hold the window, on a loader's or a worker's thread.
+QString tileSetBoundText(const QString& path);

@@ -84,7 +84,8 @@ public:
     virtual int mergeRows() const = 0;
     virtual void unselectAllTilesets() = 0;
     // A tile set the loader opened on its own thread (see LoadingPeers).
-    virtual bool addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened) = 0;
+    virtual bool addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened,
+                                  const QString& refusal) = 0;
     virtual void removeAllTilesetsFinish() = 0;
 };
 

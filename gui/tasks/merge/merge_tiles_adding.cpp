@@ -38,8 +38,7 @@ bool MergeTilesService::refuse(ViewerSource* source, bool quiet, int type, const
 bool MergeTilesService::refuseUnopened(const QString& path, bool quiet)
 {
     if (const QString waiting = waitingTileSetText(path); !waiting.isEmpty())
-        return !refuse(nullptr, quiet, ErrorService::MessageError, tr("Error processing file"),
-                       plainToRichText(waiting));
+        return !refuseUnread(nullptr, quiet, waiting);
     // A second copy of an input is refused; when the file is opened here,
     // before the tile server makes a preview of it, which would take the
     // input's place in its registry for a while.
@@ -54,17 +53,27 @@ bool MergeTilesService::refuseUnopened(const QString& path, bool quiet)
 bool MergeTilesService::addTileset(const QString& path, bool quiet)
 {
     if (refuseUnopened(path, quiet)) return false;
+    // The preview reads the description: one past the bound is not opened.
+    if (const QString refusal = tileSetBoundText(path); !refusal.isEmpty())
+        return refuseUnread(nullptr, quiet, refusal);
     TileServer* server = tileServer();
     return takeTileset(path, quiet, server ? server->addSource(nullptr, path) : nullptr);
 }
 
-bool MergeTilesService::addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened)
+bool MergeTilesService::addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened,
+                                         const QString& refusal)
 {
     if (refuseUnopened(path, quiet)) {
         release(opened);
         return false;
     }
+    if (!refusal.isEmpty()) return refuseUnread(opened, quiet, refusal);
     return takeTileset(path, quiet, opened);
+}
+
+bool MergeTilesService::refuseUnread(ViewerSource* source, bool quiet, const QString& refusal)
+{
+    return refuse(source, quiet, ErrorService::MessageError, tr("Error processing file"), plainToRichText(refusal));
 }
 
 bool MergeTilesService::takeTileset(const QString& path, bool quiet, ViewerSource* source)

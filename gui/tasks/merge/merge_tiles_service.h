@@ -76,8 +76,9 @@ public:
     virtual bool addTileset(const QString& path, bool quiet);
     // The same for a file the loader opened on its own thread: `opened` is
     // the tile server's preview of it, moved to this thread, or null when it
-    // did not open. It is taken or released.
-    bool addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened);
+    // did not open. It is taken or released. `refusal`, when not empty, is
+    // why the loader did not open it (tileSetBoundText), as plain text.
+    bool addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened, const QString& refusal);
     // The input or the output preview with that uid; null when none.
     virtual ViewerSource* sourceByUid(const QString& uid) const;
     QList<ViewerSource*> sources() const { return inputs_; }
@@ -132,6 +133,8 @@ private:
     bool refuse(ViewerSource* source, bool quiet, int type, const QString& title, const QString& message);
     // The refusals made before the file is opened; true when refused.
     bool refuseUnopened(const QString& path, bool quiet);
+    // A file refused before anything of it was read, by a plain text naming it.
+    bool refuseUnread(ViewerSource* source, bool quiet, const QString& refusal);
     bool takeTileset(const QString& path, bool quiet, ViewerSource* source);
     void release(ViewerSource* source);
     bool loadOutputPreview();

@@ -1,13 +1,34 @@
 #include "tasks/merge/merge_tiles_thread.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "job/tiling_job.h"
 #include "render/merge/tile_merge.h"
 #include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/tile_store.h"
+
+namespace {
+
+// Whether anything, a dangling link included, is at the path.
+bool anythingAt(const std::string& path)
+{
+    std::error_code failure;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, failure));
+}
+
+// The output store a failed run created, with the journal files SQLite
+// keeps beside it.
+void removeCreatedStore(const std::string& path)
+{
+    std::error_code ignored;
+    for (const std::string& file : {path, path + "-journal", path + "-wal"}) std::filesystem::remove(file, ignored);
+}
+
+}  // namespace
 
 MergeTilesThread::MergeTilesThread(TilingJob* job) : job_(job) {}
 
@@ -39,7 +60,13 @@ void MergeTilesThread::run()
             [this](int stage, double done, double total) { reportProgress(stage, done, total); });
         job_->setCancelCallback([this] { return stop_ ? 1 : 0; });
     }
+    // The output this run creates goes when the run fails or is stopped, its
+    // journals with it; a file that was at the output path before is never
+    // removed.
+    const std::string output = outputPath_.toStdString();
+    const bool outputExisted = output.empty() || anythingAt(output);
     const int outcome = (job_ && !inputPaths_.isEmpty()) ? merge() : 0;
+    if (outcome != 0 && !outputExisted) removeCreatedStore(output);
     const QString message = QString::fromUtf8(errorMessage(&error_));
     cleanUp();
     if (outcome != 0) emit error(message);

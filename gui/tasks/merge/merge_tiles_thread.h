@@ -1,7 +1,8 @@
 #pragma once
 // The worker of one merge: creates the output tile set from the first
 // input's metadata and merges every input into it through the core, with
-// progress and stop going through the task's job.
+// progress and stop going through the task's job. A run that fails or is
+// stopped removes the output it created.
 
 #include <atomic>
 

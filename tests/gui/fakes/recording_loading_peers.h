@@ -67,9 +67,10 @@ public:
     int mergeRows() override { return note(), 0; }
     void unselectAllTilesets() override { note(); }
     ViewerSource* openTileset(const QString&) override { return nullptr; }
-    bool addTileset(const QString& path, bool, ViewerSource*) override
+    bool addTileset(const QString& path, bool, ViewerSource*, const QString& refusal) override
     {
-        return note(QStringLiteral("addTileset ") + path), false;
+        const QString refused = refusal.isEmpty() ? QString() : QStringLiteral(" refused ") + refusal;
+        return note(QStringLiteral("addTileset ") + path + refused), false;
     }
     void removeAllTilesetsFinish() override { note(QStringLiteral("clearMergeList")); }
 

@@ -53,8 +53,9 @@ public:
     // beside it (SQLite's journal). Moved to the interface thread; null
     // when it does not open.
     virtual ViewerSource* openTileset(const QString& path) = 0;
-    // Adds the tile set so opened (or, when null, refuses it) as row 0.
-    virtual bool addTileset(const QString& path, bool quiet, ViewerSource* opened) = 0;
+    // Adds the tile set so opened (or, when null, refuses it) as row 0;
+    // `refusal`, when not empty, is why it was not opened, as plain text.
+    virtual bool addTileset(const QString& path, bool quiet, ViewerSource* opened, const QString& refusal) = 0;
     virtual void removeAllTilesetsFinish() = 0;
 
     // Global services.

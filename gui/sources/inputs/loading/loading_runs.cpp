@@ -214,12 +214,15 @@ void LoadingThreadService::addTilesets(const QList<QUrl>& urls, bool inFolder)
         // A FIFO or device goes on too: the merge list refuses it, naming it.
         const bool special = isSpecialFile(path);
         if (info.isFile() || special) {
-            // Opened here: SQLite may wait on a file beside it.
-            ViewerSource* opened = special ? nullptr : peers().openTileset(path);
+            // Opened here: SQLite may wait on a file beside it. The preview
+            // reads the description: one past the bound is refused unopened.
+            const QString refusal = special ? QString() : tileSetBoundText(path);
+            ViewerSource* opened = special || !refusal.isEmpty() ? nullptr : peers().openTileset(path);
             bool added = false;
-            if (!onUi([&] { added = peers().addTileset(path, quiet, opened); }) && opened) opened->deleteLater();
-            const QString waiting = added ? QString() : waitingTileSetText(path);
-            if (!added) failures_.append(waiting.isEmpty() ? path : waiting);
+            if (!onUi([&] { added = peers().addTileset(path, quiet, opened, refusal); }) && opened)
+                opened->deleteLater();
+            const QString why = added || !refusal.isEmpty() ? refusal : waitingTileSetText(path);
+            if (!added) failures_.append(why.isEmpty() ? path : why);
         } else if (info.isDir()) {
             addTilesets(walkFolder(path), true);
         }

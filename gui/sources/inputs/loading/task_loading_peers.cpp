@@ -91,9 +91,9 @@ public:
         else if (opened) opened->moveToThread(home);
         return home ? opened : nullptr;
     }
-    bool addTileset(const QString& path, bool quiet, ViewerSource* opened) override
+    bool addTileset(const QString& path, bool quiet, ViewerSource* opened, const QString& refusal) override
     {
-        return task() && task()->addOpenedTileset(path, quiet, opened);
+        return task() && task()->addOpenedTileset(path, quiet, opened, refusal);
     }
     void removeAllTilesetsFinish() override { call(task(), [](SourceTask* t) { t->removeAllTilesetsFinish(); }); }
 

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "fakes/recording_file_chooser.h"
+#include "guitestkit/description_bound.h"
 #include "preview/server/tile_server.h"
 #include "testkit/program_run.h"
 #include "tasks/merge/merge_tiles_service.h"
@@ -78,6 +79,14 @@ protected:
         const fixtures::ProgramResult result = fixtures::runProgram(VELMORA_ENGINE_PATH, arguments);
         EXPECT_EQ(result.status, 0) << result.errors;
         return folder.file(name);
+    }
+
+    // A tile set as above whose description the row takes past the bound.
+    std::string makePastBound(const std::string& name, const char* row)
+    {
+        const std::string path = makeTileset(name, 0, 1);
+        EXPECT_EQ(fixtures::executeSql(path, row), "");
+        return path;
     }
 
     // A merge task of the tile sets, added one after another, with its output.

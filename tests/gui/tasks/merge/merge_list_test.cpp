@@ -46,6 +46,9 @@ TEST_F(MergeListTest, RefusesWhatItCannotMergeWithTheirMessages)
     // So would SQLite's look for a hot journal beside a tile set.
     const std::string journaled = makeTileset("j.mbtiles", 0, 1);
     ASSERT_EQ(::mkfifo((journaled + "-journal").c_str(), 0600), 0);
+    // The preview would read a description past the bound whole.
+    const std::string padded = makePastBound("pad.mbtiles", kPaddingRow);
+    const std::string named = makePastBound("name.mbtiles", kLongNameRow);
     const struct {
         std::string path;
         QString title;
@@ -61,6 +64,8 @@ TEST_F(MergeListTest, RefusesWhatItCannotMergeWithTheirMessages)
         {tileset, "File inserted", "File 'a.mbtiles' is already added into the sources."},
         {fifo, "Error processing file", QString::fromStdString(fifo + ": Not a regular file.")},
         {journaled, "Error processing file", QString::fromStdString(journaled + "-journal: Not a regular file.")},
+        {padded, "Error processing file", QString::fromStdString(padded + kPastBound)},
+        {named, "Error processing file", QString::fromStdString(named + kPastBound)},
     };
     ASSERT_TRUE(add(tileset));
     for (const auto& c : cases) {

@@ -1,12 +1,16 @@
 // Merges through the task queue: the core merges tile sets that the console
 // tiler made, and the results are read back with SQLite.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include <QImage>
 #include <QSignalSpy>
 
 #include "tasks/merge/merge_fixture.h"
+#include "tasks/merge/merge_tiles_thread.h"
 
 namespace guitest {
 namespace {
@@ -124,11 +128,77 @@ TEST_F(MergeTest, InputsWithUpperCaseSuffixesMerge)
     EXPECT_EQ(storedTiles(output), unionOf(storedTiles(upper), storedTiles(other)));
 }
 
+// The merge worker alone over the inputs, to its end: the message of its
+// error, or none when it ended done.
+std::optional<std::string> workerFailure(const std::vector<std::string>& inputs, const std::string& output)
+{
+    const std::unique_ptr<TilingJob> job = TilingJob::create();
+    MergeTilesThread worker(job.get());
+    std::optional<std::string> failure;
+    QObject::connect(&worker, &MergeTilesThread::error, &worker, [&](const QString& m) { failure = m.toStdString(); },
+                     Qt::DirectConnection);
+    QStringList paths;
+    for (const std::string& input : inputs) paths << QString::fromStdString(input);
+    worker.setInputFiles(paths);
+    worker.setOutputFile(QString::fromStdString(output));
+    worker.start();
+    worker.wait();
+    return failure;
+}
+
+bool anyOf(const std::string& store)
+{
+    return std::filesystem::exists(store) || std::filesystem::exists(store + "-journal") ||
+           std::filesystem::exists(store + "-wal");
+}
+
+// A tile set whose description is past the bound fails the merge naming it,
+// whether its description is to be copied into the output (the first input)
+// or read as a later one's; the output the merge created goes with it, and
+// a file that was at the output path before stays as it was.
+TEST_F(MergeTest, ATileSetPastTheBoundFailsTheMergeNamedAndLeavesNoOutput)
+{
+    const std::string good = makeTileset("good.mbtiles", 0, 2);
+    const std::string padded = makePastBound("pad.mbtiles", kPaddingRow);
+    const std::string named = makePastBound("name.mbtiles", kLongNameRow);
+    const std::string output = folder.file("m.mbtiles");
+    const struct {
+        const char* name;
+        std::vector<std::string> inputs;
+        std::string refused;
+    } cases[] = {
+        {"a first input with a long row", {padded, good}, padded},
+        {"a first input with a long row name", {named, good}, named},
+        {"a later input with a long row", {good, padded}, padded},
+        {"a later input with a long row name", {good, named}, named},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Its first line; SQLite's reason may follow.
+        const std::optional<std::string> failure = workerFailure(c.inputs, output);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->substr(0, failure->find('\n')), c.refused + kPastBound);
+        EXPECT_FALSE(anyOf(output));
+    }
+
+    const std::string kept = makeTileset("kept.mbtiles", 0, 1);
+    const std::uintmax_t keptSize = std::filesystem::file_size(kept);
+    const std::set<TileAddress> keptTiles = storedTiles(kept);
+    ASSERT_FALSE(keptTiles.empty());
+    for (const auto& inputs : {std::vector<std::string>{padded, good}, std::vector<std::string>{good, padded}}) {
+        EXPECT_TRUE(workerFailure(inputs, kept).has_value());
+        std::error_code gone;
+        EXPECT_EQ(std::filesystem::file_size(kept, gone), keptSize);
+        EXPECT_EQ(storedTiles(kept), keptTiles);
+    }
+}
+
 TEST_F(MergeTest, StoppingEndsTheMergeAsStopped)
 {
     const std::string low = makeTileset("low.mbtiles", 0, 3);
     const std::string high = makeTileset("high.mbtiles", 2, 5, {10.0, 10.0, 30.0, 30.0});
-    Task* task = mergeTask({high, low}, folder.file("m.mbtiles"));
+    const std::string output = folder.file("m.mbtiles");
+    Task* task = mergeTask({high, low}, output);
     MergeTilesService* merger = task->merger();
     QSignalSpy failed(merger, &MergeTilesService::mergeFailed);
     QSignalSpy finished(merger, &MergeTilesService::mergeFinished);
@@ -146,6 +216,7 @@ TEST_F(MergeTest, StoppingEndsTheMergeAsStopped)
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(analytics->screens.contains(QStringLiteral("merge-stopped")));
+    EXPECT_FALSE(anyOf(output));  // the output it had begun
 }
 
 TEST_F(MergeTest, ATaskThatGoesWhileItMergesWaitsForItsWorker)

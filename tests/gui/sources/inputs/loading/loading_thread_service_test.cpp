@@ -23,10 +23,12 @@
 #include <thread>
 
 #include "app/framework/waiting_work.h"
+#include "guitestkit/description_bound.h"
 #include "job/tasks/task_file.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "tasks/task.h"
 #include "testkit/fixtures.h"
+#include "testkit/program_run.h"
 #include "fakes/recording_loading_peers.h"
 
 namespace {
@@ -50,6 +52,18 @@ protected:
     {
         std::ofstream(folder.file(name)) << text;
         return QString::fromStdString(folder.file(name));
+    }
+    // A tile set of the console tiler whose description a row of its own
+    // takes past the bound.
+    QString tileSetPastBound(const std::string& name)
+    {
+        const std::string path = folder.file(name);
+        const std::string source = fixtures::writeRaster(path + ".tif", 8, 8, 3, GDT_Byte, 90, {1, 1, 39, 39});
+        const fixtures::ProgramResult made =
+            fixtures::runProgram(VELMORA_ENGINE_PATH, {"-zoom", "0", "1", "-o", path, source});
+        EXPECT_EQ(made.status, 0) << made.errors;
+        EXPECT_EQ(fixtures::executeSql(path, guitest::kPaddingRow), "");
+        return QString::fromStdString(path);
     }
     QString subfolder(const std::string& name)
     {
@@ -182,6 +196,37 @@ TEST_F(Loading, RefusedFilesAreReported)
         EXPECT_EQ(peers.rows.size(), c.rows);
         EXPECT_EQ(peers.messages, c.messages);
     }
+
+    // GDAL reads a tile set's description whole: one past the bound goes to
+    // the list unopened, with no record, and the list's own open refuses it
+    // naming it.
+    const QString pastBound = tileSetPastBound("padded.mbtiles");
+    peers.messages.clear();
+    peers.log.clear();
+    request(0, {pastBound});
+    ASSERT_TRUE(finishes());
+    EXPECT_TRUE(peers.log.contains(QStringLiteral("insert ") + pastBound)) << peers.log.join('\n').toStdString();
+    EXPECT_EQ(peers.messages, QStringList{});
+}
+
+// The merge list's tile sets: one past the description bound is not opened
+// (its preview would read it whole) and goes to the list with the refusal
+// naming it, which the loader lists among the files that failed.
+TEST_F(Loading, TileSetsPastTheBoundReachTheMergeListUnopenedWithTheirRefusal)
+{
+    const QString pastBound = tileSetPastBound("padded.mbtiles");
+    const QString notes = textFile("notes.txt");
+    const QString refusal = pastBound + QString::fromLatin1(guitest::kPastBound);
+    request(1, {notes, pastBound});
+    ASSERT_TRUE(finishes());
+    EXPECT_TRUE(peers.log.contains(QStringLiteral("addTileset %1 refused %2").arg(pastBound, refusal)))
+        << peers.log.join('\n').toStdString();
+    EXPECT_EQ(peers.messages,
+              QStringList{QStringLiteral("%1||Please make sure you're trying to open a supported format. The merging "
+                                         "utility currently supports only raster MBTiles tilesets.\nThe following "
+                                         "tilesets could not be opened:|%2\n%3")
+                              .arg(kError)
+                              .arg(notes, refusal)});
 }
 
 TEST_F(Loading, FolderLevelsAreWalkedOnceEach)
