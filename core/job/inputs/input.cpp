@@ -78,6 +78,7 @@ int Input::open(TilingJob* owner, const std::string& filePath, ErrorInfo* error)
     if (EQUAL(driver, "VRT")) setError(error, 4, 2);
 
     path_ = filePath;
+    driverName_ = driver;
     bandCount_ = dataset->GetRasterCount();
     if (readBands(*dataset, error) != 0 || layOutBands(error) != 0) return -1;
     width_ = dataset->GetRasterXSize();

@@ -111,6 +111,9 @@ public:
     bool needsScaling() const { return needsScaling_; }
     bool needsExplicitScale() const { return needsExplicitScale_; }
     bool isPdf() const { return isPdf_; }
+    // The short name of the GDAL driver that opened the raster ("GTiff");
+    // empty for a vector input.
+    const std::string& driverName() const { return driverName_; }
     double pdfDpi() const { return pdfDpi_; }
     DataRange bandRange(int band) const;  // band 0-based
     std::string bandDescription(int index) const;
@@ -298,6 +301,7 @@ private:
     bool needsScaling_ = false;
     bool needsExplicitScale_ = false;
     bool isPdf_ = false;
+    std::string driverName_;
     double pdfDpi_ = 0.0;
     bool fourthBandIsAlpha_ = false;
     std::array<bool, 4> bandHasColorTable_{};
