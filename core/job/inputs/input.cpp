@@ -298,9 +298,11 @@ int Input::openVector(TilingJob* owner, const std::string& filePath, ErrorInfo* 
     return vector_->open(*this, owner, filePath, error);
 }
 
-void Input::adoptVectorDataset(const std::string& filePath, const std::optional<std::string>& detectedSrs)
+void Input::adoptVectorDataset(const std::string& filePath, const std::optional<std::string>& detectedSrs,
+                               const std::string& driverName)
 {
     path_ = filePath;
+    driverName_ = driverName;
     isVector_ = true;
     embeddedSrs_ = detectedSrs;
     srs_.marker.reset();

@@ -136,7 +136,9 @@ double EstimatesService::estimateTime() const
     for (int row = 0; row < inputs; ++row) {
         const Source* source = sources_->getSource(row);
         const Input* input = source ? source->input() : nullptr;
-        weights += driverWeight(input ? QString::fromStdString(input->driverName()) : QString());
+        // A vector input weighs as an unknown raster format.
+        const bool raster = input && !input->isVector();
+        weights += driverWeight(raster ? QString::fromStdString(input->driverName()) : QString());
     }
     const TasksService* tasks = ServiceManager::instance()->get<TasksService>();
     const int threads = tasks ? tasks->threads() : 0;

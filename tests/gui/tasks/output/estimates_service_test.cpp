@@ -57,9 +57,10 @@ TEST_F(Estimates, TimeFollowsTheThreadsAndTheInputsDrivers)
     EXPECT_NEAR(estimates()->estimatedTime(), geotiff * (1.0 + 0.913) / 2, 1e-9);
 }
 
-// The estimates open no input on the window's thread, where a read that
-// waits (a stalled share, GDAL's lock held by a preview read that waits)
-// would hold the window: here the input's file has become a FIFO.
+// The estimates, and the input formats the task's start reports, open no
+// input on the window's thread, where a read that waits (a stalled share,
+// GDAL's lock held by a preview read that waits) would hold the window:
+// here the input's file has become a FIFO.
 TEST_F(Estimates, TheyReadNoInputOnTheWindowsThread)
 {
     tasks->setThreads(1);
@@ -72,7 +73,9 @@ TEST_F(Estimates, TheyReadNoInputOnTheWindowsThread)
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     FifoReleaser releaser(path, std::chrono::seconds(30));
     tiler()->setTileFormat(TilerService::FormatPNG32);
+    const QStringList formats = task->sources()->inputFormats();
     EXPECT_FALSE(releaser.stop()) << "the window's thread waited in the open of the input";
+    EXPECT_EQ(formats, QStringList{"GTiff"});
     // Still weighed as the GeoTIFF it was opened as.
     EXPECT_NEAR(estimates()->estimatedTime(), tiles() / 1000 * 55.792 * std::exp(-0.3) * 1.17, 1e-9);
 }
