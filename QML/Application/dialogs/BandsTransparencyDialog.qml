@@ -138,6 +138,18 @@ Dialog {
                 onClicked: dialog.source.openDialogCutline()
             }
         }
+        // A chosen cutline file is read off the window's thread.
+        RowLayout {
+            objectName: "cutlineLoadingRow"
+            visible: dialog.source !== null && dialog.source.cutlineLoading
+            BusyIndicator { running: parent.visible; implicitWidth: 24; implicitHeight: 24 }
+            Label { objectName: "cutlineLoadingLabel"; text: qsTr("Loading cutline...") }
+            Button {
+                objectName: "cutlineCancelButton"
+                text: qsTr("CANCEL")
+                onClicked: dialog.source.cancelCutlineLoading()
+            }
+        }
         RowLayout {
             Button {
                 objectName: "restoreTransparencyButton"

@@ -77,14 +77,13 @@ std::optional<std::vector<OGRRawPoint>> readVertices(const std::string& path)
 }
 
 // The input's coordinate system by the rule of Input::srs.
-int readInputSrs(const Input& input, OGRSpatialReference* srs, ErrorInfo* error)
+int readInputSrs(const CutlineTarget& input, OGRSpatialReference* srs, ErrorInfo* error)
 {
-    std::string wkt;
-    if (input.srs(&wkt) < 0) {
-        setError(error, 8, 7, input.path());
+    if (!input.srs) {
+        setError(error, 8, 7, input.inputPath);
         return -1;
     }
-    if (!importWktSrs(*srs, wkt)) {
+    if (!importWktSrs(*srs, *input.srs)) {
         setError(error, 8, 6);
         return -1;
     }
@@ -138,8 +137,9 @@ int loadCutlineText(const std::string& path, OGRGeometryUniquePtr* out)
     return 0;
 }
 
-int loadCutlineDataset(const std::string& path, const Input* input, OGRGeometryUniquePtr* out,
-                       ErrorInfo* error)
+namespace {
+
+int loadDataset(const std::string& path, const CutlineTarget* input, OGRGeometryUniquePtr* out, ErrorInfo* error)
 {
     GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     if (!dataset) return -1;
@@ -181,19 +181,48 @@ int loadCutlineDataset(const std::string& path, const Input* input, OGRGeometryU
     return 0;
 }
 
-int loadCutline(const std::string& path, const Input* input, int projected,
-                std::unique_ptr<Cutline>* out, ErrorInfo* error)
+int loadCutlineFor(const std::string& path, const CutlineTarget* input, int projected,
+                   std::unique_ptr<Cutline>* out, ErrorInfo* error)
 {
     // Both readers would wait for good in the open of a FIFO, named or beside
     // (a Shapefile's ".dbf").
     if (refuseWaitingFiles(path, error) != 0) return -1;
     OGRGeometryUniquePtr geometry;
-    if (loadCutlineText(path, &geometry) != 0 &&
-        loadCutlineDataset(path, input, &geometry, error) != 0) {
-        return -1;
-    }
+    if (loadCutlineText(path, &geometry) != 0 && loadDataset(path, input, &geometry, error) != 0) return -1;
     *out = Cutline::create(std::move(geometry), projected, path);
     return 0;
+}
+
+}  // namespace
+
+CutlineTarget cutlineTargetOf(const Input& input)
+{
+    CutlineTarget target{input.path(), std::nullopt};
+    std::string wkt;
+    if (input.srs(&wkt) >= 0) target.srs = std::move(wkt);
+    return target;
+}
+
+int loadCutlineDataset(const std::string& path, const Input* input, OGRGeometryUniquePtr* out,
+                       ErrorInfo* error)
+{
+    if (!input) return loadDataset(path, nullptr, out, error);
+    const CutlineTarget target = cutlineTargetOf(*input);
+    return loadDataset(path, &target, out, error);
+}
+
+int loadCutline(const std::string& path, const Input* input, int projected,
+                std::unique_ptr<Cutline>* out, ErrorInfo* error)
+{
+    if (!input) return loadCutlineFor(path, nullptr, projected, out, error);
+    const CutlineTarget target = cutlineTargetOf(*input);
+    return loadCutlineFor(path, &target, projected, out, error);
+}
+
+int loadCutline(const std::string& path, const CutlineTarget& target, int projected,
+                std::unique_ptr<Cutline>* out, ErrorInfo* error)
+{
+    return loadCutlineFor(path, &target, projected, out, error);
 }
 
 int cutlineFromWkt(const std::string& wkt, int projected, std::unique_ptr<Cutline>* out,

@@ -8,12 +8,23 @@
 #include <ogr_geometry.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "job/base/error_info.h"
 #include "job/cutlines/cutline.h"
 
 class Input;
+
+// What reading a cutline for an input needs of that input, copied off it
+// beforehand, so that the read may run on another thread than the one that
+// edits the input.
+struct CutlineTarget {
+    std::string inputPath;           // named when it has no coordinate system
+    std::optional<std::string> srs;  // the input's coordinate system (Input::srs) as WKT
+};
+
+CutlineTarget cutlineTargetOf(const Input& input);
 
 // Reads a coordinate text file into a multipolygon of one polygon. 0, or -1
 // when the file cannot be read, a line is not a vertex, or it holds fewer
@@ -33,6 +44,9 @@ int loadCutlineDataset(const std::string& path, const Input* input, OGRGeometryU
 // (1, 13) naming a special file that either would wait on (the path, or a
 // file beside it: see waitingFileOf), before anything is opened.
 int loadCutline(const std::string& path, const Input* input, int projected,
+                std::unique_ptr<Cutline>* out, ErrorInfo* error);
+// The same for the input `target` was copied from.
+int loadCutline(const std::string& path, const CutlineTarget& target, int projected,
                 std::unique_ptr<Cutline>* out, ErrorInfo* error);
 
 // A cutline without a source path from WKT. 0, or -1 when OGR cannot parse

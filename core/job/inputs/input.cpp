@@ -78,6 +78,7 @@ int Input::open(TilingJob* owner, const std::string& filePath, ErrorInfo* error)
     if (EQUAL(driver, "VRT")) setError(error, 4, 2);
 
     path_ = filePath;
+    driverName_ = driver;
     bandCount_ = dataset->GetRasterCount();
     if (readBands(*dataset, error) != 0 || layOutBands(error) != 0) return -1;
     width_ = dataset->GetRasterXSize();
@@ -297,9 +298,11 @@ int Input::openVector(TilingJob* owner, const std::string& filePath, ErrorInfo* 
     return vector_->open(*this, owner, filePath, error);
 }
 
-void Input::adoptVectorDataset(const std::string& filePath, const std::optional<std::string>& detectedSrs)
+void Input::adoptVectorDataset(const std::string& filePath, const std::optional<std::string>& detectedSrs,
+                               const std::string& driverName)
 {
     path_ = filePath;
+    driverName_ = driverName;
     isVector_ = true;
     embeddedSrs_ = detectedSrs;
     srs_.marker.reset();

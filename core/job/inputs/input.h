@@ -84,9 +84,10 @@ public:
     // The layers of a vector input; null for rasters.
     VectorInput* vectorInput() const { return vector_.get(); }
     // Written by VectorInput::open: the path, the detected coordinate
-    // system (that of the first layer) and fresh coordinate-system and zoom
-    // options.
-    void adoptVectorDataset(const std::string& filePath, const std::optional<std::string>& detectedSrs);
+    // system (that of the first layer), the driver's short name and fresh
+    // coordinate-system and zoom options.
+    void adoptVectorDataset(const std::string& filePath, const std::optional<std::string>& detectedSrs,
+                            const std::string& driverName);
     // The nominal raster size a vector input stands for.
     void setNominalSize(int width, int height);
     // Change counts of the options a vector input reads: its own SRS, zoom
@@ -111,6 +112,9 @@ public:
     bool needsScaling() const { return needsScaling_; }
     bool needsExplicitScale() const { return needsExplicitScale_; }
     bool isPdf() const { return isPdf_; }
+    // The short name of the GDAL driver that opened the file ("GTiff",
+    // "GeoJSON"), recorded at the open.
+    const std::string& driverName() const { return driverName_; }
     double pdfDpi() const { return pdfDpi_; }
     DataRange bandRange(int band) const;  // band 0-based
     std::string bandDescription(int index) const;
@@ -298,6 +302,7 @@ private:
     bool needsScaling_ = false;
     bool needsExplicitScale_ = false;
     bool isPdf_ = false;
+    std::string driverName_;
     double pdfDpi_ = 0.0;
     bool fourthBandIsAlpha_ = false;
     std::array<bool, 4> bandHasColorTable_{};

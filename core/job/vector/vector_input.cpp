@@ -123,7 +123,7 @@ int VectorInput::open(Input& input, TilingJob* job, const std::string& path, Err
     std::optional<std::string> detected;
     const OGRSpatialReference* first = nullptr;
     if (count > 0 && layerSrs(*dataset->GetLayer(0), &first, nullptr) == 0) detected = wktOf(*first, true);
-    input.adoptVectorDataset(path, detected);
+    input.adoptVectorDataset(path, detected, dataset->GetDriver() ? dataset->GetDriver()->GetDescription() : "");
 
     completeExtents();
     computeNativeZooms(nullptr);

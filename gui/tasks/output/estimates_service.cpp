@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/registry/service_manager.h"
-#include "app/utils/gdal_utils.h"
+#include "job/inputs/input.h"
 #include "job/tiling_job.h"
 #include "sources/inputs/list/source_service.h"
 #include "tasks/task.h"
@@ -125,6 +125,8 @@ void EstimatesService::updateResolution()
     emit resolutionAtMaxZoomLatitudeChanged(static_cast<int>(atLatitude));
 }
 
+// The driver names were recorded when the inputs were opened: opening a
+// file here would wait on the window's thread for whatever its read waits on.
 // Without inputs there is nothing to render: 0 seconds.
 double EstimatesService::estimateTime() const
 {
@@ -132,8 +134,11 @@ double EstimatesService::estimateTime() const
     if (inputs == 0) return 0.0;
     double weights = 0.0;
     for (int row = 0; row < inputs; ++row) {
-        Source* source = sources_->getSource(row);
-        weights += driverWeight(source ? GDALUtils::getDriver(source->fileInfo().absoluteFilePath()) : QString());
+        const Source* source = sources_->getSource(row);
+        const Input* input = source ? source->input() : nullptr;
+        // A vector input weighs as an unknown raster format.
+        const bool raster = input && !input->isVector();
+        weights += driverWeight(raster ? QString::fromStdString(input->driverName()) : QString());
     }
     const TasksService* tasks = ServiceManager::instance()->get<TasksService>();
     const int threads = tasks ? tasks->threads() : 0;

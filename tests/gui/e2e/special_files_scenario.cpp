@@ -8,7 +8,8 @@
 // (the journal of a finished merge's output) and on the upload page; a task
 // file naming a FIFO as its input, a GeoTIFF whose ".aux.xml" is a FIFO and
 // a VRT whose source is a FIFO are refused naming the FIFO, and the loading
-// ends by itself. All the while the window must keep answering: a watchdog
+// ends by itself; a cutline whose source is a FIFO, chosen in the bands
+// dialog, shows as loading and CANCEL is taken. All the while the window must keep answering: a watchdog
 // thread sees it if the window's thread waits in the open of a FIFO, frees
 // it and fails the run.
 
@@ -175,6 +176,31 @@ bool inputRefusesVrtOfFifo(PageDriver& pages, MessageAnswers& messages, const QS
            inputDropRefuses(pages, messages, vrt, source, QStringLiteral("a VRT whose source is a FIFO"));
 }
 
+// A cutline whose read waits (an OGR VRT whose source is a FIFO, which no
+// name shows) chosen in the bands dialog of an input: the dialog shows it
+// loading while the window answers, and takes CANCEL at once.
+bool cutlineDialogAnswers(PageDriver& pages, ListedChooser& chooser, const QString& raster, const QString& cutline,
+                          const QString& fifo)
+{
+    const QString where = QStringLiteral("a cutline whose source is a FIFO");
+    if (!newTask(pages) || !pages.click(QStringLiteral("createTilesButton")) ||
+        !e2e::shown(pages, QStringLiteral("InputPage")) ||
+        !pages.drop(QStringLiteral("inputDropArea"), {QUrl::fromLocalFile(raster)}) || !loadingEnds(pages, {}, where) ||
+        !pages.click(QStringLiteral("inputRow0")) || !pages.click(QStringLiteral("transparencyEditButton")) ||
+        !e2e::shown(pages, QStringLiteral("cutlineButton")))
+        return false;
+    chooser.answers = {cutline};
+    bool ok = pages.click(QStringLiteral("cutlineButton"));
+    ok = ok && e2e::check(e2e::waitShown(pages, QStringLiteral("cutlineLoadingRow")), where + QStringLiteral(": shown loading"));
+    ok = ok && pages.click(QStringLiteral("cutlineCancelButton")) &&
+         e2e::check(e2e::waitShown(pages, QStringLiteral("cutlineLoadingRow"), false),
+                    where + QStringLiteral(": CANCEL is taken"));
+    QMetaObject::invokeMethod(pages.find(QStringLiteral("bandsDialog")), "close");
+    // The read still waits; freed, it ends and its result is dropped.
+    e2e::freeFifoReaders({fifo});
+    return ok;
+}
+
 // The doors through which inputs are opened, each with a FIFO behind it,
 // watched on their own.
 bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages, const QDir& folder)
@@ -188,17 +214,32 @@ bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAns
     const QString source = sources + QStringLiteral("/source.tif");
     const QString vrt = QString::fromStdString(fixtures::writeVrt(
         folder.filePath(QStringLiteral("reads-fifo.vrt")).toStdString(), source.toStdString(), 64, 64));
-    if (!makeFifo(fifoInput) || !e2e::check(QDir().mkpath(sources), sources + QStringLiteral(" is made")))
+    const QString cutRaster = QString::fromStdString(
+        fixtures::writeRaster(folder.filePath(QStringLiteral("cut-input.tif")).toStdString(), 64, 64, 3));
+    const QString cutSource = folder.filePath(QStringLiteral("cut-source.geojson"));
+    const QString cutline = folder.filePath(QStringLiteral("cut.vrt"));
+    QFile cutlineFile(cutline);
+    if (!e2e::check(cutlineFile.open(QIODevice::WriteOnly) &&
+                        cutlineFile.write(("<OGRVRTDataSource><OGRVRTLayer name=\"cut\"><SrcDataSource>" + cutSource +
+                                           "</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>\n")
+                                              .toUtf8()) > 0,
+                    QStringLiteral("the cutline VRT is written")))
+        return false;
+    cutlineFile.close();
+    if (!makeFifo(fifoInput) || !makeFifo(cutSource) ||
+        !e2e::check(QDir().mkpath(sources), sources + QStringLiteral(" is made")))
         return false;
     bool ok = true;
     {
-        e2e::WindowWatchdog watchdog({fifoInput, aux, source}, windowAnswerBoundMs);
+        e2e::WindowWatchdog watchdog({fifoInput, aux, source, cutSource}, windowAnswerBoundMs);
         ok = taskFileRefusesFifoInput(pages, chooser, messages, task, fifoInput);
         ok = inputRefusesFifoBeside(pages, messages, raster) && ok;
         ok = inputRefusesVrtOfFifo(pages, messages, vrt, source) && ok;
+        ok = cutlineDialogAnswers(pages, chooser, cutRaster, cutline, cutSource) && ok;
         ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering at the input doors")) && ok;
     }
-    for (const QString& path : {fifoInput, task, raster, aux, vrt, source}) QFile::remove(path);
+    for (const QString& path : {fifoInput, task, raster, aux, vrt, source, cutRaster, cutSource, cutline})
+        QFile::remove(path);
     QDir().rmdir(sources);
     return ok;
 }

@@ -10,8 +10,7 @@
 
 #include "app/framework/rich_text.h"
 #include "app/messages/error_service.h"
-#include "app/utils/gdal_utils.h"
-#include "app/utils/ogr_utils.h"
+#include "job/inputs/input.h"
 #include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/list/source_service.h"
 #include "sources/inputs/source/vector_source.h"
@@ -326,10 +325,8 @@ QStringList SourceService::inputFormats() const
 {
     QStringList formats;
     for (Source* source : sources_) {
-        const QString path = source->fileInfo().absoluteFilePath();
-        QString format;
-        if (source->isRaster()) format = GDALUtils::getDriver(path);
-        else if (source->isVector()) format = OGRUtils::getDriver(path);
+        // Recorded when the input was opened: no file is opened again here.
+        QString format = source->input() ? QString::fromStdString(source->input()->driverName()) : QString();
         if (format.isEmpty()) format = source->fileInfo().completeSuffix();
         if (!formats.contains(format)) formats << format;
     }

@@ -6,8 +6,10 @@
 // The class is spread over several files by concern: source.cpp (opening,
 // file facts, identifier, zoom range), source_georeference.cpp (typed
 // georeferences, sidecar files, the georeferencer exchange), source_srs.cpp
-// (coordinate system), source_footprint.cpp (the map outline) and
-// source_bands.cpp (bands, data scales, transparency, cutline file).
+// (coordinate system), source_footprint.cpp (the map outline),
+// source_bands.cpp (bands, data scales, transparency) and
+// source_cutline.cpp (the cutline and its file, read off the window's
+// thread).
 
 #include <QColor>
 #include <QFileInfo>
@@ -86,6 +88,7 @@ class Source : public QObject, public PreviewInput {
     Q_PROPERTY(QString imageStamp READ imageStamp NOTIFY imageStampChanged)
     Q_PROPERTY(int visibilityIndex READ visibilityIndex WRITE setVisibilityIndex NOTIFY visibilityIndexChanged)
     Q_PROPERTY(VectorSource* vectorSource READ vectorSource NOTIFY vectorSourceChanged)
+    Q_PROPERTY(bool cutlineLoading READ cutlineLoading NOTIFY cutlineLoadingChanged)
 
 public:
     enum SupportiveFilesMode { GEOLOCATION = 0, COORDINATES = 1 };
@@ -149,6 +152,8 @@ public:
     bool hasPreview() const;
     bool hasCutline() const;
     bool applyCutline() const { return applyCutline_; }
+    // A chosen cutline file is being read.
+    bool cutlineLoading() const { return cutlineLoading_; }
     int bands() const { return bands_; }
     bool scaled() const;
     QStringList bandsDescription() const { return bandsDescription_; }
@@ -180,7 +185,11 @@ public:
     static QStringList splitNumbers(const QString& text);
     // Reads sidecar files in order: coordinate system and/or georeference.
     void loadSupportiveFiles(const QStringList& paths);
-    // Loads a cutline file for this input and switches the cutline on.
+    // Reads a cutline file for this input on a thread of its own and
+    // returns at once (`cutlineLoading` meanwhile); once read, on this
+    // object's thread, the cutline replaces the input's and is switched on,
+    // or the error naming the file is shown. A newer choice or
+    // cancelCutlineLoading drops the read.
     void loadCutlineFile(const QString& path);
     QJsonObject transformationJson() const;
     QJsonArray gcpsJson();
@@ -231,6 +240,7 @@ public slots:
     void setIsThreadSafe(bool isThreadSafe);
     void setBands(int bands);
     void setApplyCutline(bool applyCutline);
+    void cancelCutlineLoading();
     void modelReinit();
     void setEmbeddedCoordinates();
     void setEmbeddedTransparency();
@@ -289,6 +299,7 @@ signals:
     void imageStampChanged(const QString& imageStamp);
     void visibilityIndexChanged(int visibilityIndex);
     void vectorSourceChanged(VectorSource* vectorSource);
+    void cutlineLoadingChanged(bool cutlineLoading);
 
 private slots:
     void calcPreview();
@@ -327,6 +338,10 @@ private:
     void rebuildBandsDescription();
     void readIgnoreAlpha();
     void readCutlineState();
+    // cutline file (source_cutline.cpp)
+    struct CutlineRead;
+    void setCutlineLoading(bool loading);
+    void applyCutlineRead(const QString& path, CutlineRead& read);
 
     SettingsService* settings_ = nullptr;
     ErrorService* errors_ = nullptr;
@@ -335,6 +350,8 @@ private:
     std::unique_ptr<Input> ownedInput_;  // a standalone input
     bool cutlineShownPartially_ = false;  // the page shows part of the cutline
     bool applyCutline_ = false;
+    bool cutlineLoading_ = false;
+    quint64 cutlineRequest_ = 0;  // the newest cutline file chosen
     bool correctGeoreference_ = false;
     bool correctSRS_ = false;
     bool cutlineFound_ = false;

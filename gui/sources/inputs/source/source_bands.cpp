@@ -1,14 +1,11 @@
 // Bands, data scales and transparency of a Source: which raster bands feed
 // the output channels, how wide samples are scaled to bytes, and what
-// becomes transparent (nodata colour, alpha band, cutline).
+// becomes transparent (nodata colour, alpha band, cutline; the cutline file
+// is read in source_cutline.cpp).
 
 #include <cmath>
 
-#include "app/framework/file_chooser.h"
-#include "app/framework/rich_text.h"
-#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
-#include "job/cutlines/cutline_loader.h"
 #include "job/inputs/input.h"
 #include "job/validators.h"
 #include "sources/inputs/source/source.h"
@@ -21,19 +18,6 @@ QString roleName(int role)
 {
     static const char* const names[] = {"Red band", "Green band", "Blue band", "Alpha"};
     return QString::fromLatin1(names[role]);
-}
-
-QString cutlineFileFilters()
-{
-    return QStringList{
-        QStringLiteral("Supported cutline files (*.shp *.geojson *.json *.vrt *.csv)"),
-        QStringLiteral("CSV - Comma Separated Values (*.csv)"),
-        QStringLiteral("GeoJSON - GeoJSON geometry vectors (*.geojson *.json)"),
-        QStringLiteral("SHP - ESRI Shapefile (*.shp)"),
-        QStringLiteral("VRT - GDAL Virtual Dataset (*.vrt)"),
-        QStringLiteral("All files (*.*)"),
-    }
-        .join(QStringLiteral(";;"));
 }
 
 QString nodataEntry(const RgbColor& color)
@@ -252,6 +236,7 @@ void Source::unsetIgnoreAlpha()
 void Source::setEmbeddedTransparency()
 {
     if (!input_) return;
+    cancelCutlineLoading();  // a cutline still being read is no longer wanted
     input_->unsetNodata();
     input_->unsetApplyCutline();
     input_->unsetCutline();
@@ -264,63 +249,4 @@ void Source::setEmbeddedTransparency()
     emit ignoreAlphaChanged(ignoreAlpha_);
     readCutlineState();
     emit transparencyChanged();
-}
-
-// --- cutline ------------------------------------------------------------------------------------
-
-bool Source::hasCutline() const { return cutlinePointsCache_.size() > 1 || cutlineFound_; }
-
-void Source::setApplyCutline(bool applyCutline)
-{
-    if (applyCutline == applyCutline_) return;
-    applyCutline_ = applyCutline;
-    if (input_) input_->setApplyCutline(applyCutline ? 1 : 0);
-    emit applyCutlineChanged(applyCutline_);
-    emit hasCutlineChanged(cutlineFound_);
-}
-
-void Source::openDialogCutline(QObject*) { openDialogCutline(); }
-
-void Source::openDialogCutline()
-{
-    FileRequest request;
-    request.mode = FileRequest::Mode::ExistingFile;
-    request.caption = QStringLiteral("Select a cutline file");
-    request.startFolder = filedir_;
-    request.nameFilter = cutlineFileFilters();
-    FileChooser::current().chooseAsync(request, this, [this](const QStringList& chosen) {
-        if (!chosen.isEmpty()) loadCutlineFile(chosen.first());
-    });
-}
-
-void Source::loadCutlineFile(const QString& path)
-{
-    if (!input_) return;
-    // Read on the window's thread: a FIFO would hold it for good.
-    if (isSpecialFile(path)) {
-        showMessage(ErrorService::MessageError, notRegularFileRichText(path));
-        return;
-    }
-    std::unique_ptr<Cutline> cutline;
-    const int loaded = loadCutline(path.toUtf8().toStdString(), input_, 1, &cutline,
-                                   errors_ ? errors_->coreError(false) : nullptr);
-    const bool reported = errors_ && errors_->showCoreError(QString(), 0) != ErrorService::NoError;
-    if (loaded != 0 || !cutline) {
-        // OGR could not open the file at all: the core has nothing to say.
-        if (!reported) {
-            showMessage(ErrorService::MessageError,
-                        QStringLiteral("Can't load cutline from file '%1'").arg(plainToRichText(path)));
-        }
-        return;
-    }
-    input_->setCutline(std::move(cutline));
-    cutlinePointsCache_ = QJsonArray();
-    cutlinePoints();
-    emit hasCutlineChanged(hasCutline());
-    if (!applyCutline_) {
-        applyCutline_ = true;
-        input_->setApplyCutline(1);
-        emit applyCutlineChanged(true);
-        emit hasCutlineChanged(cutlineFound_);
-    }
 }

@@ -111,7 +111,9 @@ QJsonArray Source::cutlinePoints()
 
 void Source::setCutlinePoints(const QJsonArray& points)
 {
+    // The page's cutline is newer than a cutline file still being read.
     if (points.isEmpty()) {
+        cancelCutlineLoading();
         if (input_) input_->unsetCutline();
         cutlinePointsCache_ = QJsonArray();
         cutlinePoints();
@@ -139,6 +141,7 @@ void Source::setCutlinePoints(const QJsonArray& points)
     polygon->addRingDirectly(ring.release());
     auto multipolygon = std::make_unique<OGRMultiPolygon>();
     multipolygon->addGeometryDirectly(polygon.release());
+    cancelCutlineLoading();
     if (input_) input_->setCutline(Cutline::create(OGRGeometryUniquePtr(multipolygon.release()), 0));
     cutlinePointsCache_ = points;
     cutlineShownPartially_ = false;

@@ -65,21 +65,28 @@ TEST(DetachedWork, AResultWhoseReceiverWentIsDropped)
 }
 
 // The program leaves its services in place at exit while such work runs:
-// the work counts as waiting until it has handed its result over.
+// the work counts as waiting from the call on, while its thread runs, and
+// until it has handed its result over.
 TEST(DetachedWork, ItCountsAsWaitingWorkUntilItHasHandedItsResultOver)
 {
     QObject receiver;
+    std::promise<void> started;
+    std::future<void> running = started.get_future();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     int received = 0;
     ASSERT_TRUE(waitingWorkEnded(0));
     runDetached(
         &receiver,
-        [released] {
+        [&started, released] {
+            started.set_value();
             released.wait();
             return 3;
         },
         [&received](int result) { received = result; });
+    EXPECT_FALSE(waitingWorkEnded(0));
+    // Asked again once the work's thread runs, held in the work.
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     EXPECT_FALSE(waitingWorkEnded(0));
     release.set_value();
     EXPECT_TRUE(waitingWorkEnded(120000));

@@ -30,6 +30,8 @@ TEST_F(OutputLayers, TwoInputsWithRoadsFeedOneLayer)
     const QVariantMap metrics = task->analyticsStartMetrics();
     EXPECT_EQ(metrics.value("vector_layers").toInt(), 1);
     EXPECT_EQ(metrics.value("vector_attributes").toInt(), 4);
+    // The driver recorded when the inputs were opened.
+    EXPECT_EQ(task->sources()->inputFormats(), QStringList{"GPKG"});
 }
 
 TEST_F(OutputLayers, DetailsNameAtMostTwoInputs)

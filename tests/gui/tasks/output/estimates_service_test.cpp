@@ -1,12 +1,16 @@
 // The forecasts of a task's output settings page: size, time, tiles and the
 // resolution at the highest zoom, following the prepared job.
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
 
 #include <gdal_priv.h>
 
 #include <QSignalSpy>
 
+#include "guitestkit/fifo_releaser.h"
 #include "job/tiling_job.h"
 #include "output_fixture.h"
 #include "render/platform/platform.h"
@@ -51,6 +55,29 @@ TEST_F(Estimates, TimeFollowsTheThreadsAndTheInputsDrivers)
     tiler()->reInit();
     ASSERT_EQ(tiles(), gridTiles);
     EXPECT_NEAR(estimates()->estimatedTime(), geotiff * (1.0 + 0.913) / 2, 1e-9);
+}
+
+// The estimates, and the input formats the task's start reports, open no
+// input on the window's thread, where a read that waits (a stalled share,
+// GDAL's lock held by a preview read that waits) would hold the window:
+// here the input's file has become a FIFO.
+TEST_F(Estimates, TheyReadNoInputOnTheWindowsThread)
+{
+    tasks->setThreads(1);
+    tiler()->setTileFormat(TilerService::FormatJPEG);
+    ASSERT_NE(addInput("a.tif"), nullptr);
+    tiler()->reInit();
+    ASSERT_GT(tiles(), 0.0);
+    const std::string path = file("a.tif");
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    FifoReleaser releaser(path, std::chrono::seconds(30));
+    tiler()->setTileFormat(TilerService::FormatPNG32);
+    const QStringList formats = task->sources()->inputFormats();
+    EXPECT_FALSE(releaser.stop()) << "the window's thread waited in the open of the input";
+    EXPECT_EQ(formats, QStringList{"GTiff"});
+    // Still weighed as the GeoTIFF it was opened as.
+    EXPECT_NEAR(estimates()->estimatedTime(), tiles() / 1000 * 55.792 * std::exp(-0.3) * 1.17, 1e-9);
 }
 
 TEST_F(Estimates, FollowThePreparedJob)

@@ -71,6 +71,16 @@ QJsonValue wktFromDatabase(Source& source, const QStringList& a)
     return applyWkt(source, invokeText(srs, "wktFromDatabase", database, a[1]));
 }
 
+// The cutline file is read off the calling thread; the call reports once
+// it has been applied (or refused).
+QJsonValue cutlineFile(Source& source, const QStringList& a)
+{
+    QSignalSpy ended(&source, &Source::cutlineLoadingChanged);
+    source.loadCutlineFile(a[0]);
+    if (source.cutlineLoading()) ended.wait(120000);
+    return none();
+}
+
 QJsonValue utmWkt(Source& source, const QStringList& a)
 {
     QObject* utm = ServiceManager::instance()->get<UTMService>();
@@ -135,7 +145,7 @@ const std::map<QString, CallKind>& callKinds()
         {"setEmbeddedBands", {0, [](Source& s, const QStringList&) { s.setEmbeddedBands(); return none(); }}},
         {"setMinZoom", {1, [](Source& s, const QStringList& a) { return QJsonValue(s.setMinZoom(integer(a[0]))); }}},
         {"setMaxZoom", {1, [](Source& s, const QStringList& a) { return QJsonValue(s.setMaxZoom(integer(a[0]))); }}},
-        {"cutlineFile", {1, [](Source& s, const QStringList& a) { s.loadCutlineFile(a[0]); return none(); }}},
+        {"cutlineFile", {1, cutlineFile}},
         {"wktFromDatabase", {2, wktFromDatabase}},
         {"utm", {3, utmWkt}},
         {"task", {1, writeTask}},

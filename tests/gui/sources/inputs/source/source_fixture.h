@@ -6,6 +6,7 @@
 #include <gdal_priv.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,14 @@ protected:
         if (source->openFile(QString::fromStdString(path), standalone)) return source;
         delete source;
         return nullptr;
+    }
+
+    // Loads a cutline file as the dialog does; true once its read, made off
+    // this thread, has been applied or refused.
+    static bool loadCutline(Source* source, const std::string& path)
+    {
+        source->loadCutlineFile(QString::fromStdString(path));
+        return QTest::qWaitFor([source] { return !source->cutlineLoading(); }, 120000);
     }
 
     // A north-up raster over (west, south, east, north) in EPSG:4326 unless

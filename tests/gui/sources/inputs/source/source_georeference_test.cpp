@@ -202,7 +202,7 @@ TEST_F(SourceGeoreference, CutlineOfTwoPolygonsSurvivesThePage)
               R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[10.2,45],[11,45],[11,46],[10.2,46],[10.2,45]]]}},
 {"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[11.5,45],[12.3,45],[12.3,46],[11.5,46],[11.5,45]]]}}]})");
-    source->loadCutlineFile(QString::fromStdString(file("two.geojson")));
+    ASSERT_TRUE(loadCutline(source, file("two.geojson")));
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_EQ(messages->shown[0].text, "Cannot display cutline with more polygons (2).");
     EXPECT_TRUE(source->applyCutline());
@@ -216,15 +216,15 @@ TEST_F(SourceGeoreference, CutlineOfTwoPolygonsSurvivesThePage)
 
     // A file OGR cannot open leaves the core nothing to say: the message names it.
     messages->shown.clear();
-    source->loadCutlineFile(QString::fromStdString(file("none.shp")));
+    ASSERT_TRUE(loadCutline(source, file("none.shp")));
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_TRUE(messages->shown[0].text.startsWith("Can't load cutline from file")) << messages->shown[0].text.toStdString();
     EXPECT_EQ(source->input()->cutline()->geometry->toMultiPolygon()->getNumGeometries(), 2);
 }
 
-// Cutlines and sidecar files are read on the window's thread, where the
-// open of a FIFO would wait for a writer: each is refused, naming it, also
-// when OGR would open it beside the file named (a Shapefile's ".dbf").
+// The open of a FIFO would wait for a writer, for good: a FIFO given as a
+// sidecar file or a cutline is refused, naming it, also when OGR would open
+// it beside the file named (a Shapefile's ".dbf").
 TEST_F(SourceGeoreference, AFifoGivenAsACutlineOrASidecarIsRefused)
 {
     Source* source = open(raster(file("piped.tif"), 3, GDT_Byte));
@@ -245,9 +245,9 @@ TEST_F(SourceGeoreference, AFifoGivenAsACutlineOrASidecarIsRefused)
         std::function<void()> load;
         std::string waiting;
     } cases[] = {
-        {"cutline", [&] { source->loadCutlineFile(QString::fromStdString(fifo)); }, fifo},
+        {"cutline", [&] { ASSERT_TRUE(loadCutline(source, fifo)); }, fifo},
         {"sidecar", [&] { source->loadSupportiveFiles({QString::fromStdString(fifo)}); }, fifo},
-        {"Shapefile cutline", [&] { source->loadCutlineFile(QString::fromStdString(shapefile)); }, dbf},
+        {"Shapefile cutline", [&] { ASSERT_TRUE(loadCutline(source, shapefile)); }, dbf},
     };
     for (const auto& c : cases) {
         messages->shown.clear();
