@@ -23,8 +23,8 @@ std::vector<std::string> filesOf(GDALDataset& dataset)
 }
 
 // The look through a dataset's files and the VRTs among them, level by
-// level: the input's own VRT is level 0. `seen_` holds the VRTs already
-// looked into, so that one listed by many (or by itself) is read once.
+// level: the input's own VRT is level 0. `seen_` holds the files already
+// looked at, so that one listed by many (or a VRT by itself) is read once.
 class NestedLook {
 public:
     explicit NestedLook(ErrorInfo* error) : error_(error) {}
@@ -38,8 +38,7 @@ public:
             return -1;
         }
         for (const std::string& file : files) {
-            if (seen_.count(file) || !isVrtFile(file)) continue;
-            seen_.insert(file);
+            if (!seen_.insert(file).second || !isVrtFile(file)) continue;
             if (level > kNestedDepth) {
                 setError(error_, 1, 17, file, kNestedDepth);
                 return -1;
