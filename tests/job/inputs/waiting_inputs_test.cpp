@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -142,10 +143,19 @@ TEST(WaitingInputs, NestedVrtsOfAnyNameAndVrtNamesAreFollowedToTheFifo)
     const std::string capitalsFifo = folder.file("sources/a.tif");
     const std::string xmlFifo = folder.file("sources/b.tif");
     const std::string namedFifo = folder.file("sources/c.tif");
-    const std::vector<std::string> fifos{capitalsFifo, xmlFifo, namedFifo};
+    const std::string relativeFifo = folder.file("sources/d.tif");
+    const std::vector<std::string> fifos{capitalsFifo, xmlFifo, namedFifo, relativeFifo};
     for (const std::string& fifo : fifos) makeFifo(fifo);
     const std::string capitals = fixtures::writeVrt(folder.file("sources/INNER.VRT"), capitalsFifo, 16, 16);
     const std::string xml = fixtures::writeVrt(folder.file("sources/inner.xml"), xmlFifo, 16, 16);
+    // Most VRTs name their sources relative to themselves.
+    const std::string relative = fixtures::writeVrt(folder.file("sources/relative.xml"), "d.tif", 16, 16);
+    {
+        std::ifstream in(relative);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text.replace(text.find("relativeToVRT=\"0\""), 17, "relativeToVRT=\"1\"");
+        std::ofstream(relative) << text;
+    }
     const struct {
         const char* what;
         std::string source;  // of the input VRT
@@ -155,6 +165,7 @@ TEST(WaitingInputs, NestedVrtsOfAnyNameAndVrtNamesAreFollowedToTheFifo)
         {"an inner VRT named .xml", xml, xmlFifo},
         {"a vrt:// name of a FIFO", "vrt://" + namedFifo + "?bands=1", namedFifo},
         {"a vrt:// name of an inner VRT named .xml", "vrt://" + xml, xmlFifo},
+        {"an inner VRT naming its source relative to itself", relative, relativeFifo},
     };
     FifoReleaser releaser(fifos);
     int index = 0;
