@@ -13,6 +13,7 @@
 #include "engine/tiler_console.h"
 #include "job/options/option_parser.h"
 #include "job/tiling_job.h"
+#include "render/sqlite/description_rows.h"
 #include "velmora_config.h"
 
 namespace {
@@ -72,6 +73,9 @@ int main(int argc, char** argv)
     }
 
     auto job = TilingJob::create();
+    // GDAL reads a tile set's description whole: an input past the bound is
+    // refused, named, before it opens it (also one a task file names).
+    job->setInputCheck(checkStoreDescriptionBound);
     stopOnInterrupt(*job);
     TilerProgressPrinter progress(*job);
     CancellationLine cancellation(*job, [] { return interruptRequested(); });

@@ -39,6 +39,11 @@ enum ProgressStage {
 using ProgressCallback = std::function<void(int stage, double done, double total)>;
 using CancelCallback = std::function<int()>;            // nonzero: stop the run
 using LoadingInterruptCallback = std::function<int()>;  // nonzero: stop parsing inputs
+// Asked of every input path before GDAL or OGR opens it: 0, or -1 with the
+// error filled to refuse it. The rendering side's checks (a tile set's
+// description past its bound) are installed here by a program that wants
+// them; the job side cannot reach them itself.
+using InputCheck = std::function<int(const std::string& path, ErrorInfo* error)>;
 
 // Process-wide set-up, once before any job is created. 0, or -1 with the
 // error filled when the GDAL data folders cannot be located.
@@ -85,6 +90,7 @@ public:
     const ProgressCallback& progressCallback() const { return progress_; }
     const CancelCallback& cancelCallback() const { return cancel_; }
     const LoadingInterruptCallback& loadingInterruptCallback() const { return loadingInterrupt_; }
+    void setInputCheck(InputCheck check) { inputCheck_ = std::move(check); }
     ErrorInfo* error() { return &error_; }
 
     // The cloud account's hosting key, read by the viewers.
@@ -111,7 +117,8 @@ public:
     // the job changes.
     // Null with the error filled on failure; a warning may be left on success.
     // A special file named, or one beside the path that GDAL or OGR would
-    // open with it (see waitingFileOf), is refused with (1, 13) naming it.
+    // open with it (see waitingFileOf), is refused with (1, 13) naming it;
+    // then the installed input check may refuse the path with its error.
     std::unique_ptr<Input> openInput(const std::string& path, ErrorInfo* error);
     // Appends an input that openInput made and records the job's input kind.
     Input* appendInput(std::unique_ptr<Input> input);
@@ -540,6 +547,7 @@ private:
     ProgressCallback progress_;
     CancelCallback cancel_;
     LoadingInterruptCallback loadingInterrupt_;
+    InputCheck inputCheck_;
 
     std::array<JobOptionSlot, kJobOptionCount> slots_{};
     std::vector<TilingPreset> presets_;

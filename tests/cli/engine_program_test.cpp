@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "render/sqlite/sqlite_testing.h"
 #include "testkit/fixtures.h"
 #include "testkit/program_run.h"
 #include "testkit/vector_fixtures.h"
@@ -219,12 +220,20 @@ TEST(EngineProgram, FifoOrDeviceInputIsRefusedAtOnceNamingIt)
     fs::create_directory(folder.file("sources"));
     const std::string source = folder.file("sources/source.tif");
     const std::string vrt = fixtures::writeVrt(folder.file("v.vrt"), source, 256, 128);
-    for (const std::string& path : {aux, fifo, source}) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    // A VRT is known by its content, and a "vrt://" name reads its file.
+    const std::string innerSource = folder.file("sources/inner.tif");
+    const std::string inner = fixtures::writeVrt(folder.file("sources/inner.xml"), innerSource, 256, 128);
+    const std::string overInner = fixtures::writeVrt(folder.file("over-inner.vrt"), inner, 256, 128);
+    const std::string named = folder.file("sources/named.tif");
+    const std::string overNamed = fixtures::writeVrt(folder.file("over-named.vrt"), "vrt://" + named + "?bands=1", 256, 128);
+    for (const std::string& path : {aux, fifo, source, innerSource, named})
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
     const std::string tiles = folder.file("tiles");
     const struct {
         std::string input;
         std::string waiting;
-    } cases[] = {{fifo, fifo}, {input, aux}, {"/dev/zero", "/dev/zero"}, {vrt, source}};
+    } cases[] = {{fifo, fifo},  {input, aux}, {"/dev/zero", "/dev/zero"}, {vrt, source}, {overInner, innerSource},
+                 {overNamed, named}};
     for (const auto& c : cases) {
         StartedProgram engine(kEngine, {"-zoom", "0", "1", "-o", tiles, c.input});
         // Generous: only a tiler that waits on the file takes this long.
@@ -237,6 +246,29 @@ TEST(EngineProgram, FifoOrDeviceInputIsRefusedAtOnceNamingIt)
             << c.input << "\n" << result.errors;
         EXPECT_FALSE(fs::exists(tiles)) << c.input;
     }
+}
+
+// GDAL's MBTiles driver reads a tile set's description whole: a tile set
+// whose description passes the bound is refused before GDAL opens it,
+// named.
+TEST(EngineProgram, TileSetInputPastTheDescriptionBoundIsRefusedNamingIt)
+{
+    fixtures::TempFolder folder;
+    const std::string store = folder.file("world.mbtiles");
+    ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "1", "-o", store, worldRaster(folder, 256, 128)}).status, 0);
+    {
+        // One row of 16 MB and two bytes, written by SQLite itself.
+        sqlite_testing::Inspector tileSet(store);
+        ASSERT_EQ(tileSet.execute("INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));"), SQLITE_OK);
+    }
+    const std::string tiles = folder.file("tiles");
+    const fixtures::ProgramResult result = runProgram(kEngine, {"-o", tiles, store});
+    EXPECT_EQ(result.status, 255) << result.errors;
+    EXPECT_NE(result.errors.find(store + ": Its description holds more than 16 MB, the most a tile-set "
+                                          "description may hold.\n"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_FALSE(fs::exists(tiles));
 }
 
 // A worker held in one long GDAL read (a source without overviews read far

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "job/base/waiting_files.h"
+#include "job/inputs/vrt_sources.h"
 
 namespace {
 
@@ -21,34 +22,54 @@ std::vector<std::string> filesOf(GDALDataset& dataset)
     return files;
 }
 
-bool namesVrt(const std::string& path)
-{
-    return path.size() > 4 && EQUAL(path.c_str() + path.size() - 4, ".vrt");
-}
+// The look through a dataset's files and the VRTs among them, level by
+// level: the input's own VRT is level 0. `seen_` holds the files already
+// looked at, so that one listed by many (or a VRT by itself) is read once.
+class NestedLook {
+public:
+    explicit NestedLook(ErrorInfo* error) : error_(error) {}
 
-// `seen` holds the VRTs already looked into, so that one listed by many (or
-// by itself) is opened once.
-std::string waitingFileRead(GDALDataset& dataset, std::set<std::string>& seen, int depth)
-{
-    const std::vector<std::string> files = filesOf(dataset);
-    std::string waiting = waitingFileAmong(files);
-    if (!waiting.empty() || depth == 0) return waiting;
-    for (const std::string& file : files) {
-        if (!namesVrt(file) || !seen.insert(file).second) continue;
-        const GDALDatasetUniquePtr nested(GDALDataset::Open(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
-        if (nested) waiting = waitingFileRead(*nested, seen, depth - 1);
-        if (!waiting.empty()) return waiting;
+    // 0, or -1 with the error naming the file.
+    int lookAt(const std::vector<std::string>& files, int level)
+    {
+        // Special files first: nothing below opens one.
+        if (const std::string waiting = waitingFileAmong(files); !waiting.empty()) {
+            setError(error_, 1, 13, waiting);
+            return -1;
+        }
+        for (const std::string& file : files) {
+            if (!seen_.insert(file).second || !isVrtFile(file)) continue;
+            if (level > kNestedDepth) {
+                setError(error_, 1, 17, file, kNestedDepth);
+                return -1;
+            }
+            VrtSources sources;
+            if (readVrtSources(file, &sources, error_) != 0 || lookInto(sources, level + 1) != 0) return -1;
+        }
+        return 0;
     }
-    return {};
-}
+
+private:
+    int lookInto(const VrtSources& sources, int level)
+    {
+        if (lookAt(sources.files, level) != 0) return -1;
+        for (const std::string& xml : sources.inlineVrts) {
+            if (level > kNestedDepth) {
+                setError(error_, 1, 17, xml.substr(0, 64), kNestedDepth);
+                return -1;
+            }
+            if (lookInto(vrtSourcesOfText(xml, ""), level + 1) != 0) return -1;
+        }
+        return 0;
+    }
+
+    ErrorInfo* error_;
+    std::set<std::string> seen_;
+};
 
 }  // namespace
 
 int refuseWaitingDatasetFiles(GDALDataset& dataset, ErrorInfo* error)
 {
-    std::set<std::string> seen{dataset.GetDescription()};
-    const std::string waiting = waitingFileRead(dataset, seen, kNestedDepth);
-    if (waiting.empty()) return 0;
-    setError(error, 1, 13, waiting);
-    return -1;
+    return NestedLook(error).lookAt(filesOf(dataset), 0);
 }

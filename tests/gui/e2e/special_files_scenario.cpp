@@ -7,9 +7,11 @@
 // FIFO is refused, naming the journal, at the merge list, at "View result"
 // (the journal of a finished merge's output) and on the upload page; a task
 // file naming a FIFO as its input, a GeoTIFF whose ".aux.xml" is a FIFO and
-// a VRT whose source is a FIFO are refused naming the FIFO, and the loading
-// ends by itself; a cutline whose source is a FIFO, chosen in the bands
-// dialog, shows as loading and CANCEL is taken. All the while the window must keep answering: a watchdog
+// a VRT whose source is a FIFO (also through an inner VRT named ".xml" or a
+// "vrt://" name) are refused naming the FIFO, and the loading ends by
+// itself; a cutline whose source is a FIFO, chosen in the bands dialog,
+// shows as loading and CANCEL is taken. All the while the window must keep
+// answering: a watchdog
 // thread sees it if the window's thread waits in the open of a FIFO, frees
 // it and fails the run.
 
@@ -201,6 +203,30 @@ bool cutlineDialogAnswers(PageDriver& pages, ListedChooser& chooser, const QStri
     return ok;
 }
 
+// A VRT over an inner VRT named ".xml", and one over a "vrt://" name, each
+// reading a FIFO: a VRT is known by its content, and the file a "vrt://"
+// name reads is looked at like any source.
+bool inputRefusesNestedVrtsOfFifos(PageDriver& pages, MessageAnswers& messages, const QDir& folder,
+                                   const QString& sources)
+{
+    const auto vrt = [](const QString& path, const QString& source) {
+        return QString::fromStdString(fixtures::writeVrt(path.toStdString(), source.toStdString(), 64, 64));
+    };
+    const QString innerSource = sources + QStringLiteral("/inner-source.tif");
+    const QString inner = vrt(sources + QStringLiteral("/inner.xml"), innerSource);
+    const QString overInner = vrt(folder.filePath(QStringLiteral("over-inner.vrt")), inner);
+    const QString named = sources + QStringLiteral("/named.tif");
+    const QString overNamed =
+        vrt(folder.filePath(QStringLiteral("over-named.vrt")), QStringLiteral("vrt://") + named + QStringLiteral("?bands=1"));
+    const bool ok = makeFifo(innerSource) && makeFifo(named) &&
+                    inputDropRefuses(pages, messages, overInner, innerSource,
+                                     QStringLiteral("a VRT over an inner VRT named .xml over a FIFO")) &&
+                    inputDropRefuses(pages, messages, overNamed, named,
+                                     QStringLiteral("a VRT over a vrt:// name of a FIFO"));
+    for (const QString& path : {innerSource, inner, overInner, named, overNamed}) QFile::remove(path);
+    return ok;
+}
+
 // The doors through which inputs are opened, each with a FIFO behind it,
 // watched on their own.
 bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages, const QDir& folder)
@@ -231,10 +257,13 @@ bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAns
         return false;
     bool ok = true;
     {
-        e2e::WindowWatchdog watchdog({fifoInput, aux, source, cutSource}, windowAnswerBoundMs);
+        e2e::WindowWatchdog watchdog({fifoInput, aux, source, cutSource, sources + QStringLiteral("/inner-source.tif"),
+                                      sources + QStringLiteral("/named.tif")},
+                                     windowAnswerBoundMs);
         ok = taskFileRefusesFifoInput(pages, chooser, messages, task, fifoInput);
         ok = inputRefusesFifoBeside(pages, messages, raster) && ok;
         ok = inputRefusesVrtOfFifo(pages, messages, vrt, source) && ok;
+        ok = inputRefusesNestedVrtsOfFifos(pages, messages, folder, sources) && ok;
         ok = cutlineDialogAnswers(pages, chooser, cutRaster, cutline, cutSource) && ok;
         ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering at the input doors")) && ok;
     }

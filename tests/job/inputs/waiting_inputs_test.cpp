@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -130,6 +131,71 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
         EXPECT_EQ(c.open(&error), -1) << c.door;
         EXPECT_STREQ(errorMessage(&error), (c.waiting + ": Not a regular file.").c_str()) << c.door;
     }
+}
+
+// A VRT is a VRT by its content: one named in capitals or ".xml" is looked
+// into like one named ".vrt", and so is the file a "vrt://" name reads,
+// which GDAL does not even list.
+TEST(WaitingInputs, NestedVrtsOfAnyNameAndVrtNamesAreFollowedToTheFifo)
+{
+    fixtures::TempFolder folder;
+    std::filesystem::create_directory(folder.file("sources"));
+    const std::string capitalsFifo = folder.file("sources/a.tif");
+    const std::string xmlFifo = folder.file("sources/b.tif");
+    const std::string namedFifo = folder.file("sources/c.tif");
+    const std::string relativeFifo = folder.file("sources/d.tif");
+    const std::vector<std::string> fifos{capitalsFifo, xmlFifo, namedFifo, relativeFifo};
+    for (const std::string& fifo : fifos) makeFifo(fifo);
+    const std::string capitals = fixtures::writeVrt(folder.file("sources/INNER.VRT"), capitalsFifo, 16, 16);
+    const std::string xml = fixtures::writeVrt(folder.file("sources/inner.xml"), xmlFifo, 16, 16);
+    // Most VRTs name their sources relative to themselves.
+    const std::string relative = fixtures::writeVrt(folder.file("sources/relative.xml"), "d.tif", 16, 16);
+    {
+        std::ifstream in(relative);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text.replace(text.find("relativeToVRT=\"0\""), 17, "relativeToVRT=\"1\"");
+        std::ofstream(relative) << text;
+    }
+    const struct {
+        const char* what;
+        std::string source;  // of the input VRT
+        std::string waiting;
+    } cases[] = {
+        {"an inner VRT named in capitals", capitals, capitalsFifo},
+        {"an inner VRT named .xml", xml, xmlFifo},
+        {"a vrt:// name of a FIFO", "vrt://" + namedFifo + "?bands=1", namedFifo},
+        {"a vrt:// name of an inner VRT named .xml", "vrt://" + xml, xmlFifo},
+        {"an inner VRT naming its source relative to itself", relative, relativeFifo},
+    };
+    FifoReleaser releaser(fifos);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string input = fixtures::writeVrt(folder.file("input" + std::to_string(index++) + ".vrt"), c.source, 16, 16);
+        ErrorInfo error;
+        EXPECT_EQ(TilingJob().openInput(input, &error), nullptr);
+        EXPECT_STREQ(errorMessage(&error), (c.waiting + ": Not a regular file.").c_str());
+    }
+}
+
+// A chain of VRTs is followed eight levels below the input's own VRT; one
+// deeper is refused, named, rather than passed unseen.
+TEST(WaitingInputs, VrtsNestedPastTheDepthBoundAreRefusedNamingTheDeepest)
+{
+    fixtures::TempFolder folder;
+    const std::string raster = fixtures::writeRaster(folder.file("x.tif"), 16, 16, 1);
+    // level[i] reads level[i + 1]; the deepest reads the raster.
+    const auto chain = [&](const std::string& name, int levels) {
+        std::string source = raster;
+        for (int level = levels - 1; level >= 0; --level)
+            source = fixtures::writeVrt(folder.file(name + std::to_string(level) + ".xml"), source, 16, 16);
+        return source;
+    };
+    ErrorInfo error;
+    EXPECT_NE(TilingJob().openInput(chain("held", 9), &error), nullptr) << errorMessage(&error);
+    ErrorInfo refused;
+    EXPECT_EQ(TilingJob().openInput(chain("deep", 10), &refused), nullptr);
+    EXPECT_STREQ(errorMessage(&refused), (folder.file("deep9.xml") + ": A VRT nested more than 8 levels deep is not read.").c_str());
 }
 
 }  // namespace

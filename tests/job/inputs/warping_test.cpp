@@ -372,6 +372,52 @@ TEST_F(Warping, CutlineLimitsTheWarpedPixels)
     EXPECT_EQ(alphaAt(7.5), 0);
 }
 
+// GDAL feathers a cutline over the blend distance d (in source pixels) on
+// either side of its edge: the alpha is half at the edge, full d pixels
+// inside and none d pixels outside, linear between. Without blending the
+// edge is hard.
+TEST(WarpingCutline, BlendingFeathersTheEdgeOverItsDistance)
+{
+    constexpr double kPixelsPerDegree = 6.4;  // 64 pixels over 10 degrees
+    constexpr double kBlend = 8.0;            // pixels: 1.25 degrees
+    const auto expectedAlpha = [&](double lon, bool blended) {
+        const double inside = (5.0 - lon) * kPixelsPerDegree;  // pixels inside the edge at longitude 5
+        if (!blended) return inside > 0 ? 255.0 : 0.0;
+        return 255.0 * std::clamp(0.5 + inside / (2 * kBlend), 0.0, 1.0);
+    };
+    for (const bool blended : {false, true}) {
+        SCOPED_TRACE(blended ? "blended" : "hard");
+        TempFolder folder;
+        TilingJob job;
+        ErrorInfo error;
+        const std::string cutlinePath = folder.file("west.txt");
+        std::ofstream(cutlinePath) << "0,0\n5,0\n5,10\n0,10\n";
+        const std::string path = writeRaster(folder.file("square.tif"), 64, 64, 3, GDT_Byte, 200, {0, 0, 10, 10});
+        Input* input = job.addInput(path, &error);
+        ASSERT_NE(input, nullptr) << errorMessage(&error);
+        if (blended) ASSERT_EQ(job.setCutlineBlending(kBlend), 0);
+        std::unique_ptr<Cutline> cutline;
+        ASSERT_EQ(loadCutline(cutlinePath, input, 1, &cutline, &error), 0) << errorMessage(&error);
+        input->setCutline(std::move(cutline));
+        ASSERT_EQ(job.prepare(&error), 0) << errorMessage(&error);
+        GDALDatasetUniquePtr warped = input->createWarpedDataset(&error);
+        ASSERT_TRUE(warped) << errorMessage(&error);
+        double transform[6];
+        warped->GetGeoTransform(transform);
+        const auto alphaAt = [&](double lon) {
+            const int px = static_cast<int>((lon * kHalfWorld / 180.0 - transform[0]) / transform[1]);
+            const int py = static_cast<int>((557305.25 - transform[3]) / transform[5]);  // latitude 5
+            uint8_t value = 0;
+            EXPECT_EQ(warped->GetRasterBand(4)->RasterIO(GF_Read, px, py, 1, 1, &value, 1, 1, GDT_Byte, 0, 0, nullptr),
+                      CE_None);
+            return value;
+        };
+        for (const double lon : {2.0, 3.5, 4.0, 4.5, 5.5, 6.0, 6.5, 8.0}) {
+            EXPECT_NEAR(alphaAt(lon), expectedAlpha(lon, blended), 16) << "longitude " << lon;
+        }
+    }
+}
+
 TEST_F(Warping, CutlineThatMissesTheInputIsAWarning)
 {
     const std::string cutlinePath = folder.file("far.txt");

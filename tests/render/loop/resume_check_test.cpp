@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cpl_json.h>
 #include <gdal_priv.h>
 #include <gdal_utils.h>
 #include <sqlite3.h>
@@ -235,6 +236,54 @@ TEST_F(ResumeCheck, FolderOfAnotherJobIsRefusedByItsMetadata)
     EXPECT_EQ(render_testing::readText(output + "/metadata.json"), before);
     EXPECT_FALSE(fs::exists(output + "/3"));
     EXPECT_EQ(render({"-resume", "-zoom", "0", "2", "-o", output, world}), 0) << message();
+}
+
+// A folder without the job record (older renders) resumes only by its
+// description: another tile naming or another extent is refused, naming
+// what differs, and nothing is written.
+TEST_F(ResumeCheck, FolderWithoutTheRecordIsRefusedByItsSchemeAndExtent)
+{
+    const std::string world = raster("world.tif");
+    // Half the rows: a raster tile set's extent is the input's in pixels.
+    const std::string narrow = fixtures::writeRaster(folder.file("narrow.tif"), 512, 128, 3, GDT_Byte, 90, kResumeWorld);
+    const auto renderWithoutRecord = [&](const std::string& name, const std::vector<std::string>& options,
+                                         const std::string& input) {
+        const std::string output = folder.file(name);
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"-zoom", "0", "1", "-o", output, input});
+        EXPECT_EQ(render(arguments), 0) << message();
+        CPLJSONDocument description;
+        EXPECT_TRUE(description.Load(output + "/metadata.json"));
+        description.GetRoot().Delete("job");
+        EXPECT_TRUE(description.Save(output + "/metadata.json"));
+        return output;
+    };
+    const std::string named = renderWithoutRecord("named", {"-xyz"}, world);
+    const std::string plain = renderWithoutRecord("plain", {"-raster"}, world);
+    const struct {
+        std::string output;
+        std::vector<std::string> options;
+        std::string input;
+        std::string differing;
+    } cases[] = {
+        {named, {"-tms"}, world, "scheme is none in the tile set, \"tms\" in this job"},
+        {plain, {"-raster"}, narrow,
+         "extent is \"[0.00000000,-256.00000000,512.00000000,0.00000000]\" in the tile set, "
+         "\"[0.00000000,-128.00000000,512.00000000,0.00000000]\" in this job"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.differing);
+        const std::string before = render_testing::readText(c.output + "/metadata.json");
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.begin(), "-resume");
+        arguments.insert(arguments.end(), {"-zoom", "0", "1", "-o", c.output, c.input});
+        EXPECT_EQ(render(arguments), -1);
+        EXPECT_EQ(error.code, 20) << message();
+        EXPECT_NE(message().find(c.differing), std::string::npos) << message();
+        EXPECT_EQ(render_testing::readText(c.output + "/metadata.json"), before);
+    }
+    // The same job still resumes.
+    EXPECT_EQ(render({"-resume", "-xyz", "-zoom", "0", "1", "-o", named, world}), 0) << message();
 }
 
 // A killed run can leave the temporary file of a tile it was writing; the

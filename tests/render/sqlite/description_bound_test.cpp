@@ -9,12 +9,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "job/tasks/task_file.h"
+#include "job/tiling_job.h"
 #include "render/sqlite/description_rows.h"
+#include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/sqlite_testing.h"
 #include "testkit/fixtures.h"
 
@@ -87,6 +91,69 @@ TEST(DescriptionBound, StoresPastTheBoundAndWaitingJournalsAreRefusedNamedAndOth
             EXPECT_EQ(message ? std::string(message) : std::string(), folder.file(c.message));
         }
     }
+}
+
+// SQLite follows links to the store and to its journal: a tile set reached
+// through a link is looked at as the file it reaches, and only a link that
+// reaches a special file is refused, named as given.
+TEST(DescriptionBound, WaitingStoreFilesAreJudgedThroughLinks)
+{
+    fixtures::TempFolder folder;
+    const std::string store = storeWith(folder, "w.mbtiles", "INSERT INTO metadata VALUES ('name', 'w');");
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto link = [&](const std::string& target, const std::string& name) {
+        std::filesystem::create_symlink(target, folder.file(name));
+        return folder.file(name);
+    };
+    const std::string linked = link(store, "linked.mbtiles");
+    const std::string journaled = storeWith(folder, "j.mbtiles", "");
+    link(fifo, "j.mbtiles-journal");
+    const struct {
+        const char* name;
+        std::string path;
+        std::string refused;  // empty: accepted
+    } cases[] = {
+        {"a store", store, ""},
+        {"a store through a link", linked, ""},
+        {"a link to a folder", link(folder.path(), "folder.mbtiles"), ""},
+        {"a dangling link", link(folder.file("gone"), "dangling.mbtiles"), ""},
+        {"a link to a FIFO", link(fifo, "fifo.mbtiles"), folder.file("fifo.mbtiles")},
+        {"a journal that is a link to a FIFO", journaled, journaled + "-journal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorInfo error;
+        EXPECT_EQ(refuseWaitingStoreFiles(c.path, &error), c.refused.empty() ? 0 : -1);
+        const char* message = errorMessage(&error);
+        EXPECT_EQ(message ? std::string(message) : std::string(),
+                  c.refused.empty() ? std::string() : c.refused + ": Not a regular file.");
+    }
+    // The bound is asked of the store the link reaches.
+    const std::string big = storeWith(folder, "big.mbtiles", "INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));");
+    const std::string bigLink = link(big, "big-link.mbtiles");
+    ErrorInfo error;
+    EXPECT_EQ(checkedWithoutWaiting(bigLink, {fifo}, &error), -1);
+    EXPECT_STREQ(errorMessage(&error),
+                 (bigLink + ": Its description holds more than 16 MB, the most a tile-set description may hold.").c_str());
+}
+
+// A job with the check installed (as the console tiler installs it) asks it
+// of every input before GDAL opens it, one a task file names too.
+TEST(DescriptionBound, AJobWithTheCheckInstalledRefusesATileSetPastTheBoundFromATaskFile)
+{
+    fixtures::TempFolder folder;
+    const std::string store =
+        storeWith(folder, "big.mbtiles", "INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));");
+    const std::string task = folder.file("task.vlp");
+    std::ofstream(task) << "-o \"" << folder.file("out.mbtiles") << "\"\n\"" << store << "\"\n";
+    TilingJob job;
+    job.setInputCheck(checkStoreDescriptionBound);
+    ErrorInfo error;
+    EXPECT_EQ(readTaskFile(job, task, &error), -1);
+    EXPECT_STREQ(errorMessage(&error),
+                 (store + ": Its description holds more than 16 MB, the most a tile-set description may hold.").c_str());
+    EXPECT_EQ(job.inputCount(), 0);
 }
 
 }  // namespace
