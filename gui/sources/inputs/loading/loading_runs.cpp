@@ -272,6 +272,9 @@ bool LoadingThreadService::readTaskFile()
         if (TilingJob* current = peers().job()) fresh->copyApplicationOptions(*current);
     });
     fresh->setLoadingInterruptCallback([this] { return interrupted() ? 1 : 0; });
+    // GDAL reads a tile set's description whole: one the task names past the
+    // bound is refused, named, before it is opened.
+    fresh->setInputCheck(checkStoreDescriptionBound);
     ErrorInfo error;
     initError(&error);
     if (::readTaskFile(*fresh, path.toStdString(), &error) != 0) {

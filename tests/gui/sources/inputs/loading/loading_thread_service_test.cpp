@@ -408,6 +408,10 @@ TEST_F(Loading, TaskFilesThatAreNoBoundedRegularFilesAreRefused)
     ASSERT_EQ(::mkfifo(fifoInput.c_str(), 0600), 0);
     const std::string namingFifo = folder.file("names-fifo.vlp");
     std::ofstream(namingFifo) << "-o out.mbtiles\n\"" << fifoInput << "\"\n";
+    // ... or a tile set whose description GDAL would read whole.
+    const std::string pastBound = tileSetPastBound("padded.mbtiles").toStdString();
+    const std::string namingPastBound = folder.file("names-padded.vlp");
+    std::ofstream(namingPastBound) << "-o out.mbtiles\n\"" << pastBound << "\"\n";
     const struct {
         std::string path;
         std::string named;  // the file the message names
@@ -416,6 +420,7 @@ TEST_F(Loading, TaskFilesThatAreNoBoundedRegularFilesAreRefused)
         {fifo, fifo, "Not a regular file."},
         {huge, huge, "The file is larger than 16 MB, the most a task file may hold."},
         {namingFifo, fifoInput, "Not a regular file."},
+        {namingPastBound, pastBound, std::string(guitest::kPastBound).substr(2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

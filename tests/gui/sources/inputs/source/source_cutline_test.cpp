@@ -100,7 +100,9 @@ TEST_F(SourceCutline, ALateReadIsDropped)
         source->setEmbeddedTransparency();
         ASSERT_TRUE(chooseWaitingCutline());
         c.meanwhile();
-        if (source) EXPECT_FALSE(source->cutlineLoading());
+        if (source) {
+            EXPECT_FALSE(source->cutlineLoading());
+        }
         ASSERT_TRUE(freeWaitingRead());
         QCoreApplication::processEvents();
         EXPECT_TRUE(messages->shown.isEmpty()) << messages->shown.value(0).text.toStdString();
