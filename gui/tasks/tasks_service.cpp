@@ -604,7 +604,7 @@ void TasksService::onProcessingFinished()
     if (!running_) return;
     running_->setProcessingEnd(timestampNow());
     if (running_->workflow() == Task::Rendering)
-        running_->sources()->insertOutputSource(running_->tiler()->output(), false);
+        running_->sources()->insertRenderedOutput(running_->tiler()->output());
     running_->setReportSection(Task::SectionProcessingStatus, QString::fromLatin1(kProcessingSucceeded));
     if (running_->uploadPending()) {
         startUpload();

@@ -29,8 +29,10 @@ Item {
                                                         : task.tilerService.output
     // The source the preview draws; set again to reload it.
     property QtObject shown: null
-    // The folder's preview that this page asked the tile server for.
+    // The folder's preview that this page asked the tile server for, and
+    // the folder it waits for a preview of (made off the window's thread).
     property QtObject folderPreview: null
+    property string folderRequested: ""
     // The output is no longer where the task wrote it.
     property bool outputMissing: false
     // The output is there but holds no tiles the preview can read.
@@ -46,6 +48,7 @@ Item {
         if (folderPreview)
             tileServer.removeSource(folderPreview)
         folderPreview = null
+        folderRequested = ""
     }
 
     function reload() {
@@ -66,8 +69,10 @@ Item {
 
     function show() {
         if (folder) {
-            folderPreview = output.length > 0 ? tileServer.addSource(null, output) : null
-            shown = folderPreview
+            folderRequested = output
+            if (output.length > 0)
+                tileServer.requestSource(output)
+            shown = null
         } else if (merge) {
             shown = mergeResult
         } else if (task.sources.outputFile) {
@@ -78,6 +83,32 @@ Item {
 
     onTaskChanged: reload()
     onVisibleChanged: reload()
+    // The result's preview is made off the window's thread: it may come
+    // after the page was shown.
+    onMergeResultChanged: if (visible) reload()
+
+    Connections {
+        target: tileServer
+        function onSourceMade(path, source) {
+            if (!source)
+                return
+            if (!page.folder || path !== page.folderRequested || page.folderPreview) {
+                tileServer.removeSource(source)
+                return
+            }
+            page.folderPreview = source
+            page.shown = source
+            preview.setSource("../components/MapComponent.qml", { vsrc: page.shown })
+        }
+    }
+
+    Connections {
+        target: page.task && !page.merge && !page.folder ? page.task.sources : null
+        function onOutputFileChanged() {
+            if (page.visible && page.checking === 0 && !page.outputMissing && !page.outputUnreadable)
+                page.show()
+        }
+    }
 
     Connections {
         target: renderer
