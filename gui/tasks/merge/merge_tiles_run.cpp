@@ -108,4 +108,5 @@ void MergeTilesService::takeOutputPreview(ViewerSource* preview)
     preview->setParent(this);
     byUid_.insert(preview->uid(), preview);
     setOutputFile(preview);
+    emit resultReady();
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 #include "preview/sources/remote/remote_source.h"
@@ -171,8 +172,9 @@ public slots:
     // The same for the upload page's tile set, opened off this thread; the
     // answer comes later (outputFileChanged, or a message).
     void insertUploadSource(const QString& filename);
-    // The same for a finished render's output.
-    void insertRenderedOutput(const QString& filename);
+    // The same for a finished render's output; `then` runs here once it
+    // has been taken or refused.
+    void insertRenderedOutput(const QString& filename, std::function<void()> then);
     void parseAndStart(const QList<QUrl>& urlList, bool appStart = false) override;
     void parseAndStartUpload(const QList<QUrl>& urlList) override;
     void openAddDialog() override;
@@ -235,7 +237,7 @@ private:
     void takePreview(Source* source, ViewerSource* preview);
     // One row leaves the list (its preview could not be made).
     void dropInput(Source* source);
-    void openOutputDetached(const QString& filename, bool upload);
+    void openOutputDetached(const QString& filename, bool upload, std::function<void()> then);
     void connectInput(Source* source, ViewerSource* preview);
     void appendRow(Source* source, ViewerSource* preview);
     bool dropOutputFile(const QString& canonicalPath);

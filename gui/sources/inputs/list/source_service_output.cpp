@@ -59,16 +59,19 @@ void SourceService::insertUploadSource(const QString& filename)
 {
     if (knownOutput(filename) >= 0 || !uploadOpening_.isEmpty()) return;
     uploadOpening_ = filename;
-    openOutputDetached(filename, true);
+    openOutputDetached(filename, true, [] {});
 }
 
-void SourceService::insertRenderedOutput(const QString& filename)
+void SourceService::insertRenderedOutput(const QString& filename, std::function<void()> then)
 {
-    if (knownOutput(filename) >= 0) return;
-    openOutputDetached(filename, false);
+    if (knownOutput(filename) >= 0) {
+        then();
+        return;
+    }
+    openOutputDetached(filename, false, std::move(then));
 }
 
-void SourceService::openOutputDetached(const QString& filename, bool upload)
+void SourceService::openOutputDetached(const QString& filename, bool upload, std::function<void()> then)
 {
     auto opened = std::make_shared<OpenedOutput>();
     runDetached(
@@ -77,9 +80,10 @@ void SourceService::openOutputDetached(const QString& filename, bool upload)
             *opened = openOutput(filename, server, home);
             return opened;
         },
-        [this, filename, upload](const std::shared_ptr<OpenedOutput>& result) {
+        [this, filename, upload, then = std::move(then)](const std::shared_ptr<OpenedOutput>& result) {
             if (upload) uploadOpening_.clear();
             takeOutputSource(filename, upload, *result);
+            then();
         },
         [](const std::shared_ptr<OpenedOutput>& result) {
             if (result->preview) result->preview->deleteLater();
