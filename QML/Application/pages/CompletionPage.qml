@@ -30,9 +30,10 @@ Item {
     // The source the preview draws; set again to reload it.
     property QtObject shown: null
     // The folder's preview that this page asked the tile server for, and
-    // the folder it waits for a preview of (made off the window's thread).
+    // the request it waits for (the preview is made off the window's
+    // thread; 0: none).
     property QtObject folderPreview: null
-    property string folderRequested: ""
+    property int folderRequest: 0
     // The output is no longer where the task wrote it.
     property bool outputMissing: false
     // The output is there but holds no tiles the preview can read.
@@ -48,7 +49,7 @@ Item {
         if (folderPreview)
             tileServer.removeSource(folderPreview)
         folderPreview = null
-        folderRequested = ""
+        folderRequest = 0
     }
 
     function reload() {
@@ -69,15 +70,20 @@ Item {
 
     function show() {
         if (folder) {
-            folderRequested = output
+            // The map comes with the folder's preview.
             if (output.length > 0)
-                tileServer.requestSource(output)
-            shown = null
-        } else if (merge) {
-            shown = mergeResult
-        } else if (task.sources.outputFile) {
-            shown = task.sources.outputFile.viewerSource
+                folderRequest = tileServer.requestSource(output)
+            return
         }
+        if (merge)
+            showMap(mergeResult)
+        else
+            showMap(task.sources.outputFile ? task.sources.outputFile.viewerSource : null)
+    }
+
+    function showMap(source) {
+        shown = source
+        preview.source = ""
         preview.setSource("../components/MapComponent.qml", { vsrc: shown })
     }
 
@@ -89,16 +95,18 @@ Item {
 
     Connections {
         target: tileServer
-        function onSourceMade(path, source) {
+        function onSourceMade(request, source) {
+            if (request !== page.folderRequest)
+                return
+            page.folderRequest = 0
             if (!source)
                 return
-            if (!page.folder || path !== page.folderRequested || page.folderPreview) {
+            if (!page.visible) {
                 tileServer.removeSource(source)
                 return
             }
             page.folderPreview = source
-            page.shown = source
-            preview.setSource("../components/MapComponent.qml", { vsrc: page.shown })
+            page.showMap(source)
         }
     }
 

@@ -59,8 +59,9 @@ public:
 signals:
     void sourceInserted(ViewerSource* source);
     void sourceRemoved(ViewerSource* source);
-    // The preview requestSource made of `path`; null when none fits.
-    void sourceMade(const QString& path, ViewerSource* source);
+    // The preview of the request `request` of requestSource; null when
+    // none fits.
+    void sourceMade(int request, ViewerSource* source);
 
 public slots:
     void setAddress(const QHostAddress& address);
@@ -78,8 +79,8 @@ public slots:
     // call; one the receiver is gone for is deleted later.
     void addSourceDetached(QObject* receiver, const QString& path, std::function<void(ViewerSource*)> done);
     // The same for a page: the preview, the server's until its caller takes
-    // it, comes by sourceMade.
-    void requestSource(const QString& path);
+    // it, comes by sourceMade with the number returned here.
+    int requestSource(const QString& path);
     // Drops a source this server made and deletes it later, once its running
     // reads ended within the guard's bound (one whose read still waits is
     // left to the end of the process); called by the source's owner only.
@@ -124,4 +125,5 @@ private:
     mutable QWaitCondition rendered_;
     mutable QSet<QString> rendering_;
     QThreadPool requests_;
+    int lastRequest_ = 0;
 };

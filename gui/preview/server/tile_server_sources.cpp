@@ -119,12 +119,14 @@ void TileServer::addSourceDetached(QObject* receiver, const QString& path, std::
         });
 }
 
-void TileServer::requestSource(const QString& path)
+int TileServer::requestSource(const QString& path)
 {
-    addSourceDetached(this, path, [this, path](ViewerSource* preview) {
+    const int request = ++lastRequest_;
+    addSourceDetached(this, path, [this, request](ViewerSource* preview) {
         if (preview) preview->setParent(this);
-        emit sourceMade(path, preview);
+        emit sourceMade(request, preview);
     });
+    return request;
 }
 
 ViewerSource* TileServer::keptSource(const QString& uid) const
