@@ -293,7 +293,16 @@ Input* TilingJob::appendInput(std::unique_ptr<Input> input)
     return inputs_.back().get();
 }
 
-void TilingJob::removeInput(Input* input)
+void TilingJob::removeInput(Input* input) { eraseInput(input, nullptr); }
+
+std::unique_ptr<Input> TilingJob::takeInput(Input* input)
+{
+    std::unique_ptr<Input> taken;
+    eraseInput(input, &taken);
+    return taken;
+}
+
+void TilingJob::eraseInput(Input* input, std::unique_ptr<Input>* taken)
 {
     const auto found = std::find_if(inputs_.begin(), inputs_.end(),
                                     [&](const auto& held) { return held.get() == input; });
@@ -303,7 +312,8 @@ void TilingJob::removeInput(Input* input)
     // drops back to a value an earlier preparation recorded.
     retiredChangeCount_ += (*found)->changeCountSum() + 1;
     const std::vector<const VectorLayer*> fed = outputLayersFedBy(**found);
-    inputs_.erase(found);  // its links go with its source layers
+    if (taken) *taken = std::move(*found);
+    inputs_.erase(found);  // its links go with its source layers, unless taken
     removeOutputLayersLeftEmpty(fed);
     for (int i = removedIndex; i < inputCount(); ++i) inputs_[static_cast<size_t>(i)]->setIndex(i);
     rebuildDrawingOrderAfterRemoval(removedIndex);

@@ -123,6 +123,10 @@ public:
     // Appends an input that openInput made and records the job's input kind.
     Input* appendInput(std::unique_ptr<Input> input);
     void removeInput(Input* input);
+    // Removes the input as removeInput does but hands it to the caller (a
+    // reader may still use it; the links of a vector input's layers stay
+    // until it goes); null when the job does not hold it.
+    std::unique_ptr<Input> takeInput(Input* input);
     int inputCount() const { return static_cast<int>(inputs_.size()); }
     Input* input(int index) const;
     void addInvalidInputPath(const std::string& path) { invalidInputPaths_.push_back(path); }
@@ -489,6 +493,7 @@ public:
     const RunFlags& runFlags() const { return runFlags_; }
 
 private:
+    void eraseInput(Input* input, std::unique_ptr<Input>* taken);
     JobOptionSlot& slot(JobOption id) { return slots_[static_cast<size_t>(id)]; }
     const JobOptionSlot& slot(JobOption id) const { return slots_[static_cast<size_t>(id)]; }
 

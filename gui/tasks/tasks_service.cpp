@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/framework/detached_work.h"
@@ -457,7 +458,8 @@ void TasksService::connectRunning(Task* task)
         c.append(connect(renderService_, &RenderService::totalChanged, task, &Task::setProcessingTotal));
     }
     c.append(connect(task, &Task::processingProgressChanged, this, &TasksService::updateRunningProgress));
-    c.append(connect(task->merger(), &MergeTilesService::mergeFinished, this, &TasksService::onProcessingFinished));
+    // A merge ends for the queue once its result's preview is taken.
+    c.append(connect(task->merger(), &MergeTilesService::resultReady, this, &TasksService::onProcessingFinished));
     c.append(connect(task->merger(), &MergeTilesService::mergeFailed, this, &TasksService::onProcessingFailed));
     if (cloudPushService_) {
         c.append(connect(cloudPushService_, &CloudPushService::progressValueChanged, task, &Task::setUploadingDone));
@@ -603,8 +605,19 @@ void TasksService::onProcessingFinished()
 {
     if (!running_) return;
     running_->setProcessingEnd(timestampNow());
-    if (running_->workflow() == Task::Rendering)
-        running_->sources()->insertOutputSource(running_->tiler()->output(), false);
+    if (running_->workflow() != Task::Rendering) {
+        finishProcessing();
+        return;
+    }
+    // The output opens off the window's thread; the upload, which asks what
+    // it holds, and the task's end follow once it is taken.
+    running_->sources()->insertRenderedOutput(running_->tiler()->output(), [this, task = QPointer<Task>(running_)] {
+        if (task && task == running_) finishProcessing();
+    });
+}
+
+void TasksService::finishProcessing()
+{
     running_->setReportSection(Task::SectionProcessingStatus, QString::fromLatin1(kProcessingSucceeded));
     if (running_->uploadPending()) {
         startUpload();

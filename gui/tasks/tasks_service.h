@@ -137,6 +137,7 @@ public slots:
     // Asks the running task to stop; appQuit when the program closes.
     virtual void cancelProcessing(bool appQuit = false);
     void onProcessingFinished();
+    void finishProcessing();
     void onProcessingFailed();
     void onUploadingFinished() override;
     void onUploadingFailed() override;

@@ -3,7 +3,11 @@
 // WGS 84 over the whole world, three bands of the value 90 and no overviews,
 // read one row per block and 20 ms per block. "width height delay firstRow"
 // reads rows from firstRow on with delay ms per block and the rows above
-// at once. The console programs load it
+// at once. "width height delay firstRow GATE" also holds its open and every
+// block read while the file GATE exists, as a file that never answers
+// would, creating GATE.reached when it first waits there; removing GATE
+// lets them on. With VELMORA_SLOWREAD_MARK set, the first slow block read
+// creates that file. The console programs load it
 // from GDAL_DRIVER_PATH (gdal_VelmoraSlowRead.so), so a test can hold a run
 // in a read that takes minutes without a file of that size.
 
@@ -12,18 +16,48 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
 constexpr GByte kValue = 90;
+
+// Marks, once, that a slow read has begun.
+void markSlowRead()
+{
+    static std::once_flag marked;
+    std::call_once(marked, [] {
+        const char* mark = std::getenv("VELMORA_SLOWREAD_MARK");
+        if (!mark || !*mark) return;
+        if (FILE* file = std::fopen(mark, "w")) std::fclose(file);
+    });
+}
+
+// Waits while the gate file exists; marks that it waited.
+void passGate(const std::string& gate)
+{
+    if (gate.empty()) return;
+    VSIStatBufL stat;
+    bool marked = false;
+    while (VSIStatL(gate.c_str(), &stat) == 0) {
+        if (!marked) {
+            if (FILE* mark = std::fopen((gate + ".reached").c_str(), "w")) std::fclose(mark);
+            marked = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 constexpr int kBlockDelayMs = 20;
 
 class SlowBand final : public GDALRasterBand {
 public:
-    SlowBand(GDALDataset* owner, int number, int delayMs, int firstSlowRow)
-        : delay_(delayMs), firstSlowRow_(firstSlowRow)
+    SlowBand(GDALDataset* owner, int number, int delayMs, int firstSlowRow, std::string gate)
+        : delay_(delayMs), firstSlowRow_(firstSlowRow), gate_(std::move(gate))
     {
         poDS = owner;
         nBand = number;
@@ -38,7 +72,11 @@ public:
 protected:
     CPLErr IReadBlock(int, int row, void* data) override
     {
-        if (row >= firstSlowRow_) std::this_thread::sleep_for(delay_);
+        passGate(gate_);
+        if (row >= firstSlowRow_ && delay_.count() > 0) {
+            markSlowRead();
+            std::this_thread::sleep_for(delay_);
+        }
         std::memset(data, kValue, static_cast<size_t>(nBlockXSize));
         return CE_None;
     }
@@ -46,15 +84,16 @@ protected:
 private:
     std::chrono::milliseconds delay_;
     int firstSlowRow_;
+    std::string gate_;
 };
 
 class SlowDataset final : public GDALDataset {
 public:
-    SlowDataset(int width, int height, int delayMs, int firstSlowRow)
+    SlowDataset(int width, int height, int delayMs, int firstSlowRow, const std::string& gate)
     {
         nRasterXSize = width;
         nRasterYSize = height;
-        for (int band = 1; band <= 3; ++band) SetBand(band, new SlowBand(this, band, delayMs, firstSlowRow));
+        for (int band = 1; band <= 3; ++band) SetBand(band, new SlowBand(this, band, delayMs, firstSlowRow, gate));
         srs_.importFromEPSG(4326);
         srs_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     }
@@ -79,11 +118,13 @@ GDALDataset* open(GDALOpenInfo* info)
 {
     if (!identify(info) || info->eAccess != GA_ReadOnly) return nullptr;
     int width = 0, height = 0, delayMs = kBlockDelayMs, firstSlowRow = 0;
-    if (std::sscanf(reinterpret_cast<const char*>(info->pabyHeader), "%d %d %d %d", &width, &height, &delayMs,
-                    &firstSlowRow) < 2 ||
+    char gate[1024] = "";
+    if (std::sscanf(reinterpret_cast<const char*>(info->pabyHeader), "%d %d %d %d %1023s", &width, &height,
+                    &delayMs, &firstSlowRow, gate) < 2 ||
         width < 1 || height < 1)
         return nullptr;
-    return new SlowDataset(width, height, delayMs, firstSlowRow);
+    passGate(gate);
+    return new SlowDataset(width, height, delayMs, firstSlowRow, gate);
 }
 
 }  // namespace

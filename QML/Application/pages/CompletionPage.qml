@@ -29,8 +29,11 @@ Item {
                                                         : task.tilerService.output
     // The source the preview draws; set again to reload it.
     property QtObject shown: null
-    // The folder's preview that this page asked the tile server for.
+    // The folder's preview that this page asked the tile server for, and
+    // the request it waits for (the preview is made off the window's
+    // thread; 0: none).
     property QtObject folderPreview: null
+    property int folderRequest: 0
     // The output is no longer where the task wrote it.
     property bool outputMissing: false
     // The output is there but holds no tiles the preview can read.
@@ -46,6 +49,7 @@ Item {
         if (folderPreview)
             tileServer.removeSource(folderPreview)
         folderPreview = null
+        folderRequest = 0
     }
 
     function reload() {
@@ -66,18 +70,53 @@ Item {
 
     function show() {
         if (folder) {
-            folderPreview = output.length > 0 ? tileServer.addSource(null, output) : null
-            shown = folderPreview
-        } else if (merge) {
-            shown = mergeResult
-        } else if (task.sources.outputFile) {
-            shown = task.sources.outputFile.viewerSource
+            // The map comes with the folder's preview.
+            if (output.length > 0)
+                folderRequest = tileServer.requestSource(output)
+            return
         }
+        if (merge)
+            showMap(mergeResult)
+        else
+            showMap(task.sources.outputFile ? task.sources.outputFile.viewerSource : null)
+    }
+
+    function showMap(source) {
+        shown = source
+        preview.source = ""
         preview.setSource("../components/MapComponent.qml", { vsrc: shown })
     }
 
     onTaskChanged: reload()
     onVisibleChanged: reload()
+    // The result's preview is made off the window's thread: it may come
+    // after the page was shown.
+    onMergeResultChanged: if (visible) reload()
+
+    Connections {
+        target: tileServer
+        function onSourceMade(request, source) {
+            if (request !== page.folderRequest)
+                return
+            page.folderRequest = 0
+            if (!source)
+                return
+            if (!page.visible) {
+                tileServer.removeSource(source)
+                return
+            }
+            page.folderPreview = source
+            page.showMap(source)
+        }
+    }
+
+    Connections {
+        target: page.task && !page.merge && !page.folder ? page.task.sources : null
+        function onOutputFileChanged() {
+            if (page.visible && page.checking === 0 && !page.outputMissing && !page.outputUnreadable)
+                page.show()
+        }
+    }
 
     Connections {
         target: renderer

@@ -21,6 +21,7 @@
 #include "app/startup/startup_steps.h"
 #include "job/tiling_job.h"
 #include "preview/server/gdal_url_scheme.h"
+#include "preview/server/tile_server.h"
 #include "tasks/tasks_service.h"
 
 namespace {
@@ -63,6 +64,8 @@ constexpr int kWaitingWorkMs = 3000;
 void endWaitingWorkOrExit(int result)
 {
     if (TasksService* tasks = ServiceManager::instance()->get<TasksService>()) tasks->stopLoading();
+    // A preview read that waits holds what it reads: it is counted too.
+    if (TileServer* server = ServiceManager::instance()->get<TileServer>()) server->retireSources();
     if (waitingWorkEnded(kWaitingWorkMs)) return;
     qWarning("Work that waits on a file did not end in time; the program ends without releasing its services.");
     std::fflush(nullptr);

@@ -31,7 +31,7 @@ QString fontsBesideTheProgram()
 
 TileServer::TileServer(QObject* parent)
     : QTcpServer(parent),
-      backgroundLayer_(whiteBackground()),
+      backgroundLayer_(std::make_shared<StyleLayer>(whiteBackground())),
       spriteImage_(Utils::readFile(QStringLiteral(":/Assets/Application/Viewer/sprite.png"))),
       spriteIndex_(Utils::readFile(QStringLiteral(":/Assets/Application/Viewer/sprite.json"))),
       fontsFolder_(fontsBesideTheProgram())

@@ -59,6 +59,9 @@ public:
 signals:
     void sourceInserted(ViewerSource* source);
     void sourceRemoved(ViewerSource* source);
+    // The preview of the request `request` of requestSource; null when
+    // none fits.
+    void sourceMade(int request, ViewerSource* source);
 
 public slots:
     void setAddress(const QHostAddress& address);
@@ -70,13 +73,27 @@ public slots:
     // documents cannot be read.
     virtual ViewerSource* addSource(QObject* source, const QString& inputPath);
     ViewerSource* addSource(QObject* source);
-    // Drops a source this server made and deletes it later; called by the
-    // source's owner only. Two owners of the same tile set hold two sources
-    // under one uid: the other stays, and is served again. A source the
-    // server does not keep changes nothing.
+    // addSource(null, path) on a thread of its own, since making a preview
+    // reads the file and may wait for good: the preview (null when none
+    // fits), moved to the receiver's thread, reaches `done` there by a queued
+    // call; one the receiver is gone for is deleted later.
+    void addSourceDetached(QObject* receiver, const QString& path, std::function<void(ViewerSource*)> done);
+    // The same for a page: the preview, the server's until its caller takes
+    // it, comes by sourceMade with the number returned here.
+    int requestSource(const QString& path);
+    // Drops a source this server made and deletes it later, once its running
+    // reads ended within the guard's bound (one whose read still waits is
+    // left to the end of the process); called by the source's owner only.
+    // Two owners of the same tile set hold two sources under one uid: the
+    // other stays, and is served again. A source the server does not keep
+    // changes nothing.
     void removeSource(ViewerSource* source);
     // Removes the temporary folder with every rendered tile.
     void clearCache();
+    // Refuses every further read of every source and waits for the running
+    // ones within the guards' bound (at exit). False when a read still runs:
+    // it counts as waiting work, and nothing it reads may be freed.
+    bool retireSources();
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -88,6 +105,8 @@ private:
         ViewerSource* source;
     };
 
+    // Keeps a source made and initialised (on any thread) under its uid.
+    void keep(ViewerSource* viewer);
     void forget(const QString& uid, const std::shared_ptr<SourceGuard>& guard);
     // The source served under the uid: the one added last; null when none.
     const Kept* served(const QString& uid) const;
@@ -95,7 +114,8 @@ private:
     mutable QMutex mutex_;
     // Every live source by uid, in the order they were added.
     QMap<QString, QList<Kept>> sources_;
-    StyleLayer backgroundLayer_;
+    // Shared with the previews being made off the server's thread.
+    std::shared_ptr<StyleLayer> backgroundLayer_;
     QByteArray spriteImage_;
     QByteArray spriteIndex_;
     QString fontsFolder_;
@@ -105,4 +125,5 @@ private:
     mutable QWaitCondition rendered_;
     mutable QSet<QString> rendering_;
     QThreadPool requests_;
+    int lastRequest_ = 0;
 };

@@ -4,7 +4,10 @@
 #include <QMutexLocker>
 #include <QPointer>
 
+#include <utility>
+
 #include "app/framework/common_exception.h"
+#include "app/framework/detached_work.h"
 #include "app/framework/special_file.h"
 #include "app/utils/gdal_utils.h"
 #include "app/utils/sql_utils.h"
@@ -15,6 +18,21 @@
 #include "preview/sources/packages/tile_set_sources.h"
 
 namespace {
+
+// A preview on its way to its receiver: deleted later, on its own thread,
+// unless taken.
+struct PreviewHandOff {
+    PreviewHandOff() = default;
+    PreviewHandOff(const PreviewHandOff&) = delete;
+    PreviewHandOff& operator=(const PreviewHandOff&) = delete;
+    ~PreviewHandOff()
+    {
+        if (preview) preview->deleteLater();
+    }
+    ViewerSource* take() { return std::exchange(preview, nullptr); }
+
+    ViewerSource* preview = nullptr;
+};
 
 ViewerSource* makeViewerSource(const QString& path, qintptr port, StyleLayer* background)
 {
@@ -29,21 +47,16 @@ ViewerSource* makeViewerSource(const QString& path, qintptr port, StyleLayer* ba
     return nullptr;
 }
 
-}  // namespace
-
-ViewerSource* TileServer::addSource(QObject* input, const QString& inputPath)
+// A source made and initialised; null with a message when none fits or its
+// documents cannot be read.
+ViewerSource* madeViewerSource(const QString& path, qintptr port, StyleLayer* background)
 {
-    auto* source = dynamic_cast<PreviewInput*>(input);
-    const QString path = source ? source->fileInfo().absoluteFilePath() : inputPath;
-    ViewerSource* viewer = makeViewerSource(path, port_, &backgroundLayer_);
+    ViewerSource* viewer = makeViewerSource(path, port, background);
     if (!viewer) {
         // Every vector input comes here: no raster preview is no fault.
         qInfo("Can't open source");
         return nullptr;
     }
-    connect(viewer, &ViewerSource::initFinished, this, [this, inserted = QPointer<ViewerSource>(viewer)] {
-        if (inserted) emit sourceInserted(inserted);
-    });
     try {
         viewer->init();
     } catch (const CommonException& error) {
@@ -51,23 +64,70 @@ ViewerSource* TileServer::addSource(QObject* input, const QString& inputPath)
         delete viewer;
         return nullptr;
     }
+    return viewer;
+}
+
+}  // namespace
+
+ViewerSource* TileServer::addSource(QObject* input, const QString& inputPath)
+{
+    auto* source = dynamic_cast<PreviewInput*>(input);
+    const QString path = source ? source->fileInfo().absoluteFilePath() : inputPath;
+    ViewerSource* viewer = madeViewerSource(path, port_, backgroundLayer_.get());
+    if (!viewer) return nullptr;
     // A preview of a path alone stays the server's until its caller takes
     // it, so that a page that asked for it does not hand it to its garbage
     // collector.
     if (!source && viewer->thread() == thread()) viewer->setParent(this);
+    keep(viewer);
+    if (source) source->setViewerSource(viewer);
+    return viewer;
+}
+
+void TileServer::keep(ViewerSource* viewer)
+{
     const QString uid = viewer->uid();
     const std::shared_ptr<SourceGuard> guard = viewer->guard();
     {
         QMutexLocker lock(&mutex_);
         sources_[uid].append({guard, viewer});
     }
-    // Destroyed by its input or by removeSource: no request finds it again.
+    // Destroyed by its owner or by removeSource: no request finds it again.
     connect(viewer, &QObject::destroyed, this, [this, uid, guard] { forget(uid, guard); }, Qt::DirectConnection);
-    if (source) source->setViewerSource(viewer);
-    return viewer;
+    QMetaObject::invokeMethod(this, [this, inserted = QPointer<ViewerSource>(viewer)] {
+        if (inserted) emit sourceInserted(inserted);
+    });
 }
 
 ViewerSource* TileServer::addSource(QObject* source) { return addSource(source, QString()); }
+
+void TileServer::addSourceDetached(QObject* receiver, const QString& path, std::function<void(ViewerSource*)> done)
+{
+    // The worker reads nothing of the server, which may go before it ends.
+    runDetached(
+        receiver,
+        [path, port = port_, background = backgroundLayer_, home = receiver->thread()] {
+            auto handOff = std::make_shared<PreviewHandOff>();
+            handOff->preview = madeViewerSource(path, port, background.get());
+            if (handOff->preview) handOff->preview->moveToThread(home);
+            return handOff;
+        },
+        [server = QPointer<TileServer>(this), done = std::move(done)](const std::shared_ptr<PreviewHandOff>& handOff) {
+            ViewerSource* preview = server ? handOff->take() : nullptr;
+            if (preview) server->keep(preview);
+            done(preview);
+        });
+}
+
+int TileServer::requestSource(const QString& path)
+{
+    const int request = ++lastRequest_;
+    addSourceDetached(this, path, [this, request](ViewerSource* preview) {
+        if (preview) preview->setParent(this);
+        emit sourceMade(request, preview);
+    });
+    return request;
+}
 
 ViewerSource* TileServer::keptSource(const QString& uid) const
 {
@@ -97,7 +157,7 @@ void TileServer::removeSource(ViewerSource* source)
         }
         if (found->isEmpty()) sources_.erase(found);
     }
-    if (guard && !guard->retired()) source->deleteLater();
+    if (guard && !guard->retired()) disposeViewerSource(source);
 }
 
 void TileServer::forget(const QString& uid, const std::shared_ptr<SourceGuard>& guard)
@@ -107,4 +167,15 @@ void TileServer::forget(const QString& uid, const std::shared_ptr<SourceGuard>& 
     if (found == sources_.end()) return;
     found->removeIf([&guard](const Kept& kept) { return kept.guard == guard; });
     if (found->isEmpty()) sources_.erase(found);
+}
+
+bool TileServer::retireSources()
+{
+    QList<std::shared_ptr<SourceGuard>> guards;
+    {
+        QMutexLocker lock(&mutex_);
+        for (const QList<Kept>& kept : std::as_const(sources_))
+            for (const Kept& one : kept) guards.append(one.guard);
+    }
+    return retireAll(guards);
 }

@@ -85,16 +85,28 @@ void MergeTilesService::onError(const QString& error)
     emit mergeFailed();
 }
 
+// The result's preview is made off the window's thread (opening a tile set
+// may wait on a file beside it) and taken when it comes.
 bool MergeTilesService::loadOutputPreview()
 {
     const QString extension = outputExtension();
     if (outputPath_.isEmpty() || extension.isEmpty() || !outputPath_.endsWith(extension)) return false;
     removeOutputFile();
     TileServer* server = tileServer();
-    ViewerSource* preview = server ? server->addSource(nullptr, outputPath_) : nullptr;
-    setOutputFile(preview);
-    if (!preview) return false;
+    if (!server) return false;
+    server->addSourceDetached(this, outputPath_, [this](ViewerSource* preview) { takeOutputPreview(preview); });
+    return true;
+}
+
+void MergeTilesService::takeOutputPreview(ViewerSource* preview)
+{
+    if (!preview) {
+        onError(tr("Failed to create the output file after merging!"));
+        return;
+    }
+    removeOutputFile();
     preview->setParent(this);
     byUid_.insert(preview->uid(), preview);
-    return true;
+    setOutputFile(preview);
+    emit resultReady();
 }

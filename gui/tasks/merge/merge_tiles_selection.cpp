@@ -90,7 +90,7 @@ void MergeTilesService::release(ViewerSource* source)
 {
     if (!source) return;
     if (TileServer* server = tileServer()) server->removeSource(source);
-    source->deleteLater();
+    if (!source->guard()->retired()) disposeViewerSource(source);
 }
 
 void MergeTilesService::removeSelected()

@@ -138,6 +138,7 @@ private:
     bool takeTileset(const QString& path, bool quiet, ViewerSource* source);
     void release(ViewerSource* source);
     bool loadOutputPreview();
+    void takeOutputPreview(ViewerSource* preview);
     void emitRowChanged(ViewerSource* source, int role);
     void sendScreen(const QString& label);
 

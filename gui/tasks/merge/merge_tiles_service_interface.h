@@ -54,6 +54,8 @@ public:
 
 signals:
     void mergeFinished();
+    // The result's preview has been taken (after mergeFinished).
+    void resultReady();
     void mergeFailed();
     void mergeAbortedChanged(bool mergeAborted);
     void mergingChanged(bool merging);

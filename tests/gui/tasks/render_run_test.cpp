@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "job/tasks/task_file.h"
+#include "preview/server/tile_server.h"
 #include "guitestkit/message_recorder.h"
 #include "tasks/queue_fixture.h"
 #include "tasks/tiler_service.h"
@@ -261,6 +262,8 @@ TEST_F(RenderRun, UploadStageFollowsTheRenderWithOneResultEvent)
         {CloudPushService::CloudAmazon, true, "startUpload", "https://bucket.example/base", Task::StateFinished},
         {CloudPushService::CloudAmazon, false, "startUpload", "", Task::StateUploadingError},
     };
+    // The output's preview tells the upload what the output holds.
+    services.add(new TileServer);
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(row);
@@ -275,6 +278,9 @@ TEST_F(RenderRun, UploadStageFollowsTheRenderWithOneResultEvent)
         ASSERT_TRUE(turnUntil([task] { return task->status() == Task::StateUploading; }));
         EXPECT_EQ(resultEvents(), resultsBefore) << "no result between the stages";
         EXPECT_EQ(cloud->calls, QStringList{QStringLiteral("%1(%2)").arg(c.startCall, QString::fromStdString(output))});
+        // The output, opened off the window's thread, is taken before the
+        // upload asks what it holds.
+        EXPECT_TRUE(task->pushedTileSet().mbtiles);
         EXPECT_EQ(tasks->data(tasks->index(0), TasksService::UploadRole), "0%");
 
         tasks->setVLUplodProcessing(40);

@@ -2,6 +2,12 @@
 
 #include <utility>
 
+#include "app/framework/waiting_work.h"
+
+SourceGuard::SourceGuard(ViewerSource* source) : source_(source) {}
+
+SourceGuard::~SourceGuard() = default;
+
 ViewerSource* SourceGuard::acquire()
 {
     std::lock_guard lock(mutex_);
@@ -12,15 +18,38 @@ ViewerSource* SourceGuard::acquire()
 
 void SourceGuard::release()
 {
-    std::lock_guard lock(mutex_);
-    if (--users_ == 0) idle_.notify_all();
+    std::unique_ptr<WaitingWorkScope> ended;
+    {
+        std::lock_guard lock(mutex_);
+        if (--users_ > 0) return;
+        idle_.notify_all();
+        ended = std::move(overdue_);
+    }
 }
 
-void SourceGuard::retire()
+bool SourceGuard::retire(int boundMs)
+{
+    refuse();
+    if (boundMs < 0) {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return users_ == 0; });
+        return true;
+    }
+    return waitUntil(Clock::now() + std::chrono::milliseconds(boundMs));
+}
+
+void SourceGuard::refuse()
+{
+    std::lock_guard lock(mutex_);
+    source_ = nullptr;
+}
+
+bool SourceGuard::waitUntil(Clock::time_point deadline)
 {
     std::unique_lock lock(mutex_);
-    source_ = nullptr;
-    idle_.wait(lock, [this] { return users_ == 0; });
+    if (idle_.wait_until(lock, deadline, [this] { return users_ == 0; })) return true;
+    if (!overdue_) overdue_ = std::make_unique<WaitingWorkScope>();
+    return false;
 }
 
 bool SourceGuard::retired() const

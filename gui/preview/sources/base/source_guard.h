@@ -1,24 +1,43 @@
 #pragma once
 // Keeps a viewer source alive while pool threads read it: users acquire it,
-// and its destruction first retires the guard, which refuses new users and
-// waits for the running ones. The guard itself outlives the source, so a
-// holder of the guard never sees a dangling pointer.
+// and before the source goes its owner retires the guard, which refuses new
+// users and waits for the running ones, within a bound. A read may wait for
+// good (a file on a stalled share, a source that never answers): when users
+// still run after the bound, the owner leaves the source and what it reads
+// to the end of the process, and the guard counts them as waiting work
+// (`waiting_work.h`) until the last of them has released it. The guard
+// itself outlives the source, so a holder of the guard never sees a dangling
+// pointer.
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
 class ViewerSource;
+class WaitingWorkScope;
 
 class SourceGuard {
 public:
-    explicit SourceGuard(ViewerSource* source) : source_(source) {}
+    using Clock = std::chrono::steady_clock;
+    // How long an owner waits for the running reads of a source it removes.
+    static constexpr int retireBoundMs = 2000;
+
+    explicit SourceGuard(ViewerSource* source);
+    ~SourceGuard();
 
     // The source, counted as in use; null once retired.
     ViewerSource* acquire();
     void release();
-    // Refuses new users and waits until the running ones released it.
-    void retire();
+    // Refuses new users and waits until the running ones released it, at
+    // most `boundMs` (a negative bound: as long as it takes). True when none
+    // runs; false when some still run: they count as waiting work until
+    // they end, and the source must not be freed under them.
+    bool retire(int boundMs = retireBoundMs);
+    // The same in two steps, so that an owner of several sources refuses
+    // them all at once and waits for them all within one bound.
+    void refuse();
+    bool waitUntil(Clock::time_point deadline);
     bool retired() const;
 
 private:
@@ -26,7 +45,21 @@ private:
     std::condition_variable idle_;
     ViewerSource* source_;
     int users_ = 0;
+    // Set while users run past the bound of a retirement.
+    std::unique_ptr<WaitingWorkScope> overdue_;
 };
+
+// Refuses every guard first, then waits for them all within one bound; true
+// when no user of any of them still runs.
+template <class Guards>
+bool retireAll(const Guards& guards, int boundMs = SourceGuard::retireBoundMs)
+{
+    for (const auto& guard : guards) guard->refuse();
+    const auto deadline = SourceGuard::Clock::now() + std::chrono::milliseconds(boundMs);
+    bool idle = true;
+    for (const auto& guard : guards) idle = guard->waitUntil(deadline) && idle;
+    return idle;
+}
 
 // One use of a source, released when it goes out of scope.
 class SourceUse {

@@ -20,6 +20,12 @@ constexpr double zeroLevelResolution = 156543.03392804097;
 
 }  // namespace
 
+void disposeViewerSource(ViewerSource* source)
+{
+    if (source->retireWithin()) source->deleteLater();
+    else source->setParent(nullptr);
+}
+
 QString viewerSourceUid(const QString& filepath, qint64 size)
 {
     const QByteArray key = filepath.toUtf8() + QByteArray::number(size);
@@ -54,7 +60,11 @@ ViewerSource::ViewerSource(QString filepath, qintptr port, StyleLayer* backgroun
 
 ViewerSource::~ViewerSource() { retire(); }
 
-void ViewerSource::retire() { guard_->retire(); }
+void ViewerSource::retire() { guard_->retire(-1); }
+
+bool ViewerSource::retireWithin(int boundMs) { return guard_->retire(boundMs); }
+
+void ViewerSource::forgetInput() {}
 
 void ViewerSource::init()
 {

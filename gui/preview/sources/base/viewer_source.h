@@ -13,9 +13,9 @@
 
 #include "preview/documents/style_json.h"
 #include "preview/documents/tile_json.h"
+#include "preview/sources/base/source_guard.h"
 
 class GDALDataset;
-class SourceGuard;
 
 class ViewerSource : public QObject {
     Q_OBJECT
@@ -111,10 +111,17 @@ public:
 
     // The guard that pool threads acquire before reading this source.
     std::shared_ptr<SourceGuard> guard() const { return guard_; }
-    // Refuses new readers and waits for the running ones; a subclass calls
-    // it first in its destructor, an owner before it takes away what the
-    // source reads.
+    // Refuses new readers and waits for the running ones, as long as it
+    // takes; a subclass calls it first in its destructor.
     void retire();
+    // Refuses new readers and waits for the running ones within the guard's
+    // bound; an owner calls it before it deletes the source or takes away
+    // what the source reads. False when a read still runs: the source and
+    // what it reads are then left to the end of the process.
+    bool retireWithin(int boundMs = SourceGuard::retireBoundMs);
+    // Forgets the input it reads through, whose owner goes while a read may
+    // still run; later reads follow the file's own rules.
+    virtual void forgetInput();
 
 signals:
     void initFinished();
@@ -179,6 +186,11 @@ private:
     int tileHeight_ = 256;
     std::shared_ptr<SourceGuard> guard_;
 };
+
+// Deletes the source later once its running reads ended within the bound;
+// one whose read still waits is left, without a parent, to the end of the
+// process.
+void disposeViewerSource(ViewerSource* source);
 
 // The identifier of an existing file: the SHA-256 of its path's UTF-8 bytes
 // followed by its size in decimal, as 64 lower-case hex digits.

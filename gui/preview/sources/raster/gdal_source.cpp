@@ -79,7 +79,10 @@ void GDALSource::init()
 void GDALSource::setSource(PreviewInput* source)
 {
     if (source == source_) return;
-    source_ = source;
+    {
+        const std::lock_guard<std::mutex> held(sourceMutex_);
+        source_ = source;
+    }
     emit sourceChanged(source);
     if (source && source->input()) {
         rasterSize_ = QSize(source->input()->width(), source->input()->height());
@@ -99,9 +102,25 @@ void GDALSource::calculateZoom()
     emit zoomChanged();
 }
 
+void GDALSource::forgetInput()
+{
+    const std::lock_guard<std::mutex> held(sourceMutex_);
+    source_ = nullptr;
+}
+
+GDALSource::ReadingFacts GDALSource::attachedFacts() const
+{
+    const std::lock_guard<std::mutex> held(sourceMutex_);
+    if (!source_) return {};
+    return {source_->input(), source_->isThreadSafe(), true};
+}
+
 const Input* GDALSource::readingInput()
 {
-    if (source_) return source_->input();
+    {
+        const std::lock_guard<std::mutex> held(sourceMutex_);
+        if (source_) return source_->input();
+    }
     std::call_once(ownInputOnce_, [this] {
         auto input = std::make_unique<Input>();
         ErrorInfo ignored;
@@ -147,9 +166,12 @@ QByteArray GDALSource::readFittedTile(const QRect& window, int tileSide, QString
 
 QByteArray GDALSource::readLocked(const QString& prefix, const TileRenderer& render)
 {
+    // Taken before the wait for the read lock: the input's owner may be gone
+    // by the time another read releases it.
+    const ReadingFacts facts = attachedFacts();
     std::unique_lock<std::mutex> lock(gdalSourceReadLock(), std::defer_lock);
-    if (!source_ || !source_->isThreadSafe()) lock.lock();
-    const Input* input = readingInput();
+    if (!facts.threadSafe) lock.lock();
+    const Input* input = facts.attached ? facts.input : readingInput();
     GDALDatasetUniquePtr dataset(openForPreview(input));
     if (!dataset) {
         qWarning().noquote() << prefix + QStringLiteral("Couldn't open shared dataset ") + filepath();
@@ -201,8 +223,9 @@ void GDALSource::closeDataset()
 
 void GDALSource::reopen()
 {
+    // Opened again when a colour is next read: opening reads the file, which
+    // the window's thread must not wait on here.
     closeDataset();
-    openDataset();
 }
 
 QColor GDALSource::getColor(int x, int y)

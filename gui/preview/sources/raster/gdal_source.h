@@ -38,6 +38,7 @@ public:
     GDALDataset* openDataset() override;
     void reopen() override;
     void closeDataset() override;
+    void forgetInput() override;
 
     // A PNG of the raster window fitted into a square tile on a white margin
     // (the tile server's pyramid); empty with `failure` set when it cannot
@@ -74,7 +75,18 @@ private:
     QByteArray readLocked(const QString& prefix, const TileRenderer& render);
     void finishOverviewBuild(bool built, const QString& message);
 
+    // The attached input's reading facts, taken under the lock, so that a
+    // read never meets an input forgotten meanwhile.
+    struct ReadingFacts {
+        const Input* input = nullptr;
+        bool threadSafe = false;
+        bool attached = false;
+    };
+    ReadingFacts attachedFacts() const;
+
     QSize rasterSize_{-1, -1};
+    // Written on the source's thread, read by pool threads under the lock.
+    mutable std::mutex sourceMutex_;
     PreviewInput* source_ = nullptr;
     GDALDataset* dataset_ = nullptr;
     int columns_ = 0;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 #include "preview/sources/remote/remote_source.h"
@@ -165,12 +166,15 @@ public slots:
     {
         return insertInputSource(filename, quietMode, nullptr);
     }
-    // Makes the file the task's output file, opened on this thread (the
-    // render's output, at its end); `upload`: shows why a file is refused.
+    // Makes the file the task's output file, opened on this thread;
+    // `upload`: shows why a file is refused.
     bool insertOutputSource(const QString& filename, bool upload = false);
     // The same for the upload page's tile set, opened off this thread; the
     // answer comes later (outputFileChanged, or a message).
     void insertUploadSource(const QString& filename);
+    // The same for a finished render's output; `then` runs here once it
+    // has been taken or refused.
+    void insertRenderedOutput(const QString& filename, std::function<void()> then);
     void parseAndStart(const QList<QUrl>& urlList, bool appStart = false) override;
     void parseAndStartUpload(const QList<QUrl>& urlList) override;
     void openAddDialog() override;
@@ -228,6 +232,12 @@ private:
     void offerLargeJpeg(Source* source, bool quietMode);
     void offerSavedGeoreference(Source* source, bool quietMode);
     void openGuidedDialogs(Source* source, bool quietMode);
+    // The preview of a new row, made on a worker and taken here.
+    void startPreview(Source* source);
+    void takePreview(Source* source, ViewerSource* preview);
+    // One row leaves the list (its preview could not be made).
+    void dropInput(Source* source);
+    void openOutputDetached(const QString& filename, bool upload, std::function<void()> then);
     void connectInput(Source* source, ViewerSource* preview);
     void appendRow(Source* source, ViewerSource* preview);
     bool dropOutputFile(const QString& canonicalPath);

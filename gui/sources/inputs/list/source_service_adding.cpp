@@ -83,19 +83,17 @@ bool SourceService::insertInputSource(const QString& filename, bool quietMode, I
     if (suffix == QLatin1String("pdf")) source->setIsThreadSafe(false);
     if (suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg"))
         runOnThreadOf(this, [this, source, quietMode] { offerLargeJpeg(source, quietMode); });
-    ViewerSource* preview = makeViewerSource(source);
-    if (preview) preview->moveToThread(thread());
-    return runOnThreadOf(this, [this, source, preview, quietMode] {
-        Source* added = source;
-        if (preview) {
-            preview->setParent(added);
-        } else if (added->isRaster()) {
-            removeSource(added);
+    // The row comes at once; its preview follows from a worker.
+    return runOnThreadOf(this, [this, source, quietMode] {
+        if (!tileServer() && source->isRaster()) {
+            Source* dropped = source;
+            removeSource(dropped);
             return false;
         }
-        appendRow(added, preview);
-        offerSavedGeoreference(added, quietMode);
-        openGuidedDialogs(added, quietMode);
+        appendRow(source, nullptr);
+        if (tileServer()) startPreview(source);
+        offerSavedGeoreference(source, quietMode);
+        openGuidedDialogs(source, quietMode);
         return true;
     });
 }

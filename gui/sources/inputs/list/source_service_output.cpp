@@ -1,7 +1,7 @@
 // The tile set for upload, or the one the task's render produced, as the
 // task's output file. Opening a tile set may wait for good (SQLite opens the
-// journal beside it, which may be a FIFO), so the upload page's tile set is
-// opened off the window's thread: a worker that nobody joins opens the core
+// journal beside it, which may be a FIFO), so the upload page's tile set and
+// a finished render's output are opened off the window's thread: a worker that nobody joins opens the core
 // input and the tile server's preview, and the window's thread takes them.
 
 #include <QFileInfo>
@@ -59,6 +59,20 @@ void SourceService::insertUploadSource(const QString& filename)
 {
     if (knownOutput(filename) >= 0 || !uploadOpening_.isEmpty()) return;
     uploadOpening_ = filename;
+    openOutputDetached(filename, true, [] {});
+}
+
+void SourceService::insertRenderedOutput(const QString& filename, std::function<void()> then)
+{
+    if (knownOutput(filename) >= 0) {
+        then();
+        return;
+    }
+    openOutputDetached(filename, false, std::move(then));
+}
+
+void SourceService::openOutputDetached(const QString& filename, bool upload, std::function<void()> then)
+{
     auto opened = std::make_shared<OpenedOutput>();
     runDetached(
         this,
@@ -66,9 +80,10 @@ void SourceService::insertUploadSource(const QString& filename)
             *opened = openOutput(filename, server, home);
             return opened;
         },
-        [this, filename](const std::shared_ptr<OpenedOutput>& result) {
-            uploadOpening_.clear();
-            takeOutputSource(filename, true, *result);
+        [this, filename, upload, then = std::move(then)](const std::shared_ptr<OpenedOutput>& result) {
+            if (upload) uploadOpening_.clear();
+            takeOutputSource(filename, upload, *result);
+            then();
         },
         [](const std::shared_ptr<OpenedOutput>& result) {
             if (result->preview) result->preview->deleteLater();

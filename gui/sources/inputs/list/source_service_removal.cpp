@@ -61,6 +61,24 @@ void SourceService::takeRow(int row, int& maxRemovedNatMaxTz)
     source->deleteLater();
 }
 
+void SourceService::dropInput(Source* source)
+{
+    const int row = rowOf(source);
+    if (row < 0) return;
+    if (hovered_ == source) setHovered(nullptr);
+    int removedMax = -1;
+    beginRemoveRows(QModelIndex(), row, row);
+    takeRow(row, removedMax);
+    endRemoveRows();
+    if (firstSelected_ == source) {
+        firstSelected_ = selected_.isEmpty() ? nullptr : selected_.first();
+        emit firstSelectedChanged(firstSelected_, false);
+    }
+    updateMaxNatMaxTz(removedMax);
+    setFirstSource(sources_.isEmpty() ? nullptr : sources_.first());
+    onRowsRemoved();
+}
+
 void SourceService::removeSelectedInputs()
 {
     runOnThreadOf(this, [this] {

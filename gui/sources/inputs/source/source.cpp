@@ -54,15 +54,29 @@ void Source::detachInput() { input_ = nullptr; }
 Source::~Source()
 {
     // The preview stops reading (running reads finish) before the input goes.
-    if (viewerSource_) {
-        viewerSource_->retire();
-        viewerSource_->closeDataset();
+    if (viewerSource_ && !viewerSource_->retireWithin()) {
+        leavePreviewBehind();
+        return;
     }
+    if (viewerSource_) viewerSource_->closeDataset();
     if (input_) {
         if (input_->job() && input_ != ownedInput_.get()) input_->job()->removeInput(input_);
         input_ = nullptr;
         ownedInput_.reset();
     }
+}
+
+void Source::leavePreviewBehind()
+{
+    // A read of the preview waits (a file that never answers): the preview
+    // and the input it reads stay to the end of the process, the input out
+    // of the job, and the guard counts the read as waiting work.
+    viewerSource_->forgetInput();
+    viewerSource_->setParent(nullptr);
+    if (input_ && input_->job() && input_ != ownedInput_.get())
+        static_cast<void>(input_->job()->takeInput(input_).release());
+    static_cast<void>(ownedInput_.release());
+    input_ = nullptr;
 }
 
 // --- opening ---------------------------------------------------------------------
@@ -324,6 +338,13 @@ void Source::modelReinit()
 }
 
 // --- plain setters ---------------------------------------------------------------------
+
+void Source::setPreviewLoading(bool loading)
+{
+    if (loading == previewLoading_) return;
+    previewLoading_ = loading;
+    emit previewLoadingChanged(loading);
+}
 
 void Source::setViewerSource(ViewerSource* viewerSource)
 {

@@ -67,6 +67,8 @@ class Source : public QObject, public PreviewInput {
     Q_PROPERTY(QString livePolygon READ livePolygon NOTIFY livePolygonChanged)
     Q_PROPERTY(QString liveBounds READ liveBounds NOTIFY liveBoundsChanged)
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
+    // True while its preview is being made off the window's thread.
+    Q_PROPERTY(bool previewLoading READ previewLoading NOTIFY previewLoadingChanged)
     Q_PROPERTY(bool hasCutline READ hasCutline NOTIFY hasCutlineChanged)
     Q_PROPERTY(bool applyCutline READ applyCutline WRITE setApplyCutline NOTIFY applyCutlineChanged)
     Q_PROPERTY(int bands READ bands WRITE setBands NOTIFY bandsChanged)
@@ -133,6 +135,8 @@ public:
     int width() const;
     int height() const;
     ViewerSource* viewerSource() const { return viewerSource_; }
+    bool previewLoading() const { return previewLoading_; }
+    void setPreviewLoading(bool loading);
     QFileInfo fileInfo() const override { return fileInfo_; }
     bool correctGeoreference() const { return correctGeoreference_; }
     QString georeference() const { return georeference_; }
@@ -274,6 +278,7 @@ signals:
     void minZoomChanged(int minZoom);
     void maxZoomChanged(int maxZoom);
     void viewerSourceChanged(ViewerSource* viewerSource);
+    void previewLoadingChanged(bool loading);
     void filedirChanged(const QString& filedir);
     void fileSizeChanged(qint64 fileSize);
     void wktChanged(const QString& wkt);
@@ -305,6 +310,7 @@ private slots:
     void calcPreview();
 
 private:
+    void leavePreviewBehind();
     void setMaxZoomNotQuiet(int maxZoom) { setMaxZoom(maxZoom, false); }
     // opening (source.cpp)
     Input* openStandalone(const QString& path, bool quiet);
@@ -346,6 +352,7 @@ private:
     SettingsService* settings_ = nullptr;
     ErrorService* errors_ = nullptr;
     ViewerSource* viewerSource_ = nullptr;
+    bool previewLoading_ = false;
     Input* input_ = nullptr;
     std::unique_ptr<Input> ownedInput_;  // a standalone input
     bool cutlineShownPartially_ = false;  // the page shows part of the cutline

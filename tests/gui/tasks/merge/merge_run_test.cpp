@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "tasks/merge/merge_fixture.h"
 #include "tasks/merge/merge_tiles_thread.h"
@@ -42,8 +43,9 @@ TEST_F(MergeTest, MergesTheUnionOfTheInputsThroughTheQueue)
     EXPECT_FALSE(merger->mergeAborted());
     EXPECT_EQ(states, (QStringList{"Merging 1 of 2 ...", "Merging 2 of 2 ..."}));
     EXPECT_EQ(storedTiles(output), unionOf(storedTiles(low), storedTiles(high)));
-    // The result opens for preview once the worker has ended.
-    ASSERT_NE(merger->outputFile(), nullptr);
+    // The result opens for preview, off the window's thread, once the
+    // worker has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return merger->outputFile() != nullptr; }, 120000));
     EXPECT_EQ(merger->outputFile()->filepath(), QString::fromStdString(output));
     EXPECT_EQ(merger->sourceByUid(merger->outputFile()->uid()), merger->outputFile());
 }

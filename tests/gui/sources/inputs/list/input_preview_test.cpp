@@ -1,0 +1,225 @@
+// An input's preview is made off the window's thread, and an input whose
+// preview read waits leaves the list within the bound. The waits come from
+// the tests' slow GDAL driver, whose open and reads hold while a gate file
+// exists, as a file on a stalled share would.
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <QPointer>
+#include <QTest>
+
+#include <gdal_priv.h>
+
+#include "app/framework/waiting_work.h"
+#include "app/registry/service_manager.h"
+#include "job/inputs/input.h"
+#include "job/tiling_job.h"
+#include "preview/sources/base/source_guard.h"
+#include "preview/sources/raster/gdal_source.h"
+#include "sources/inputs/list/input_list_fixture.h"
+#include "sources/inputs/source/source.h"
+#include "testkit/fixtures.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The gate of the slow driver: closed while it exists. Should a test wait
+// in it, a watchdog opens it after a bound, so that the test fails rather
+// than hangs.
+class Gate {
+public:
+    explicit Gate(std::string path) : path_(std::move(path)) {}
+    ~Gate()
+    {
+        open();
+        if (watchdog_.joinable()) watchdog_.join();
+        std::filesystem::remove(path_ + ".reached");
+    }
+    void close()
+    {
+        std::ofstream(path_) << "closed";
+        watchdog_ = std::thread([this] {
+            std::unique_lock<std::mutex> held(lock_);
+            if (!opened_.wait_for(held, std::chrono::seconds(30), [this] { return isOpen_; }))
+                std::filesystem::remove(path_);
+        });
+    }
+    void open()
+    {
+        std::filesystem::remove(path_);
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            isOpen_ = true;
+        }
+        opened_.notify_all();
+    }
+    bool reached() const { return std::filesystem::exists(path_ + ".reached"); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::mutex lock_;
+    std::condition_variable opened_;
+    bool isOpen_ = false;
+    std::thread watchdog_;
+};
+
+class InputPreview : public guitest::InputListTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        CPLSetConfigOption("GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR);
+        GetGDALDriverManager()->AutoLoadDrivers();
+        CPLSetConfigOption("GDAL_DRIVER_PATH", nullptr);
+    }
+
+    void TearDown() override
+    {
+        guitest::InputListTest::TearDown();
+        guitest::takeWarnings(QStringLiteral("not registered"));
+    }
+
+    // A VRT over the slow file alone: opening its preview looks at that
+    // file's overviews, and so opens it.
+    std::string overSlowFile()
+    {
+        std::ofstream(folder.file("only.slowread")) << "64 64 0 0 " << gate.path();
+        const std::string vrt = folder.file("over.vrt");
+        std::ofstream out(vrt);
+        out << "<VRTDataset rasterXSize=\"64\" rasterYSize=\"64\"><SRS>EPSG:4326</SRS>"
+               "<GeoTransform>0, 0.15625, 0, 10, 0, -0.15625</GeoTransform>";
+        for (int band = 1; band <= 3; ++band)
+            out << "<VRTRasterBand dataType=\"Byte\" band=\"" << band
+                << "\"><SimpleSource><SourceFilename relativeToVRT=\"1\">only.slowread</SourceFilename><SourceBand>"
+                << band << "</SourceBand></SimpleSource></VRTRasterBand>";
+        out << "</VRTDataset>";
+        return vrt;
+    }
+    // A mosaic of a GeoTIFF (left) and a slow file (right), 64 by 64 each.
+    std::string mosaic()
+    {
+        const std::string tif = fixtures::writeRaster(folder.file("left.tif"), 64, 64, 3, GDT_Byte, 90,
+                                                      {0.0, 0.0, 10.0, 10.0});
+        std::ofstream(folder.file("right.slowread")) << "64 64 0 0 " << gate.path();
+        const std::string vrt = folder.file("mosaic.vrt");
+        std::ofstream out(vrt);
+        out << "<VRTDataset rasterXSize=\"128\" rasterYSize=\"64\"><SRS>EPSG:4326</SRS>"
+               "<GeoTransform>0, 0.15625, 0, 10, 0, -0.15625</GeoTransform>";
+        for (int band = 1; band <= 3; ++band) {
+            out << "<VRTRasterBand dataType=\"Byte\" band=\"" << band << "\">";
+            for (const auto& [file, left] : {std::pair{"left.tif", 0}, std::pair{"right.slowread", 64}})
+                out << "<SimpleSource><SourceFilename relativeToVRT=\"1\">" << file
+                    << "</SourceFilename><SourceBand>" << band
+                    << "</SourceBand><SrcRect xOff=\"0\" yOff=\"0\" xSize=\"64\" ySize=\"64\"/><DstRect xOff=\""
+                    << left << "\" yOff=\"0\" xSize=\"64\" ySize=\"64\"/></SimpleSource>";
+            out << "</VRTRasterBand>";
+        }
+        out << "</VRTDataset>";
+        return vrt;
+    }
+    // The core's input of the file in the task's job, opened while the
+    // gate is open, as the loader opens it.
+    Input* openInput(const std::string& path)
+    {
+        TilingJob* job = task->output()->job();
+        ErrorInfo error;
+        initError(&error);
+        std::unique_ptr<Input> opened = job->openInput(path, &error);
+        return opened ? job->appendInput(std::move(opened)) : nullptr;
+    }
+    // Adds the file as the loader does, its core input opened while the
+    // gate is open; with `closing`, the gate closes before the row comes.
+    Source* add(const std::string& path, bool closing)
+    {
+        Input* input = openInput(path);
+        EXPECT_NE(input, nullptr);
+        if (closing) gate.close();
+        EXPECT_TRUE(task->sources()->insertInputSource(QString::fromStdString(path), true, input));
+        return task->sources()->firstSource();
+    }
+
+    fixtures::TempFolder folder;
+    Gate gate{folder.file("gate")};
+};
+
+// The call returns while the preview's open waits; the preview comes later,
+// on the list's thread and owned by the row.
+TEST_F(InputPreview, AddingReturnsBeforeThePreviewThatWaitsIsMade)
+{
+    SourceService* inputs = task->sources();
+    Source* row = add(overSlowFile(), true);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->viewerSource(), nullptr);
+    EXPECT_TRUE(row->previewLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, 120000));
+
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->viewerSource() != nullptr; }, 120000));
+    auto* preview = qobject_cast<GDALSource*>(row->viewerSource());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->thread(), inputs->thread());
+    EXPECT_EQ(preview->parent(), row);
+    EXPECT_EQ(preview->source(), row);
+    EXPECT_EQ(preview->width(), 64);
+    EXPECT_FALSE(row->previewLoading());
+}
+
+// A row removed before its preview comes stays removed; the late preview is
+// dropped.
+TEST_F(InputPreview, APreviewThatComesAfterItsRowWentIsDropped)
+{
+    SourceService* inputs = task->sources();
+    ASSERT_NE(add(overSlowFile(), true), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, 120000));
+    inputs->removeSelectedInputs();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(inputs->rowCount(), 0);
+    gate.open();
+    ASSERT_TRUE(waitingWorkEnded(120000));
+    TileServer* server = ServiceManager::instance()->get<TileServer>();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->sourceUids().isEmpty(); }, 120000));
+    EXPECT_EQ(inputs->rowCount(), 0);
+    EXPECT_EQ(task->output()->job()->inputCount(), 0);
+}
+
+// REMOVE while a preview read waits: the window's thread goes on within the
+// bound; the preview and the input it reads stay (the read counts as waiting
+// work) until the read ends, and the job no longer holds the input.
+TEST_F(InputPreview, RemovingAnInputWhosePreviewReadWaitsEndsWithinTheBound)
+{
+    Source* row = add(mosaic(), false);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->viewerSource() != nullptr; }, 120000));
+    QPointer<ViewerSource> preview = row->viewerSource();
+    const Input* input = row->input();
+    gate.close();
+    std::unique_ptr<QByteArray> tile;
+    std::thread reader([&tile, use = SourceUse(preview->guard())] { tile.reset(use->readTile(0, 0, 0, 1)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, 120000));
+
+    const auto start = Clock::now();
+    task->sources()->removeSelectedInputs();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(task->sources()->rowCount(), 0);
+    EXPECT_EQ(task->output()->job()->inputCount(), 0);
+    EXPECT_FALSE(waitingWorkEnded(0));
+    ASSERT_FALSE(preview.isNull());
+
+    gate.open();
+    reader.join();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_GT(tile->size(), 0);
+    EXPECT_TRUE(waitingWorkEnded(0));
+    delete preview.data();
+    delete input;
+}
+
+}  // namespace
