@@ -395,7 +395,9 @@ TEST(WarpingCutline, BlendingFeathersTheEdgeOverItsDistance)
         const std::string path = writeRaster(folder.file("square.tif"), 64, 64, 3, GDT_Byte, 200, {0, 0, 10, 10});
         Input* input = job.addInput(path, &error);
         ASSERT_NE(input, nullptr) << errorMessage(&error);
-        if (blended) ASSERT_EQ(job.setCutlineBlending(kBlend), 0);
+        if (blended) {
+            ASSERT_EQ(job.setCutlineBlending(kBlend), 0);
+        }
         std::unique_ptr<Cutline> cutline;
         ASSERT_EQ(loadCutline(cutlinePath, input, 1, &cutline, &error), 0) << errorMessage(&error);
         input->setCutline(std::move(cutline));

@@ -285,7 +285,9 @@ TEST(TileEncoder, QuantisationFailureFallsBackToTrueColour)
         SCOPED_TRACE(c.name);
         TilingJob job;
         job.setTileFormat({c.alpha == Alpha::Opaque ? K::Opaque : K::Transparent, c.format, c.format});
-        if (c.quantQuality) ASSERT_EQ(job.setQuantQuality(c.quantQuality), 0);
+        if (c.quantQuality) {
+            ASSERT_EQ(job.setQuantQuality(c.quantQuality), 0);
+        }
         TileEncoder encoder(job, kTileSize, kTileSize);
         const TileBuffer tile = makeTile(Colors::Noise, c.alpha);
         std::vector<uint8_t> bytes;

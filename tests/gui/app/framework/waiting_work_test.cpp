@@ -54,7 +54,9 @@ TEST(WaitingWork, TheAnswerComesAsSoonAsTheLastWorkEnds)
     const auto status = answered.wait_for(std::chrono::milliseconds(kAskersBoundMs / 2));
     EXPECT_EQ(status, std::future_status::ready) << "the asker sat out its bound";
     asking.join();
-    if (status == std::future_status::ready) EXPECT_TRUE(answered.get());
+    if (status == std::future_status::ready) {
+        EXPECT_TRUE(answered.get());
+    }
 }
 
 }  // namespace
