@@ -8,6 +8,7 @@
 
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include "app/framework/waiting_work.h"
 #include "app/identity/app_identity.h"
 #include "app/startup/main_application.h"
 #include "job/tiling_job.h"
@@ -44,5 +45,9 @@ int main(int argc, char** argv)
     if (initGdalEnvironment(&error) != 0) return 1;
     guitest::installMessageCapture();
     guitest::installPerTestEnvironment();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A preview still being made on a thread of its own would meet GDAL's
+    // and PROJ's globals going at exit.
+    waitingWorkEnded(60000);
+    return result;
 }

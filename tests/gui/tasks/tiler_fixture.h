@@ -68,11 +68,11 @@ protected:
         return texts;
     }
 
+    fixtures::TempFolder folder;  // outlives the services and the previews they still make
     RegisteredServices services;
     ErrorService* errors = nullptr;
     SettingsService* settings = nullptr;
     fakes::RecordingFileChooser chooser;
-    fixtures::TempFolder folder;
     QList<DetailedMessage> shown;
     ErrorService::UserAnswer answer = ErrorService::Yes;
 };

@@ -3,6 +3,7 @@
 // list, as the pages of its output settings see them.
 
 #include <QAbstractItemModelTester>
+#include <QTest>
 
 #include "preview/server/tile_server.h"
 #include "sources/inputs/source/source_fixture.h"
@@ -26,6 +27,8 @@ protected:
         SourceService* list = task->sources();
         if (!list->insertInputSource(QString::fromStdString(path), true)) return nullptr;
         Source* source = list->getSource(0);
+        // Its preview is made off this thread: the input is whole once it came.
+        if (!QTest::qWaitFor([source] { return !source->previewLoading(); }, 60000)) return nullptr;
         if (min >= 0) {
             source->setMaxZoom(std::max(max, source->maxZoom()), true);
             source->setMinZoom(min);

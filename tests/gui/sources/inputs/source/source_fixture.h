@@ -76,8 +76,8 @@ protected:
         return path;
     }
 
+    QTemporaryDir folder;  // outlives the services and the previews they still make
     RegisteredServices services;
-    QTemporaryDir folder;
     fakes::RecordingTasksService* tasks = nullptr;
     ErrorService* errors = nullptr;
     std::unique_ptr<MessageRecorder> messages;
