@@ -6,7 +6,6 @@
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "job/validators.h"
-#include "render/sqlite/description_rows.h"
 #include "sources/inputs/source/source.h"
 #include "tasks/task.h"
 #include "tasks/tiler_thread.h"
@@ -39,9 +38,6 @@ TilerService::TilerService(QObject* parent)
     connect(this, &TilerService::tilingPresetChanged, this, &TilerService::outputCoordinatesLabelChanged);
 
     job_ = TilingJob::create();
-    // Every input the job opens itself (a task file's) is asked first
-    // whether GDAL may read it: a tile set past its description's bound not.
-    job_->setInputCheck(checkStoreDescriptionBound);
     emit tilerChanged(job_.get());
     thread_ = new TilerThread(job_.get());
 }
