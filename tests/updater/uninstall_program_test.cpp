@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "support/updater_fixtures.h"
+#include "uninstall/installation_files.h"
 #include "uninstall_records.h"
 
 namespace {
@@ -167,6 +168,68 @@ TEST(UninstallProgram, RemovesWhatTheInstallationBroughtAndTheFolderOnlyWhenNoth
         EXPECT_EQ(UninstallRecords().keys(),
                   (QStringList{QStringLiteral("Velmora Engine"), QStringLiteral("VelmoraEngine14.2.0_is1")}))
             << c.name << ": the installation's record is dropped";
+    }
+}
+
+// The list with lines of names no release has (and no file here) appended,
+// `size` bytes long.
+QByteArray paddedTo(QByteArray list, qsizetype size)
+{
+    while (size - list.size() > 100) list += QByteArray(99, 'x') + '\n';
+    return list + QByteArray(size - list.size() - 1, 'y') + '\n';
+}
+
+// A list is at most 64 KiB long. One longer is not taken in part, neither by
+// `uninstall` nor by the updater looking at an earlier attempt: the
+// installation is taken to hold the files every release has carried, so
+// that neither a name past the cut nor the name the cut goes through (a
+// user's file, cut short) is removed.
+TEST(UninstallProgram, AListLongerThanItsBoundIsNotTakenInPart)
+{
+    constexpr qsizetype bound = 64 * 1024;
+    const QByteArray head = "VERSION\nuninstall\nvelmora-engine\nvelmora-engine-updater\n";
+    const QStringList releaseFiles = {QStringLiteral("VERSION"), QStringLiteral("uninstall"),
+                                      QStringLiteral("velmora-engine"), QStringLiteral("velmora-engine-updater")};
+    const struct {
+        const char* name;
+        QByteArray listed;
+        QStringList removed;  // besides the release's files
+    } cases[] = {
+        {"a user's file named past the bound", paddedTo(head, bound) + "my-notes.txt\n", {}},
+        {"a name the bound cuts to a user's file", paddedTo(head, bound - 9) + "my-script-old\n", {}},
+        // Taken, the list goes with the files it names.
+        {"a list of 64 KiB exactly, taken whole", paddedTo(head, bound - 11) + "listed.txt\n",
+         {QStringLiteral("CONTENTS"), QStringLiteral("listed.txt")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updatertest::clearStores();
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("home/bin"));
+        placeUninstall(folder);
+        updatertest::writeFile(folder + QStringLiteral("/velmora-engine-updater"), "updater");
+        updatertest::writeFile(folder + QStringLiteral("/velmora-engine"), "tiler");
+        updatertest::writeFile(folder + QStringLiteral("/VERSION"), "14.1.2\n");
+        updatertest::writeFile(folder + QStringLiteral("/listed.txt"), "listed");
+        updatertest::writeFile(folder + QStringLiteral("/CONTENTS"), c.listed);
+        addUsersFiles(folder, root.path());
+        const QStringList gone = releaseFiles + c.removed;
+        QStringList expected;
+        for (const QString& entry : updatertest::treeOf(root.path())) {
+            if (std::none_of(gone.begin(), gone.end(), [&](const QString& name) {
+                    return entry.startsWith(QStringLiteral("home/bin/") + name + QLatin1Char(':'));
+                }))
+                expected << entry;
+        }
+        // What the updater, looking at an earlier attempt, finds that the
+        // installation did not bring: all but the files it removes.
+        QStringList stray = {QStringLiteral("CONTENTS"),     QStringLiteral("data"),      QStringLiteral("listed.txt"),
+                             QStringLiteral("my-notes.txt"), QStringLiteral("my-script"), QStringLiteral("notes")};
+        for (const QString& name : c.removed) stray.removeAll(name);
+        EXPECT_EQ(InstallationFolder(folder).strayEntries(), stray);
+        QString said;
+        EXPECT_EQ(runUninstall(folder, &said), 0) << said.toStdString();
+        EXPECT_EQ(updatertest::treeOf(root.path()), expected);
     }
 }
 

@@ -32,19 +32,37 @@ bool isPlainName(const QByteArray& name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
 }
 
+// Reads the file to its end, at most one byte past the bound; false on a
+// read error.
+bool readToEnd(int descriptor, QByteArray& content)
+{
+    content.resize(longestList + 1);
+    qsizetype filled = 0;
+    while (filled < content.size()) {
+        const ssize_t read = ::read(descriptor, content.data() + filled, static_cast<size_t>(content.size() - filled));
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return false;
+        if (read == 0) break;
+        filled += read;
+    }
+    content.truncate(filled);
+    return true;
+}
+
 // The list's bytes, read without following a link and without waiting on
-// a FIFO; empty when there is no readable list within the bound.
+// a FIFO; empty when there is no readable list within the bound. A list
+// longer than the bound is not read in part: its end would be lost, and
+// the name the cut goes through would be taken short.
 QByteArray readList(int folder)
 {
     const int descriptor = ::openat(folder, listName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return {};
-    QByteArray content(longestList + 1, '\0');
+    QByteArray content;
     struct stat facts {};
-    ssize_t read = -1;
-    if (::fstat(descriptor, &facts) == 0 && S_ISREG(facts.st_mode))
-        read = ::read(descriptor, content.data(), static_cast<size_t>(content.size()));
+    const bool read = ::fstat(descriptor, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size <= longestList &&
+                      readToEnd(descriptor, content);
     ::close(descriptor);
-    return read > 0 && read <= longestList ? content.left(read) : QByteArray();
+    return read && content.size() <= longestList ? content : QByteArray();
 }
 
 QStringList installationFileNames(int folder)

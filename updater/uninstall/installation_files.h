@@ -2,8 +2,8 @@
 // The files an installation brought into its folder, and their removal. A
 // release archive lists its files in "CONTENTS" (one name a line); an
 // installation without that list (an older release), or with one that
-// cannot be read, is taken to hold at most the files every release has
-// carried. Only plain names directly in the folder count, and only a
+// cannot be read or is longer than any release's (64 KiB: never taken in
+// part), is taken to hold at most the files every release has carried. Only plain names directly in the folder count, and only a
 // regular file at such a name is removed: a link is never followed nor
 // taken, a folder never entered. The folder goes last, and only when
 // nothing else is left in it.
