@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -110,6 +111,54 @@ TEST(PngOctree, ManyColoursAreReducedTo256Close)
     }
     EXPECT_LT(sum / static_cast<double>(png.rgba.size()), 6.0);
     EXPECT_LT(worst, 40);
+}
+
+// 256 cells of the last level, each holding two colours one apart in every
+// channel, in the weights of a table: 512 colours reduce to the 256 cells,
+// whatever the order of the folds, and each cell's palette colour is the
+// mean of its pixels, rounded to the nearest (a half up), worked out here
+// apart from the quantiser: 1 and 1 pixel give x.5, 1 and 2 give x.67, 2 and
+// 1 give x.33.
+TEST(PngOctree, APaletteColourIsTheRoundedMeanOfItsPixels)
+{
+    const struct {
+        int low, high;  // pixels of the cell's lower and higher colour
+    } weights[] = {{1, 1}, {1, 2}, {2, 1}, {1, 3}, {3, 1}, {2, 3}};
+    constexpr int kCells = 256;
+    struct Cell {
+        int red, green, blue;  // the lower colour: even in every channel
+        int low, high;
+    };
+    std::vector<Cell> cells;
+    int pixelCount = 0;
+    for (int k = 0; k < kCells; ++k) {
+        const auto& w = weights[k % std::size(weights)];
+        cells.push_back({2 * (k % 128), 100 * (k / 128), 2 * ((k * 37) % 128), w.low, w.high});
+        pixelCount += w.low + w.high;
+    }
+    OctreeImage image(pixelCount, 1);
+    std::vector<uint8_t> expected;
+    int x = 0;
+    for (const Cell& cell : cells) {
+        // round(c + high / (low + high)) with a half rounded up.
+        const int total = cell.low + cell.high;
+        const int lift = (2 * cell.high >= total) ? 1 : 0;
+        for (int i = 0; i < total; ++i) {
+            const int shade = i < cell.low ? 0 : 1;
+            image.set(x++, 0, static_cast<uint8_t>(cell.red + shade), static_cast<uint8_t>(cell.green + shade),
+                      static_cast<uint8_t>(cell.blue + shade));
+            for (const int channel : {cell.red, cell.green, cell.blue})
+                expected.push_back(static_cast<uint8_t>(channel + lift));
+            expected.push_back(255);
+        }
+    }
+    ASSERT_EQ(image.distinctColours(), 2u * kCells);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(writeOctreePng(image, &bytes), 0);
+    const decoding::Png png = decoding::readPng(bytes);
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.paletteSize, kCells);
+    EXPECT_EQ(png.rgba, expected);
 }
 
 TEST(PngOctree, WritesTheTextAsComment)
