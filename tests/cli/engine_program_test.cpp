@@ -250,25 +250,51 @@ TEST(EngineProgram, FifoOrDeviceInputIsRefusedAtOnceNamingIt)
 
 // GDAL's MBTiles driver reads a tile set's description whole: a tile set
 // whose description passes the bound is refused before GDAL opens it,
-// named.
+// named, an MBTiles file or a GeoPackage of tiles.
 TEST(EngineProgram, TileSetInputPastTheDescriptionBoundIsRefusedNamingIt)
 {
-    fixtures::TempFolder folder;
-    const std::string store = folder.file("world.mbtiles");
-    ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "1", "-o", store, worldRaster(folder, 256, 128)}).status, 0);
-    {
-        // One row of 16 MB and two bytes, written by SQLite itself.
-        sqlite_testing::Inspector tileSet(store);
-        ASSERT_EQ(tileSet.execute("INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));"), SQLITE_OK);
+    for (const char* name : {"world.mbtiles", "world.gpkg"}) {
+        SCOPED_TRACE(name);
+        fixtures::TempFolder folder;
+        const std::string store = folder.file(name);
+        ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "1", "-o", store, worldRaster(folder, 256, 128)}).status, 0);
+        {
+            // One row of 16 MB and two bytes, written by SQLite itself.
+            sqlite_testing::Inspector tileSet(store);
+            ASSERT_EQ(tileSet.execute("INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));"), SQLITE_OK);
+        }
+        const std::string tiles = folder.file("tiles");
+        const fixtures::ProgramResult result = runProgram(kEngine, {"-o", tiles, store});
+        EXPECT_EQ(result.status, 255) << result.errors;
+        EXPECT_NE(result.errors.find(store + ": Its description holds more than 16 MB, the most a tile-set "
+                                              "description may hold.\n"),
+                  std::string::npos)
+            << result.errors;
+        EXPECT_FALSE(fs::exists(tiles));
     }
-    const std::string tiles = folder.file("tiles");
-    const fixtures::ProgramResult result = runProgram(kEngine, {"-o", tiles, store});
-    EXPECT_EQ(result.status, 255) << result.errors;
-    EXPECT_NE(result.errors.find(store + ": Its description holds more than 16 MB, the most a tile-set "
-                                          "description may hold.\n"),
-              std::string::npos)
-        << result.errors;
-    EXPECT_FALSE(fs::exists(tiles));
+}
+
+// The bound is a tile set's: a vector GeoPackage holding a table of its own
+// named metadata, of 17 MB, is tiled as any other.
+TEST(EngineProgram, VectorGeoPackageWithALargeMetadataTableOfItsOwnIsTiled)
+{
+    fixtures::TempFolder folder;
+    const std::string input = fixtures::writeVectorLayers(
+        folder.file("parcels.gpkg"), {{"parcels", 4326, wkbPolygon, {{"name", OFTString}},
+                                       {{"POLYGON ((10 45, 20 45, 20 55, 10 55, 10 45))", {"a"}}}}});
+    {
+        sqlite_testing::Inspector data(input);
+        ASSERT_EQ(data.execute("CREATE TABLE metadata (name TEXT, value TEXT); "
+                               "INSERT INTO metadata VALUES ('survey', hex(zeroblob(8912896)));"),
+                  SQLITE_OK);
+    }
+    const std::string output = folder.file("parcels.mbtiles");
+    const fixtures::ProgramResult result = runProgram(kEngine, {"-zoom", "0", "3", "-o", output, input});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    // The tiles hold the parcel, read back through GDAL.
+    const GDALDatasetUniquePtr tiles(GDALDataset::Open(output.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    OGRLayer* const parcels = tiles ? tiles->GetLayerByName("parcels") : nullptr;
+    EXPECT_GT(parcels ? parcels->GetFeatureCount(TRUE) : 0, 0);
 }
 
 // A worker held in one long GDAL read (a source without overviews read far

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "render/sqlite/store_file_facts.h"
 
@@ -64,6 +65,35 @@ bool beginsAsDatabase(const std::string& path)
     return file.read(start, sizeof(start)) && std::memcmp(start, kHeader, sizeof(kHeader)) == 0;
 }
 
+// The first step of the query, when it prepares: a row, done, or an error.
+std::optional<int> firstStep(SqliteDatabase& database, const char* sql)
+{
+    SqliteStatement query;
+    if (query.prepare(database.get(), sql) != SQLITE_OK) return std::nullopt;
+    return query.step();
+}
+
+// Whether the database is a tile set, whose metadata table its readers take
+// for its description: an MBTiles file (a tiles table or view beside it, as
+// GDAL's driver and the preview tell one, in any case) or a GeoPackage whose
+// contents list tiles or vector tiles. A table named metadata among a
+// user's own data (a vector GeoPackage) is no description. A query that
+// fails midway leaves the file to be judged by its metadata rows.
+bool isDescribedTileSet(SqliteDatabase& database)
+{
+    const std::optional<int> tiles =
+        firstStep(database, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = 'tiles' "
+                            "COLLATE NOCASE;");
+    if (tiles && *tiles != SQLITE_DONE) return true;
+    // A data type longer than any is not loaded.
+    const int limit = static_cast<int>(kDescriptionByteLimit);
+    const int previousLimit = sqlite3_limit(database.get(), SQLITE_LIMIT_LENGTH, limit);
+    const std::optional<int> contents = firstStep(
+        database, "SELECT 1 FROM gpkg_contents WHERE lower(data_type) IN ('tiles', 'vector-tiles') LIMIT 1;");
+    sqlite3_limit(database.get(), SQLITE_LIMIT_LENGTH, previousLimit);
+    return contents && *contents != SQLITE_DONE;
+}
+
 }  // namespace
 
 int readStoreDescriptionRows(const std::string& path, const char* sql,
@@ -83,7 +113,7 @@ int checkStoreDescriptionBound(const std::string& path, ErrorInfo* error)
     if (!beginsAsDatabase(path)) return 0;
     if (refuseWaitingStoreFiles(path, error) != 0) return -1;
     SqliteDatabase database;
-    if (!openReadOnly(database, path)) return 0;
+    if (!openReadOnly(database, path) || !isDescribedTileSet(database)) return 0;
     return readOpenedRows(
         database, path, "SELECT name, value FROM metadata;", [](const std::string&, const OptionalText&) { return 0; },
         error);

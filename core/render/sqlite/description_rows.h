@@ -32,9 +32,12 @@ int readStoreDescriptionRows(const std::string& path, const char* sql,
 
 // Whether a library that reads a store's description whole (GDAL's MBTiles
 // driver) may open the file, asked before it does: a regular file that
-// begins as an SQLite database is read here first, its metadata rows no
-// further than the bound and none kept. 0 for any other file, for a
-// database without a metadata table and for one that does not open (its
-// reader tells why); -1 with (1, 13) naming the store's journal when SQLite
-// would wait on it, or with (15, 46) naming the file past the bound.
+// begins as an SQLite database and is a tile set (a metadata and a tiles
+// table or view, or a GeoPackage whose contents list tiles or vector tiles)
+// is read here first, its metadata rows no further than the bound and none
+// kept. 0 for any other file, a vector GeoPackage with a metadata table of
+// its own included, for a tile set without a metadata table and for a
+// database that does not open (its reader tells why); -1 with (1, 13)
+// naming the store's journal when SQLite would wait on it, or with (15, 46)
+// naming the tile set past the bound.
 int checkStoreDescriptionBound(const std::string& path, ErrorInfo* error);

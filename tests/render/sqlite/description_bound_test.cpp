@@ -1,6 +1,6 @@
 // The check asked before GDAL opens a file that may be a tile store: GDAL's
-// MBTiles driver reads the whole description, so a store past the bound is
-// refused first, and nothing is waited on.
+// MBTiles driver reads the whole description, so a tile set past the bound
+// is refused first, and nothing is waited on; any other database passes.
 
 #include <gtest/gtest.h>
 
@@ -24,14 +24,25 @@
 
 namespace {
 
-// A store with a metadata table holding the rows the SQL inserts.
-std::string storeWith(const fixtures::TempFolder& folder, const std::string& name, const std::string& rows)
+// What makes a database a tile set, or none: the tables beside its metadata.
+const char* const kMbtilesTables =
+    "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB);";
+const char* const kGeoPackageContents =
+    "CREATE TABLE gpkg_contents (table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL); ";
+
+// A database with a metadata table holding the rows the SQL inserts, beside
+// the tables of `layout` (by default those of an MBTiles file).
+std::string storeWith(const fixtures::TempFolder& folder, const std::string& name, const std::string& rows,
+                      const std::string& layout = kMbtilesTables)
 {
     const std::string path = folder.file(name);
     sqlite_testing::Inspector store(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    EXPECT_EQ(store.execute("CREATE TABLE metadata (name TEXT, value TEXT); " + rows), SQLITE_OK) << rows;
+    EXPECT_EQ(store.execute(layout + " CREATE TABLE metadata (name TEXT, value TEXT); " + rows), SQLITE_OK) << rows;
     return path;
 }
+
+// One row of 16 MB and two bytes.
+const char* const kPastBoundRow = "INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));";
 
 // The check, run where a wait on a FIFO cannot hold the test for good: past
 // a generous bound the FIFOs are opened for writing, which frees a reader.
@@ -79,6 +90,26 @@ TEST(DescriptionBound, StoresPastTheBoundAndWaitingJournalsAreRefusedNamedAndOth
                                                "('a', hex(zeroblob(3000000))), ('b', hex(zeroblob(3000000)));"),
          15, 46, "many.mbtiles: Its description holds more than 16 MB, the most a tile-set description may hold."},
         {"a FIFO journal", waiting, 1, 13, "w.mbtiles-journal: Not a regular file."},
+        // Only a tile set's metadata table is a description: a table of that
+        // name among a user's own data may hold anything.
+        {"a GeoPackage of tiles past the bound",
+         storeWith(folder, "tiles.gpkg", kPastBoundRow,
+                   std::string(kGeoPackageContents) + "INSERT INTO gpkg_contents VALUES ('t', 'tiles');"),
+         15, 46, "tiles.gpkg: Its description holds more than 16 MB, the most a tile-set description may hold."},
+        {"a GeoPackage of vector tiles past the bound",
+         storeWith(folder, "vt.gpkg", kPastBoundRow,
+                   std::string(kGeoPackageContents) + "INSERT INTO gpkg_contents VALUES ('v', 'vector-tiles');"),
+         15, 46, "vt.gpkg: Its description holds more than 16 MB, the most a tile-set description may hold."},
+        {"an MBTiles file whose tiles are a view",
+         storeWith(folder, "view.mbtiles", kPastBoundRow,
+                   "CREATE TABLE images (tile_id TEXT, tile_data BLOB); "
+                   "CREATE VIEW Tiles AS SELECT tile_id, tile_data FROM images;"),
+         15, 46, "view.mbtiles: Its description holds more than 16 MB, the most a tile-set description may hold."},
+        {"a vector GeoPackage with a metadata table of its own",
+         storeWith(folder, "roads.gpkg", kPastBoundRow,
+                   std::string(kGeoPackageContents) + "INSERT INTO gpkg_contents VALUES ('roads', 'features');"),
+         0, -1, ""},
+        {"a database of a metadata table alone", storeWith(folder, "plain.db", kPastBoundRow, ""), 0, -1, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +161,7 @@ TEST(DescriptionBound, WaitingStoreFilesAreJudgedThroughLinks)
                   c.refused.empty() ? std::string() : c.refused + ": Not a regular file.");
     }
     // The bound is asked of the store the link reaches.
-    const std::string big = storeWith(folder, "big.mbtiles", "INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));");
+    const std::string big = storeWith(folder, "big.mbtiles", kPastBoundRow);
     const std::string bigLink = link(big, "big-link.mbtiles");
     ErrorInfo error;
     EXPECT_EQ(checkedWithoutWaiting(bigLink, {fifo}, &error), -1);
@@ -143,8 +174,7 @@ TEST(DescriptionBound, WaitingStoreFilesAreJudgedThroughLinks)
 TEST(DescriptionBound, AJobWithTheCheckInstalledRefusesATileSetPastTheBoundFromATaskFile)
 {
     fixtures::TempFolder folder;
-    const std::string store =
-        storeWith(folder, "big.mbtiles", "INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));");
+    const std::string store = storeWith(folder, "big.mbtiles", kPastBoundRow);
     const std::string task = folder.file("task.vlp");
     std::ofstream(task) << "-o \"" << folder.file("out.mbtiles") << "\"\n\"" << store << "\"\n";
     TilingJob job;

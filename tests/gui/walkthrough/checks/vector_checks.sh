@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A vector task through the walkthrough tool: two GeoPackages that both have
 # a layer "roads" give one output layer fed by both, a saved copy keeps it,
-# and the render's MBTiles lists the layer.
+# and the render's MBTiles lists the layer; a GeoPackage with a large table
+# of its own named metadata renders too.
 # Usage: vector_checks.sh WALKTHROUGH
 WALKTHROUGH=$(realpath "$1")
 source "$(dirname "$0")/common.sh"
@@ -22,4 +23,13 @@ expect_line "layer: roads | a.gpkg, b.gpkg | 4 attributes, 2 sources"
 expect_line "status: v.mbtiles: Finished"
 grep -qxF -- '-target "roads"' copy.vlp || { cat copy.vlp >&2; fail "no layer roads in the copy"; }
 ogrinfo -ro -so v.mbtiles | grep -qw roads || fail "no layer roads in v.mbtiles"
+
+# A GeoPackage holding a table of its own named metadata, of 17 MB, is no
+# tile set: it loads and renders as any other.
+cp a.gpkg c.gpkg
+sqlite3 c.gpkg "CREATE TABLE metadata (name TEXT, value TEXT); INSERT INTO metadata VALUES ('survey', hex(zeroblob(8912896)));"
+printf -- '-o "%s/c.mbtiles"\n-zoom 0 4\n"%s/c.gpkg"\n' "$work" "$work" > c.vlp
+walk vector c.vlp || fail "status $?"
+expect_line "status: c.mbtiles: Finished"
+ogrinfo -ro -so c.mbtiles | grep -qw roads || fail "no layer roads in c.mbtiles"
 echo "ok: vector"

@@ -29,6 +29,7 @@
 #include "tasks/task.h"
 #include "testkit/fixtures.h"
 #include "testkit/program_run.h"
+#include "testkit/vector_fixtures.h"
 #include "fakes/recording_loading_peers.h"
 
 namespace {
@@ -207,6 +208,25 @@ TEST_F(Loading, RefusedFilesAreReported)
     ASSERT_TRUE(finishes());
     EXPECT_TRUE(peers.log.contains(QStringLiteral("insert ") + pastBound)) << peers.log.join('\n').toStdString();
     EXPECT_EQ(peers.messages, QStringList{});
+}
+
+// The bound is a tile set's: a vector GeoPackage holding a table of its own
+// named metadata, of 17 MB, is opened as any input, with its record.
+TEST_F(Loading, AVectorGeoPackageWithALargeMetadataTableOfItsOwnIsOpened)
+{
+    const std::string data = fixtures::writeVectorLayers(
+        folder.file("parcels.gpkg"), {{"parcels", 4326, wkbPolygon, {{"name", OFTString}},
+                                       {{"POLYGON ((10 45, 20 45, 20 55, 10 55, 10 45))", {"a"}}}}});
+    ASSERT_EQ(fixtures::executeSql(data, "CREATE TABLE metadata (name TEXT, value TEXT); "
+                                         "INSERT INTO metadata VALUES ('survey', hex(zeroblob(8912896)));"),
+              "");
+    const QString path = QString::fromStdString(data);
+    request(0, {path});
+    ASSERT_TRUE(finishes());
+    EXPECT_TRUE(peers.log.contains(QStringLiteral("insert ") + path + QStringLiteral(" record")))
+        << peers.log.join('\n').toStdString();
+    EXPECT_EQ(peers.messages, QStringList{});
+    EXPECT_EQ(peers.job->inputCount(), 1);
 }
 
 // The merge list's tile sets: one past the description bound is not opened
