@@ -68,18 +68,11 @@ bool isNewStack(std::uint64_t key)
 
 void describeDescriptor(int fd, Line& line)
 {
-    char link[64] = "/proc/self/fd/";
-    char digits[16];
-    int count = 0;
-    for (unsigned value = static_cast<unsigned>(fd); count == 0 || value; value /= 10)
-        digits[count++] = static_cast<char>('0' + value % 10);
-    std::size_t at = std::strlen(link);
-    while (count) link[at++] = digits[--count];
-    link[at] = '\0';
+    const DescriptorLink link(fd);
     char target[4096];
-    const ssize_t length = readlink(link, target, sizeof target - 1);
+    const ssize_t length = readlink(link.text, target, sizeof target - 1);
     target[length > 0 ? length : 0] = '\0';
-    line.add(length > 0 ? target : link);
+    line.add(length > 0 ? target : link.text);
 }
 
 }  // namespace

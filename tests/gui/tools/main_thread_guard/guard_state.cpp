@@ -79,15 +79,7 @@ bool absolute(int dirfd, const char* path, char* out, std::size_t size)
         if (dirfd == AT_FDCWD) {
             if (!getcwd(out, size)) return false;
         } else {
-            char link[64] = "/proc/self/fd/";
-            char digits[16];
-            int count = 0;
-            for (unsigned value = static_cast<unsigned>(dirfd); count == 0 || value; value /= 10)
-                digits[count++] = static_cast<char>('0' + value % 10);
-            std::size_t at = std::strlen(link);
-            while (count) link[at++] = digits[--count];
-            link[at] = '\0';
-            const ssize_t read = readlink(link, out, size - 1);
+            const ssize_t read = readlink(DescriptorLink(dirfd).text, out, size - 1);
             if (read <= 0) return false;
             out[read] = '\0';
         }
@@ -155,6 +147,17 @@ __attribute__((constructor)) void startGuard()
 }
 
 }  // namespace
+
+DescriptorLink::DescriptorLink(int fd) : text("/proc/self/fd/")
+{
+    char digits[16];
+    int count = 0;
+    for (unsigned value = static_cast<unsigned>(fd); count == 0 || value; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    std::size_t at = std::strlen(text);
+    while (count) text[at++] = digits[--count];
+    text[at] = '\0';
+}
 
 void* realFunction(const char* name)
 {

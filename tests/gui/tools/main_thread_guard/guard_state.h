@@ -23,6 +23,12 @@ Function real(Function& cached, const char* name)
 // driver's scope: the calls that count.
 bool watchedThread();
 
+// "/proc/self/fd/FD": the link to the file a descriptor stands for.
+struct DescriptorLink {
+    explicit DescriptorLink(int fd);
+    char text[32];
+};
+
 struct PathText {
     char text[4096];
 };
