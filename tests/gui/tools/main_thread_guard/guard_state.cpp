@@ -143,6 +143,9 @@ __attribute__((constructor)) void startGuard()
     readFolders("VELMORA_GUARD_SPARE", sparedFolders);
     if (watchedFolders.count == 0 || !openReport()) return;
     mainThread = pthread_self();
+    // A child forked from the main thread runs on a copy of it until its
+    // exec: not the program's window.
+    pthread_atfork(nullptr, nullptr, [] { watching.store(false, std::memory_order_relaxed); });
     watching.store(true, std::memory_order_release);
 }
 

@@ -4,7 +4,8 @@
 // compares the guard's report with the calls the main thread made.
 //   main thread: open main-open.txt; fopen and fgets main-stream.txt; pread
 //   of handed.txt (opened by the other thread); GDALOpen main.tif; a query
-//   of worker.db (opened by the other thread); an open of FOLDER itself, of
+//   of worker.db (opened by the other thread); openat of at.txt in FOLDER
+//   opened as a folder; an open of FOLDER itself, of
 //   own/spared.txt, of .hidden.txt, of driver.txt in a driver's scope, of
 //   /dev/null.
 //   other thread: open worker.txt, GDALOpen worker.tif, open handed.txt,
@@ -61,6 +62,8 @@ void onMain(const std::string& folder, const Handed& handed)
     if (GDALDatasetH dataset = GDALOpen((folder + "/main.tif").c_str(), GA_ReadOnly)) GDALClose(dataset);
     sqlite3_exec(handed.database, "SELECT count(*) FROM t", nullptr, nullptr, nullptr);
     const int self = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int beside = openat(self, "at.txt", O_RDONLY);
+    if (beside >= 0) close(beside);
     if (self >= 0) close(self);
     openAndRead(folder + "/own/spared.txt");
     openAndRead(folder + "/.hidden.txt");
