@@ -5,7 +5,8 @@
 //   main thread: open main-open.txt; fopen and fgets main-stream.txt; pread
 //   of handed.txt (opened by the other thread); GDALOpen main.tif; a query
 //   of worker.db (opened by the other thread); openat of at.txt in FOLDER
-//   opened as a folder; an open of FOLDER itself, of
+//   opened as a folder; an unnamed file made in FOLDER (O_TMPFILE); an open
+//   of FOLDER itself (by openat), of
 //   own/spared.txt, of .hidden.txt, of driver.txt in a driver's scope, of
 //   /dev/null.
 //   other thread: open worker.txt, GDALOpen worker.tif, open handed.txt,
@@ -61,9 +62,11 @@ void onMain(const std::string& folder, const Handed& handed)
     if (pread(handed.fd, &byte, 1, 0) < 0) std::perror("pread");
     if (GDALDatasetH dataset = GDALOpen((folder + "/main.tif").c_str(), GA_ReadOnly)) GDALClose(dataset);
     sqlite3_exec(handed.database, "SELECT count(*) FROM t", nullptr, nullptr, nullptr);
-    const int self = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int self = openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY);
     const int beside = openat(self, "at.txt", O_RDONLY);
     if (beside >= 0) close(beside);
+    const int unnamed = open(folder.c_str(), O_WRONLY | O_TMPFILE, 0600);
+    if (unnamed >= 0) close(unnamed);
     if (self >= 0) close(self);
     openAndRead(folder + "/own/spared.txt");
     openAndRead(folder + "/.hidden.txt");

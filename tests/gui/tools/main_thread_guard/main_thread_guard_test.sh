@@ -29,8 +29,9 @@ for expected in "open $user/main-open.txt" "read $user/main-open.txt" "fopen $us
   reported | grep -qxF "main-thread call: $expected" || fail "no report of $expected"
 done
 reported | grep -q " $user/main\.tif$" || fail "no report of GDALOpen of main.tif"
+reported | grep -qx "main-thread call: open $user/\?" || fail "no report of the unnamed file made in the folder"
 reported | grep -Eq "^main-thread call: pread(64)? $user/worker\.db$" || fail "no report of the query of worker.db"
-for spared in worker.txt worker.tif driver.txt spared.txt .hidden.txt /dev/null "$user/\$" "$user\$"; do
+for spared in worker.txt worker.tif driver.txt spared.txt .hidden.txt /dev/null "openat $user/\?\$"; do
   ! reported | grep -q -- "$spared" || fail "$spared reported"
 done
 # Each report names its stack: the probe's own functions among the frames.

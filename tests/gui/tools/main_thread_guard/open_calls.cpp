@@ -43,22 +43,25 @@ bool isFolder(int dirfd, const char* path)
     return fstatat(dirfd, path, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Reports CALL when it opens a user's file on the window's thread; true when
-// PATH is a user's file whatever the thread.
-bool beforeOpen(const char* call, int dirfd, const char* path)
+bool isUnnamedFile(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
+bool needsMode(int flags) { return (flags & O_CREAT) != 0 || isUnnamedFile(flags); }
+
+// Reports CALL when it opens a user's file (or makes an unnamed one in a
+// user's folder, as a safe save does) on the window's thread; true when
+// PATH is a user's whatever the thread.
+bool beforeOpen(const char* call, int dirfd, const char* path, int flags = 0)
 {
     guard::PathText full;
     if (!guard::isUserPath(dirfd, path, full)) return false;
-    if (guard::watchedThread() && !isFolder(dirfd, path)) guard::report(call, full.text, -1);
+    if (guard::watchedThread() && (isUnnamedFile(flags) || !isFolder(dirfd, path))) guard::report(call, full.text, -1);
     return true;
 }
-
-bool needsMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
 int openThrough(OpenAtFunction& cached, const char* name, const char* call, int dirfd, const char* path, int flags,
                 mode_t mode)
 {
-    const bool user = beforeOpen(call, dirfd, path);
+    const bool user = beforeOpen(call, dirfd, path, flags);
     const int fd = guard::real(cached, name)(dirfd, path, flags, mode);
     if (fd >= 0) guard::noteOpened(fd, user);
     return fd;
