@@ -56,8 +56,9 @@ bool normalise(char* out, std::size_t size)
         if (part == 0 || (part == 1 && out[read] == '.')) {
             // nothing to add
         } else if (part == 2 && out[read] == '.' && out[read + 1] == '.') {
-            while (written > 0 && out[written] != '/') --written;
-            out[written] = '\0';
+            // Back past the last name written and its slash.
+            while (written > 0 && out[written - 1] != '/') --written;
+            if (written > 0) --written;
         } else {
             out[written++] = '/';
             std::memmove(out + written, out + read, part);

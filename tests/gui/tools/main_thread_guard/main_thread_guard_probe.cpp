@@ -2,13 +2,12 @@
 // files of FOLDER on its main thread and on another, by libc, by GDAL and
 // by SQLite, in a driver's scope and in the spared FOLDER/own; the check
 // compares the guard's report with the calls the main thread made.
-//   main thread: open main-open.txt; fopen and fgets main-stream.txt; pread
-//   of handed.txt (opened by the other thread); GDALOpen main.tif; a query
-//   of worker.db (opened by the other thread); openat of at.txt in FOLDER
-//   opened as a folder; an unnamed file made in FOLDER (O_TMPFILE); an open
-//   of FOLDER itself (by openat), of
-//   own/spared.txt, of .hidden.txt, of driver.txt in a driver's scope, of
-//   /dev/null.
+//   main thread: open FOLDER//main-open.txt; fopen and fgets
+//   main-stream.txt; pread of handed.txt and a query of worker.db (both
+//   opened by the other thread); GDALOpen own/../main.tif; openat of at.txt
+//   relative to FOLDER's descriptor; an unnamed file made in FOLDER
+//   (O_TMPFILE); an openat of FOLDER itself; opens of own/spared.txt, of
+//   .hidden.txt, of driver.txt in a driver's scope and of /dev/null.
 //   other thread: open worker.txt, GDALOpen worker.tif, open handed.txt,
 //   sqlite3_open worker.db.
 
@@ -53,14 +52,14 @@ Handed onWorker(const std::string& folder)
 
 void onMain(const std::string& folder, const Handed& handed)
 {
-    openAndRead(folder + "/main-open.txt");
+    openAndRead(folder + "//main-open.txt");
     if (FILE* stream = fopen((folder + "/main-stream.txt").c_str(), "r")) {
         char line[16];
         if (fgets(line, sizeof line, stream)) fclose(stream);
     }
     char byte = 0;
     if (pread(handed.fd, &byte, 1, 0) < 0) std::perror("pread");
-    if (GDALDatasetH dataset = GDALOpen((folder + "/main.tif").c_str(), GA_ReadOnly)) GDALClose(dataset);
+    if (GDALDatasetH dataset = GDALOpen((folder + "/own/../main.tif").c_str(), GA_ReadOnly)) GDALClose(dataset);
     sqlite3_exec(handed.database, "SELECT count(*) FROM t", nullptr, nullptr, nullptr);
     const int self = openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY);
     const int beside = openat(self, "at.txt", O_RDONLY);

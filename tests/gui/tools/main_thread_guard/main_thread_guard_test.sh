@@ -18,7 +18,7 @@ for name in worker main; do gdal_create -q -outsize 8 8 -a_srs EPSG:4326 -a_ullr
 sqlite3 "$user/worker.db" "CREATE TABLE t (v); INSERT INTO t VALUES (1);"
 
 LD_PRELOAD="$guard" VELMORA_GUARD_REPORT="$work/report.txt" VELMORA_GUARD_WATCH="$user" \
-  VELMORA_GUARD_SPARE="$user/own:$user/.*" VELMORA_GUARD_PROCESS="$(basename "$probe")" "$probe" "$user/" \
+  VELMORA_GUARD_SPARE="$user/own:$user/.*" VELMORA_GUARD_PROCESS="$(basename "$probe")" "$probe" "$user" \
   || fail "the probe failed"
 
 # The calls of the main thread, by file: libc's, then GDAL's and SQLite's
