@@ -37,6 +37,7 @@
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace {
 
@@ -261,8 +262,11 @@ bool folderResultRefused(PageDriver& pages, const QString& output)
     bool said = e2e::resultRefused(pages, 0, page, QStringLiteral("Missing"), output);
     const QString metadata = QStringLiteral("/metadata.json");
     if (said) {
-        said = QDir().mkpath(output) && QFile::copy(moved + metadata, output + metadata) &&
-               e2e::resultRefused(pages, 0, page, QStringLiteral("Unreadable"), output);
+        const auto copyMetadata = [&] {
+            const DriverFileScope driver;  // the scenario's own files
+            return QDir().mkpath(output) && QFile::copy(moved + metadata, output + metadata);
+        };
+        said = copyMetadata() && e2e::resultRefused(pages, 0, page, QStringLiteral("Unreadable"), output);
     }
     QDir(output).removeRecursively();
     QDir().rename(moved, output);

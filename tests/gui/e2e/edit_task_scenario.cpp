@@ -23,6 +23,7 @@
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace {
 
@@ -102,11 +103,13 @@ bool editAndRenderAgain(PageDriver& pages)
     const QString taskFile = folder.filePath(QStringLiteral("edit.vlp"));
     QFile::remove(first);
     QFile::remove(second);
-    QFile task(taskFile);
-    if (!e2e::writeColourRaster(tif, e2e::rasterColour) || !task.open(QIODevice::WriteOnly | QIODevice::Text))
-        return editFailed("the fixtures were not made");
-    QTextStream(&task) << "-zoom 5 6\n-o \"" << first << "\"\n\"" << tif << "\"\n";
-    task.close();
+    {
+        const DriverFileScope driver;  // the scenario's own files
+        QFile task(taskFile);
+        if (!e2e::writeColourRaster(tif, e2e::rasterColour) || !task.open(QIODevice::WriteOnly | QIODevice::Text))
+            return editFailed("the fixtures were not made");
+        QTextStream(&task) << "-zoom 5 6\n-o \"" << first << "\"\n\"" << tif << "\"\n";
+    }
 
     ListedChooser chooser;
     MessageAnswers messages(pages, false);

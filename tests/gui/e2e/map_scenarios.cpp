@@ -39,6 +39,7 @@
 #include "sources/inputs/source/source.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace {
 
@@ -168,17 +169,23 @@ bool near(const QColor& shown, const QColor& expected)
            qAbs(shown.blue() - expected.blue()) <= 8;
 }
 
+bool writePolygon(const QString& geojson)
+{
+    const DriverFileScope driver;  // the scenario's own files
+    QFile polygon(geojson);
+    if (!polygon.open(QIODevice::WriteOnly)) return false;
+    polygon.write(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+                  R"("geometry":{"type":"Polygon","coordinates":[[[-150,-60],[150,-60],[150,60],[-150,60],[-150,-60]]]}}]})");
+    return true;
+}
+
 bool vectorPreview(PageDriver& pages)
 {
     const QString folder = e2e::artifactsFolder(QStringLiteral("map"));
     const QString geojson = QDir(folder).filePath(QStringLiteral("lake.geojson"));
     const QString mbtiles = QDir(folder).filePath(QStringLiteral("water.mbtiles"));
     QFile::remove(mbtiles);
-    QFile polygon(geojson);
-    if (!polygon.open(QIODevice::WriteOnly)) return fail("cannot write the polygon");
-    polygon.write(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
-                  R"("geometry":{"type":"Polygon","coordinates":[[[-150,-60],[150,-60],[150,60],[-150,60],[-150,-60]]]}}]})");
-    polygon.close();
+    if (!writePolygon(geojson)) return fail("cannot write the polygon");
     if (QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ogr2ogr")),
                           {QStringLiteral("-f"), QStringLiteral("MBTILES"), QStringLiteral("-nln"), QStringLiteral("water"),
                            QStringLiteral("-dsco"), QStringLiteral("MAXZOOM=2"), mbtiles, geojson}) != 0)
@@ -197,7 +204,10 @@ bool vectorPreview(PageDriver& pages)
     const bool drawn = pages.waitForPicture(host.window(), [&](const QImage& shown) {
         return near(shown.pixelColor(320, 240), water);
     }, drawTimeoutMs, &picture);
-    picture.save(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("VectorPreview.png")));
+    {
+        const DriverFileScope driver;
+        picture.save(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("VectorPreview.png")));
+    }
     if (!drawn) return fail("no water colour in the preview: " + picture.pixelColor(320, 240).name().toStdString());
     std::cout << "vector preview drawn" << std::endl;
     return true;
@@ -207,6 +217,7 @@ bool vectorPreview(PageDriver& pages)
 // one degree per 8 pixels.
 QString writeRaster(const QString& path, double west, double north)
 {
+    const DriverFileScope driver;  // the scenario's own files
     GDALAllRegister();
     GDALDatasetH dataset =
         GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), 64, 64, 3, GDT_Byte, nullptr);
@@ -284,7 +295,10 @@ bool footprintClick(PageDriver& pages)
             return fail(std::string(click.what) + ": rows " + shown.toStdString() + ", expected " +
                         click.expected.toStdString());
     }
-    host.window()->grabWindow().save(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("FootprintMap.png")));
+    {
+        const DriverFileScope driver;
+        host.window()->grabWindow().save(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("FootprintMap.png")));
+    }
     std::cout << "footprint clicks select rows" << std::endl;
     return true;
 }
@@ -292,6 +306,7 @@ bool footprintClick(PageDriver& pages)
 // A polygon over central Europe as a shapefile (with its .prj) made by ogr2ogr.
 QString writeShapefile(const QString& folder)
 {
+    const DriverFileScope driver;  // the scenario's own files
     const QString geojson = QDir(folder).filePath(QStringLiteral("area.geojson"));
     QFile polygon(geojson);
     if (!polygon.open(QIODevice::WriteOnly)) return {};
@@ -345,6 +360,7 @@ bool shapefileFootprint(PageDriver& pages)
                          [&](const QImage& shown) { return e2e::pixelsOfColour(shown, selected) >= kOutlinePixels; },
                          drawTimeoutMs);
     if (!e2e::screenshotPage(pages, QStringLiteral("InputPage"))) return false;
+    const DriverFileScope driver;
     const QImage saved(QDir(e2e::artifactsFolder()).filePath(QStringLiteral("InputPage.png")));
     const int outline = e2e::pixelsOfColour(saved, selected);
     std::cout << "footprint: " << outline << " pixel(s) of its outline" << std::endl;

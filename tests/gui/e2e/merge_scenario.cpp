@@ -18,6 +18,7 @@
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace {
 
@@ -72,12 +73,12 @@ bool mergeTwo(PageDriver& pages, const QString& engine)
         return false;
     if (!QFile::rename(merged, moved)) return mergeFailed("the merged file could not be moved");
     bool said = e2e::resultRefused(pages, 0, page, QStringLiteral("Missing"), merged);
-    QFile text(merged);
-    if (said && text.open(QIODevice::WriteOnly)) {
-        text.write("not a tile set\n");
-        text.close();
-        said = e2e::resultRefused(pages, 0, page, QStringLiteral("Unreadable"), merged);
-    }
+    const auto writeText = [&merged] {
+        const DriverFileScope driver;  // the scenario's own file
+        QFile text(merged);
+        return text.open(QIODevice::WriteOnly) && text.write("not a tile set\n") > 0;
+    };
+    if (said && writeText()) said = e2e::resultRefused(pages, 0, page, QStringLiteral("Unreadable"), merged);
     QFile::remove(merged);
     QFile::rename(moved, merged);
     return said || mergeFailed("the completion page does not say what became of the merged file");

@@ -1,4 +1,5 @@
 #include "e2e/raster_colour.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 #include <algorithm>
 #include <array>
@@ -39,6 +40,7 @@ bool fillBand(GDALDatasetH dataset, int band, int value)
 
 bool writeColourRaster(const QString& path, const QColor& colour)
 {
+    const DriverFileScope scenarioFiles;
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     Dataset dataset(driver ? GDALCreate(driver, path.toUtf8().constData(), rasterWidth, rasterHeight, 3, GDT_Byte,
@@ -92,6 +94,7 @@ QStringList tileFiles(const QString& folder)
 
 QColor centreColour(const QString& path)
 {
+    const DriverFileScope driver;  // the scenario's own files
     GDALAllRegister();
     Dataset dataset(GDALOpen(path.toUtf8().constData(), GA_ReadOnly));
     if (!dataset || GDALGetRasterCount(dataset.get()) < 1) return {};

@@ -10,6 +10,7 @@
 
 #include "e2e/screenshots.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace e2e {
 
@@ -84,7 +85,10 @@ bool drawnOnScreen(PageDriver& pages, QQuickWindow* window, const QString& name)
         share = agreement(drawn, screen);
     } while ((share < matchingShare || !notBlank(screen)) && clock.elapsed() < shownTimeoutMs);
     const QString file = QDir(artifactsFolder()).filePath(name + QStringLiteral("-screen.png"));
-    screen.save(file);
+    {
+        const DriverFileScope driver;
+        screen.save(file);
+    }
     std::cout << "screen picture: " << file.toStdString() << ", " << int(share * 100) << "% as drawn" << std::endl;
     if (!notBlank(screen)) return pictureFailed(name + QStringLiteral(": the screen shows one plain colour where it stands"));
     return share >= matchingShare || pictureFailed(name + QStringLiteral(": the screen does not show what the window drew"));

@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace e2e {
 
@@ -58,6 +59,7 @@ bool screenshotPage(PageDriver& pages, const QString& page)
     const QImage image = window->grabWindow();
     if (!notBlank(image)) return fail(page + QStringLiteral(": the window is blank"));
     const QString file = QDir(artifactsFolder()).filePath(page + QStringLiteral(".png"));
+    const DriverFileScope driver;
     if (!image.save(file)) return fail(QStringLiteral("cannot save ") + file);
     std::cout << "screenshot: " << file.toStdString() << std::endl;
     return true;

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <iostream>
+#include <optional>
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace {
 
@@ -132,11 +134,13 @@ bool newTask(PageDriver& pages)
 bool taskFileRefusesFifoInput(PageDriver& pages, ListedChooser& chooser, MessageAnswers& messages,
                               const QString& task, const QString& fifoInput)
 {
-    QFile file(task);
-    if (!e2e::check(file.open(QIODevice::WriteOnly) && file.write(("\"" + fifoInput + "\"\n").toUtf8()) > 0,
-                    QStringLiteral("the task file is written")))
-        return false;
-    file.close();
+    {
+        const DriverFileScope driver;  // the scenario's own file
+        QFile file(task);
+        if (!e2e::check(file.open(QIODevice::WriteOnly) && file.write(("\"" + fifoInput + "\"\n").toUtf8()) > 0,
+                        QStringLiteral("the task file is written")))
+            return false;
+    }
     if (!newTask(pages)) return false;
     const int before = messages.seen().size();
     chooser.answers = {task};
@@ -210,6 +214,7 @@ bool inputRefusesNestedVrtsOfFifos(PageDriver& pages, MessageAnswers& messages, 
                                    const QString& sources)
 {
     const auto vrt = [](const QString& path, const QString& source) {
+        const DriverFileScope driver;  // the scenario's own files
         return QString::fromStdString(fixtures::writeVrt(path.toStdString(), source.toStdString(), 64, 64));
     };
     const QString innerSource = sources + QStringLiteral("/inner-source.tif");
@@ -233,6 +238,7 @@ bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAns
 {
     const QString fifoInput = folder.filePath(QStringLiteral("input-fifo.tif"));
     const QString task = folder.filePath(QStringLiteral("names-fifo.vlp"));
+    std::optional<DriverFileScope> driver(std::in_place);  // the scenario's own files, up to the FIFOs
     const QString raster = QString::fromStdString(
         fixtures::writeRaster(folder.filePath(QStringLiteral("beside.tif")).toStdString(), 64, 64, 3));
     const QString aux = raster + QStringLiteral(".aux.xml");
@@ -252,6 +258,7 @@ bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAns
                     QStringLiteral("the cutline VRT is written")))
         return false;
     cutlineFile.close();
+    driver.reset();
     if (!makeFifo(fifoInput) || !makeFifo(cutSource) ||
         !e2e::check(QDir().mkpath(sources), sources + QStringLiteral(" is made")))
         return false;

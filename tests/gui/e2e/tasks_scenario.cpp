@@ -30,6 +30,7 @@
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ bool tasksFailed(const char* what)
 // cancelled while it runs.
 QString writeLongTask(const QString& folder)
 {
+    const DriverFileScope driver;  // the scenario's own files
     const QDir dir(folder);
     const QString tif = dir.filePath(QStringLiteral("long.tif"));
     const QString file = dir.filePath(QStringLiteral("long.vlp"));

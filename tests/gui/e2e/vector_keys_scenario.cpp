@@ -21,6 +21,7 @@
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ bool vectorKeysFailed(const std::string& what)
 // file of both; the task file's path, or empty.
 QString writeVectorTask(const QString& folder)
 {
+    const DriverFileScope driver;  // the scenario's own files
     const QDir dir(folder);
     const QString json = dir.filePath(QStringLiteral("lines.geojson"));
     QFile lines(json);

@@ -1,4 +1,5 @@
 #include "e2e/window_watchdog.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,6 +60,7 @@ bool WindowWatchdog::pingAnswered(int boundMs)
 
 void freeFifoReaders(const QStringList& fifos)
 {
+    const DriverFileScope driver;  // the scenario's own files
     for (const QString& fifo : fifos) {
         // Succeeds only while a reader waits; that reader then reads the end.
         const int writer = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);

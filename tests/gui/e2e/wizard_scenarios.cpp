@@ -22,6 +22,7 @@
 #include "walkthrough/command_table.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace {
 
@@ -82,12 +83,14 @@ int wizardScenario(PageDriver& pages)
 int openTaskMenuScenario(PageDriver& pages)
 {
     const QDir folder(e2e::artifactsFolder(QStringLiteral("open-task")));
-    const QString raster = QString::fromStdString(
-        fixtures::writeRaster(folder.filePath(QStringLiteral("in.tif")).toStdString(), 64, 64, 3));
     const QString taskFile = folder.filePath(QStringLiteral("in.vlp"));
-    QFile task(taskFile);
-    if (!task.open(QIODevice::WriteOnly) || task.write(("\"" + raster + "\"\n").toUtf8()) < 0) return 1;
-    task.close();
+    {
+        const DriverFileScope driver;  // the scenario's own files
+        const QString raster = QString::fromStdString(
+            fixtures::writeRaster(folder.filePath(QStringLiteral("in.tif")).toStdString(), 64, 64, 3));
+        QFile task(taskFile);
+        if (!task.open(QIODevice::WriteOnly) || task.write(("\"" + raster + "\"\n").toUtf8()) < 0) return 1;
+    }
 
     ListedChooser chooser;
     MessageAnswers answers(pages, false);

@@ -18,6 +18,7 @@
 #include "e2e/steps.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace e2e {
 
@@ -88,6 +89,7 @@ QString makeTileset(const QString& engine, const QString& folder, const QString&
 
 std::set<std::tuple<int, int, int>> tileKeys(const QString& mbtiles)
 {
+    const DriverFileScope driver;  // the scenario's own files
     std::set<std::tuple<int, int, int>> keys;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(mbtiles.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -134,7 +136,10 @@ bool mapFittedTo(PageDriver& pages, const QString& map, const QColor& colour)
     };
     const bool fitted = pages.waitForPicture(pages.window(), fills, workflowStepTimeoutMs);
     const QString file = QDir(artifactsFolder()).filePath(map + QStringLiteral(".png"));
-    pages.window()->grabWindow().copy(item->mapRectToScene(item->boundingRect()).toAlignedRect()).save(file);
+    {
+        const DriverFileScope driver;
+        pages.window()->grabWindow().copy(item->mapRectToScene(item->boundingRect()).toAlignedRect()).save(file);
+    }
     std::cout << "map: " << file.toStdString() << ": " << found << " pixel(s) of " << colour.name().toStdString()
               << std::endl;
     if (!fitted) std::cerr << "e2e: " << map.toStdString() << " is not fitted to its tile set\n";
@@ -178,6 +183,7 @@ bool screenshotWithColour(PageDriver& pages, const QString& page, const QColor& 
     pages.waitForPicture(pages.window(), [&](const QImage& shown) { return pixelsOfColour(shown, colour) >= pixels; },
                          drawTimeoutMs);
     if (!screenshotPage(pages, page)) return false;
+    const DriverFileScope driver;
     const QImage saved(QDir(artifactsFolder()).filePath(page + QStringLiteral(".png")));
     const int found = pixelsOfColour(saved, colour);
     std::cout << "colour: " << page.toStdString() << ": " << found << " pixel(s) of " << colour.name().toStdString()

@@ -26,6 +26,7 @@
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
 #include "tasks/tiler_service.h"
+#include "tools/main_thread_guard/driver_scope.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
@@ -180,7 +181,10 @@ void viewResults(PageDriver& pages, const QColor& colour)
         }, drawTimeoutMs, &picture);
         std::cout << "view: " << name << ": " << page.toStdString() << ": " << (drawn ? "tiles shown" : "no tiles")
                   << std::endl;
-        if (!drawn) picture.save(QStringLiteral("view-%1.png").arg(row));
+        if (!drawn) {
+            const DriverFileScope driver;
+            picture.save(QStringLiteral("view-%1.png").arg(row));
+        }
         if (!page.isEmpty()) pages.click(page + QStringLiteral("BackButton"));
         pageShown(pages, QStringLiteral("TasksPage"));
     }
@@ -216,7 +220,10 @@ int runRender(PageDriver& pages, const QStringList& arguments)
             return 1;
         }
     }
-    if (!options.screenshot.isEmpty()) pages.window()->grabWindow().save(options.screenshot);
+    if (!options.screenshot.isEmpty()) {
+        const DriverFileScope driver;
+        pages.window()->grabWindow().save(options.screenshot);
+    }
     if (options.cancel || options.quit) {
         Task* first = tasks->taskList().isEmpty() ? nullptr : tasks->taskList().last();
         pages.waitFor([&] { return !first || first->status() != Task::StateReady; }, PageDriver::stepTimeoutMs);

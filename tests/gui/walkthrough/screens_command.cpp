@@ -22,6 +22,7 @@
 #include "app/registry/service_manager.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
+#include "tools/main_thread_guard/driver_scope.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
@@ -39,6 +40,7 @@ public:
     explicit CollectorLog(QString path) : path_(std::move(path)) {}
     int count(const QString& label) const
     {
+        const DriverFileScope driver;
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly)) return 0;
         const QByteArray line = ("engine-" + label + ' ').toUtf8();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Input Page through the walkthrough tool: a drop of a GeoTIFF, a PNG and
-# a text file; CANCEL during a load of 400 files; the coordinate-system
+# a text file; a drop of a GeoTIFF, a GeoPackage tile set and a Shapefile; CANCEL during a load of 400 files; the coordinate-system
 # search against a loopback service.
 # Usage: inputs_checks.sh WALKTHROUGH CRS_SEARCH_SERVER CASE
 WALKTHROUGH=$(realpath "$1")
@@ -17,6 +17,21 @@ files)
   grep "^message: Warning:" out.txt | grep -qF "$work/notes.txt" || fail "the warning does not name notes.txt"
   expect_line "row: * b.png | EPSG:4326 / Bounds / RGB / 759.00 bytes"
   expect_line "row: * a.tif | EPSG:4326 / Bounds / RGB / 192.52 KB"
+  ;;
+kinds)
+  # A GeoTIFF, a GeoPackage tile set and a Shapefile in one drop: the raster
+  # task keeps the rasters. The Shapefile alone makes a vector task's row
+  # (one layer of one feature; 100 bytes of header and one record of 88).
+  gdal_create -q -outsize 256 256 -bands 3 -burn 90 -a_srs EPSG:4326 -a_ullr 14 50 15 49 a.tif
+  gdal_translate -q -of GPKG a.tif tiles.gpkg
+  printf '{"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"name": "main"},
+    "geometry": {"type": "LineString", "coordinates": [[14, 50], [15, 49]]}}]}' > roads.geojson
+  ogr2ogr -f "ESRI Shapefile" roads.shp roads.geojson
+  walk inputs a.tif tiles.gpkg roads.shp || fail "status $?"
+  expect_line "row: * a.tif | EPSG:4326 / Bounds / RGB / 192.52 KB"
+  expect_line "row: * tiles.gpkg | EPSG:4326 / Bounds / RGB / 96.00 KB"
+  walk inputs roads.shp || fail "status $?"
+  expect_line "row: * roads.shp | EPSG:4326 / Bounds / 1 l, 1 fts / 188.00 bytes"
   ;;
 cancel)
   gdal_create -q -outsize 64 64 -bands 3 -burn 90 -a_srs EPSG:4326 -a_ullr 14 50 15 49 one.tif

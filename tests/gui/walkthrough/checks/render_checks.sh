@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Tasks through the walkthrough tool: a task file rendered along the pages
-# with its report, a long render cancelled, the queue's limit on the fourth
+# with its report, the estimates and the render of a task at zooms 0-3 (its
+# 2048 pixels of a degree read decimated far more than 16 times), a long render cancelled, the queue's limit on the fourth
 # task file, a task saved as a copy, a saved task opened again, rendered and
 # its result viewed, and a task file with a missing input.
 # Usage: render_checks.sh WALKTHROUGH CASE
@@ -24,6 +25,20 @@ render)
   expect_line "report: out.mbtiles: - output file name: out.mbtiles"
   zooms=$(sqlite3 out.mbtiles "select group_concat(z) from (select distinct zoom_level z from tiles order by z)")
   [[ $zooms == "5,6,7,8,9,10" ]] || fail "zoom levels $zooms"
+  ;;
+estimates)
+  # One tile a zoom: a degree at 14-15 E, 49-50 N lies in one tile of each
+  # of zooms 0-3; zoom 3 has 2^3 * 256 pixels round the equator.
+  task t.vlp "0 3" out.mbtiles
+  walk estimates t.vlp || fail "status $?"
+  grep -q "^estimates: tiles=4 .* resolution=19567\.879241 " out.txt || { cat out.txt >&2; fail "other estimates"; }
+  ;;
+low-zooms)
+  task t.vlp "0 3" out.mbtiles
+  walk render t.vlp || fail "status $?"
+  expect_line "status: out.mbtiles: Finished"
+  zooms=$(sqlite3 out.mbtiles "select group_concat(z) from (select distinct zoom_level z from tiles order by z)")
+  [[ $zooms == "0,1,2,3" ]] || fail "zoom levels $zooms"
   ;;
 cancel)
   task long.vlp "5 16" long.mbtiles

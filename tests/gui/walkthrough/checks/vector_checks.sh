@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A vector task through the walkthrough tool: two GeoPackages that both have
 # a layer "roads" give one output layer fed by both, a saved copy keeps it,
-# and the render's MBTiles lists the layer; a GeoPackage with a large table
-# of its own named metadata renders too.
-# Usage: vector_checks.sh WALKTHROUGH
+# and the render's MBTiles lists the layer, and a GeoPackage with a large
+# table of its own named metadata renders too; a Shapefile's task renders its
+# one layer.
+# Usage: vector_checks.sh WALKTHROUGH [gpkg|shapefile]
 WALKTHROUGH=$(realpath "$1")
 source "$(dirname "$0")/common.sh"
 
@@ -14,16 +15,27 @@ cat > roads.geojson <<'JSON'
  {"type": "Feature", "properties": {"name": "side", "lanes": 1},
   "geometry": {"type": "LineString", "coordinates": [[14.5, 49.5], [14.6, 50.2]]}}]}
 JSON
-for name in a b; do ogr2ogr -f GPKG "$name.gpkg" roads.geojson -nln roads; done
-printf -- '-o "%s/v.mbtiles"\n-zoom 0 4\n"%s/a.gpkg"\n"%s/b.gpkg"\n' "$work" "$work" "$work" > v.vlp
-
-walk vector v.vlp --save copy.vlp || fail "status $?"
-expect_line "layer: roads | a.gpkg, b.gpkg | 4 attributes, 2 sources"
+case "${2:-gpkg}" in
+gpkg)
+  for name in a b; do ogr2ogr -f GPKG "$name.gpkg" roads.geojson -nln roads; done
+  printf -- '-o "%s/v.mbtiles"\n-zoom 0 4\n"%s/a.gpkg"\n"%s/b.gpkg"\n' "$work" "$work" "$work" > v.vlp
+  walk vector v.vlp --save copy.vlp || fail "status $?"
+  expect_line "layer: roads | a.gpkg, b.gpkg | 4 attributes, 2 sources"
+  grep -qxF -- '-target "roads"' copy.vlp || { cat copy.vlp >&2; fail "no layer roads in the copy"; }
+  ;;
+shapefile)
+  ogr2ogr -f "ESRI Shapefile" roads.shp roads.geojson
+  printf -- '-o "%s/v.mbtiles"\n-zoom 0 4\n"%s/roads.shp"\n' "$work" "$work" > v.vlp
+  walk vector v.vlp || fail "status $?"
+  expect_line "layer: roads | roads.shp | 2 attributes, 1 source"
+  ;;
+*) fail "unknown case $2" ;;
+esac
 [[ $(grep -c '^layer: ' out.txt) == 1 ]] || fail "more than one layer row"
 expect_line "status: v.mbtiles: Finished"
-grep -qxF -- '-target "roads"' copy.vlp || { cat copy.vlp >&2; fail "no layer roads in the copy"; }
 ogrinfo -ro -so v.mbtiles | grep -qw roads || fail "no layer roads in v.mbtiles"
 
+[[ ${2:-gpkg} == gpkg ]] || { echo "ok: vector ${2}"; exit 0; }
 # A GeoPackage holding a table of its own named metadata, of 17 MB, is no
 # tile set: it loads and renders as any other.
 cp a.gpkg c.gpkg
@@ -32,4 +44,4 @@ printf -- '-o "%s/c.mbtiles"\n-zoom 0 4\n"%s/c.gpkg"\n' "$work" "$work" > c.vlp
 walk vector c.vlp || fail "status $?"
 expect_line "status: c.mbtiles: Finished"
 ogrinfo -ro -so c.mbtiles | grep -qw roads || fail "no layer roads in c.mbtiles"
-echo "ok: vector"
+echo "ok: vector gpkg"

@@ -1,0 +1,91 @@
+// main_thread_guard_probe FOLDER: the guard's own check. Opens and reads
+// files of FOLDER on its main thread and on another, by libc, by GDAL and
+// by SQLite, in a driver's scope and in the spared FOLDER/own; the check
+// compares the guard's report with the calls the main thread made.
+//   main thread: open FOLDER//main-open.txt; fopen and fgets
+//   main-stream.txt; pread of handed.txt and a query of worker.db (both
+//   opened by the other thread); GDALOpen own/../main.tif; openat of at.txt
+//   relative to FOLDER's descriptor; an unnamed file made in FOLDER
+//   (O_TMPFILE); an openat of FOLDER itself; opens of own/spared.txt, of
+//   .hidden.txt, of driver.txt in a driver's scope and of /dev/null.
+//   other thread: open worker.txt, GDALOpen worker.tif, open handed.txt,
+//   sqlite3_open worker.db.
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gdal.h>
+#include <sqlite3.h>
+
+#include "driver_scope.h"
+
+namespace {
+
+void openAndRead(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    char byte = 0;
+    if (fd >= 0 && read(fd, &byte, 1) >= 0) close(fd);
+}
+
+struct Handed {
+    int fd = -1;
+    sqlite3* database = nullptr;
+};
+
+Handed onWorker(const std::string& folder)
+{
+    Handed handed;
+    std::thread worker([&] {
+        openAndRead(folder + "/worker.txt");
+        if (GDALDatasetH dataset = GDALOpen((folder + "/worker.tif").c_str(), GA_ReadOnly)) GDALClose(dataset);
+        handed.fd = open((folder + "/handed.txt").c_str(), O_RDONLY);
+        sqlite3_open_v2((folder + "/worker.db").c_str(), &handed.database, SQLITE_OPEN_READONLY, nullptr);
+    });
+    worker.join();
+    return handed;
+}
+
+void onMain(const std::string& folder, const Handed& handed)
+{
+    openAndRead(folder + "//main-open.txt");
+    if (FILE* stream = fopen((folder + "/main-stream.txt").c_str(), "r")) {
+        char line[16];
+        if (fgets(line, sizeof line, stream)) fclose(stream);
+    }
+    char byte = 0;
+    if (pread(handed.fd, &byte, 1, 0) < 0) std::perror("pread");
+    if (GDALDatasetH dataset = GDALOpen((folder + "/own/../main.tif").c_str(), GA_ReadOnly)) GDALClose(dataset);
+    sqlite3_exec(handed.database, "SELECT count(*) FROM t", nullptr, nullptr, nullptr);
+    const int self = openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int beside = openat(self, "at.txt", O_RDONLY);
+    if (beside >= 0) close(beside);
+    const int unnamed = open(folder.c_str(), O_WRONLY | O_TMPFILE, 0600);
+    if (unnamed >= 0) close(unnamed);
+    if (self >= 0) close(self);
+    openAndRead(folder + "/own/spared.txt");
+    openAndRead(folder + "/.hidden.txt");
+    {
+        DriverFileScope driver;
+        openAndRead(folder + "/driver.txt");
+    }
+    openAndRead("/dev/null");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) return 2;
+    GDALAllRegister();
+    const std::string folder = argv[1];
+    const Handed handed = onWorker(folder);
+    onMain(folder, handed);
+    sqlite3_close(handed.database);
+    close(handed.fd);
+    return 0;
+}
