@@ -87,6 +87,7 @@ TEST(TileServerSources, RemovingASourceWhoseReadWaitsLeavesItToTheRead)
     QPointer<ViewerSource> preview =
         server.addSource(nullptr, QString::fromStdString(fixtures::writeRaster(folder.file("a.tif"), 4, 4, 3)));
     ASSERT_TRUE(preview);
+    ASSERT_TRUE(waitingWorkEnded(60000));  // nothing else counts below
     guitest::HeldRead read(preview->guard());
     ASSERT_TRUE(read.reading());
 

@@ -160,6 +160,7 @@ TEST_F(MergeListTest, RemovingARowWhoseReadWaitsLeavesItsSourceToTheRead)
 {
     for (const std::string& path : {makeTileset("a.mbtiles", 0, 1), makeTileset("b.mbtiles", 0, 1)})
         ASSERT_TRUE(add(path));
+    ASSERT_TRUE(waitingWorkEnded(60000));  // nothing else counts below
     QPointer<ViewerSource> reading = merger->getSource(0);
     const QString uid = reading->uid();
     HeldRead read(reading->guard());

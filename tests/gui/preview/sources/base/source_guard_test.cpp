@@ -36,6 +36,7 @@ TEST(SourceGuard, UsersPastTheBoundCountAsWaitingWorkUntilTheyEnd)
 // lists it: one read ending leaves the other counted until it ends too.
 TEST(SourceGuard, EveryGuardPastTheBoundIsCounted)
 {
+    ASSERT_TRUE(waitingWorkEnded(60000));  // nothing else counts below
     ViewerSource first;
     ViewerSource idle;
     ViewerSource last;
