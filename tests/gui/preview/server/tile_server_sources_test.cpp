@@ -7,9 +7,11 @@
 
 #include <fstream>
 
+#include "app/framework/waiting_work.h"
 #include "preview/sources/raster/gdal_source.h"
 #include "preview/server/tile_server.h"
 #include "testkit/fixtures.h"
+#include "guitestkit/held_read.h"
 #include "guitestkit/message_capture.h"
 
 namespace {
@@ -73,6 +75,32 @@ TEST(TileServerSources, RemovingReleasesThePreviewOnce)
     server.removeSource(preview);
     server.removeSource(preview);
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000));
+}
+
+// Removing a source whose read waits returns within the bound: the source,
+// served no more, is left to the read, which counts as waiting work until it
+// ends.
+TEST(TileServerSources, RemovingASourceWhoseReadWaitsLeavesItToTheRead)
+{
+    fixtures::TempFolder folder;
+    TileServer server;
+    QPointer<ViewerSource> preview =
+        server.addSource(nullptr, QString::fromStdString(fixtures::writeRaster(folder.file("a.tif"), 4, 4, 3)));
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(waitingWorkEnded(60000));  // nothing else counts below
+    guitest::HeldRead read(preview->guard());
+    ASSERT_TRUE(read.reading());
+
+    server.removeSource(preview);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(server.sourceUids().isEmpty());
+    ASSERT_FALSE(preview.isNull()) << "the source was freed under its read";
+    EXPECT_EQ(preview->parent(), nullptr);
+    EXPECT_FALSE(waitingWorkEnded(0));
+
+    EXPECT_TRUE(read.end()) << "the removal waited for the read";
+    EXPECT_TRUE(waitingWorkEnded(60000));
+    delete preview.data();
 }
 
 // Two tasks that preview one tile set hold two sources under one uid: each

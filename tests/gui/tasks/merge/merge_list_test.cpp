@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/framework/waiting_work.h"
+#include "guitestkit/held_read.h"
 #include "guitestkit/message_capture.h"
 #include "guitestkit/message_recorder.h"
 #include "tasks/merge/merge_fixture.h"
@@ -149,6 +151,32 @@ TEST_F(MergeListTest, SelectionHoverAndRemoval)
     ASSERT_TRUE(turnUntil([&] { return cleared.count() == 1; }));
     EXPECT_EQ(merger->rows(), 0);
     EXPECT_EQ(removed.count(), 1);
+}
+
+// Removing a row whose read waits returns within the bound: the row and its
+// place in the server go, and its source is left to the read, which counts
+// as waiting work until it ends.
+TEST_F(MergeListTest, RemovingARowWhoseReadWaitsLeavesItsSourceToTheRead)
+{
+    for (const std::string& path : {makeTileset("a.mbtiles", 0, 1), makeTileset("b.mbtiles", 0, 1)})
+        ASSERT_TRUE(add(path));
+    ASSERT_TRUE(waitingWorkEnded(60000));  // nothing else counts below
+    QPointer<ViewerSource> reading = merger->getSource(0);
+    const QString uid = reading->uid();
+    HeldRead read(reading->guard());
+    ASSERT_TRUE(read.reading());
+
+    merger->setData(merger->index(0), true, MergeTilesService::SelectedRole);
+    merger->removeSelected();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(merger->rows(), 1);
+    EXPECT_EQ(tileServer->keptSource(uid), nullptr);
+    ASSERT_FALSE(reading.isNull()) << "the source was freed under its read";
+    EXPECT_FALSE(waitingWorkEnded(0));
+
+    EXPECT_TRUE(read.end()) << "the removal waited for the read";
+    EXPECT_TRUE(waitingWorkEnded(60000));
+    delete reading.data();
 }
 
 // Two merge tasks of one tile set: the first letting it go leaves the

@@ -60,6 +60,8 @@ TEST_F(ZoomLevels, RangesMakeTabs)
     } cases[] = {
         {{{3, 5}, {4, 8}}, "All zooms|z3|z4-5|z6-8"},
         {{{2, 3}, {6, 7}}, "All zooms|z2-3|z6-7"},
+        {{{3, 5}, {6, 8}}, "All zooms|z3-5|z6-8"},
+        {{{6, 8}, {3, 5}, {9, 9}}, "All zooms|z3-5|z6-8|z9"},
         {{{7, 7}}, "All zooms|z7"},
         {{{3, 5}}, "All zooms|z3-5"},
         {{}, "All zooms"},

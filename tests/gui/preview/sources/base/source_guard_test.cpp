@@ -32,6 +32,28 @@ TEST(SourceGuard, UsersPastTheBoundCountAsWaitingWorkUntilTheyEnd)
     EXPECT_TRUE(busy.guard()->retire(0));
 }
 
+// Every guard of a retirement is waited for and counted, wherever the owner
+// lists it: one read ending leaves the other counted until it ends too.
+TEST(SourceGuard, EveryGuardPastTheBoundIsCounted)
+{
+    ASSERT_TRUE(waitingWorkEnded(60000));  // nothing else counts below
+    ViewerSource first;
+    ViewerSource idle;
+    ViewerSource last;
+    SourceUse firstRead(first.guard());
+    SourceUse lastRead(last.guard());
+    ASSERT_TRUE(firstRead && lastRead);
+
+    const std::vector guards{first.guard(), idle.guard(), last.guard()};
+    EXPECT_FALSE(retireAll(guards, 50));
+    for (const auto& guard : guards) EXPECT_TRUE(guard->retired());
+
+    firstRead = SourceUse();
+    EXPECT_FALSE(waitingWorkEnded(0)) << "the read of the last guard is not counted";
+    lastRead = SourceUse();
+    EXPECT_TRUE(waitingWorkEnded(60000));
+}
+
 TEST(SourceGuard, RetiringWithoutRunningUsersEndsAtOnce)
 {
     ViewerSource source;

@@ -182,10 +182,89 @@ TEST_F(InputPreview, APreviewThatComesAfterItsRowWentIsDropped)
     EXPECT_EQ(inputs->rowCount(), 0);
     gate.open();
     ASSERT_TRUE(waitingWorkEnded(120000));
+    // The preview is made by now, and whatever it was handed to is queued:
+    // deliver it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TileServer* server = ServiceManager::instance()->get<TileServer>();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->sourceUids().isEmpty(); }, 120000));
+    EXPECT_TRUE(server->sourceUids().isEmpty());
     EXPECT_EQ(inputs->rowCount(), 0);
     EXPECT_EQ(task->output()->job()->inputCount(), 0);
+}
+
+// Each preview reaches the row that asked for it wherever that row has moved
+// meanwhile: a newer row came above it and an older one below it went while
+// its preview waited.
+TEST_F(InputPreview, APreviewReachesItsOwnRowAfterOthersCameAndWent)
+{
+    SourceService* inputs = task->sources();
+    const std::string olderFile = fixtures::writeRaster(folder.file("older.tif"), 16, 16, 3);
+    const std::string newerFile = fixtures::writeRaster(folder.file("newer.tif"), 32, 32, 3);
+    const std::string waitingFile = folder.file("waiting.slowread");
+    std::ofstream(waitingFile) << "64 64 0 0 " << gate.path();
+    Source* older = add(olderFile, false);
+    ASSERT_NE(older, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !older->previewLoading(); }, 120000));
+    ASSERT_NE(add(waitingFile, true), nullptr);
+    Source* waiting = inputs->sources().first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, 120000));
+    ASSERT_NE(add(newerFile, false), nullptr);
+    Source* newer = inputs->sources().first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !newer->previewLoading(); }, 120000));
+
+    inputs->setSelected(older);
+    inputs->removeSelectedInputs();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(inputs->sources(), (QList<Source*>{newer, waiting}));
+    EXPECT_TRUE(waiting->previewLoading());
+
+    gate.open();
+    ASSERT_TRUE(waitingWorkEnded(120000));
+    QCoreApplication::sendPostedEvents();
+    const struct {
+        Source* row;
+        std::string file;
+        int width;
+    } rows[] = {{waiting, waitingFile, 64}, {newer, newerFile, 32}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        EXPECT_FALSE(r.row->previewLoading());
+        ASSERT_NE(r.row->viewerSource(), nullptr);
+        EXPECT_EQ(r.row->viewerSource()->filepath().toStdString(), r.file);
+        EXPECT_EQ(r.row->viewerSource()->width(), r.width);
+    }
+}
+
+// A raster whose preview cannot be made (its file was replaced after the
+// input was opened) leaves the list, and its input the job; a vector input,
+// which has no such preview, stays.
+TEST_F(InputPreview, ARasterWithoutAPreviewLeavesTheList)
+{
+    const struct {
+        std::string path;
+        bool replaced;
+        int rows;
+    } cases[] = {
+        {fixtures::writeRaster(folder.file("replaced.tif"), 16, 16, 3), true, 0},
+        {fixtures::writePointGeoJson(folder.file("points.geojson")), false, 1},
+    };
+    SourceService* inputs = task->sources();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        inputs->removeAllInputs(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Input* input = openInput(c.path);
+        ASSERT_NE(input, nullptr);
+        if (c.replaced) {
+            std::filesystem::remove(c.path);
+            std::ofstream(c.path) << "no longer a raster";
+        }
+        ASSERT_TRUE(inputs->insertInputSource(QString::fromStdString(c.path), true, input));
+        QPointer<Source> row = inputs->sources().first();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !row || !row->previewLoading(); }, 120000));
+        EXPECT_EQ(inputs->rowCount(), c.rows);
+        EXPECT_EQ(task->output()->job()->inputCount(), c.rows);
+    }
 }
 
 // REMOVE while a preview read waits: the window's thread goes on within the

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QPointer>
 #include <QTest>
 
@@ -78,24 +80,33 @@ TEST_F(SourceCutline, TheWindowAnswersWhileTheReadWaits)
     EXPECT_FALSE(source->applyCutline());
 }
 
-// A read that ends after the choice was cancelled, replaced or its Source
+// A read that ends after the choice was cancelled, replaced (by a newer file,
+// or by the cutline drawn or cleared in the georeferencer) or its Source
 // removed changes nothing and says nothing.
 TEST_F(SourceCutline, ALateReadIsDropped)
 {
+    // A square inside the 64-pixel raster, in its pixels, as the
+    // georeferencer saves it.
+    const QJsonArray drawn{QJsonArray{8, 8}, QJsonArray{56, 8}, QJsonArray{56, 56}, QJsonArray{8, 56}};
     const struct {
         const char* what;
         std::function<void()> meanwhile;
         bool cutline;  // the newer choice's
+        QJsonArray points;  // the newer choice's as the page gets them; empty: not asked
     } cases[] = {
-        {"cancelled", [this] { source->cancelCutlineLoading(); }, false},
-        {"restored transparency", [this] { source->setEmbeddedTransparency(); }, false},
-        {"a newer file", [this] { ASSERT_TRUE(loadCutline(source, square)); }, true},
-        {"source removed", [this] { delete source; source = nullptr; }, false},
+        {"cancelled", [this] { source->cancelCutlineLoading(); }, false, {}},
+        {"restored transparency", [this] { source->setEmbeddedTransparency(); }, false, {}},
+        {"a newer file", [this] { ASSERT_TRUE(loadCutline(source, square)); }, true, {}},
+        {"drawn in the georeferencer", [&] { source->setCutlinePoints(drawn); }, true, drawn},
+        {"cleared in the georeferencer", [this] { source->setCutlinePoints({}); }, false, {}},
+        {"source removed", [this] { delete source; source = nullptr; }, false, {}},
     };
+    int made = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         messages->shown.clear();
-        if (!source) source = open(raster(file("again.tif"), 3, GDT_Byte));
+        delete source;
+        source = open(raster(file("case" + std::to_string(++made) + ".tif"), 3, GDT_Byte));
         ASSERT_NE(source, nullptr);
         source->setEmbeddedTransparency();
         ASSERT_TRUE(chooseWaitingCutline());
@@ -110,6 +121,9 @@ TEST_F(SourceCutline, ALateReadIsDropped)
         EXPECT_FALSE(source->cutlineLoading());
         EXPECT_EQ(source->hasCutline(), c.cutline);
         EXPECT_EQ(source->transparency(), c.cutline ? "Cutline" : "No transparency");
+        if (!c.points.isEmpty()) {
+            EXPECT_EQ(source->cutlinePoints(), c.points);
+        }
     }
 }
 
