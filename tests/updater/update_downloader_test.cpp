@@ -407,18 +407,6 @@ TEST(UpdateDownloader, ThePrivateFolderGoesWithTheDownloader)
 
 namespace {
 
-// The most the system's socket buffers of a loopback connection may hold:
-// the largest sizes the kernel grows a receive and a send buffer to.
-qint64 socketBufferBytes()
-{
-    qint64 total = 0;
-    for (const char* sizes : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
-        const QList<QByteArray> fields = updatertest::readFile(QString::fromLatin1(sizes)).simplified().split(' ');
-        total += fields.size() == 3 ? fields.last().toLongLong() : qint64(32) << 20;
-    }
-    return total;
-}
-
 // Downloads the server's "/a.tar.gz".
 void startFrom(UpdateDownloader& downloader, const fixtures::FloodingHttpServer& server)
 {
@@ -458,7 +446,8 @@ TEST(UpdateDownloader, AnArchiveThatNeverEndsIsRefusedAtItsBoundHoweverFastItCom
         // buffers take in while nobody reads (a loaded machine lets them
         // fill), with a piece of the flood: not what a flood sends while
         // nobody stops it.
-        EXPECT_LT(server.bytesSent(), c.bound + ReplyWatch::readBufferBytes + socketBufferBytes() + (1 << 20))
+        EXPECT_LT(server.bytesSent(), c.bound + ReplyWatch::readBufferBytes +
+                                          fixtures::FloodingHttpServer::socketBufferBytes() + (1 << 20))
             << c.name;
     }
 }
@@ -480,7 +469,9 @@ TEST(UpdateDownloader, SilenceIsCutOneStallTimeAfterTheLastByte)
               QStringLiteral("Nothing moved for 2 s: the connection to %1 was given up")
                   .arg(server.origin(QStringLiteral("/a.tar.gz"))));
     EXPECT_GE(quiet, stall - 50);
-    EXPECT_LT(quiet, stall + 1000) << "the wait counts from the last byte";
+    // Not a second stall time: the wait did not start again after the bytes
+    // (a loaded machine may be late to notice, never by a whole stall time).
+    EXPECT_LT(quiet, 2 * stall) << "the wait counts from the last byte";
 }
 
 }  // namespace

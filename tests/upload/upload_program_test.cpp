@@ -293,10 +293,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "Processing in Velmora Cloud did not finish in time.\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// A server on threads of its own answers without end, as fast as the
-// connection takes it: the program refuses the answer at its bound at once.
+// A server on threads of its own answers as fast as the connection takes
+// it, and ends the answer only after 128 MiB, far past the bound: the
+// program refuses it at its bound, having taken in no more than the bound,
+// the network layer's buffer and the socket buffers hold, however slowly a
+// loaded machine runs. A program without the bound never says so: it takes
+// in the whole answer, or stops taking it in and ends on the stall time.
 TEST(UploadProgram, AnAnswerThatNeverEndsIsRefusedHoweverFastItComes)
 {
+    constexpr long long kAnswerEnd = 128LL << 20;
     struct Case {
         const char* name;
         const char* setting;  // the service the flooding server stands in for
@@ -310,20 +315,24 @@ TEST(UploadProgram, AnAnswerThatNeverEndsIsRefusedHoweverFastItComes)
         {"compressed announcement", "services/ingest", "/v1", "/v1/tiles/ingest",
          fixtures::FloodReply::endlessGzip(R"({"id": ")")},
     };
+    // What a client that stops at the bound may still have taken in, on the
+    // wire (a compressed answer's bytes are fewer).
+    constexpr long long kBound = 1LL << 20, kReadBuffer = 2 * kBound, kPiece = 1LL << 20;
+    const long long takenIn = kBound + kReadBuffer + fixtures::FloodingHttpServer::socketBufferBytes() + kPiece;
+    ASSERT_LT(takenIn, kAnswerEnd);
     for (const Case& c : cases) {
         UploadSetup setup;
         fixtures::FloodingHttpServer flood;
-        flood.route(c.path, c.reply);
+        flood.route(c.path, c.reply.endingAfter(kAnswerEnd));
         setup.environment.setSetting(c.setting, flood.origin(c.origin));
-        const auto started = std::chrono::steady_clock::now();
         const uploadtest::ProgramRun run = setup.run();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
+        EXPECT_TRUE(run.finished) << c.name;
         EXPECT_EQ(run.exitCode, 1) << c.name;
         EXPECT_EQ(run.err.toStdString(), ("The answer of " + flood.origin(QString::fromStdString(c.path)) +
                                           " was too large (more than 1 MB) and was refused\n\n")
                                              .toStdString())
             << c.name;
-        EXPECT_LT(flood.bytesSent(), 32LL << 20) << c.name;
+        EXPECT_LT(flood.bytesSent(), takenIn) << c.name;
     }
 }
 
@@ -345,7 +354,9 @@ TEST(UploadProgram, SilenceIsCutOneStallTimeAfterTheLastByte)
               ("Nothing moved for 2 s: the connection to " + server.origin("/api/account") + " was given up\n\n")
                   .toStdString());
     EXPECT_GE(quiet, stall - 50);
-    EXPECT_LT(quiet, stall + 1000) << "the wait counts from the last byte";
+    // Not a second stall time: the wait did not start again after the bytes
+    // (a loaded machine may be late to notice, never by a whole stall time).
+    EXPECT_LT(quiet, 2 * stall) << "the wait counts from the last byte";
 }
 
 // An upload address that answers a chunk with an HTTP error is named

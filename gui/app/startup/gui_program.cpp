@@ -37,7 +37,9 @@ void quitFromSignal(QQmlApplicationEngine& engine)
         QCoreApplication::quit();
 }
 
-// Longest wait at exit for the running task's worker to end.
+// Longest wait at exit for the running task's worker to end (after a
+// termination signal, the bound on quitting of quit_deadline.h ends the
+// program sooner).
 constexpr int kQuitWaitMs = 30000;
 
 // The tasks and their jobs go only once the running worker has ended; one

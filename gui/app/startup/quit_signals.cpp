@@ -1,20 +1,40 @@
 #include "app/startup/quit_signals.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <QDebug>
 #include <QSocketNotifier>
+
+#include "app/startup/quit_signal_names.h"
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
 constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
+std::atomic<int> quitSignalsReceived{0};
+static_assert(std::atomic<int>::is_always_lock_free, "counted in a signal handler");
 
-void onSignal(int)
+void writeToStandardError(const char* text)
 {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// Async-signal-safe throughout.
+void onSignal(int number)
+{
+    if (quitSignalsReceived.fetch_add(1) > 0) {
+        writeToStandardError("A second signal to quit (");
+        writeToStandardError(quitSignalName(number));
+        writeToStandardError("): the program ends at once.\n");
+        ::_exit(128 + number);
+    }
+    QuitDeadline::arm(number);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
 }
@@ -35,6 +55,8 @@ QuitSignals::QuitSignals(std::function<void()> quit, QObject* parent)
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
+    // One handler at a time: a second signal always finds the first counted.
+    for (int number : handledSignals) sigaddset(&action.sa_mask, number);
     action.sa_flags = SA_RESTART;
     for (int number : handledSignals) ::sigaction(number, &action, nullptr);
 }

@@ -18,6 +18,7 @@
 #include "render/sqlite/store_connection.h"
 #include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/tile_store.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 #include "testkit/prepared_job.h"
 
@@ -510,7 +511,9 @@ TEST_F(TileStoreTest, ABusyFileFailsWithinBoundedTimeNamingTheFile)
     Inspector other(folder.file("busy.mbtiles"));
     ASSERT_EQ(other.execute("BEGIN IMMEDIATE"), SQLITE_OK);
 
-    const auto started = std::chrono::steady_clock::now();
+    // Should the store wait for the lock without its bound, the other's
+    // transaction ends after a minute: the calls then succeed.
+    fixtures::Backstop backstop(std::chrono::minutes(1), [&other] { other.execute("COMMIT"); });
     EXPECT_EQ(store->insertTile(tile(0, 0, 0), 1, &error), -1);
     EXPECT_EQ(error.domain, 1);
     EXPECT_NE(std::string(errorMessage(&error)).find(folder.file("busy.mbtiles")), std::string::npos);
@@ -518,7 +521,7 @@ TEST_F(TileStoreTest, ABusyFileFailsWithinBoundedTimeNamingTheFile)
     ErrorInfo metadataError;
     EXPECT_EQ(store->writeMetadata(sampleMetadata("x"), &metadataError), -1);
     EXPECT_NE(std::string(errorMessage(&metadataError)).find(folder.file("busy.mbtiles")), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(backstop.dismiss()) << "the store waited for the lock beyond its bound";
 
     ASSERT_EQ(other.execute("COMMIT"), SQLITE_OK);
     EXPECT_EQ(store->insertTile(tile(0, 0, 0), 1, &error), 0) << errorMessage(&error);

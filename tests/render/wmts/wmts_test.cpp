@@ -10,6 +10,7 @@
 #include <gdal_priv.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,8 @@ public:
         for (const std::string& path : requests()) count += path.rfind(prefix, 0) == 0;
         return count;
     }
+    // Stalled answers whose client hung up before the stall ended.
+    int stallsCutByClient() const { return stallsCutByClient_; }
     void forgetRequests()
     {
         std::lock_guard lock(mutex_);
@@ -169,7 +172,16 @@ private:
         }
         sendAll(connection, head);
         const auto until = std::chrono::steady_clock::now() + reply.stall;
-        while (!stopping_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+        while (!stopping_ && std::chrono::steady_clock::now() < until) {
+            pollfd waiting{connection, POLLIN, 0};
+            char byte;
+            if (poll(&waiting, 1, 20) <= 0) continue;
+            const ssize_t got = recv(connection, &byte, 1, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                ++stallsCutByClient_;
+                return;
+            }
+        }
     }
 
     static void sendAll(int connection, const std::string& bytes)
@@ -186,6 +198,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> stallsCutByClient_{0};
     std::thread acceptor_;
     std::vector<std::thread> connections_;  // touched by the acceptor only, until it is joined
     mutable std::mutex mutex_;
@@ -393,9 +406,9 @@ TEST_P(WmtsFailingTile, EndsTheRunWithAnErrorAndStoresNoBody)
     if (reply.body.empty()) reply.body = tiles[tileKey(1, 1, 0)];  // the stalled answer announces a whole tile
     answerSpecially(tileKey(1, 1, 0), reply);
 
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(copy({"-keep_unfinished"}), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
+    // A stalled answer was given up before the server's stall ended.
+    EXPECT_EQ(server.stallsCutByClient(), reply.stall.count() > 0 ? 1 : 0);
     EXPECT_EQ(error.domain, 6);
     EXPECT_EQ(error.code, 4);
     const std::string message = errorMessage(&error);
@@ -452,9 +465,8 @@ TEST_F(WmtsCopy, CancelStopsADownloadUnderWayWithoutAMessageAndRemovesTheOutput)
         if (stage == kStageRendering) cancel = true;
     });
 
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(copy({"-P", "1"}), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(server.stallsCutByClient(), 1) << "the download was not cut short";
     EXPECT_FALSE(hasError(&error)) << errorMessage(&error);
     EXPECT_EQ(server.countRequests("/tiles/"), 1);
     EXPECT_FALSE(fs::exists(out));

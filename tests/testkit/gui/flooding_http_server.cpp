@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -47,12 +48,14 @@ public:
     EndlessGzip(const EndlessGzip&) = delete;
     EndlessGzip& operator=(const EndlessGzip&) = delete;
 
+    static constexpr size_t pieceBytes = 16u << 20;
+
     // The compressed form of the next 16 MiB.
     std::string next()
     {
         std::string input = std::move(pending_);
         pending_.clear();
-        input.append((16u << 20) - input.size(), 'x');
+        input.append(pieceBytes - input.size(), 'x');
         std::string output(input.size() / 256 + 1024, '\0');
         stream_.next_in = reinterpret_cast<Bytef*>(input.data());
         stream_.avail_in = static_cast<uInt>(input.size());
@@ -65,6 +68,18 @@ public:
             written = output.size() - stream_.avail_out;
         } while (stream_.avail_out == 0);
         output.resize(written);
+        return output;
+    }
+    // The end of the stream.
+    std::string finish()
+    {
+        std::string output(1024, '\0');
+        stream_.next_in = nullptr;
+        stream_.avail_in = 0;
+        stream_.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream_.avail_out = static_cast<uInt>(output.size());
+        if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) return {};
+        output.resize(output.size() - stream_.avail_out);
         return output;
     }
     bool ok() const { return ok_; }
@@ -138,6 +153,13 @@ FloodReply FloodReply::endlessRepeat(std::string piece, std::string headers)
     return {Kind::Endless, 200, {}, std::move(headers), std::move(piece)};
 }
 
+FloodReply FloodReply::endingAfter(long long contentBytes) const
+{
+    FloodReply ending = *this;
+    ending.endAfter = contentBytes;
+    return ending;
+}
+
 FloodReply FloodReply::headThenSilence()
 {
     return {Kind::HeadThenSilence, 200, {}, {}};
@@ -163,6 +185,17 @@ std::optional<std::chrono::steady_clock::time_point> FloodingHttpServer::lastByt
 {
     const std::lock_guard lock(mutex_);
     return lastByte_;
+}
+
+long long FloodingHttpServer::socketBufferBytes()
+{
+    long long total = 0;
+    for (const char* sizes : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        long long low = 0, initial = 0, largest = 0;
+        std::ifstream file(sizes);
+        total += (file >> low >> initial >> largest) ? largest : 32LL << 20;
+    }
+    return total;
 }
 
 std::vector<std::string> FloodingHttpServer::paths() const
@@ -206,6 +239,14 @@ void FloodingHttpServer::serve(int connection)
     }
 }
 
+// The last of a chunked body, `data` first; false when the connection is
+// done with.
+bool FloodingHttpServer::endBody(int connection, const std::string& data)
+{
+    const std::string end = (data.empty() ? std::string() : chunk(data)) + "0\r\n\r\n";
+    return sendAll(connection, end.data(), end.size());
+}
+
 // False when the connection is done with.
 bool FloodingHttpServer::flood(int connection, const FloodReply& reply)
 {
@@ -240,19 +281,23 @@ bool FloodingHttpServer::flood(int connection, const FloodReply& reply)
         std::string filler;
         while (filler.size() < kFloodPiece) filler += reply.repeated;
         const std::string piece = chunk(filler);
-        while (sendAll(connection, piece.data(), piece.size())) sent_ += static_cast<long long>(piece.size());
-        return false;
+        for (long long content = 0; reply.endAfter == 0 || content < reply.endAfter; content += filler.size()) {
+            if (!sendAll(connection, piece.data(), piece.size())) return false;
+            sent_ += static_cast<long long>(piece.size());
+        }
+        return endBody(connection, {});
     }
     case FloodReply::Kind::EndlessGzip: {
         head += "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
         if (!sendAll(connection, head.data(), head.size())) return false;
         EndlessGzip compressor(reply.body);
-        while (compressor.ok()) {
+        for (long long content = 0; compressor.ok() && (reply.endAfter == 0 || content < reply.endAfter);
+             content += EndlessGzip::pieceBytes) {
             const std::string piece = chunk(compressor.next());
-            if (!sendAll(connection, piece.data(), piece.size())) break;
+            if (!sendAll(connection, piece.data(), piece.size())) return false;
             sent_ += static_cast<long long>(piece.size());
         }
-        return false;
+        return compressor.ok() && endBody(connection, compressor.finish());
     }
     }
     return false;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
@@ -23,27 +22,32 @@ struct FloodCase {
 
 class EndlessAnswer : public testing::TestWithParam<FloodCase> {};
 
+// The server ends the answer only after 128 MiB, far past what the client
+// may take in, so that the test waits on no clock: a client without the
+// bound takes in the whole answer, or stops taking it in and ends on its
+// stall time, never cut as too large.
 TEST_P(EndlessAnswer, IsRefusedAsTooLargeAtOnce)
 {
+    constexpr qint64 kAnswerEnd = qint64(128) << 20;
+    const qint64 takenIn = ReplyWatch::answerLimitBytes + ReplyWatch::readBufferBytes +
+                           fixtures::FloodingHttpServer::socketBufferBytes() + (1 << 20);
+    ASSERT_LT(takenIn, kAnswerEnd);
     fixtures::FloodingHttpServer server;
     ASSERT_NE(server.port(), 0);
-    server.route("/answer", GetParam().reply);
+    server.route("/answer", GetParam().reply.endingAfter(kAnswerEnd));
     VerifiedNetworkAccess network;
     QNetworkRequest request(QUrl(server.origin("/answer")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QElapsedTimer clock;
-    clock.start();
     QNetworkReply* reply = GetParam().post ? network.post(request, QByteArray(R"({"name": "x"})"))
                                            : network.get(request);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    ASSERT_TRUE(finished.wait(30000));
-    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_TRUE(finished.wait(120000));
     EXPECT_EQ(replyCut(reply), ReplyCut::TooLarge);
     EXPECT_EQ(failedRequestText(reply),
               "The answer of " + server.origin("/answer") + " was too large (more than 1 MB) and was refused");
     // What the client took in before it stopped: its bound and the
-    // connection's buffers, far from what a flood sends in that time.
-    EXPECT_LT(server.bytesSent(), 32LL << 20);
+    // connection's buffers, not the whole answer.
+    EXPECT_LT(server.bytesSent(), takenIn);
     delete reply;
 }
 

@@ -3,6 +3,7 @@
 // the tests' slow GDAL driver, whose open and reads hold while a gate file
 // exists, as a file on a stalled share would.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -26,8 +27,6 @@
 #include "testkit/fixtures.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The gate of the slow driver: closed while it exists. Should a test wait
 // in it, a watchdog opens it after a bound, so that the test fails rather
@@ -279,14 +278,18 @@ TEST_F(InputPreview, RemovingAnInputWhosePreviewReadWaitsEndsWithinTheBound)
     const Input* input = row->input();
     gate.close();
     std::unique_ptr<QByteArray> tile;
-    std::thread reader([&tile, use = SourceUse(preview->guard())] { tile.reset(use->readTile(0, 0, 0, 1)); });
+    std::atomic<bool> readEnded{false};
+    std::thread reader([&tile, &readEnded, use = SourceUse(preview->guard())] {
+        tile.reset(use->readTile(0, 0, 0, 1));
+        readEnded = true;
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, 120000));
 
-    const auto start = Clock::now();
     task->sources()->removeSelectedInputs();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const auto took = Clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(10));
+    // The read waits until the gate opens (at the latest the gate's own
+    // backstop): the removal came back without waiting for it.
+    EXPECT_FALSE(readEnded);
     EXPECT_EQ(task->sources()->rowCount(), 0);
     EXPECT_EQ(task->output()->job()->inputCount(), 0);
     EXPECT_FALSE(waitingWorkEnded(0));

@@ -1,0 +1,29 @@
+#pragma once
+// The bound on the orderly quit that a termination signal asks for: once
+// armed, a thread of its own ends the process `boundSeconds` later, whatever
+// the other threads do (the window's thread may be held in a call that never
+// returns), with one line on the standard error stream and the status a
+// process killed by that signal shows (128 + its number). Tile stores are
+// crash-safe, so a render ended so is a stopped run that can be resumed.
+
+#include <thread>
+
+class QuitDeadline {
+public:
+    static constexpr int boundSeconds = 10;
+
+    QuitDeadline();
+    // Ends the thread unless the bound runs: an armed bound keeps running
+    // until the process ends, so that the teardown after the event loop is
+    // held to it too.
+    ~QuitDeadline();
+    QuitDeadline(const QuitDeadline&) = delete;
+    QuitDeadline& operator=(const QuitDeadline&) = delete;
+
+    // Starts the bound for the signal `number`; later calls change nothing.
+    // Async-signal-safe: called from the signal handler.
+    static void arm(int number) noexcept;
+
+private:
+    std::thread watcher_;
+};

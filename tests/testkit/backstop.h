@@ -1,0 +1,50 @@
+#pragma once
+// A generous backstop for a test whose call must not wait for good: unless
+// dismissed first, it runs an action once its bound has passed (releasing
+// what the call waits for), so that the call ends and the test fails on what
+// it returns, or on `dismiss()`, rather than hanging.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace fixtures {
+
+class Backstop {
+public:
+    Backstop(std::chrono::milliseconds bound, std::function<void()> release)
+        : thread_([this, bound, release = std::move(release)] {
+              std::unique_lock<std::mutex> held(mutex_);
+              if (dismissed_.wait_for(held, bound, [this] { return done_; })) return;
+              fired_ = true;
+              release();
+          })
+    {
+    }
+    ~Backstop() { dismiss(); }
+    Backstop(const Backstop&) = delete;
+    Backstop& operator=(const Backstop&) = delete;
+
+    // Ends the backstop; true when it had to run its action.
+    bool dismiss()
+    {
+        {
+            const std::lock_guard<std::mutex> held(mutex_);
+            done_ = true;
+        }
+        dismissed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable dismissed_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};
+
+}  // namespace fixtures
