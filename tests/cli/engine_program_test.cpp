@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cpl_conv.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "render/sqlite/sqlite_testing.h"
 #include "testkit/fixtures.h"
@@ -269,6 +271,48 @@ TEST(EngineProgram, TileSetInputPastTheDescriptionBoundIsRefusedNamingIt)
               std::string::npos)
         << result.errors;
     EXPECT_FALSE(fs::exists(tiles));
+}
+
+// The same tile set is refused, named, when the input only names it: as a
+// VRT's source (directly, by a "vrt://" name, inside a zip archive), as the
+// watermark or as the cutline. Nothing is rendered.
+TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedNamingIt)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 256, 128);
+    const std::string store = folder.file("world.mbtiles");
+    ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "1", "-o", store, input}).status, 0);
+    {
+        sqlite_testing::Inspector tileSet(store);
+        ASSERT_EQ(tileSet.execute("INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));"), SQLITE_OK);
+    }
+    const std::string zipped = "/vsizip/" + folder.file("a.zip") + "/world.mbtiles";
+    ASSERT_EQ(CPLCopyFile(zipped.c_str(), store.c_str()), 0);
+    const auto vrtOf = [&](const std::string& name, const std::string& source) {
+        return fixtures::writeVrt(folder.file(name), source, 256, 128);
+    };
+    const std::string tiles = folder.file("tiles");
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string named;
+    } cases[] = {
+        {"a VRT's source", {"-o", tiles, vrtOf("direct.vrt", store)}, store},
+        {"a vrt:// name", {"-o", tiles, vrtOf("named.vrt", "vrt://" + store + "?bands=1")}, store},
+        {"a tile set in a zip archive", {"-o", tiles, vrtOf("zipped.vrt", zipped)}, zipped},
+        {"the watermark", {"-watermark", store, "-o", tiles, input}, store},
+        {"the cutline", {"-cutline_proj", store, "-o", tiles, input}, store},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fixtures::ProgramResult result = runProgram(kEngine, c.arguments);
+        EXPECT_NE(result.status, 0) << result.errors;
+        EXPECT_NE(result.errors.find(c.named + ": Its description holds more than 16 MB, the most a tile-set "
+                                                "description may hold.\n"),
+                  std::string::npos)
+            << result.errors;
+        EXPECT_FALSE(fs::exists(tiles));
+    }
 }
 
 // A worker held in one long GDAL read (a source without overviews read far
