@@ -237,7 +237,7 @@ std::unique_ptr<Input> TilingJob::openInput(const std::string& path, ErrorInfo* 
     // GDAL and OGR would wait for good in the open of a FIFO named, or of
     // one beside it that they open with it.
     if (!isOptionSet(JobOption::WmtsUrl) && refuseWaitingFiles(path, error) != 0) return nullptr;
-    if (!isOptionSet(JobOption::WmtsUrl) && inputCheck() && inputCheck()(path, error) != 0) return nullptr;
+    if (!isOptionSet(JobOption::WmtsUrl) && inputCheck_ && inputCheck_(path, error) != 0) return nullptr;
 
     const int kind = inputKind();
     auto input = std::make_unique<Input>();

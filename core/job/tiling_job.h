@@ -86,9 +86,10 @@ public:
     const ProgressCallback& progressCallback() const { return progress_; }
     const CancelCallback& cancelCallback() const { return cancel_; }
     const LoadingInterruptCallback& loadingInterruptCallback() const { return loadingInterrupt_; }
-    // Asked of every input path before GDAL or OGR opens it, and of every
-    // file an opened input reads later (a VRT's sources): the job's own, or
-    // without one the check the program installed (installInputCheck).
+    // Asked of every input path before GDAL or OGR opens it (a job without
+    // one leaves that to whoever hands it the path), and of every file an
+    // opened input reads (a VRT's sources); there, without one, the check
+    // the program installed (installInputCheck) is asked.
     void setInputCheck(InputCheck check) { inputCheck_ = std::move(check); }
     const InputCheck& inputCheck() const { return inputCheck_ ? inputCheck_ : installedInputCheck(); }
     ErrorInfo* error() { return &error_; }
@@ -118,8 +119,8 @@ public:
     // Null with the error filled on failure; a warning may be left on success.
     // A special file named, or one beside the path that GDAL or OGR would
     // open with it (see waitingFileOf), is refused with (1, 13) naming it;
-    // then the input check (inputCheck) may refuse the path with its error,
-    // and each file the raster reads with the same errors (see
+    // then the job's own input check may refuse the path with its error,
+    // and the input check (inputCheck) each file the raster reads (see
     // DatasetFilesLook).
     std::unique_ptr<Input> openInput(const std::string& path, ErrorInfo* error);
     // Appends an input that openInput made and records the job's input kind.

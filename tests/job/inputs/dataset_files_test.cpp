@@ -2,7 +2,9 @@
 // (named, by a "vrt://" name, in a zip archive, and that archive as any
 // file), with the job's own check or the one the program installed, and so
 // do a watermark image and a cutline, with what they read, before GDAL or
-// OGR opens them. Each file is asked once.
+// OGR opens them. Each file is asked once; the input's own path is asked
+// only by a job with a check of its own (the graphical program asks it
+// before it hands the path to its task's job).
 
 #include <gtest/gtest.h>
 
@@ -113,12 +115,12 @@ TEST(DatasetFiles, EveryFileAnInputAWatermarkOrACutlineReadsIsAskedOfTheCheckFir
 
     // A VRT that passes: the input itself is asked once, by the job, and
     // each file it reads once.
-    counting.asked.clear();
+    own.asked.clear();
     const std::string passing = vrtOf("passing.vrt", "vrt://" + vrtOf("inner.vrt", plain));
     ErrorInfo error;
-    EXPECT_NE(withInstalledCheck.openInput(passing, &error), nullptr) << errorMessage(&error);
+    EXPECT_NE(withOwnCheck.openInput(passing, &error), nullptr) << errorMessage(&error);
     const std::map<std::string, int> askedOnce{{passing, 1}, {folder.file("inner.vrt"), 1}, {plain, 1}};
-    EXPECT_EQ(counting.asked, askedOnce);
+    EXPECT_EQ(own.asked, askedOnce);
 }
 
 }  // namespace

@@ -237,7 +237,9 @@ TEST(WaitingInputs, NestedVrtsOfAnyNameAndVrtNamesAreFollowedToTheFifo)
                       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- " + std::string(2000, 'x') + " -->\n"
                       "<?processing instruction?>\n");
     const std::string warped = writeWarpedVrt(folder.file("sources/warped.vrt"), "g.tif");
-    const std::string inlined = escapedXml(textOf(fixtures::writeVrt(folder.file("inline.vrt"), inlineFifo, 16, 16)));
+    // GDAL takes a name holding the root anywhere for a VRT given inline.
+    const std::string inlined = escapedXml("<?xml version=\"1.0\"?>\n" +
+                                           textOf(fixtures::writeVrt(folder.file("inline.vrt"), inlineFifo, 16, 16)));
     const std::string zip = folder.file("sources/v.zip");
     const std::string zipped = "/vsizip/" + zip + "/v.vrt";
     ASSERT_EQ(CPLCopyFile(zipped.c_str(), fixtures::writeVrt(folder.file("v.vrt"), zippedFifo, 16, 16).c_str()), 0);
