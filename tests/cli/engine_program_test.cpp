@@ -291,21 +291,24 @@ TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedN
     const auto vrtOf = [&](const std::string& name, const std::string& source) {
         return fixtures::writeVrt(folder.file(name), source, 256, 128);
     };
-    const std::string tiles = folder.file("tiles");
     const struct {
         const char* what;
-        std::vector<std::string> arguments;
+        std::vector<std::string> arguments;  // before "-o" and the output's folder
         std::string named;
     } cases[] = {
-        {"a VRT's source", {"-o", tiles, vrtOf("direct.vrt", store)}, store},
-        {"a vrt:// name", {"-o", tiles, vrtOf("named.vrt", "vrt://" + store + "?bands=1")}, store},
-        {"a tile set in a zip archive", {"-o", tiles, vrtOf("zipped.vrt", zipped)}, zipped},
-        {"the watermark", {"-watermark", store, "-o", tiles, input}, store},
-        {"the cutline", {"-cutline_proj", store, "-o", tiles, input}, store},
+        {"a VRT's source", {vrtOf("direct.vrt", store)}, store},
+        {"a vrt:// name", {vrtOf("named.vrt", "vrt://" + store + "?bands=1")}, store},
+        {"a tile set in a zip archive", {vrtOf("zipped.vrt", zipped)}, zipped},
+        {"the watermark", {"-watermark", store, input}, store},
+        {"the cutline", {"-cutline_proj", store, input}, store},
     };
+    int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fixtures::ProgramResult result = runProgram(kEngine, c.arguments);
+        const std::string tiles = folder.file("tiles" + std::to_string(index++));
+        std::vector<std::string> arguments{"-o", tiles};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const fixtures::ProgramResult result = runProgram(kEngine, arguments);
         EXPECT_NE(result.status, 0) << result.errors;
         EXPECT_NE(result.errors.find(c.named + ": Its description holds more than 16 MB, the most a tile-set "
                                                 "description may hold.\n"),
