@@ -13,7 +13,7 @@
 #include "engine/tiler_console.h"
 #include "job/options/option_parser.h"
 #include "job/tiling_job.h"
-#include "render/sqlite/description_rows.h"
+#include "render/sqlite/named_store_bound.h"
 #include "velmora_config.h"
 
 namespace {
@@ -72,10 +72,12 @@ int main(int argc, char** argv)
         return -count;
     }
 
-    auto job = TilingJob::create();
     // GDAL reads a tile set's description whole: an input past the bound is
-    // refused, named, before it opens it (also one a task file names).
-    job->setInputCheck(checkStoreDescriptionBound);
+    // refused, named, before it opens it (also one a task file names), and
+    // so is every file it reads (a VRT's source, a watermark, a cutline).
+    installInputCheck(checkNamedStoreDescriptionBound);
+    auto job = TilingJob::create();
+    job->setInputCheck(checkNamedStoreDescriptionBound);
     stopOnInterrupt(*job);
     TilerProgressPrinter progress(*job);
     CancellationLine cancellation(*job, [] { return interruptRequested(); });

@@ -244,10 +244,10 @@ std::unique_ptr<Input> TilingJob::openInput(const std::string& path, ErrorInfo* 
     ErrorInfo rasterError, vectorError;
     bool opened = false;
     if (kind != 2) opened = input->open(this, path, &rasterError) == 0;
-    // A file the raster reads would wait (a VRT's source), or a VRT could
-    // not be looked into: said as it is, and the vector open is not tried.
-    if (!opened && rasterError.domain == 1 &&
-        (rasterError.code == 13 || rasterError.code == 16 || rasterError.code == 17)) {
+    // A file the raster reads would wait or was refused by the check (a
+    // VRT's source), or a VRT could not be looked into: said as it is, and
+    // the vector open is not tried.
+    if (!opened && input->filesRefused()) {
         swapError(error, &rasterError);
         return nullptr;
     }

@@ -14,6 +14,7 @@
 
 #include "job/base/error_info.h"
 #include "job/cutlines/cutline.h"
+#include "job/input_check.h"
 #include "job/inputs/input.h"
 #include "job/job_options.h"
 #include "job/option_marker.h"
@@ -39,11 +40,6 @@ enum ProgressStage {
 using ProgressCallback = std::function<void(int stage, double done, double total)>;
 using CancelCallback = std::function<int()>;            // nonzero: stop the run
 using LoadingInterruptCallback = std::function<int()>;  // nonzero: stop parsing inputs
-// Asked of every input path before GDAL or OGR opens it: 0, or -1 with the
-// error filled to refuse it. The rendering side's checks (a tile set's
-// description past its bound) are installed here by a program that wants
-// them; the job side cannot reach them itself.
-using InputCheck = std::function<int(const std::string& path, ErrorInfo* error)>;
 
 // Process-wide set-up, once before any job is created. 0, or -1 with the
 // error filled when the GDAL data folders cannot be located.
@@ -90,7 +86,12 @@ public:
     const ProgressCallback& progressCallback() const { return progress_; }
     const CancelCallback& cancelCallback() const { return cancel_; }
     const LoadingInterruptCallback& loadingInterruptCallback() const { return loadingInterrupt_; }
+    // Asked of every input path before GDAL or OGR opens it (a job without
+    // one leaves that to whoever hands it the path), and of every file an
+    // opened input reads (a VRT's sources); there, without one, the check
+    // the program installed (installInputCheck) is asked.
     void setInputCheck(InputCheck check) { inputCheck_ = std::move(check); }
+    const InputCheck& inputCheck() const { return inputCheck_ ? inputCheck_ : installedInputCheck(); }
     ErrorInfo* error() { return &error_; }
 
     // The cloud account's hosting key, read by the viewers.
@@ -118,7 +119,9 @@ public:
     // Null with the error filled on failure; a warning may be left on success.
     // A special file named, or one beside the path that GDAL or OGR would
     // open with it (see waitingFileOf), is refused with (1, 13) naming it;
-    // then the installed input check may refuse the path with its error.
+    // then the job's own input check may refuse the path with its error,
+    // and the input check (inputCheck) each file the raster reads (see
+    // DatasetFilesLook).
     std::unique_ptr<Input> openInput(const std::string& path, ErrorInfo* error);
     // Appends an input that openInput made and records the job's input kind.
     Input* appendInput(std::unique_ptr<Input> input);

@@ -2,6 +2,8 @@
 
 #include <gdal_priv.h>
 
+#include "job/inputs/dataset_files.h"
+
 namespace {
 
 struct DatasetCloser {
@@ -19,11 +21,17 @@ bool sizeInRange(int pixels)
 std::shared_ptr<WatermarkImage> loadWatermarkImage(const std::string& path, const std::string& text,
                                                    ErrorInfo* error)
 {
+    // The image gets an input's checks: GDAL would wait for good on a FIFO
+    // (named, beside it, or a VRT's source) and read a tile set's
+    // description whole.
+    DatasetFilesLook look(installedInputCheck(), error);
+    if (look.beforeOpening(path, false) != 0) return nullptr;
     DatasetOwner dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
     if (!dataset) {
         setError(error, 13, 0, path);
         return nullptr;
     }
+    if (look.afterOpening(*dataset) != 0) return nullptr;
     const int bandCount = dataset->GetRasterCount();
     if (bandCount != 3 && bandCount != 4) {
         setError(error, 13, 1);

@@ -20,6 +20,9 @@ constexpr int kWatermarkMinSize = 8;
 constexpr int kWatermarkMaxSize = 256;
 
 // Reads a 3- or 4-band image of 8..256 pixels each way; a 3-band image gets an
-// opaque alpha. Null with the error filled on failure.
+// opaque alpha. Null with the error filled on failure. Before GDAL opens it,
+// the image and the files it reads get an input's checks (see
+// refuseFilesBeforeOpening, with the installed input check): a file that
+// would wait is refused with (1, 13), one the check refuses with its error.
 std::shared_ptr<WatermarkImage> loadWatermarkImage(const std::string& path, const std::string& text,
                                                    ErrorInfo* error);

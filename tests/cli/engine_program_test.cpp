@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cpl_conv.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "render/sqlite/sqlite_testing.h"
 #include "testkit/fixtures.h"
@@ -295,6 +297,51 @@ TEST(EngineProgram, VectorGeoPackageWithALargeMetadataTableOfItsOwnIsTiled)
     const GDALDatasetUniquePtr tiles(GDALDataset::Open(output.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     OGRLayer* const parcels = tiles ? tiles->GetLayerByName("parcels") : nullptr;
     EXPECT_GT(parcels ? parcels->GetFeatureCount(TRUE) : 0, 0);
+}
+
+// The same tile set is refused, named, when the input only names it: as a
+// VRT's source (directly, by a "vrt://" name, inside a zip archive), as the
+// watermark or as the cutline. Nothing is rendered.
+TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedNamingIt)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 256, 128);
+    const std::string store = folder.file("world.mbtiles");
+    ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "1", "-o", store, input}).status, 0);
+    {
+        sqlite_testing::Inspector tileSet(store);
+        ASSERT_EQ(tileSet.execute("INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));"), SQLITE_OK);
+    }
+    const std::string zipped = "/vsizip/" + folder.file("a.zip") + "/world.mbtiles";
+    ASSERT_EQ(CPLCopyFile(zipped.c_str(), store.c_str()), 0);
+    const auto vrtOf = [&](const std::string& name, const std::string& source) {
+        return fixtures::writeVrt(folder.file(name), source, 256, 128);
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;  // before "-o" and the output's folder
+        std::string named;
+    } cases[] = {
+        {"a VRT's source", {vrtOf("direct.vrt", store)}, store},
+        {"a vrt:// name", {vrtOf("named.vrt", "vrt://" + store + "?bands=1")}, store},
+        {"a tile set in a zip archive", {vrtOf("zipped.vrt", zipped)}, zipped},
+        {"the watermark", {"-watermark", store, input}, store},
+        {"the cutline", {"-cutline_proj", store, input}, store},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tiles = folder.file("tiles" + std::to_string(index++));
+        std::vector<std::string> arguments{"-o", tiles};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const fixtures::ProgramResult result = runProgram(kEngine, arguments);
+        EXPECT_NE(result.status, 0) << result.errors;
+        EXPECT_NE(result.errors.find(c.named + ": Its description holds more than 16 MB, the most a tile-set "
+                                                "description may hold.\n"),
+                  std::string::npos)
+            << result.errors;
+        EXPECT_FALSE(fs::exists(tiles));
+    }
 }
 
 // A worker held in one long GDAL read (a source without overviews read far

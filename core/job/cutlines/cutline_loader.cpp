@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "job/base/waiting_files.h"
+#include "job/inputs/dataset_files.h"
 #include "job/georef/srs_functions.h"
 #include "job/georef/srs_owner.h"
 #include "job/inputs/input.h"
@@ -185,8 +185,9 @@ int loadCutlineFor(const std::string& path, const CutlineTarget* input, int proj
                    std::unique_ptr<Cutline>* out, ErrorInfo* error)
 {
     // Both readers would wait for good in the open of a FIFO, named or beside
-    // (a Shapefile's ".dbf").
-    if (refuseWaitingFiles(path, error) != 0) return -1;
+    // (a Shapefile's ".dbf"), and OGR reads a tile set's description whole:
+    // the file gets an input's checks.
+    if (refuseFilesBeforeOpening(path, installedInputCheck(), error) != 0) return -1;
     OGRGeometryUniquePtr geometry;
     if (loadCutlineText(path, &geometry) != 0 && loadDataset(path, input, &geometry, error) != 0) return -1;
     *out = Cutline::create(std::move(geometry), projected, path);

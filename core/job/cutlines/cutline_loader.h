@@ -42,7 +42,8 @@ int loadCutlineDataset(const std::string& path, const Input* input, OGRGeometryU
 // The text reader first, then the dataset reader. 0, or -1 with the dataset
 // reader's error (none when OGR could not open the path at all), or with
 // (1, 13) naming a special file that either would wait on (the path, or a
-// file beside it: see waitingFileOf), before anything is opened.
+// file beside it: see waitingFileOf), or with the error of the installed
+// input check, before anything is opened (see refuseFilesBeforeOpening).
 int loadCutline(const std::string& path, const Input* input, int projected,
                 std::unique_ptr<Cutline>* out, ErrorInfo* error);
 // The same for the input `target` was copied from.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "job/base/waiting_files.h"
+#include "job/inputs/virtual_files.h"
 #include "job/inputs/vrt_sources.h"
 
 namespace {
@@ -22,54 +23,94 @@ std::vector<std::string> filesOf(GDALDataset& dataset)
     return files;
 }
 
-// The look through a dataset's files and the VRTs among them, level by
-// level: the input's own VRT is level 0. `seen_` holds the files already
-// looked at, so that one listed by many (or a VRT by itself) is read once.
-class NestedLook {
-public:
-    explicit NestedLook(ErrorInfo* error) : error_(error) {}
-
-    // 0, or -1 with the error naming the file.
-    int lookAt(const std::vector<std::string>& files, int level)
-    {
-        // Special files first: nothing below opens one.
-        if (const std::string waiting = waitingFileAmong(files); !waiting.empty()) {
-            setError(error_, 1, 13, waiting);
-            return -1;
-        }
-        for (const std::string& file : files) {
-            if (!seen_.insert(file).second || !isVrtFile(file)) continue;
-            if (level > kNestedDepth) {
-                setError(error_, 1, 17, file, kNestedDepth);
-                return -1;
-            }
-            VrtSources sources;
-            if (readVrtSources(file, &sources, error_) != 0 || lookInto(sources, level + 1) != 0) return -1;
-        }
-        return 0;
+// The files on disk the names read: a name through GDAL's virtual file
+// systems reads the archive it lies in.
+std::vector<std::string> diskFilesOf(const std::vector<std::string>& files)
+{
+    std::vector<std::string> disk;
+    disk.reserve(files.size());
+    for (const std::string& file : files) {
+        const VirtualName place = virtualNameOf(file);
+        if (!place.isVirtual) disk.push_back(file);
+        else if (!place.diskFile.empty()) disk.push_back(place.diskFile);
     }
-
-private:
-    int lookInto(const VrtSources& sources, int level)
-    {
-        if (lookAt(sources.files, level) != 0) return -1;
-        for (const std::string& xml : sources.inlineVrts) {
-            if (level > kNestedDepth) {
-                setError(error_, 1, 17, xml.substr(0, 64), kNestedDepth);
-                return -1;
-            }
-            if (lookInto(vrtSourcesOfText(xml, ""), level + 1) != 0) return -1;
-        }
-        return 0;
-    }
-
-    ErrorInfo* error_;
-    std::set<std::string> seen_;
-};
+    return disk;
+}
 
 }  // namespace
 
+int DatasetFilesLook::beforeOpening(const std::string& path, bool checked)
+{
+    if (checked) checked_.insert(path);
+    return lookAt({path}, 0);
+}
+
+int DatasetFilesLook::afterOpening(GDALDataset& dataset)
+{
+    // The dataset's own file was looked at before: GDAL's list looks at
+    // every source, and a source in an archive that is a FIFO would hold
+    // that look for good.
+    seen_.insert(dataset.GetDescription());
+    return lookAt(filesOf(dataset), 0);
+}
+
+int DatasetFilesLook::lookAt(const std::vector<std::string>& files, int level)
+{
+    // Special files first: nothing below opens one, nor an archive that is
+    // one.
+    if (const std::string waiting = waitingFileAmong(diskFilesOf(files)); !waiting.empty()) {
+        setError(error_, 1, 13, waiting);
+        return -1;
+    }
+    for (const std::string& file : files) {
+        if (!seen_.insert(file).second) continue;
+        if (const VirtualName place = virtualNameOf(file); place.isVirtual && !place.readable) continue;
+        if (ask(file) != 0) return -1;
+        if (!isVrtFile(file)) continue;
+        if (level > kNestedDepth) {
+            setError(error_, 1, 17, file, kNestedDepth);
+            return -1;
+        }
+        VrtSources sources;
+        if (readVrtSources(file, &sources, error_) != 0 || lookInto(sources, level + 1) != 0) return -1;
+    }
+    return 0;
+}
+
+int DatasetFilesLook::lookInto(const VrtSources& sources, int level)
+{
+    if (lookAt(sources.files, level) != 0) return -1;
+    for (const std::string& xml : sources.inlineVrts) {
+        if (level > kNestedDepth) {
+            setError(error_, 1, 17, xml.substr(0, 64), kNestedDepth);
+            return -1;
+        }
+        if (lookInto(vrtSourcesOfText(xml, ""), level + 1) != 0) return -1;
+    }
+    return 0;
+}
+
+// The check of the file, and of the archive on disk it lies in, as of any
+// file.
+int DatasetFilesLook::ask(const std::string& file)
+{
+    if (!check_) return 0;
+    const std::string disk = virtualNameOf(file).diskFile;
+    for (const std::string& name : {disk, file}) {
+        if (name.empty() || !checked_.insert(name).second) continue;
+        if (check_(name, error_) != 0) return -1;
+    }
+    return 0;
+}
+
 int refuseWaitingDatasetFiles(GDALDataset& dataset, ErrorInfo* error)
 {
-    return NestedLook(error).lookAt(filesOf(dataset), 0);
+    DatasetFilesLook look(installedInputCheck(), error);
+    if (look.beforeOpening(dataset.GetDescription(), true) != 0) return -1;
+    return look.afterOpening(dataset);
+}
+
+int refuseFilesBeforeOpening(const std::string& path, const InputCheck& check, ErrorInfo* error)
+{
+    return DatasetFilesLook(check, error).beforeOpening(path, false);
 }

@@ -68,12 +68,19 @@ int Input::open(TilingJob* owner, const std::string& filePath, ErrorInfo* error)
 {
     job_ = owner;
     dataType_ = GDT_Unknown;
+    // The opener asked the check of the file itself; what it reads is
+    // looked at here, before GDAL's open (a warped VRT opens its source
+    // there) and right after it.
+    DatasetFilesLook look(job_ ? job_->inputCheck() : installedInputCheck(), error);
+    filesRefused_ = look.beforeOpening(filePath, true) != 0;
+    if (filesRefused_) return -1;
     GDALDatasetUniquePtr dataset(GDALDataset::Open(filePath.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
     if (!dataset || dataset->GetRasterCount() < 1) {
         setError(error, 4, 0, filePath);
         return -1;
     }
-    if (refuseWaitingDatasetFiles(*dataset, error) != 0) return -1;
+    filesRefused_ = look.afterOpening(*dataset) != 0;
+    if (filesRefused_) return -1;
     const char* driver = dataset->GetDriver() ? dataset->GetDriver()->GetDescription() : "";
     if (EQUAL(driver, "VRT")) setError(error, 4, 2);
 

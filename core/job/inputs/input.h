@@ -43,8 +43,15 @@ public:
 
     // --- life cycle --------------------------------------------------------------
     // Opens the file as a raster; 0 or -1 with the error filled. A VRT opens
-    // with the VRT warning left in the error record.
+    // with the VRT warning left in the error record. The files the dataset
+    // reads are looked at before GDAL's open and right after it (see
+    // DatasetFilesLook), with the owner's input check, or the installed one
+    // without an owner; the opener asks the check of the file itself.
     int open(TilingJob* owner, const std::string& filePath, ErrorInfo* error);
+    // Whether the last open failed because of a file the raster would read
+    // (one that would wait, or one the input check refused), not because
+    // GDAL could not read it as a raster.
+    bool filesRefused() const { return filesRefused_; }
     // Opens the file as vector data with its layers (VectorInput::open).
     // 0, or -1 with (5, 1) when OGR cannot, (5, 2) for a job whose profile
     // is not Mercator.
@@ -303,6 +310,7 @@ private:
     bool needsExplicitScale_ = false;
     bool isPdf_ = false;
     std::string driverName_;
+    bool filesRefused_ = false;
     double pdfDpi_ = 0.0;
     bool fourthBandIsAlpha_ = false;
     std::array<bool, 4> bandHasColorTable_{};

@@ -3,12 +3,16 @@
 #include <cpl_conv.h>
 #include <cpl_minixml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "job/base/bounded_file.h"
+#include "job/inputs/virtual_files.h"
 #include "render/platform/platform.h"
 
 namespace {
@@ -17,6 +21,7 @@ namespace {
 constexpr size_t kHeaderBytes = 1024;
 constexpr std::string_view kVrtRoot = "<VRTDataset";
 constexpr std::string_view kVrtScheme = "vrt://";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -36,7 +41,8 @@ void addSource(const CPLXMLNode& node, const std::string& folder, VrtSources& so
 {
     const std::string name = CPLGetXMLValue(&node, nullptr, "");
     if (name.empty()) return;
-    if (name.compare(0, kVrtRoot.size(), kVrtRoot) == 0) {
+    // GDAL takes any name holding the root for a VRT given inline.
+    if (name.find(kVrtRoot) != std::string::npos) {
         sources.inlineVrts.push_back(name);
         return;
     }
@@ -53,18 +59,64 @@ void collectSources(const CPLXMLNode* node, const std::string& folder, VrtSource
     }
 }
 
+// Where the XML's first element starts, past a byte-order mark, white
+// space, the XML declaration, processing instructions, comments and a
+// document type; none when the text ends before it is known.
+std::optional<size_t> prologueEnd(std::string_view text)
+{
+    size_t at = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
+    for (;;) {
+        at = text.find_first_not_of(" \t\r\n", at);
+        if (at == std::string_view::npos) return std::nullopt;
+        std::string_view close;
+        if (text.compare(at, 4, "<!--") == 0) close = "-->";
+        else if (text.compare(at, 2, "<?") == 0) close = "?>";
+        else if (text.compare(at, 9, "<!DOCTYPE") == 0) close = ">";
+        else return at;
+        const size_t end = text.find(close, at + 2);
+        if (end == std::string_view::npos) return std::nullopt;
+        at = end + close.size();
+    }
+}
+
+// Whether a file whose first bytes `readHead(count)` gives is a VRT: the
+// root within the part GDAL looks at, as its VRT driver recognises one, or
+// as the first element after any prologue, however long (GDAL may look
+// further when another driver asked for more of the file).
+bool holdsVrtRoot(const std::function<std::string(size_t count)>& readHead)
+{
+    size_t wanted = kHeaderBytes;
+    std::string head = readHead(wanted);
+    if (head.find(kVrtRoot) != std::string::npos) return true;
+    for (;;) {
+        const std::optional<size_t> start = prologueEnd(head);
+        const bool whole = head.size() < wanted;
+        if (start && (whole || *start + kVrtRoot.size() <= head.size()))
+            return head.compare(*start, kVrtRoot.size(), kVrtRoot) == 0;
+        if (whole || wanted >= kVrtByteLimit) return false;
+        wanted = static_cast<size_t>(std::min<unsigned long long>(wanted * 16ull, kVrtByteLimit));
+        head = readHead(wanted);
+    }
+}
+
 }  // namespace
 
 bool isVrtFile(const std::string& path)
 {
+    if (const VirtualName place = virtualNameOf(path); place.isVirtual) {
+        return place.readable && holdsVrtRoot([&](size_t count) { return readVirtualHead(path, count); });
+    }
     // Opened without waiting: a FIFO or a device holds no one, and only a
     // regular file is read.
     FileFacts facts;
     const std::unique_ptr<FILE, FileCloser> file(openForReadingUtf8(path, &facts));
     if (!file || !facts.regular) return false;
-    char header[kHeaderBytes];
-    const size_t read = std::fread(header, 1, sizeof header, file.get());
-    return std::string_view(header, read).find(kVrtRoot) != std::string_view::npos;
+    return holdsVrtRoot([&](size_t count) {
+        std::string head(count, '\0');
+        std::rewind(file.get());
+        head.resize(std::fread(head.data(), 1, count, file.get()));
+        return head;
+    });
 }
 
 std::string fileOfSourceName(const std::string& name)
@@ -77,7 +129,8 @@ std::string fileOfSourceName(const std::string& name)
 VrtSources vrtSourcesOfText(const std::string& xml, const std::string& folder)
 {
     VrtSources sources;
-    const std::unique_ptr<CPLXMLNode, XmlDeleter> tree(CPLParseXMLString(xml.c_str()));
+    const size_t start = xml.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
+    const std::unique_ptr<CPLXMLNode, XmlDeleter> tree(CPLParseXMLString(xml.c_str() + start));
     collectSources(tree.get(), folder, sources);
     return sources;
 }
@@ -85,7 +138,10 @@ VrtSources vrtSourcesOfText(const std::string& xml, const std::string& folder)
 int readVrtSources(const std::string& path, VrtSources* sources, ErrorInfo* error)
 {
     std::string xml;
-    if (readBoundedFile(path, FileBound{kVrtByteLimit, 16}, &xml, error) != 0) return -1;
+    const FileBound bound{kVrtByteLimit, 16};
+    const int read = virtualNameOf(path).isVirtual ? readVirtualFile(path, bound, &xml, error)
+                                                   : readBoundedFile(path, bound, &xml, error);
+    if (read != 0) return -1;
     *sources = vrtSourcesOfText(xml, CPLGetPath(path.c_str()));
     return 0;
 }

@@ -14,8 +14,11 @@
 constexpr unsigned long long kVrtByteLimit = 64ull * 1024 * 1024;
 
 // Whether the path is a regular file whose first kilobyte holds
-// "<VRTDataset", as GDAL's VRT driver recognises one. Anything else (a FIFO,
-// a device, a folder, a missing file) is no VRT and is never waited on.
+// "<VRTDataset", as GDAL's VRT driver recognises one, or whose first element
+// is that root however long the XML declaration, comments and processing
+// instructions before it. Anything else (a FIFO, a device, a folder, a
+// missing file) is no VRT and is never waited on. A name through GDAL's
+// virtual file systems is read through them (see virtual_files.h).
 bool isVrtFile(const std::string& path);
 
 // The file a source name makes GDAL open: the path of a "vrt://path?options"
@@ -25,7 +28,8 @@ std::string fileOfSourceName(const std::string& name);
 // The files the VRT at path names as sources (simple, complex, averaged,
 // kernel-filtered, warped, mask and overview sources; "vrt://" names become
 // their files; names relative to the VRT are resolved against its folder),
-// and the XML of VRTs given inline as a source name. 0, or -1 with (1, 16)
+// and the XML of VRTs given inline as a source name (any name that holds
+// "<VRTDataset", as GDAL takes it). 0, or -1 with (1, 16)
 // naming the file when it is larger than kVrtByteLimit, or with the errors
 // of readBoundedFile. A file that does not parse names no sources.
 struct VrtSources {

@@ -73,12 +73,8 @@ std::optional<int> firstStep(SqliteDatabase& database, const char* sql)
     return query.step();
 }
 
-// Whether the database is a tile set, whose metadata table its readers take
-// for its description: an MBTiles file (a tiles table or view beside it, as
-// GDAL's driver and the preview tell one, in any case) or a GeoPackage whose
-// contents list tiles or vector tiles. A table named metadata among a
-// user's own data (a vector GeoPackage) is no description. A query that
-// fails midway leaves the file to be judged by its metadata rows.
+}  // namespace
+
 bool isDescribedTileSet(SqliteDatabase& database)
 {
     const std::optional<int> tiles =
@@ -93,8 +89,6 @@ bool isDescribedTileSet(SqliteDatabase& database)
     sqlite3_limit(database.get(), SQLITE_LIMIT_LENGTH, previousLimit);
     return contents && *contents != SQLITE_DONE;
 }
-
-}  // namespace
 
 int readStoreDescriptionRows(const std::string& path, const char* sql,
                              const std::function<int(const std::string& name, const OptionalText& value)>& apply,

@@ -30,6 +30,14 @@ int readStoreDescriptionRows(const std::string& path, const char* sql,
                              const std::function<int(const std::string& name, const OptionalText& value)>& apply,
                              ErrorInfo* error);
 
+// Whether the database is a tile set, whose metadata table its readers take
+// for its description: an MBTiles file (a tiles table or view beside it, as
+// GDAL's driver and the preview tell one, in any case) or a GeoPackage whose
+// contents list tiles or vector tiles. A table named metadata among a
+// user's own data (a vector GeoPackage) is no description. A query that
+// fails midway leaves the file to be judged by its metadata rows.
+bool isDescribedTileSet(SqliteDatabase& database);
+
 // Whether a library that reads a store's description whole (GDAL's MBTiles
 // driver) may open the file, asked before it does: a regular file that
 // begins as an SQLite database and is a tile set (a metadata and a tiles

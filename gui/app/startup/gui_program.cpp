@@ -22,6 +22,7 @@
 #include "job/tiling_job.h"
 #include "preview/server/gdal_url_scheme.h"
 #include "preview/server/tile_server.h"
+#include "render/sqlite/named_store_bound.h"
 #include "tasks/tasks_service.h"
 
 namespace {
@@ -113,6 +114,10 @@ int runGuiProgram(int argc, char** argv, const std::function<void(QQmlApplicatio
     // "-o" needed, missing inputs skipped, GeoPackage by default); set
     // before the services make the first job.
     setGraphicalFrontEnd(true);
+    // GDAL reads a tile set's description whole: every file it opens for
+    // this program (an input, a VRT's source, a watermark, a cutline) is
+    // asked first.
+    installInputCheck(checkNamedStoreDescriptionBound);
     startup::setQtEnvironment();
     startup::initialiseWebEngine();
     startup::setWebEngineFlags();

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <cpl_conv.h>
+#include <cpl_string.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -26,6 +28,7 @@
 #include "job/cutlines/cutline_loader.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
+#include "job/watermark_image.h"
 #include "testkit/fixtures.h"
 
 namespace {
@@ -82,6 +85,64 @@ std::string writeShapefile(const std::string& path)
     return path;
 }
 
+std::string textOf(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The VRT at path with its source named relative to itself.
+std::string madeRelative(const std::string& path)
+{
+    std::string text = textOf(path);
+    text.replace(text.find("relativeToVRT=\"0\""), 17, "relativeToVRT=\"1\"");
+    std::ofstream(path) << text;
+    return path;
+}
+
+// A VRT of one source whose text starts with `prologue`.
+std::string writeVrtAfter(const std::string& path, const std::string& source, const std::string& prologue)
+{
+    const std::string text = textOf(fixtures::writeVrt(path, source, 16, 16));
+    std::ofstream(path) << prologue << text;
+    return path;
+}
+
+// The text as it stands within an XML element.
+std::string escapedXml(const std::string& text)
+{
+    char* escaped = CPLEscapeString(text.c_str(), -1, CPLES_XML);
+    std::string kept = escaped;
+    CPLFree(escaped);
+    return kept;
+}
+
+// A warped VRT reading `source` (named relative to itself), as gdalwarp
+// writes one.
+std::string writeWarpedVrt(const std::string& path, const std::string& source)
+{
+    std::ofstream(path) << "<VRTDataset rasterXSize=\"16\" rasterYSize=\"16\" subClass=\"VRTWarpedDataset\">\n"
+                        << "  <SRS>EPSG:4326</SRS>\n"
+                        << "  <GeoTransform>-180, 22.5, 0, 90, 0, -11.25</GeoTransform>\n"
+                        << "  <VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTWarpedRasterBand\"/>\n"
+                        << "  <BlockXSize>16</BlockXSize>\n  <BlockYSize>16</BlockYSize>\n"
+                        << "  <GDALWarpOptions>\n"
+                        << "    <WarpMemoryLimit>6.71089e+07</WarpMemoryLimit>\n"
+                        << "    <ResampleAlg>NearestNeighbour</ResampleAlg>\n"
+                        << "    <WorkingDataType>Byte</WorkingDataType>\n"
+                        << "    <SourceDataset relativeToVRT=\"1\">" << source << "</SourceDataset>\n"
+                        << "    <Transformer><ApproxTransformer><MaxError>0.125</MaxError><BaseTransformer>"
+                        << "<GenImgProjTransformer><SrcGeoTransform>-180,22.5,0,90,0,-11.25</SrcGeoTransform>"
+                        << "<SrcInvGeoTransform>8,0.0444444444444444,0,8,0,-0.0888888888888889</SrcInvGeoTransform>"
+                        << "<DstGeoTransform>-180,22.5,0,90,0,-11.25</DstGeoTransform>"
+                        << "<DstInvGeoTransform>8,0.0444444444444444,0,8,0,-0.0888888888888889</DstInvGeoTransform>"
+                        << "</GenImgProjTransformer></BaseTransformer></ApproxTransformer></Transformer>\n"
+                        << "    <BandList><BandMapping src=\"1\" dst=\"1\"/></BandList>\n"
+                        << "  </GDALWarpOptions>\n"
+                        << "</VRTDataset>\n";
+    return path;
+}
+
 TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
 {
     fixtures::TempFolder folder;
@@ -99,6 +160,8 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
     const std::string sourceRaster = fixtures::writeRaster(folder.file("sources/y.tif"), 16, 16, 1);
     const std::string sourceAux = sourceRaster + ".aux.xml";
     const std::string vrtOfRaster = fixtures::writeVrt(folder.file("w.vrt"), sourceRaster, 16, 16);
+    // A warped VRT opens its source in GDAL's open of it.
+    const std::string warped = writeWarpedVrt(folder.file("warped.vrt"), "sources/source.tif");
     for (const std::string& fifo : {aux, fifoInput, dbf, source, sourceAux}) makeFifo(fifo);
     const std::string task = folder.file("task.vlp");
     std::ofstream(task) << "-o \"" << folder.file("out.mbtiles") << "\"\n\"" << fifoInput << "\"\n";
@@ -116,6 +179,13 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
          [&](ErrorInfo* e) { return TilingJob().openInput(vrtOfRaster, e) ? 0 : -1; }, sourceAux},
         {"a VRT of a VRT whose source is a FIFO",
          [&](ErrorInfo* e) { return TilingJob().openInput(vrtOfVrt, e) ? 0 : -1; }, source},
+        {"a warped VRT whose source is a FIFO", [&](ErrorInfo* e) { return TilingJob().openInput(warped, e) ? 0 : -1; },
+         source},
+        {"a warped VRT opened on its own", [&](ErrorInfo* e) { return Input().open(nullptr, warped, e); }, source},
+        {"a watermark image that is a warped VRT",
+         [&](ErrorInfo* e) { return loadWatermarkImage(warped, "", e) ? 0 : -1; }, source},
+        {"a watermark image with a FIFO .aux.xml", [&](ErrorInfo* e) { return loadWatermarkImage(raster, "", e) ? 0 : -1; },
+         aux},
         {"a task file naming a FIFO input", [&](ErrorInfo* e) { TilingJob job; return readTaskFile(job, task, e); },
          fifoInput},
         {"a Shapefile cutline with a FIFO .dbf",
@@ -135,7 +205,10 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
 
 // A VRT is a VRT by its content: one named in capitals or ".xml" is looked
 // into like one named ".vrt", and so is the file a "vrt://" name reads,
-// which GDAL does not even list.
+// which GDAL does not even list, one that starts with an XML declaration or
+// a comment (GDAL looks for its root anywhere in its first kilobyte, and
+// further when another driver asked for more), a warped VRT's source, a VRT
+// given inline as a source's name and a VRT in a zip archive.
 TEST(WaitingInputs, NestedVrtsOfAnyNameAndVrtNamesAreFollowedToTheFifo)
 {
     fixtures::TempFolder folder;
@@ -144,18 +217,32 @@ TEST(WaitingInputs, NestedVrtsOfAnyNameAndVrtNamesAreFollowedToTheFifo)
     const std::string xmlFifo = folder.file("sources/b.tif");
     const std::string namedFifo = folder.file("sources/c.tif");
     const std::string relativeFifo = folder.file("sources/d.tif");
-    const std::vector<std::string> fifos{capitalsFifo, xmlFifo, namedFifo, relativeFifo};
+    const std::string declaredFifo = folder.file("sources/e.tif");
+    const std::string commentedFifo = folder.file("sources/f.tif");
+    const std::string warpedFifo = folder.file("sources/g.tif");
+    const std::string inlineFifo = folder.file("sources/h.tif");
+    const std::string zippedFifo = folder.file("sources/i.tif");
+    const std::string archiveFifo = folder.file("sources/j.zip");
+    const std::vector<std::string> fifos{capitalsFifo, xmlFifo,     namedFifo,     relativeFifo, declaredFifo,
+                                         commentedFifo, warpedFifo, inlineFifo, zippedFifo,   archiveFifo};
     for (const std::string& fifo : fifos) makeFifo(fifo);
     const std::string capitals = fixtures::writeVrt(folder.file("sources/INNER.VRT"), capitalsFifo, 16, 16);
     const std::string xml = fixtures::writeVrt(folder.file("sources/inner.xml"), xmlFifo, 16, 16);
     // Most VRTs name their sources relative to themselves.
-    const std::string relative = fixtures::writeVrt(folder.file("sources/relative.xml"), "d.tif", 16, 16);
-    {
-        std::ifstream in(relative);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        text.replace(text.find("relativeToVRT=\"0\""), 17, "relativeToVRT=\"1\"");
-        std::ofstream(relative) << text;
-    }
+    const std::string relative = madeRelative(fixtures::writeVrt(folder.file("sources/relative.xml"), "d.tif", 16, 16));
+    const std::string declared = writeVrtAfter(folder.file("sources/declared.vrt"), declaredFifo,
+                                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- made by hand -->\n");
+    const std::string commented =
+        writeVrtAfter(folder.file("sources/commented.vrt"), commentedFifo,
+                      "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- " + std::string(2000, 'x') + " -->\n"
+                      "<?processing instruction?>\n");
+    const std::string warped = writeWarpedVrt(folder.file("sources/warped.vrt"), "g.tif");
+    // GDAL takes a name holding the root anywhere for a VRT given inline.
+    const std::string inlined = escapedXml("<?xml version=\"1.0\"?>\n" +
+                                           textOf(fixtures::writeVrt(folder.file("inline.vrt"), inlineFifo, 16, 16)));
+    const std::string zip = folder.file("sources/v.zip");
+    const std::string zipped = "/vsizip/" + zip + "/v.vrt";
+    ASSERT_EQ(CPLCopyFile(zipped.c_str(), fixtures::writeVrt(folder.file("v.vrt"), zippedFifo, 16, 16).c_str()), 0);
     const struct {
         const char* what;
         std::string source;  // of the input VRT
@@ -166,6 +253,12 @@ TEST(WaitingInputs, NestedVrtsOfAnyNameAndVrtNamesAreFollowedToTheFifo)
         {"a vrt:// name of a FIFO", "vrt://" + namedFifo + "?bands=1", namedFifo},
         {"a vrt:// name of an inner VRT named .xml", "vrt://" + xml, xmlFifo},
         {"an inner VRT naming its source relative to itself", relative, relativeFifo},
+        {"an inner VRT starting with an XML declaration and a comment", declared, declaredFifo},
+        {"an inner VRT whose root lies past its first kilobyte", commented, commentedFifo},
+        {"a warped VRT's source dataset", warped, warpedFifo},
+        {"a VRT given inline as the source's name", inlined, inlineFifo},
+        {"a VRT in a zip archive", zipped, zippedFifo},
+        {"a member of a zip archive that is a FIFO", "/vsizip/" + archiveFifo + "/x.tif", archiveFifo},
     };
     FifoReleaser releaser(fifos);
     int index = 0;

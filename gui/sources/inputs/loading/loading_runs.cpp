@@ -15,6 +15,7 @@
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "render/sqlite/description_rows.h"
+#include "render/sqlite/named_store_bound.h"
 #include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/loading/loading_peers.h"
 #include "sources/inputs/loading/loading_thread_service.h"
@@ -274,7 +275,7 @@ bool LoadingThreadService::readTaskFile()
     fresh->setLoadingInterruptCallback([this] { return interrupted() ? 1 : 0; });
     // GDAL reads a tile set's description whole: one the task names past the
     // bound is refused, named, before it is opened.
-    fresh->setInputCheck(checkStoreDescriptionBound);
+    fresh->setInputCheck(checkNamedStoreDescriptionBound);
     ErrorInfo error;
     initError(&error);
     if (::readTaskFile(*fresh, path.toStdString(), &error) != 0) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Input Page through the walkthrough tool: a drop of a GeoTIFF, a PNG and
-# a text file; a drop of a GeoTIFF, a GeoPackage tile set and a Shapefile; CANCEL during a load of 400 files; the coordinate-system
-# search against a loopback service.
+# a text file; a drop of a GeoTIFF, a GeoPackage tile set and a Shapefile;
+# CANCEL during a load of 400 files; the coordinate-system search against a
+# loopback service; a VRT naming a tile set past the description bound.
 # Usage: inputs_checks.sh WALKTHROUGH CRS_SEARCH_SERVER CASE
 WALKTHROUGH=$(realpath "$1")
 server_program=$(realpath "$2")
@@ -49,6 +50,22 @@ crs-search)
   expect_line "crs-note: Found 50 valid records"
   [[ $(grep -c "^crs-row: [0-9]" out.txt) -eq 10 ]] || { cat out.txt >&2; fail "not 10 rows"; }
   expect_text "Load more results ..."
+  ;;
+tileset-vrt)
+  # A VRT naming a tile set whose description holds more than a description
+  # may: refused, the tile set named, before GDAL reads the description.
+  gdal_create -q -outsize 256 256 -bands 3 -burn 90 -a_srs EPSG:3857 \
+    -a_ullr -20037508 20037508 20037508 -20037508 a.tif
+  gdal_translate -q -of MBTiles a.tif padded.mbtiles
+  sqlite3 padded.mbtiles "INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));"  # 16 MB and 2 bytes
+  printf '%s\n' '<VRTDataset rasterXSize="256" rasterYSize="256">' \
+    '  <VRTRasterBand dataType="Byte" band="1">' \
+    "    <SimpleSource><SourceFilename>$work/padded.mbtiles</SourceFilename><SourceBand>1</SourceBand></SimpleSource>" \
+    '  </VRTRasterBand>' '</VRTDataset>' > v.vrt
+  walk inputs v.vrt || fail "status $?"
+  grep "^message:" out.txt | grep -qF "$work/padded.mbtiles: Its description holds more than 16 MB" ||
+    { cat out.txt >&2; fail "the refusal does not name padded.mbtiles"; }
+  ! grep -q "^row: " out.txt || { cat out.txt >&2; fail "the VRT was listed"; }
   ;;
 *) fail "unknown case $3" ;;
 esac
