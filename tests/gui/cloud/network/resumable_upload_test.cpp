@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <atomic>
@@ -401,30 +402,35 @@ private:
     std::thread thread_;
 };
 
-// A tile set whose open waits (a FIFO no one writes): the start returns
-// while the open still waits, a cancellation stops the upload at once, and
-// the open that ends later starts nothing.
+// A tile set whose open waits (a FIFO no one writes), in direct and in
+// Drive mode: the start returns while the open still waits, a cancellation
+// stops the upload at once, and the open that ends later sends nothing.
 TEST(ResumableUpload, AFileWhoseOpenWaitsHoldsNotTheCallerAndIsCancelled)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("tiles.mbtiles"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    ResumableUploadEndpoint endpoint;
-    GoogleDriveUploader uploader;
-    UploaderSignals seen(uploader);
-    FifoWriter writer(path);
-    uploader.fastUpload(path, endpoint.uploadUrl());
-    EXPECT_FALSE(writer.released()) << "the start waited for the file's open";
-    EXPECT_TRUE(uploader.isUploading());
-    uploader.cancelUpload();
-    EXPECT_FALSE(uploader.isUploading());
-    writer.release();
-    // The ended open's result is queued before its work stops counting.
-    ASSERT_TRUE(waitingWorkEnded(60000));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(uploader.isUploading());
-    EXPECT_TRUE(seen.events.isEmpty()) << seen.events.join("; ").toStdString();
-    EXPECT_TRUE(endpoint.requests().isEmpty());
+    for (const bool drive : {false, true}) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tiles.mbtiles"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        fixtures::ScriptedHttpServer server;
+        GoogleDriveUploader uploader;
+        uploader.setGoogleEndpoints({QUrl(server.origin()), QUrl(server.origin()), {}, {}});
+        UploaderSignals seen(uploader);
+        FifoWriter writer(path);
+        if (drive) uploader.upload(path);
+        else uploader.fastUpload(path, server.origin(QStringLiteral("/upload")));
+        EXPECT_FALSE(writer.released()) << "the start waited for the file's open; Drive mode: " << drive;
+        EXPECT_TRUE(uploader.isUploading());
+        uploader.cancelUpload();
+        EXPECT_FALSE(uploader.isUploading());
+        writer.release();
+        // The ended open's result is queued before its work stops counting.
+        ASSERT_TRUE(waitingWorkEnded(60000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(uploader.isUploading());
+        EXPECT_TRUE(seen.events.isEmpty()) << seen.events.join("; ").toStdString();
+        // A request sent meanwhile would still be there as the uploader's child.
+        EXPECT_TRUE(uploader.findChildren<QNetworkReply*>().isEmpty()) << "Drive mode: " << drive;
+    }
 }
 
 }  // namespace

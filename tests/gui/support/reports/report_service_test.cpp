@@ -178,15 +178,10 @@ TEST_F(ReportTest, SelectionFollowsRemovedInputs)
 
 TEST_F(ReportTest, FailedTicketIsOfferedAsAFileWithLineFeedsAndTheErrors)
 {
-    endpoint.script(fixtures::SupportEndpoint::ticketPath,
-                    fixtures::ScriptedReply::json(R"({"errors":[{"message":"<b>Bad</b>"},{"message":"Twice"}]})", 422));
     const QString path = folder.path() + QStringLiteral("/report.log");
     SaveChooser chooser(path);
     QSignalSpy closed(report, &ReportService::closeReportWindow);
-    report->init();
-    fillForm();
-    report->submitReport();
-    const QStringList shown = shownAfter(3);
+    const QStringList shown = submitRefused(R"({"errors":[{"message":"<b>Bad</b>"},{"message":"Twice"}]})");
     ASSERT_EQ(shown.size(), 3);
     EXPECT_TRUE(shown[1].startsWith(QStringLiteral(
         "There was an error while submitting a report: <i>&lt;b&gt;Bad&lt;/b&gt;,Twice</i>.<br><br>")))
@@ -214,16 +209,11 @@ TEST_F(ReportTest, AReportFileThatCannotBeWrittenIsNamedAndTheFormStays)
     const QString fifo = folder.path() + QStringLiteral("/fifo.log");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString& path : {fifo, folder.path() + QStringLiteral("/missing/report.log")}) {
-        endpoint.script(fixtures::SupportEndpoint::ticketPath,
-                        fixtures::ScriptedReply::json(R"({"errors":[{"message":"Full"}]})", 422));
         SaveChooser chooser(path);
         QSignalSpy closed(report, &ReportService::closeReportWindow);
-        report->init();
-        fillForm();
-        report->submitReport();
-        const QStringList shown = shownAfter(3);
+        const QStringList shown = submitRefused(R"({"errors":[{"message":"Full"}]})");
         ASSERT_EQ(shown.size(), 3) << path.toStdString();
-        EXPECT_EQ(shown[2], QStringLiteral("Cannot open selected file: %1.").arg(path));
+        EXPECT_EQ(shown[2].toStdString(), QStringLiteral("Cannot open selected file: %1.").arg(path).toStdString());
         EXPECT_EQ(closed.count(), 0);
         EXPECT_FALSE(QFileInfo(path).isFile());
     }
