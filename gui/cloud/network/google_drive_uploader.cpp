@@ -9,10 +9,12 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
+#include "app/framework/detached_work.h"
 #include "app/settings/service_address.h"
 #include "cloud/network/cloud_error_texts.h"
 #include "cloud/network/o2_gdrive.h"
 #include "cloud/network/resumable_ranges.h"
+#include "cloud/network/upload_file.h"
 #include "cloud/network/verified_network_access.h"
 
 namespace {
@@ -63,7 +65,8 @@ void GoogleDriveUploader::setTransferTimeout(int milliseconds) { network_->setSt
 
 void GoogleDriveUploader::setO2GdriveClient(O2Gdrive* gdriveClient) { client_ = gdriveClient; }
 
-bool GoogleDriveUploader::begin(const QString& file, bool authenticated)
+// Opens the file on a worker; `opened` continues the start once it is open.
+void GoogleDriveUploader::begin(const QString& file, bool authenticated, std::function<void()> opened)
 {
     ++run_;
     authenticated_ = authenticated;
@@ -73,41 +76,57 @@ bool GoogleDriveUploader::begin(const QString& file, bool authenticated)
     totalSize_ = uploaded_ = chunkStart_ = sentEnd_ = 0;
     existingFileId_.clear();
     cancelled_ = false;
-    file_.close();
-    file_.setFileName(file);
-    chunkSize_ = ResumableRanges::chunkSize(QFileInfo(file).size());
-    if (!file_.open(QIODevice::ReadOnly)) {
-        fail(cannotOpenText());
-        return false;
-    }
-    fileName_ = QFileInfo(file).fileName();
-    totalSize_ = file_.size();
-    return true;
+    reading_ = false;
+    file_.reset();
+    opening_ = true;
+    const quint64 run = run_;
+    runDetached(
+        this, [file] { return UploadFile::open(file); },
+        [this, run, file, opened = std::move(opened)](std::shared_ptr<const UploadFile> handle) {
+            if (run != run_ || !opening_) return;  // a newer start or a cancellation came first
+            opening_ = false;
+            if (!handle) {
+                fail(cannotOpenText());
+                return;
+            }
+            file_ = std::move(handle);
+            fileName_ = QFileInfo(file).fileName();
+            totalSize_ = file_->size();
+            chunkSize_ = ResumableRanges::chunkSize(totalSize_);
+            opened();
+        });
 }
 
 void GoogleDriveUploader::fastUpload(QString file, QString uploadUrl)
 {
     uploadUrl_ = uploadUrl;
-    if (!begin(file, false)) return;
-    const QUrl address(uploadUrl);
-    if (!ServiceAddress::isAllowed(address)) {
-        fail(refusedAddressText(address, QStringLiteral("only https is allowed (plain http only to a loopback host)")));
-        return;
-    }
-    uploading_ = true;
-    uploadChunks();
+    begin(file, false, [this] {
+        const QUrl address(uploadUrl_);
+        if (!ServiceAddress::isAllowed(address)) {
+            fail(refusedAddressText(address, QStringLiteral("only https is allowed (plain http only to a loopback host)")));
+            return;
+        }
+        uploading_ = true;
+        uploadChunks();
+    });
 }
 
 void GoogleDriveUploader::upload(QString file)
 {
     uploadUrl_.clear();
-    if (!begin(file, true)) return;
-    checkForDuplicates();
+    begin(file, true, [this] { checkForDuplicates(); });
 }
 
+// An open or a chunk read still waiting on a worker is given up at once:
+// its late result is dropped.
 void GoogleDriveUploader::cancelUpload()
 {
     cancelled_ = true;
+    opening_ = false;
+    if (reading_) {
+        reading_ = false;
+        stopQuietly();
+    }
     emit cancelRequested();
 }
 
@@ -220,26 +239,37 @@ void GoogleDriveUploader::uploadInited()
     uploadChunks();
 }
 
+// Reads the chunk at the chunk start on a worker, then sends it.
 void GoogleDriveUploader::uploadChunks()
 {
     if (cancelled_) {
         stopQuietly();
         return;
     }
-    const qint64 length = qMin(totalSize_ - chunkStart_, chunkSize_);
-    if (!file_.seek(chunkStart_)) {
-        fail(cannotOpenText());
-        return;
-    }
-    chunk_ = file_.read(length);
-    if (chunk_.size() != length) {
-        fail(cannotOpenText());
-        return;
-    }
-    uploaded_ = chunkStart_;
-    sentEnd_ = chunkStart_ + length;
+    const qint64 start = chunkStart_;
+    const qint64 length = qMin(totalSize_ - start, chunkSize_);
+    const quint64 run = run_;
+    reading_ = true;
+    runDetached(
+        this, [file = file_, start, length] { return file ? file->read(start, length) : QByteArray(); },
+        [this, run, start, length](const QByteArray& bytes) {
+            if (run != run_ || !reading_) return;  // a newer start or a cancellation came first
+            reading_ = false;
+            if (bytes.size() != length) {
+                fail(cannotOpenText());
+                return;
+            }
+            sendChunk(start, bytes);
+        });
+}
+
+void GoogleDriveUploader::sendChunk(qint64 start, const QByteArray& bytes)
+{
+    chunk_ = bytes;
+    uploaded_ = start;
+    sentEnd_ = start + bytes.size();
     QNetworkRequest request = uploadRequest();
-    request.setRawHeader("Content-Range", ResumableRanges::contentRange(chunkStart_, length, totalSize_));
+    request.setRawHeader("Content-Range", ResumableRanges::contentRange(start, bytes.size(), totalSize_));
     QNetworkReply* reply = network_->put(request, chunk_);
     connect(this, &GoogleDriveUploader::cancelRequested, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::uploadProgress, this, &GoogleDriveUploader::chunkUploadProgress);
@@ -373,7 +403,7 @@ void GoogleDriveUploader::finish()
 {
     uploaded_ = totalSize_;
     emit uploadProgressChanged(100);
-    file_.close();
+    file_.reset();
     uploading_ = false;
     emit uploadSuccessful();
 }

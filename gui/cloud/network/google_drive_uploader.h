@@ -17,14 +17,16 @@
 // upload address other than https (plain http only to a loopback host) or a
 // Drive upload address off the host of the opening request. Every request
 // checks TLS certificates and fails when nothing moves for the stall time.
-// Lives on one thread and works through its event loop.
+// Lives on one thread and works through its event loop; the file is opened
+// and each chunk read on a worker (`runDetached`), the chunk then sent from
+// this thread, so that a file that waits never holds it.
 
 #include <QByteArray>
-#include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +34,7 @@
 #include "cloud/network/google_endpoints.h"
 
 class O2Gdrive;
+class UploadFile;
 class QNetworkReply;
 class QNetworkRequest;
 class VerifiedNetworkAccess;
@@ -42,9 +45,10 @@ class GoogleDriveUploader : public QObject {
 public:
     explicit GoogleDriveUploader(QObject* parent = nullptr);
 
-    // True from the first chunk until the last is accepted or a cancellation
-    // stops the upload; it stays true after a failure.
-    bool isUploading() const { return uploading_; }
+    // True from the start (while the file is opened) until the last chunk is
+    // accepted or a cancellation stops the upload; it stays true after a
+    // failure of a chunk.
+    bool isUploading() const { return uploading_ || opening_; }
 
     // The waits between repeats (tests pass a recording timer).
     void setDelayTimer(std::shared_ptr<DelayTimer> timer);
@@ -79,7 +83,8 @@ private slots:
     void uploadStatusQueried();
 
 private:
-    bool begin(const QString& file, bool authenticated);
+    void begin(const QString& file, bool authenticated, std::function<void()> opened);
+    void sendChunk(qint64 start, const QByteArray& bytes);
     QNetworkRequest authorizedRequest(const QUrl& url) const;
     QNetworkRequest uploadRequest() const;
     QNetworkReply* currentReply();
@@ -95,7 +100,7 @@ private:
 
     QPointer<O2Gdrive> client_;
     VerifiedNetworkAccess* network_;
-    QFile file_;
+    std::shared_ptr<const UploadFile> file_;
     QByteArray chunk_;
     QString fileName_;
     qint64 chunkSize_ = 4194304;
@@ -110,6 +115,8 @@ private:
     bool authenticated_ = false;
     bool cancelled_ = false;
     bool uploading_ = false;
+    bool opening_ = false;  // the file's open runs on a worker
+    bool reading_ = false;  // a chunk's read runs on a worker
     // Each start is a new run: late replies and timers of an earlier run are dropped.
     quint64 run_ = 0;
     GoogleEndpoints endpoints_;

@@ -156,6 +156,8 @@ private:
     // The ticket reply's failure path: the question, then maybe the file.
     void offerReportFile(const QStringList& errors);
     void saveReportFile(const QStringList& errors);
+    // The end of the file's write, which runs on a worker.
+    void reportFileWritten(const QString& path, bool saved);
     void postFeedback(const QNetworkRequest& request, const QByteArray& body);
     QUrl feedbackUrl() const;
     void resetRows();

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QStandardPaths>
 
+#include "app/framework/detached_work.h"
 #include "app/framework/file_chooser.h"
 #include "app/framework/rich_text.h"
 #include "app/framework/special_file.h"
@@ -20,6 +21,17 @@ namespace {
 
 // The address named in the question after a failed ticket.
 QString supportEmail() { return QStringLiteral("support@") + identity::organisationDomain; }
+
+// Written beside the chosen file and renamed over it once complete; on a
+// worker, as the chosen place may wait (a FIFO there is refused).
+bool writeReportLog(const QString& path, const QByteArray& content)
+{
+    if (isSpecialFile(path)) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
+    file.write(content);
+    return file.commit();
+}
 
 }  // namespace
 
@@ -106,19 +118,20 @@ void ReportService::saveReportFile(const QStringList& errors)
     if (chosen.isEmpty() || chosen.first().isEmpty()) return;
     const QString path = chosen.first();
 
-    // Written beside the chosen file and renamed over it once complete.
-    QSaveFile file(path);
     QString text = reportText_;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    // A FIFO in the chosen place would hold the window's thread.
-    const bool opened = !isSpecialFile(path) && file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (opened) {
-        file.write(text.toUtf8());
-        file.write(QStringLiteral("\n\nReport couldn't be submitted, because of the error: %1\n\n")
-                       .arg(errors.join(QStringLiteral(", ")))
-                       .toUtf8());
-    }
-    if (!opened || !file.commit()) {
+    const QByteArray content = text.toUtf8() + QStringLiteral("\n\nReport couldn't be submitted, because of the error: %1\n\n")
+                                                   .arg(errors.join(QStringLiteral(", ")))
+                                                   .toUtf8();
+    runDetached(
+        this, [path, content] { return writeReportLog(path, content); },
+        [this, path](bool saved) { reportFileWritten(path, saved); });
+}
+
+void ReportService::reportFileWritten(const QString& path, bool saved)
+{
+    if (!errorService_) return;
+    if (!saved) {
         errorService_->requestShowMessage(ErrorService::MessageError, tr("Cannot open selected file: %1.").arg(plainToRichText(path)));
         return;
     }

@@ -3,10 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QNetworkReply>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/framework/waiting_work.h"
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive_uploader.h"
 #include "testkit/gui/flooding_http_server.h"
@@ -337,9 +349,88 @@ TEST(ResumableUpload, UnreadableFileIsReported)
     GoogleDriveUploader uploader;
     UploaderSignals seen(uploader);
     uploader.fastUpload(QStringLiteral("/nonexistent/tiles.mbtiles"), QStringLiteral("http://127.0.0.1:9/upload"));
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 10000));
+    EXPECT_FALSE(uploader.isUploading());
     EXPECT_EQ(seen.events,
               (QStringList{"message: Sorry but this file cannot be opened. Please select an appropriate file to start uploading.",
                            "error"}));
+}
+
+// Gives a FIFO a writer, which ends a reader's open that waits on it: when
+// asked, or after a generous backstop, so that an open made on the test's
+// own thread ends and fails the test rather than hanging it.
+class FifoWriter {
+public:
+    explicit FifoWriter(QString path) : path_(std::move(path)), thread_([this] { run(); }) {}
+    ~FifoWriter()
+    {
+        release();
+        thread_.join();
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> held(lock_);
+        asked_ = true;
+        wake_.notify_all();
+    }
+    bool released() const { return released_; }
+
+private:
+    void run()
+    {
+        {
+            std::unique_lock<std::mutex> held(lock_);
+            wake_.wait_for(held, std::chrono::seconds(60), [this] { return asked_; });
+        }
+        released_ = true;
+        // The reader may not be in its open yet: try until it is, within a backstop.
+        for (int attempt = 0; attempt < 6000; ++attempt) {
+            const int descriptor = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (descriptor >= 0) {
+                ::close(descriptor);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    QString path_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool asked_ = false;
+    std::atomic<bool> released_{false};
+    std::thread thread_;
+};
+
+// A tile set whose open waits (a FIFO no one writes), in direct and in
+// Drive mode: the start returns while the open still waits, a cancellation
+// stops the upload at once, and the open that ends later sends nothing.
+TEST(ResumableUpload, AFileWhoseOpenWaitsHoldsNotTheCallerAndIsCancelled)
+{
+    for (const bool drive : {false, true}) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tiles.mbtiles"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        fixtures::ScriptedHttpServer server;
+        GoogleDriveUploader uploader;
+        uploader.setGoogleEndpoints({QUrl(server.origin()), QUrl(server.origin()), {}, {}});
+        UploaderSignals seen(uploader);
+        FifoWriter writer(path);
+        if (drive) uploader.upload(path);
+        else uploader.fastUpload(path, server.origin(QStringLiteral("/upload")));
+        EXPECT_FALSE(writer.released()) << "the start waited for the file's open; Drive mode: " << drive;
+        EXPECT_TRUE(uploader.isUploading());
+        uploader.cancelUpload();
+        EXPECT_FALSE(uploader.isUploading());
+        writer.release();
+        // The ended open's result is queued before its work stops counting.
+        ASSERT_TRUE(waitingWorkEnded(60000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(uploader.isUploading());
+        EXPECT_TRUE(seen.events.isEmpty()) << seen.events.join("; ").toStdString();
+        // A request sent meanwhile would still be there as the uploader's child.
+        EXPECT_TRUE(uploader.findChildren<QNetworkReply*>().isEmpty()) << "Drive mode: " << drive;
+    }
 }
 
 }  // namespace

@@ -86,6 +86,17 @@ protected:
         report->setProperty("email", email);
     }
 
+    // A filled form sent and refused with the server's `errors` answer (a
+    // JSON object), its question to save a file answered: the three messages.
+    QStringList submitRefused(const char* errors)
+    {
+        endpoint.script(fixtures::SupportEndpoint::ticketPath, fixtures::ScriptedReply::json(errors, 422));
+        report->init();
+        fillForm();
+        report->submitReport();
+        return shownAfter(3);
+    }
+
     // A new task being edited with a 64x64 16-bit GeoTIFF input whose band 1 holds
     // exact statistics.
     Task* taskWithGeoTiff(const QString& name = QStringLiteral("world.tif"))

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -8,6 +9,8 @@
 #include "sources/inputs/list/source_service.h"
 #include "support/reports/report_fixture.h"
 #include "testkit/gui/scripted_http_server.h"
+
+#include <sys/stat.h>
 
 namespace guitest {
 namespace {
@@ -175,15 +178,10 @@ TEST_F(ReportTest, SelectionFollowsRemovedInputs)
 
 TEST_F(ReportTest, FailedTicketIsOfferedAsAFileWithLineFeedsAndTheErrors)
 {
-    endpoint.script(fixtures::SupportEndpoint::ticketPath,
-                    fixtures::ScriptedReply::json(R"({"errors":[{"message":"<b>Bad</b>"},{"message":"Twice"}]})", 422));
     const QString path = folder.path() + QStringLiteral("/report.log");
     SaveChooser chooser(path);
     QSignalSpy closed(report, &ReportService::closeReportWindow);
-    report->init();
-    fillForm();
-    report->submitReport();
-    const QStringList shown = shownAfter(3);
+    const QStringList shown = submitRefused(R"({"errors":[{"message":"<b>Bad</b>"},{"message":"Twice"}]})");
     ASSERT_EQ(shown.size(), 3);
     EXPECT_TRUE(shown[1].startsWith(QStringLiteral(
         "There was an error while submitting a report: <i>&lt;b&gt;Bad&lt;/b&gt;,Twice</i>.<br><br>")))
@@ -202,6 +200,23 @@ TEST_F(ReportTest, FailedTicketIsOfferedAsAFileWithLineFeedsAndTheErrors)
     EXPECT_TRUE(content.startsWith("Title: Crash\nEmail: me@example.org\n"));
     EXPECT_TRUE(content.endsWith(
         "\nCommand line arguments: \n\n\n\nReport couldn't be submitted, because of the error: <b>Bad</b>, Twice\n\n"));
+}
+
+// A place that cannot take the file is named, and the form stays open: a
+// FIFO (whose write would wait) and a folder that does not exist.
+TEST_F(ReportTest, AReportFileThatCannotBeWrittenIsNamedAndTheFormStays)
+{
+    const QString fifo = folder.path() + QStringLiteral("/fifo.log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, folder.path() + QStringLiteral("/missing/report.log")}) {
+        SaveChooser chooser(path);
+        QSignalSpy closed(report, &ReportService::closeReportWindow);
+        const QStringList shown = submitRefused(R"({"errors":[{"message":"Full"}]})");
+        ASSERT_EQ(shown.size(), 3) << path.toStdString();
+        EXPECT_EQ(shown[2].toStdString(), QStringLiteral("Cannot open selected file: %1.").arg(path).toStdString());
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_FALSE(QFileInfo(path).isFile());
+    }
 }
 
 TEST_F(ReportTest, FeedbackIsSignedWhenAnonymousAndCarriesTheTokenWhenSignedIn)
