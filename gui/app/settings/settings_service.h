@@ -503,7 +503,9 @@ private:
     // Loads the configured watermark at start-up; switches it off in memory
     // when it cannot be built.
     void loadConfiguredWatermark();
-    void switchWatermarkOff();
+    // `recorded`: as a change of the settings window, which it clears when
+    // it opens; a switch after the window may have opened is not recorded.
+    void switchWatermarkOff(bool recorded = true);
     void makeCurrent(std::shared_ptr<const ::WatermarkImage> image);
     // Reads the image file on a worker; when it comes and no newer choice
     // was made meanwhile, makes it current (or sets wmError) and calls

@@ -247,8 +247,10 @@ void SettingsService::loadConfiguredWatermark()
     // The window comes meanwhile; the tasks take the image when it comes.
     if (useWatermark_ == WatermarkImage) {
         readWatermarkImage(watermarkPath_, [this](bool built) {
+            // Not recorded: the settings window may be open by now, and its
+            // save must not write the switch to the store.
             if (built) emit configuredWatermarkLoaded();
-            else switchWatermarkOff();
+            else switchWatermarkOff(false);
         });
     }
     if (useWatermark_ == WatermarkText
@@ -264,10 +266,10 @@ void SettingsService::rebuildWatermark()
 }
 
 // In memory only: the store keeps the configured watermark for the next start.
-void SettingsService::switchWatermarkOff()
+void SettingsService::switchWatermarkOff(bool recorded)
 {
     setWmError(QString());
-    recordChange(keys::watermarkUse, useWatermark_, int(NoWatermark));
+    if (recorded) recordChange(keys::watermarkUse, useWatermark_, int(NoWatermark));
     useWatermark_ = NoWatermark;
     emit useWatermarkChanged(NoWatermark);
 }

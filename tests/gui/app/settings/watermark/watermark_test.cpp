@@ -216,6 +216,29 @@ TEST_F(Watermark, TheConfiguredImageIsReadWhileTheProgramStarts)
     EXPECT_EQ(loaded.count(), 1);
 }
 
+// The configured image read fails only after the settings window opened:
+// the switch stays in memory, and saving the window keeps the configured
+// watermark for the next start.
+TEST_F(Watermark, AConfiguredImageRefusedLateIsNotSavedSwitchedOff)
+{
+    guitest::SlowReadGate gate(folder.file("gate"));
+    const QString held = QString::fromStdString(folder.file("tiny.slowread"));
+    guitest::writeGatedRaster(held.toStdString(), 4, 4, gate);  // below the watermark's smallest size
+    store().setValue("watermark/use", 1);
+    store().setValue("watermark/path", held);
+    gate.close();
+    SettingsService& settings = startSettings();
+    settings.windowOpened();
+    settings.cleanWorkingQueues();
+    settings.setTilingScheme(2);
+    gate.open();
+    ASSERT_TRUE(watermarkRead(settings));
+    EXPECT_EQ(settings.useWatermark(), SettingsService::NoWatermark);
+    settings.save();
+    EXPECT_EQ(store().value("tilingScheme").toInt(), 2);
+    EXPECT_EQ(store().value("watermark/use").toInt(), 1);
+}
+
 TEST_F(Watermark, AFontSizeWithoutTextIsRefusedWithTheOldSize)
 {
     SettingsService& settings = startSettings();
