@@ -52,6 +52,11 @@ void connectSettingsToTasks(SettingsService& settings, TasksService& tasks)
     }, Qt::DirectConnection);
     QObject::connect(from, &SettingsService::defaultsReset, to, [from, to] { applyReset(*from, *to); },
                      Qt::DirectConnection);
+    // The watermark configured at start-up is read after the tasks were
+    // made: they take it as a new task would.
+    QObject::connect(from, &SettingsService::configuredWatermarkLoaded, to, [to] {
+        for (Task* task : queuedAndEdited(*to)) task->tiler()->loadAppSettings(false);
+    }, Qt::DirectConnection);
     QObject::connect(from, &SettingsService::watermarkOpacityUnset, to, [to] {
         for (Task* task : queuedAndEdited(*to)) task->tiler()->unsetWatermarkOpacity();
     }, Qt::DirectConnection);

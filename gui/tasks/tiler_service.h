@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 #include "job/tiling_job.h"
 #include "sources/task/source_task.h"
@@ -277,7 +278,15 @@ public slots:
     bool setTilingWktEpsg(const QString& wkt);
     void unsetExplicitTilingWkt();
 
+signals:
+    // A task file SAVE TASK chose was written (or, with `written` false, its
+    // write failed and said why): the write runs on a worker.
+    void taskFileWritten(const QString& path, bool written);
+
 private:
+    struct TaskFileWrite;
+    // Writes the task file's text on a worker; the outcome comes back here.
+    void writeTaskText(const QString& path, std::string text);
     void setSparseOutput(SparseOutput sparse) override { setSparse(sparse); }
     // Setter helpers shared by the three quality settings.
     void applyQuality(int quality, int& member, int (TilingJob::*write)(int));

@@ -4,15 +4,27 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <memory>
+#include <string>
+
+#include "app/framework/detached_work.h"
 #include "app/framework/file_chooser.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_keys.h"
 #include "app/settings/settings_service.h"
+#include "job/base/atomic_file.h"
+#include "job/tasks/task_file.h"
 #include "job/validators.h"
 #include "sources/inputs/loading/loading_thread_service.h"
 #include "sources/inputs/list/source_service.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
+
+// What writing a task file on a worker hands back.
+struct TilerService::TaskFileWrite {
+    int result = -1;
+    ErrorInfo error;
+};
 
 namespace {
 
@@ -63,11 +75,37 @@ void TilerService::saveTask()
                                       tr("Please select a unique file"), QString());
         return;
     }
-    // The core writes numbers under the C locale of the writing thread.
+    // The text is made here, from the job as it is now (in memory only, the
+    // numbers under the C locale of this thread); the file is written on a
+    // worker, as a stalled share may hold the write.
     ErrorInfo* error = errors->coreError(false);
-    if (job_->writeTaskFile(path.toUtf8().constData(), error) != 0)
+    std::string text;
+    if (TaskFile::toText(*job_, &text, error) != 0) {
         errors->showCoreError(QString(), ErrorService::ContextTaskSave);
+        return;
+    }
     settings->setLastTasksPath(QFileInfo(path).absolutePath());
+    writeTaskText(path, std::move(text));
+}
+
+void TilerService::writeTaskText(const QString& path, std::string text)
+{
+    runDetached(
+        this,
+        [file = path.toUtf8().toStdString(), text = std::move(text)] {
+            auto written = std::make_shared<TaskFileWrite>();
+            initError(&written->error);
+            written->result = replaceFileContents(file, text, &written->error);
+            return written;
+        },
+        [this, path](const std::shared_ptr<TaskFileWrite>& written) {
+            ErrorService* errors = errorService();
+            if (written->result != 0 && errors) {
+                swapError(errors->coreError(false), &written->error);
+                errors->showCoreError(QString(), ErrorService::ContextTaskSave);
+            }
+            emit taskFileWritten(path, written->result == 0);
+        });
 }
 
 bool TilerService::saveTaskAsk() { return true; }

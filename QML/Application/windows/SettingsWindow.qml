@@ -247,6 +247,14 @@ Window {
                                 checked: settings.useWatermark === SettingsService.WatermarkText
                                 onClicked: settings.useWatermark = SettingsService.WatermarkText
                             }
+                            // The image file is read meanwhile.
+                            BusyIndicator {
+                                objectName: "settingsWatermarkBusy"
+                                visible: settings.watermarkLoading
+                                running: visible
+                                implicitWidth: 24
+                                implicitHeight: 24
+                            }
                         }
                         RowLayout {
                             visible: settings.useWatermark === SettingsService.WatermarkImage
@@ -428,6 +436,8 @@ Window {
             Button {
                 objectName: "settingsSaveButton"
                 text: qsTr("SAVE")
+                // Saved once the chosen watermark image has been read.
+                enabled: !settings.watermarkLoading
                 onClicked: settingsWindow.save()
             }
         }

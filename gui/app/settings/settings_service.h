@@ -52,6 +52,7 @@ class SettingsService : public QObject {
     Q_PROPERTY(int watermarkHeight READ watermarkHeight NOTIFY watermarkHeightChanged)
     Q_PROPERTY(bool validWatermarkText READ validWatermarkText WRITE setValidWatermarkText NOTIFY validWatermarkTextChanged)
     Q_PROPERTY(QString wmError READ wmError WRITE setWmError NOTIFY wmErrorChanged)
+    Q_PROPERTY(bool watermarkLoading READ watermarkLoading NOTIFY watermarkLoadingChanged)
     Q_PROPERTY(bool useSystemTemp READ useSystemTemp WRITE setUseSystemTemp NOTIFY useSystemTempChanged)
     Q_PROPERTY(QString tempPath READ tempPath NOTIFY tempPathChanged)
     Q_PROPERTY(bool useCustomAdd READ useCustomAdd WRITE setUseCustomAdd NOTIFY useCustomAddChanged)
@@ -122,13 +123,17 @@ public:
     int watermarkHeight() const { return watermarkHeight_; }
     bool validWatermarkText() const { return validWatermarkText_; }
     QString wmError() const { return wmError_; }
+    // True while a watermark image file is being read.
+    bool watermarkLoading() const { return watermarkLoading_; }
     // The watermark image most recently built, shared with the tasks' jobs;
     // null when none was built.
     std::shared_ptr<const ::WatermarkImage> watermarkImage() const { return watermarkImage_; }
     // "data:image/png;base64," and the text image as PNG (the prefix alone
     // without a text image).
     Q_INVOKABLE QString watermarkTextImgBuffer() const;
-    // Builds the watermark image from an image file; errors go to wmError.
+    // Starts building the watermark image from an image file, read on a
+    // worker: the image becomes current when it comes, errors go to wmError
+    // (`watermarkLoading` meanwhile). True: the read started.
     bool setWatermarkImage(const QString& path, bool quiet = false);
     // Renders the text (white, black outline, transparent background) and
     // builds the watermark image from it.
@@ -350,6 +355,10 @@ signals:
     void watermarkTextImageChanged(const QImage& image);
     void validWatermarkTextChanged(bool validWatermarkText);
     void wmErrorChanged(const QString& wmError);
+    void watermarkLoadingChanged(bool watermarkLoading);
+    // The image of the watermark configured at start-up came, after the
+    // window: the tasks take it.
+    void configuredWatermarkLoaded();
     void useSystemTempChanged(bool useSystemTemp);
     void tempPathChanged(const QString& tempPath);
     void useCustomAddChanged(bool useCustomAdd);
@@ -494,8 +503,19 @@ private:
     // Loads the configured watermark at start-up; switches it off in memory
     // when it cannot be built.
     void loadConfiguredWatermark();
-    void switchWatermarkOff();
+    // `recorded`: as a change of the settings window, which it clears when
+    // it opens; a switch after the window may have opened is not recorded.
+    void switchWatermarkOff(bool recorded = true);
     void makeCurrent(std::shared_ptr<const ::WatermarkImage> image);
+    // Reads the image file on a worker; when it comes and no newer choice
+    // was made meanwhile, makes it current (or sets wmError) and calls
+    // `then` with whether it was built.
+    void readWatermarkImage(const QString& path, std::function<void(bool)> then);
+    // An image file still being read is dropped when it comes.
+    void dropWatermarkRead();
+    // Records and stores the path of an image file that was built.
+    void adoptWatermarkPath(const QString& path);
+    void setWatermarkLoading(bool loading);
     void removeTaskDefaults();
 
     SettingsStore store_;
@@ -528,6 +548,9 @@ private:
     QImage watermarkTextImage_;
     bool validWatermarkText_ = false;
     QString wmError_;
+    bool watermarkLoading_ = false;
+    quint64 watermarkRequest_ = 0;
+    QString watermarkReadPath_;  // the file being read, while watermarkLoading_
     bool useSystemTemp_ = true;
     QString tempPath_;
     QString systemTempFolder_;

@@ -50,16 +50,6 @@ bool MergeTilesService::refuseUnopened(const QString& path, bool quiet)
     return false;
 }
 
-bool MergeTilesService::addTileset(const QString& path, bool quiet)
-{
-    if (refuseUnopened(path, quiet)) return false;
-    // The preview reads the description: one past the bound is not opened.
-    if (const QString refusal = tileSetBoundText(path); !refusal.isEmpty())
-        return refuseUnread(nullptr, quiet, refusal);
-    TileServer* server = tileServer();
-    return takeTileset(path, quiet, server ? server->addSource(nullptr, path) : nullptr);
-}
-
 bool MergeTilesService::addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened,
                                          const QString& refusal)
 {

@@ -71,13 +71,11 @@ public:
     void setSparse(bool sparse) override;
     void setOutputFile(ViewerSource* outputFile) override;
 
-    // Adds one file as row 0, opened on this thread; false when refused.
-    // The loader opens on its own thread and calls addOpenedTileset.
-    virtual bool addTileset(const QString& path, bool quiet);
-    // The same for a file the loader opened on its own thread: `opened` is
-    // the tile server's preview of it, moved to this thread, or null when it
-    // did not open. It is taken or released. `refusal`, when not empty, is
-    // why the loader did not open it (tileSetBoundText), as plain text.
+    // Adds a file the loader opened on its own thread as row 0; false when
+    // refused: `opened` is the tile server's preview of it, moved to this
+    // thread, or null when it did not open. It is taken or released.
+    // `refusal`, when not empty, is why the loader did not open it
+    // (tileSetBoundText), as plain text. Nothing is opened here.
     bool addOpenedTileset(const QString& path, bool quiet, ViewerSource* opened, const QString& refusal);
     // The input or the output preview with that uid; null when none.
     virtual ViewerSource* sourceByUid(const QString& uid) const;

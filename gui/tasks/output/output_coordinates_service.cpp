@@ -6,15 +6,18 @@
 
 #include <QRegularExpression>
 
+#include <memory>
+
+#include "app/framework/detached_work.h"
 #include "app/framework/file_chooser.h"
 #include "app/framework/rich_text.h"
 #include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
-#include "job/georef/georeference_file.h"
 #include "job/schemes/tiling_preset.h"
 #include "sources/inputs/source/source.h"
+#include "sources/inputs/source/supportive_file.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 
@@ -234,19 +237,29 @@ void OutputCoordinatesService::openDialogSupportiveFiles()
 void OutputCoordinatesService::loadCoordinateFile(const QString& path)
 {
     if (SettingsService* store = settings()) store->setLastSupportPath(path);
+    // Read on a worker: a FIFO, or a share that never answers, would hold
+    // the window. Only the newest file chosen is applied.
+    const quint64 request = ++coordinateFileRequest_;
+    runDetached(
+        this, [path] { return std::make_shared<SupportiveFileRead>(readSupportiveFile(path)); },
+        [this, request](const std::shared_ptr<SupportiveFileRead>& read) {
+            if (request == coordinateFileRequest_) applyCoordinateFile(*read);
+        });
+}
+
+void OutputCoordinatesService::applyCoordinateFile(SupportiveFileRead& read)
+{
     ErrorService* messages = errors();
-    // Read on the window's thread: a FIFO would hold it for good.
-    if (isSpecialFile(path)) {
+    if (read.special) {
         if (messages)
-            messages->requestShowMessage(ErrorService::MessageError, notRegularFileRichText(path), QString());
+            messages->requestShowMessage(ErrorService::MessageError, notRegularFileRichText(read.path), QString());
         return;
     }
-    GeoreferenceFile file;
-    file.init();
-    if (loadGeoreferenceFile(&file, path.toUtf8().toStdString()) != 0 && messages) {
+    if (!read.loaded && messages) {
         messages->requestShowMessage(ErrorService::MessageError,
-                                    tr("Can't load georeference from file '%1'").arg(plainToRichText(path)), QString());
+                                    tr("Can't load georeference from file '%1'").arg(plainToRichText(read.path)),
+                                    QString());
     }
-    if (file.srsFound) setTilingWkt(QString::fromStdString(file.srsWkt));
-    file.clear();
+    if (read.file.srsFound) setTilingWkt(QString::fromStdString(read.file.srsWkt));
+    read.file.clear();
 }

@@ -14,6 +14,7 @@
 class ErrorService;
 class SettingsService;
 class TilerService;
+struct SupportiveFileRead;
 
 class OutputCoordinatesService : public OutputCoordinatesServiceInterface {
     Q_OBJECT
@@ -98,7 +99,10 @@ private:
     void fillCustom(const Grid& values);
     void setResolutionNumber(double resolution);
     QString resolutionForCommit() const;
+    // Reads a coordinate-system file on a worker and applies it when it
+    // comes, unless a newer file was chosen meanwhile.
     void loadCoordinateFile(const QString& path);
+    void applyCoordinateFile(SupportiveFileRead& read);
     void setIntMember(int value, int& member, void (OutputCoordinatesService::*changed)());
     void setTextMember(const QString& value, QString& member, void (OutputCoordinatesService::*changed)());
 
@@ -108,6 +112,7 @@ private:
     SettingsService* settings() const;
 
     TilerService* tiler_ = nullptr;
+    quint64 coordinateFileRequest_ = 0;
 
     int selectedProfile_ = 0;
     int selectedTilingPreset_ = 11;

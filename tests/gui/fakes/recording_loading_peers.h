@@ -39,6 +39,11 @@ public:
         if (s_->afterInsert) s_->afterInsert(static_cast<int>(s_->rows.size()));
         return true;
     }
+    void refuseInputSource(const QString& path, bool quietMode, ErrorInfo& why) override
+    {
+        const char* said = errorMessage(&why);
+        note(QStringLiteral("refuse %1%2: %3").arg(path, quietMode ? " quiet" : "", QString::fromUtf8(said ? said : "")));
+    }
     void refreshFirstSelected() override { note(); }
     void removeSelectedInputs() override { note(QStringLiteral("removeSelected")); }
     void removeAllInputs(bool detach) override

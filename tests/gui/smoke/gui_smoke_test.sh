@@ -2,7 +2,9 @@
 # Smoke test of the graphical program on a virtual screen: it starts with
 # file arguments, draws its window, listens only on the loopback address,
 # writes its settings file owner-only and ends with 0 on SIGTERM; with a
-# folder where its settings file belongs it still starts and ends cleanly.
+# folder where its settings file belongs it still starts and ends cleanly;
+# with a watermark image in its settings whose ".aux.xml" is a FIFO (GDAL
+# would wait there for a writer) it draws its window and ends on SIGTERM.
 # Usage: gui_smoke_test.sh PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
@@ -67,4 +69,14 @@ out="$work/folder"
 [[ $(cat "$out/drawn") == yes ]] || fail "the window was not drawn with a folder for the settings"
 [[ $(cat "$out/status") == 0 ]] || fail "SIGTERM ended the program with $(cat "$out/status") (folder case)"
 grep -q "Velmora Engine.conf" "$out/run.log" || fail "no warning naming the settings file"
+# A watermark image in the settings whose ".aux.xml" is a FIFO: the image is
+# read off the window's thread and refused, and the window comes.
+PREPARE='mkdir -p "config/Velmora AG" && printf "%s" "$WATERMARK_PNG" | base64 -d > wm.png &&
+  mkfifo wm.png.aux.xml &&
+  printf "[General]\nv12_0_Restored=true\nv11_3_Restored=true\nv11_2_Restored=true\ndoraviktechRestored=true\noldDataRecovered=true\n[watermark]\nuse=1\npath=%s/wm.png\n" "$PWD" > "config/Velmora AG/Velmora Engine.conf"' \
+  WATERMARK_PNG='iVBORw0KGgoAAAANSUhEUgAAACAAAAAQCAIAAAD4YuoOAAAAHklEQVR4nGP4z8BAU0Rb00ctGLVg1IJRC0YtoBICAE7E/hC4KNCvAAAAAElFTkSuQmCC' \
+  run_case watermark
+out="$work/watermark"
+[[ $(cat "$out/drawn") == yes ]] || fail "the window was not drawn with a waiting watermark image"
+[[ $(cat "$out/status") == 0 ]] || fail "SIGTERM ended the program with $(cat "$out/status") (watermark case)"
 echo "gui smoke test passed"

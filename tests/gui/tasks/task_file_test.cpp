@@ -6,7 +6,10 @@
 #include <sstream>
 
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
 
+#include "guitestkit/detached_results.h"
 #include "job/tasks/task_file.h"
 #include "tasks/tiler_fixture.h"
 
@@ -41,6 +44,8 @@ protected:
     {
         chooser.answers = {QStringList{path}};
         tiler->saveTask();
+        // The file is written on a worker.
+        EXPECT_TRUE(takeDetachedResults());
     }
 
     // What the loading step does with a task file: a fresh job read from the
@@ -145,6 +150,44 @@ TEST_F(TaskFileTest, SaveNamesAndRefusals)
     SCOPED_TRACE("a cancelled open dialog loads nothing");
     chooser.answers.clear();
     EXPECT_FALSE(tiler->loadTask());
+}
+
+// SAVE TASK writes on a worker: the call returns before the file's outcome
+// comes back, which then says whether it was written, and a write that fails
+// is reported naming the file.
+TEST_F(TaskFileTest, TheTaskFileIsWrittenOnAWorker)
+{
+    auto task = newTask();
+    TilerService* tiler = task->tiler();
+    tiler->setName(QStringLiteral("worker"));
+    const struct {
+        const char* name;
+        QString path;
+        bool written;
+    } cases[] = {
+        {"written", taskPath("worker.vlp"), true},
+        {"no such folder", taskPath("gone/worker.vlp"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        QSignalSpy outcome(tiler, &TilerService::taskFileWritten);
+        chooser.answers = {QStringList{c.path}};
+        tiler->saveTask();
+        EXPECT_EQ(outcome.count(), 0) << "written before the call returned";
+        ASSERT_TRUE(outcome.wait(120000));
+        EXPECT_EQ(outcome.first().at(0).toString(), c.path);
+        EXPECT_EQ(outcome.first().at(1).toBool(), c.written);
+        EXPECT_EQ(QFileInfo::exists(c.path), c.written);
+        if (c.written) {
+            EXPECT_NE(fileText(c.path).find("worker"), std::string::npos);
+            EXPECT_TRUE(shown.isEmpty());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 60000));
+            EXPECT_TRUE(shown.first().text.contains(QStringLiteral("worker.vlp: Error accessing file.")))
+                << shown.first().text.toStdString();
+        }
+    }
 }
 
 TEST_F(TaskFileTest, MissingInputIsReportedWithItsPath)

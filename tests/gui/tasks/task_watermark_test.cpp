@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "guitestkit/watermark_reads.h"
 #include "job/tiling_job.h"
 #include "tasks/tiler_fixture.h"
 
@@ -89,8 +90,8 @@ TEST_F(TaskWatermark, ImageAndTextWatermarksShowOnTheTasksTiles)
             ASSERT_TRUE(settings->setWatermarkText(QStringLiteral("Velmora")));
             settings->setUseWatermark(SettingsService::WatermarkText);
         } else {
-            ASSERT_TRUE(settings->setWatermarkPath(imageFile()));
-            settings->setUseWatermark(SettingsService::WatermarkImage);
+            ASSERT_TRUE(chooseWatermark(*settings, imageFile()));
+            useWatermarkImage(*settings);
         }
         ASSERT_NE(settings->useWatermark(), SettingsService::NoWatermark);
         if (task) {

@@ -260,8 +260,8 @@ int runSave(PageDriver& pages, const QStringList& arguments)
         const QString copy = QFileInfo(arguments.at(1)).absoluteFilePath();
         chooser.answers = {copy};
         queue(pages)->active()->tiler()->saveTask();
-        pages.settle(100);
-        saved = QFileInfo::exists(copy);
+        // Written on a worker.
+        saved = pages.waitFor([&] { return QFileInfo::exists(copy); }, PageDriver::stepTimeoutMs);
     }
     return saved ? 0 : 1;
 }

@@ -84,7 +84,8 @@ int walk(PageDriver& pages, fakes::RecordingFileChooser& chooser, const QString&
     if (!copy.isEmpty()) {
         chooser.answers = {QStringList{copy}};
         task->tiler()->saveTask();
-        if (!QFileInfo::exists(copy)) return 1;
+        // Written on a worker.
+        if (!pages.waitFor([&] { return QFileInfo::exists(copy); }, PageDriver::stepTimeoutMs)) return 1;
     }
     if (!pages.click(QStringLiteral("outputVectorTilesNextButton")) || !vectorPageShown(pages, "VectorOutputSettingsPage"))
         return 1;

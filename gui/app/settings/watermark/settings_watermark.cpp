@@ -1,6 +1,8 @@
 // The watermark of the settings service: the choice between no watermark,
 // an image file and a rendered text, and the core image built from it. Only
-// the current image is kept; the tasks' jobs share it.
+// the current image is kept; the tasks' jobs share it. An image file is read
+// on a worker (it may never answer); the newest choice wins, and a read it
+// superseded is dropped when it comes.
 
 #include <QBuffer>
 #include <QDir>
@@ -8,12 +10,13 @@
 #include <QTemporaryFile>
 #include <QWidget>
 
+#include "app/framework/detached_work.h"
 #include "app/framework/file_chooser.h"
-#include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_keys.h"
 #include "app/settings/settings_service.h"
 #include "app/settings/watermark/text_watermark.h"
+#include "app/settings/watermark/watermark_file.h"
 
 namespace keys = SettingsKeys;
 
@@ -60,32 +63,58 @@ void SettingsService::makeCurrent(std::shared_ptr<const ::WatermarkImage> image)
     emit watermarkHeightChanged(watermarkHeight_);
 }
 
-bool SettingsService::setWatermarkImage(const QString& path, bool)
+void SettingsService::setWatermarkLoading(bool loading)
+{
+    if (watermarkLoading_ == loading) return;
+    watermarkLoading_ = loading;
+    emit watermarkLoadingChanged(loading);
+}
+
+void SettingsService::dropWatermarkRead()
+{
+    ++watermarkRequest_;
+    setWatermarkLoading(false);
+}
+
+void SettingsService::readWatermarkImage(const QString& path, std::function<void(bool)> then)
 {
     setWmError(QString());
-    // GDAL reads it on the window's thread: a FIFO would hold it for good.
-    if (isSpecialFile(path)) {
-        setWmError(notRegularFileText(path));
-        return false;
-    }
-    QString error;
-    std::shared_ptr<const ::WatermarkImage> image = loadQuietly(errorService_, path, QString(), &error);
-    if (!image) {
-        setWmError(error);
-        return false;
-    }
-    makeCurrent(std::move(image));
+    const quint64 request = ++watermarkRequest_;
+    watermarkReadPath_ = path;
+    setWatermarkLoading(true);
+    runDetached(
+        this, [path] { return readWatermarkFile(path); },
+        [this, request, then = std::move(then)](WatermarkFileRead read) {
+            if (request != watermarkRequest_) return;
+            setWatermarkLoading(false);
+            const bool built = read.image != nullptr;
+            if (built) makeCurrent(std::move(read.image));
+            else setWmError(read.error);
+            if (then) then(built);
+        });
+}
+
+bool SettingsService::setWatermarkImage(const QString& path, bool)
+{
+    readWatermarkImage(path, nullptr);
     return true;
 }
 
-bool SettingsService::setWatermarkPath(const QString& path, bool quiet)
+bool SettingsService::setWatermarkPath(const QString& path, bool)
 {
     const QFileInfo facts(path);
-    if (!facts.exists() || facts.isDir() || !setWatermarkImage(path, quiet)) return false;
+    if (!facts.exists() || facts.isDir()) return false;
+    readWatermarkImage(path, [this, path](bool built) {
+        if (built) adoptWatermarkPath(path);
+    });
+    return true;
+}
+
+void SettingsService::adoptWatermarkPath(const QString& path)
+{
     recordChange(keys::watermarkPath, watermarkPath_, path);
     watermarkPath_ = path;
     emit watermarkPathChanged(path);
-    return true;
 }
 
 void SettingsService::changeWatermarkPath()
@@ -107,10 +136,26 @@ void SettingsService::setUseWatermark(int type)
 {
     if (type == useWatermark_) return;
     setWmError(QString());
-    if (type == WatermarkImage && (watermarkPath_.isEmpty() || !setWatermarkImage(watermarkPath_))) {
-        changeWatermarkPath();
+    if (type == WatermarkImage) {
+        // The file chosen last, even while it is still being read.
+        const QString path = watermarkLoading_ ? watermarkReadPath_ : watermarkPath_;
+        if (path.isEmpty()) {
+            dropWatermarkRead();
+            changeWatermarkPath();
+            return;
+        }
+        readWatermarkImage(path, [this, path](bool built) {
+            if (!built) {
+                changeWatermarkPath();
+                return;
+            }
+            if (path != watermarkPath_) adoptWatermarkPath(path);
+            setRecorded(keys::watermarkUse, useWatermark_, int(WatermarkImage), &SettingsService::useWatermarkChanged);
+        });
         return;
     }
+    // A choice made while an image is still being read supersedes it.
+    dropWatermarkRead();
     if (type == WatermarkText
         && !setWatermarkTextImage(watermarkText_, watermarkFontSize_, watermarkFontFamily_, true)) {
         watermarkText_.clear();
@@ -146,6 +191,8 @@ bool SettingsService::setWatermarkTextImage(const QString& text, int fontSize,
         setValidWatermarkText(false);
         return false;
     }
+    // The text is the newest choice: an image still being read is dropped.
+    dropWatermarkRead();
     makeCurrent(std::move(image));
     setValidWatermarkText(true);
     watermarkTextImage_ = rendered;
@@ -196,9 +243,16 @@ QString SettingsService::watermarkTextImgBuffer() const
 
 void SettingsService::loadConfiguredWatermark()
 {
-    if (useWatermark_ == WatermarkImage
-        && (watermarkPath_.isEmpty() || !setWatermarkImage(watermarkPath_)))
-        switchWatermarkOff();
+    if (useWatermark_ == WatermarkImage && watermarkPath_.isEmpty()) switchWatermarkOff();
+    // The window comes meanwhile; the tasks take the image when it comes.
+    if (useWatermark_ == WatermarkImage) {
+        readWatermarkImage(watermarkPath_, [this](bool built) {
+            // Not recorded: the settings window may be open by now, and its
+            // save must not write the switch to the store.
+            if (built) emit configuredWatermarkLoaded();
+            else switchWatermarkOff(false);
+        });
+    }
     if (useWatermark_ == WatermarkText
         && !setWatermarkTextImage(watermarkText_, watermarkFontSize_, watermarkFontFamily_, true))
         switchWatermarkOff();
@@ -206,16 +260,16 @@ void SettingsService::loadConfiguredWatermark()
 
 void SettingsService::rebuildWatermark()
 {
-    if (useWatermark_ == WatermarkImage && !watermarkPath_.isEmpty()) setWatermarkImage(watermarkPath_, true);
+    if (useWatermark_ == WatermarkImage && !watermarkPath_.isEmpty()) readWatermarkImage(watermarkPath_, nullptr);
     if (useWatermark_ == WatermarkText)
         setWatermarkTextImage(watermarkText_, watermarkFontSize_, watermarkFontFamily_, true);
 }
 
 // In memory only: the store keeps the configured watermark for the next start.
-void SettingsService::switchWatermarkOff()
+void SettingsService::switchWatermarkOff(bool recorded)
 {
     setWmError(QString());
-    recordChange(keys::watermarkUse, useWatermark_, int(NoWatermark));
+    if (recorded) recordChange(keys::watermarkUse, useWatermark_, int(NoWatermark));
     useWatermark_ = NoWatermark;
     emit useWatermarkChanged(NoWatermark);
 }

@@ -144,12 +144,7 @@ QString ViewerSource::vectorLayers() const
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented));
 }
 
-GDALDataset* ViewerSource::openDataset() { return nullptr; }
-void ViewerSource::reopen() {}
-void ViewerSource::closeDataset() {}
 void ViewerSource::buildOverviews() {}
-void ViewerSource::cleanOverviews() {}
-QColor ViewerSource::getColor(int, int) { return QColor(Qt::white); }
 TileJSON ViewerSource::buildTileJSON() { return TileJSON(); }
 StyleJSON ViewerSource::buildStyleJSON() { return StyleJSON(); }
 

@@ -15,7 +15,6 @@
 #include "preview/documents/tile_json.h"
 #include "preview/sources/base/source_guard.h"
 
-class GDALDataset;
 
 class ViewerSource : public QObject {
     Q_OBJECT
@@ -81,9 +80,6 @@ public:
     virtual QString maxResolution() const;
     virtual QString zeroResolution() const;
     virtual QString vectorLayers() const;
-    virtual GDALDataset* openDataset();
-    virtual void reopen();
-    virtual void closeDataset();
 
     QString uid() const { return uid_; }
     QString filepath() const { return filepath_; }
@@ -155,8 +151,6 @@ public slots:
     void setNeedsOverview(bool needsOverview);
     void setOverviewProgress(double overviewProgress);
     virtual void buildOverviews();
-    virtual void cleanOverviews();
-    virtual QColor getColor(int x, int y);
 
 protected:
     virtual TileJSON buildTileJSON();

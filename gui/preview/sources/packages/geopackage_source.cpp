@@ -77,8 +77,6 @@ int GeopackageSource::width() const { return pyramidSide(tileJSON().maxzoom()); 
 
 int GeopackageSource::height() const { return width(); }
 
-bool GeopackageSource::isMBTiles() const { return SqlUtils::isMBTiles(filepath()); }
-
 QString GeopackageSource::zeroResolution() const
 {
     return QString::number(std::pow(2.0, maxZoom()) * maxResolution_.toDouble(), 'f', 15);
@@ -90,6 +88,9 @@ TileJSON GeopackageSource::buildTileJSON()
     QVariantMap map{{QStringLiteral("minzoom"), 0}, {QStringLiteral("maxzoom"), 0}, {QStringLiteral("scheme"), "xyz"}};
     TileSetConnection connection(filepath());
     if (!connection.isOpen()) failTileSet(QStringLiteral("Can't open database ") + filepath());
+    // Learned here, where the file is open off the window's thread: the map
+    // asks at every display.
+    mbtiles_ = SqlUtils::isMBTiles(filepath());
     QSqlQuery query(connection.database());
     const QString contents = QStringLiteral("SELECT table_name FROM gpkg_contents WHERE data_type = '%1' LIMIT 1");
     vector_ = !firstRow(query, contents.arg(QStringLiteral("tiles")), QString());

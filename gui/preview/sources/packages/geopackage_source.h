@@ -22,7 +22,9 @@ public:
     int height() const override;
     bool isPackage() const override { return true; }
     bool isGeoPackage() const override { return true; }
-    bool isMBTiles() const override;
+    // Whether it also holds the tables of an MBTiles file, as its opening
+    // found.
+    bool isMBTiles() const override { return mbtiles_; }
     bool isVector() const override { return vector_; }
     QString epsg() const override { return epsg_; }
     QString mapExtent() const override { return mapExtent_; }
@@ -43,4 +45,5 @@ private:
     QString epsg_;
     QString maxResolution_;
     bool vector_ = false;
+    bool mbtiles_ = false;
 };

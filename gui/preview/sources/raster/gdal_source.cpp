@@ -60,11 +60,7 @@ GDALSource::GDALSource(QString filepath, qintptr port, StyleLayer* backgroundLay
     connect(this, &ViewerSource::tileHeightChanged, this, &GDALSource::calculateZoom);
 }
 
-GDALSource::~GDALSource()
-{
-    retire();
-    closeDataset();
-}
+GDALSource::~GDALSource() { retire(); }
 
 void GDALSource::init()
 {
@@ -209,40 +205,6 @@ QString GDALSource::gridExtent() const
 
 QString GDALSource::maxResolution() const { return QString::number(qint64(1) << maxZoom_); }
 
-GDALDataset* GDALSource::openDataset()
-{
-    if (!dataset_) dataset_ = openForPreview(readingInput());
-    return dataset_;
-}
-
-void GDALSource::closeDataset()
-{
-    if (dataset_) GDALClose(GDALDataset::ToHandle(dataset_));
-    dataset_ = nullptr;
-}
-
-void GDALSource::reopen()
-{
-    // Opened again when a colour is next read: opening reads the file, which
-    // the window's thread must not wait on here.
-    closeDataset();
-}
-
-QColor GDALSource::getColor(int x, int y)
-{
-    GDALDataset* dataset = openDataset();
-    if (!dataset) return QColor(Qt::white);
-    const int bands = std::min(dataset->GetRasterCount(), 4);
-    if (bands < 1 || x < 0 || y < 0 || x >= dataset->GetRasterXSize() || y >= dataset->GetRasterYSize())
-        return QColor(Qt::white);
-    unsigned char pixel[4] = {0, 0, 0, 0};
-    if (dataset->RasterIO(GF_Read, x, y, 1, 1, pixel, 1, 1, GDT_Byte, bands, nullptr, 1, 1, 1) != CE_None)
-        return QColor(Qt::white);
-    // Grey (with or without alpha) repeats its one value.
-    if (bands < 3) pixel[1] = pixel[2] = pixel[0];
-    return QColor(pixel[0], pixel[1], pixel[2], 255);
-}
-
 void GDALSource::buildOverviews()
 {
     if (!needsOverview() || buildingOverview()) return;
@@ -271,25 +233,11 @@ void GDALSource::buildOverviews()
 
 void GDALSource::finishOverviewBuild(bool built, const QString& message)
 {
-    builtOverviews_ = builtOverviews_ || built;
     if (!built) {
         if (auto* errors = ServiceManager::instance()->get<ErrorService>())
             errors->requestShowMessage(ErrorService::MessageWarning,
                                        tr("Overviews of '%1' could not be built: %2").arg(plainToRichText(filepath()), plainToRichText(message)),
                                        tr("Overviews"));
-    }
-    setNeedsOverview(false);
-    setBuildingOverview(false);
-}
-
-void GDALSource::cleanOverviews()
-{
-    setBuildingOverview(true);
-    // Only overviews this program built go; a file's own overviews stay.
-    if (builtOverviews_) {
-        closeDataset();
-        GDALUtils::openShared(filepath(), GA_ReadOnly, removeOverviews);
-        builtOverviews_ = false;
     }
     setNeedsOverview(false);
     setBuildingOverview(false);

@@ -16,6 +16,7 @@
 #include "preview/sources/base/preview_input.h"
 #include "preview/sources/base/viewer_source.h"
 
+class GDALDataset;
 class Input;
 
 class GDALSource : public ViewerSource {
@@ -35,9 +36,6 @@ public:
     QRectF extentRect() const override;
     QString gridExtent() const override;
     QString maxResolution() const override;
-    GDALDataset* openDataset() override;
-    void reopen() override;
-    void closeDataset() override;
     void forgetInput() override;
 
     // A PNG of the raster window fitted into a square tile on a white margin
@@ -57,8 +55,6 @@ public slots:
     void setSource(PreviewInput* source);
     void calculateZoom();
     void buildOverviews() override;
-    void cleanOverviews() override;
-    QColor getColor(int x, int y) override;
 
 protected:
     TileJSON buildTileJSON() override;
@@ -88,11 +84,9 @@ private:
     // Written on the source's thread, read by pool threads under the lock.
     mutable std::mutex sourceMutex_;
     PreviewInput* source_ = nullptr;
-    GDALDataset* dataset_ = nullptr;
     int columns_ = 0;
     int rows_ = 0;
     int maxZoom_ = 0;
-    bool builtOverviews_ = false;
     std::once_flag ownInputOnce_;
     std::unique_ptr<Input> ownInput_;
 };

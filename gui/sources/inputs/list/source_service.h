@@ -23,6 +23,7 @@
 class UsageEvents;
 class Input;
 class ErrorService;
+struct ErrorInfo;
 class SettingsService;
 class SourceTask;
 class SourceTaskOutput;
@@ -105,6 +106,10 @@ public:
 
     // Adds one file, or the core input record the job already holds, as row 0.
     bool insertInputSource(const QString& filename, bool quietMode, Input* input);
+    // Refuses a file the loader could not open, with what its open said
+    // (`why` is taken): the message a failed open shows, or the warning for
+    // a file already listed. Nothing is opened.
+    void refuseInputSource(const QString& filename, bool quietMode, ErrorInfo& why);
     Source* makeSource(const QString& filename, bool noTiler = false, bool quietMode = false,
                        Input* input = nullptr);
     // Drops a Source that is not a row (the output file, or an input that
@@ -217,6 +222,8 @@ private slots:
     void updateNoData();
 
 private:
+    // True, with the warning unless quiet, when the file is a row already.
+    bool alreadyListed(const QString& filename, bool quietMode);
     void onFirstSelectedChanged(Source* first, bool selectAll);
     QList<Source*> candidates() const;
     int rowOf(Source* source) const;

@@ -64,11 +64,10 @@ ViewerSource* SourceService::makeViewerSource(Source* source)
     return preview;
 }
 
-bool SourceService::insertInputSource(const QString& filename, bool quietMode, Input* input)
+bool SourceService::alreadyListed(const QString& filename, bool quietMode)
 {
-    if (filename.isEmpty() || !QFileInfo::exists(filename)) return false;
     const QString canonical = QFileInfo(filename).canonicalFilePath();
-    const bool duplicate = runOnThreadOf(this, [&] {
+    return runOnThreadOf(this, [&] {
         if (!byPath_.contains(canonical)) return false;
         if (!quietMode && errors())
             errors()->requestShowMessage(ErrorService::MessageWarning,
@@ -76,7 +75,20 @@ bool SourceService::insertInputSource(const QString& filename, bool quietMode, I
                                          tr("File inserted"));
         return true;
     });
-    if (duplicate) return false;
+}
+
+void SourceService::refuseInputSource(const QString& filename, bool quietMode, ErrorInfo& why)
+{
+    expectModelThread(this, "SourceService::refuseInputSource");
+    if (filename.isEmpty() || !QFileInfo::exists(filename) || alreadyListed(filename, quietMode)) return;
+    if (errors()) swapError(errors()->coreError(quietMode), &why);
+    Source::reportUnopened(errors(), filename, quietMode);
+}
+
+bool SourceService::insertInputSource(const QString& filename, bool quietMode, Input* input)
+{
+    if (filename.isEmpty() || !QFileInfo::exists(filename)) return false;
+    if (alreadyListed(filename, quietMode)) return false;
     Source* source = makeSource(filename, false, quietMode, input);
     if (!source) return false;
     const QString suffix = QFileInfo(filename).completeSuffix();

@@ -24,6 +24,9 @@ public:
     virtual void clearSelection() = 0;  // without notification
     // Adds a file, or an input record of the task's job, as row 0.
     virtual bool insertInputSource(const QString& path, bool quietMode, Input* input) = 0;
+    // Refuses a file the loader could not open, with what its open said
+    // (`why` is taken), as the list refuses a file: nothing is opened.
+    virtual void refuseInputSource(const QString& path, bool quietMode, ErrorInfo& why) = 0;
     virtual void refreshFirstSelected() = 0;
     virtual void removeSelectedInputs() = 0;
     virtual void removeAllInputs(bool detach) = 0;

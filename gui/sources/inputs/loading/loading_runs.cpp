@@ -120,11 +120,12 @@ bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
         const QString waiting = QString::fromStdString(waitingFileOf(path.toStdString()));
         const bool special = !waiting.isEmpty();
         // GDAL reads a tile set's description whole, in every open: one past
-        // the bound is not opened here but goes to the source's open, which
-        // refuses it naming it.
-        const bool pastBound = !special && checkStoreDescriptionBound(path.toStdString(), nullptr) != 0;
+        // the bound is not opened but refused, naming it.
+        ErrorInfo bound;
+        initError(&bound);
+        const bool pastBound = !special && checkStoreDescriptionBound(path.toStdString(), &bound) != 0;
         if (!special && (pastBound || GDALUtils::canOpen(path) || OGRUtils::canOpen(path))) {
-            insertFile(path, !single, !pastBound);
+            insertFile(path, !single, pastBound ? &bound : nullptr);
         } else if (!current_.appStart) {
             if (multiple || inFolder || folderMet) {
                 failures_.append(special ? notRegularFileText(waiting) : path);
@@ -166,20 +167,25 @@ void LoadingThreadService::reportFailures(int added)
     });
 }
 
-void LoadingThreadService::insertFile(const QString& path, bool quietMode, bool openHere)
+void LoadingThreadService::insertFile(const QString& path, bool quietMode, ErrorInfo* refusal)
 {
     TilingJob* job = nullptr;
     onUi([&] { job = peers().job(); });
-    // The slow open runs here, with a record of its own; the job changes
-    // only on the interface thread, when the input is appended.
+    // Every open runs here, rasters and vector data alike, with a record of
+    // its own; the job changes only on the interface thread, when the input
+    // is appended. A file that does not open is refused there with what its
+    // open said: the interface thread opens nothing.
     ErrorInfo opening;
     initError(&opening);
-    std::unique_ptr<Input> opened = job && openHere ? job->openInput(path.toStdString(), &opening) : nullptr;
+    if (refusal) swapError(&opening, refusal);
+    std::unique_ptr<Input> opened = job && !refusal ? job->openInput(path.toStdString(), &opening) : nullptr;
     onUi([&] {
-        Input* input = opened ? job->appendInput(std::move(opened)) : nullptr;
-        if (!peers().insertInputSource(path, quietMode, input) && input && holds(*job, input)) {
-            job->removeInput(input);
+        if (!opened) {
+            peers().refuseInputSource(path, quietMode, opening);
+            return;
         }
+        Input* input = job->appendInput(std::move(opened));
+        if (!peers().insertInputSource(path, quietMode, input) && holds(*job, input)) job->removeInput(input);
     });
 }
 

@@ -17,6 +17,7 @@
 
 #include "sources/inputs/loading/loading_thread_service_interface.h"
 
+struct ErrorInfo;
 class HandOffGate;
 class LoadingPeers;
 class TilingJob;
@@ -110,9 +111,10 @@ private:
     // The runs, on the loading thread.
     bool addFiles(const QList<QUrl>& urls, bool inFolder);
     void addTilesets(const QList<QUrl>& urls, bool inFolder);
-    // Opens the file here when `openHere` (else the source's own open on the
-    // interface thread refuses it, naming why) and adds it.
-    void insertFile(const QString& path, bool quietMode, bool openHere);
+    // Opens the file here and adds it, or has the list refuse it with what
+    // its open said; a `refusal` (why it is not opened) is taken instead of
+    // opening it.
+    void insertFile(const QString& path, bool quietMode, ErrorInfo* refusal);
     QList<QUrl> walkFolder(const QString& path);
     void rollBack(int initialRows);
     bool readTaskFile();

@@ -39,6 +39,10 @@ public:
     {
         return sources() && sources()->insertInputSource(path, quietMode, input);
     }
+    void refuseInputSource(const QString& path, bool quietMode, ErrorInfo& why) override
+    {
+        if (sources()) sources()->refuseInputSource(path, quietMode, why);
+    }
     void refreshFirstSelected() override { call(sources(), [](SourceService* s) { s->refreshFirstSelected(); }); }
     void removeSelectedInputs() override { call(sources(), [](SourceService* s) { s->removeSelectedInputs(); }); }
     void removeAllInputs(bool detach) override

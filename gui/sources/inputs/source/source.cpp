@@ -44,9 +44,6 @@ Source::Source(QObject* parent) : QObject(parent)
     connect(this, &Source::hasCutlineChanged, this, &Source::refreshImageStamp);
     connect(this, &Source::georeferenceChanged, this, &Source::refreshImageStamp);
     connect(this, &Source::wktChanged, this, &Source::refreshImageStamp);
-    connect(this, &Source::imageStampChanged, this, [this] {
-        if (viewerSource_) viewerSource_->reopen();
-    });
 }
 
 void Source::detachInput() { input_ = nullptr; }
@@ -58,7 +55,6 @@ Source::~Source()
         leavePreviewBehind();
         return;
     }
-    if (viewerSource_) viewerSource_->closeDataset();
     if (input_) {
         if (input_->job() && input_ != ownedInput_.get()) input_->job()->removeInput(input_);
         input_ = nullptr;
@@ -115,16 +111,11 @@ void Source::setFileFacts(const QString& path)
 
 bool Source::finishOpen(const QString& path, bool standalone, bool quiet, bool useRunningTask)
 {
-    const bool corePending = errors_ && errors_->showCoreError(QString(), 0) != ErrorService::NoError;
-
     if (!input_) {
-        if (!quiet && !corePending) {
-            showMessage(ErrorService::MessageError,
-                        QStringLiteral("Unknown error occured while loading a file"),
-                        QStringLiteral("File was not loaded"), path);
-        }
+        reportUnopened(errors_, path, quiet);
         return false;
     }
+    if (errors_) errors_->showCoreError(QString(), 0);
     readOpenedState();
     if (input_->isVector()) makeVectorSource(standalone, useRunningTask);
 
@@ -133,6 +124,14 @@ bool Source::finishOpen(const QString& path, bool standalone, bool quiet, bool u
     refreshImageStamp();
     if (SourceTaskOutput* tiler = this->tiler()) tiler->updateVectorConversion();
     return true;
+}
+
+void Source::reportUnopened(ErrorService* errors, const QString& path, bool quiet)
+{
+    if (!errors) return;
+    if (errors->showCoreError(QString(), 0) != ErrorService::NoError || quiet) return;
+    errors->requestShowMessage(ErrorService::MessageError, QStringLiteral("Unknown error occured while loading a file"),
+                               QStringLiteral("File was not loaded"), path);
 }
 
 std::unique_ptr<Input> Source::openStandaloneInput(const QString& path)
@@ -266,11 +265,6 @@ QString Source::humanFilesize() const
         unit = QString::fromLatin1(next);
     }
     return QString::number(value, 'f', 2) + QLatin1Char(' ') + unit;
-}
-
-QColor Source::getColor(int x, int y) const
-{
-    return viewerSource_ ? viewerSource_->getColor(x, y) : QColor(Qt::white);
 }
 
 // --- zoom range -----------------------------------------------------------------------

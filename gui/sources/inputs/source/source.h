@@ -31,6 +31,7 @@
 #include "sources/inputs/source/vector_source.h"
 
 class ErrorService;
+struct SupportiveFileRead;
 class Georeference;
 class Input;
 class SettingsService;
@@ -123,6 +124,10 @@ public:
     // on another thread (null: the file did not open); nothing is opened
     // here.
     bool openOpenedFile(const QString& path, std::unique_ptr<Input> opened, bool quiet);
+    // Shows why a file was not opened: the error of the calling thread's
+    // core record, or, when it holds none and not `quiet`, "Unknown error
+    // occured while loading a file".
+    static void reportUnopened(ErrorService* errors, const QString& path, bool quiet);
 
     // --- properties ----------------------------------------------------------
     QString filename() const;
@@ -187,7 +192,8 @@ public:
     // The numbers of a typed text, at most 7; empty when the text holds
     // anything but digits, commas, points, white space and minus signs.
     static QStringList splitNumbers(const QString& text);
-    // Reads sidecar files in order: coordinate system and/or georeference.
+    // Reads sidecar files in order, on a worker: coordinate system and/or
+    // georeference, applied when they come (a newer choice drops them).
     void loadSupportiveFiles(const QStringList& paths);
     // Reads a cutline file for this input on a thread of its own and
     // returns at once (`cutlineLoading` meanwhile); once read, on this
@@ -221,7 +227,6 @@ public:
     QString colorModel() const;
 
 public slots:
-    QColor getColor(int x, int y) const;
     void openDialogSupportiveFiles(int supportType);
     void openDialogCutline(QObject* window);
     void openDialogCutline();
@@ -305,6 +310,8 @@ signals:
     void visibilityIndexChanged(int visibilityIndex);
     void vectorSourceChanged(VectorSource* vectorSource);
     void cutlineLoadingChanged(bool cutlineLoading);
+    // The sidecar files of loadSupportiveFiles were read and applied.
+    void supportiveFilesApplied();
 
 private slots:
     void calcPreview();
@@ -344,6 +351,8 @@ private:
     void rebuildBandsDescription();
     void readIgnoreAlpha();
     void readCutlineState();
+    // sidecar files (source_georeference.cpp)
+    void applySupportiveFile(SupportiveFileRead& read);
     // cutline file (source_cutline.cpp)
     struct CutlineRead;
     void setCutlineLoading(bool loading);
@@ -359,6 +368,7 @@ private:
     bool applyCutline_ = false;
     bool cutlineLoading_ = false;
     quint64 cutlineRequest_ = 0;  // the newest cutline file chosen
+    quint64 supportRequest_ = 0;  // the newest sidecar files chosen
     bool correctGeoreference_ = false;
     bool correctSRS_ = false;
     bool cutlineFound_ = false;

@@ -4,15 +4,18 @@
 #include <QRegularExpression>
 
 #include <charconv>
+#include <memory>
+#include <vector>
 
+#include "app/framework/detached_work.h"
 #include "app/framework/file_chooser.h"
 #include "app/framework/rich_text.h"
 #include "app/framework/special_file.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_service.h"
-#include "job/georef/georeference_file.h"
 #include "job/inputs/input.h"
 #include "sources/inputs/source/source.h"
+#include "sources/inputs/source/supportive_file.h"
 
 namespace {
 
@@ -243,26 +246,42 @@ void Source::loadSupportiveFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
         if (settings_) settings_->setLastSupportPath(path);
-        // Read on the window's thread: a FIFO would hold it for good.
-        if (isSpecialFile(path)) {
-            showMessage(ErrorService::MessageError, notRegularFileRichText(path));
-            continue;
-        }
-        GeoreferenceFile result;
-        result.init();
-        if (loadGeoreferenceFile(&result, path.toUtf8().toStdString()) != 0) {
-            showMessage(ErrorService::MessageError,
-                        QStringLiteral("Can't load georeference from file '%1'").arg(plainToRichText(path)));
-            continue;
-        }
-        if (input_ && result.srsFound) {
-            input_->setSrs(result.srsWkt);
-            updateSrs();
-        }
-        if (input_ && result.georeferenceFound && result.georeference) {
-            input_->setGeoreference(std::make_unique<Georeference>(std::move(*result.georeference)));
-            updateGeoreference();
-        }
-        result.clear();
     }
+    // Read in the order chosen, on a worker; only the newest choice is
+    // applied, each file in turn.
+    const quint64 request = ++supportRequest_;
+    runDetached(
+        this,
+        [paths] {
+            auto reads = std::make_shared<std::vector<SupportiveFileRead>>();
+            for (const QString& path : paths) reads->push_back(readSupportiveFile(path));
+            return reads;
+        },
+        [this, request](const std::shared_ptr<std::vector<SupportiveFileRead>>& reads) {
+            if (request != supportRequest_) return;
+            for (SupportiveFileRead& read : *reads) applySupportiveFile(read);
+            emit supportiveFilesApplied();
+        });
+}
+
+void Source::applySupportiveFile(SupportiveFileRead& read)
+{
+    if (read.special) {
+        showMessage(ErrorService::MessageError, notRegularFileRichText(read.path));
+        return;
+    }
+    if (!read.loaded) {
+        showMessage(ErrorService::MessageError,
+                    QStringLiteral("Can't load georeference from file '%1'").arg(plainToRichText(read.path)));
+        return;
+    }
+    if (input_ && read.file.srsFound) {
+        input_->setSrs(read.file.srsWkt);
+        updateSrs();
+    }
+    if (input_ && read.file.georeferenceFound && read.file.georeference) {
+        input_->setGeoreference(std::make_unique<Georeference>(std::move(*read.file.georeference)));
+        updateGeoreference();
+    }
+    read.file.clear();
 }

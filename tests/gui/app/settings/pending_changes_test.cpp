@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "guitestkit/settings_fixture.h"
+#include "guitestkit/watermark_reads.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ TEST_F(PendingChangesTest, ChangingBackLeavesNothingPendingExceptTheWatermarkPat
     settings->cleanWorkingQueues();
     settings->setTilingScheme(2);
     settings->setTilingScheme(0);
-    ASSERT_TRUE(settings->setWatermarkPath(watermarkImageFile(QStringLiteral("logo.png"))));
-    ASSERT_TRUE(settings->setWatermarkPath(first));
+    ASSERT_TRUE(guitest::chooseWatermark(*settings, watermarkImageFile(QStringLiteral("logo.png"))));
+    ASSERT_TRUE(guitest::chooseWatermark(*settings, first));
     EXPECT_EQ(settings->changedKeys(), QStringList({QStringLiteral("watermark/path")}));
     EXPECT_TRUE(settings->watermarkChanged());
     settings->save();
@@ -118,8 +119,8 @@ TEST_F(PendingChangesTest, ApplicationSettingsReachTheEditedTaskAndQueuedOnesOnY
 
 TEST_F(PendingChangesTest, SaveSendsScreensWithoutTheWatermarkTextItself)
 {
-    ASSERT_TRUE(settings->setWatermarkPath(watermarkImageFile(QStringLiteral("logo.png"))));
-    settings->setUseWatermark(SettingsService::WatermarkImage);
+    ASSERT_TRUE(guitest::chooseWatermark(*settings, watermarkImageFile(QStringLiteral("logo.png"))));
+    guitest::useWatermarkImage(*settings);
     settings->setWatermarkOpacity(40);
     settings->setWatermarkText(QStringLiteral("secret words"));
     settings->setWatermarkFontFamily(QStringLiteral("Secret Family"));
@@ -163,8 +164,8 @@ TEST_F(PendingChangesTest, ResetIsKeptAtTheNextStart)
     settings->setTilingScheme(2);
     settings->setResampling(4);
     settings->setUseSystemProxy(false);
-    ASSERT_TRUE(settings->setWatermarkPath(watermarkImageFile(QStringLiteral("logo.png"))));
-    settings->setUseWatermark(SettingsService::WatermarkImage);
+    ASSERT_TRUE(guitest::chooseWatermark(*settings, watermarkImageFile(QStringLiteral("logo.png"))));
+    guitest::useWatermarkImage(*settings);
     settings->setWatermarkText(QStringLiteral("text"));
     settings->setUseCustomView(true);
     settings->setViewPath(homeFolder("Pictures"));

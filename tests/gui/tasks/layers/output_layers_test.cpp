@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "guitestkit/detached_results.h"
 #include "tasks/layers/vector_layers_fixture.h"
 
 namespace guitest {
@@ -87,6 +88,7 @@ TEST_F(OutputLayers, EveryStepMirrorsTheJob)
              EXPECT_EQ(list()->selected()->numAttributes(), 2);
              chooser.answers = {QStringList{saved}};
              task->tiler()->saveTask();
+             EXPECT_TRUE(takeDetachedResults());  // written on a worker
          },
          {"roads:2", "rivers:1", "streets:1"}},
         {"create a layer never fed", [&] { list()->createLayer(); }, {"roads:2", "rivers:1", "streets:1", "NewLayer0:0"}},

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include "app/framework/special_file.h"
+#include "app/registry/service_manager.h"
 #include "fakes/recording_file_chooser.h"
 #include "guitestkit/description_bound.h"
 #include "preview/server/tile_server.h"
@@ -17,6 +19,17 @@
 #include "tasks/queue_fixture.h"
 
 namespace guitest {
+
+// Adds a tile set to the merge list as the loader does: opened first, then
+// handed to the list with why it was not opened, if it was not.
+inline bool addTileset(MergeTilesService& merger, const QString& path, bool quiet)
+{
+    const QString refusal = isSpecialFile(path) ? QString() : tileSetBoundText(path);
+    TileServer* server = ServiceManager::instance()->get<TileServer>();
+    ViewerSource* opened =
+        refusal.isEmpty() && !isSpecialFile(path) && server ? server->addSource(nullptr, path) : nullptr;
+    return merger.addOpenedTileset(path, quiet, opened, refusal);
+}
 
 using TileAddress = std::tuple<int, int, int>;
 
@@ -94,7 +107,7 @@ protected:
     {
         Task* task = addTask(Task::Merging, false);
         for (const std::string& input : inputs)
-            EXPECT_TRUE(task->merger()->addTileset(QString::fromStdString(input), true)) << input;
+            EXPECT_TRUE(addTileset(*task->merger(), QString::fromStdString(input), true)) << input;
         chooser.answers = {{QString::fromStdString(output)}};
         EXPECT_TRUE(task->merger()->setOutputFile());
         return task;

@@ -25,7 +25,7 @@ protected:
 
     bool add(const std::string& path, bool quiet = false)
     {
-        return merger->addTileset(QString::fromStdString(path), quiet);
+        return addTileset(*merger, QString::fromStdString(path), quiet);
     }
 
     Task* task;
@@ -186,7 +186,7 @@ TEST_F(MergeListTest, ATileSetSharedWithAnotherTaskStaysWithIt)
     const std::string a = makeTileset("a.mbtiles", 0, 1);
     ASSERT_TRUE(add(a));
     Task* other = addTask(Task::Merging, false);
-    ASSERT_TRUE(other->merger()->addTileset(QString::fromStdString(a), true));
+    ASSERT_TRUE(addTileset(*other->merger(), QString::fromStdString(a), true));
     QPointer<ViewerSource> mine = merger->getSource(0);
     QPointer<ViewerSource> theirs = other->merger()->getSource(0);
     ASSERT_NE(mine.data(), theirs.data());

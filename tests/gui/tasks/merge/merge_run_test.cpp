@@ -227,7 +227,7 @@ TEST_F(MergeTest, ATaskThatGoesWhileItMergesWaitsForItsWorker)
     const std::string high = makeTileset("high.mbtiles", 2, 5, {10.0, 10.0, 30.0, 30.0});
     auto task = std::make_unique<Task>();
     for (const std::string& input : {high, low})
-        ASSERT_TRUE(task->merger()->addTileset(QString::fromStdString(input), true));
+        ASSERT_TRUE(addTileset(*task->merger(), QString::fromStdString(input), true));
     chooser.answers = {{QString::fromStdString(folder.file("m.mbtiles"))}};
     ASSERT_TRUE(task->merger()->setOutputFile());
     task->merger()->startMerge();

@@ -25,7 +25,7 @@ protected:
             const std::string copy = folder.file(std::string("in/") + name);
             std::filesystem::create_directories(folder.file("in"));
             std::filesystem::copy_file(tileset, copy);
-            ASSERT_TRUE(merger->addTileset(QString::fromStdString(copy), true));
+            ASSERT_TRUE(addTileset(*merger, QString::fromStdString(copy), true));
         }
     }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "fakes/recording_file_chooser.h"
+#include "guitestkit/held_server.h"
 #include "job/schemes/tiling_preset.h"
 #include "job/tiling_job.h"
 #include "output_fixture.h"
@@ -230,7 +231,7 @@ TEST_F(OutputCoordinates, ReadsACoordinateSystemFile)
     ASSERT_TRUE(badFile.open(QIODevice::WriteOnly));
     badFile.write("nothing of use");
     badFile.close();
-    // Read on the window's thread, where a FIFO would wait for a writer.
+    // A FIFO would hold its reader for good.
     const QString fifo = folder.filePath("<i>pipe.prj");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     chooser.answers = {{prj}, {bad}, {fifo}};
@@ -251,6 +252,24 @@ TEST_F(OutputCoordinates, ReadsACoordinateSystemFile)
     QTRY_COMPARE(messages->shown.size(), 2);
     EXPECT_EQ(messages->shown[1].text, (fifo + ": Not a regular file.").toHtmlEscaped());
     EXPECT_EQ(page()->tilingEpsg(), "EPSG:32633");
+}
+
+// A file on a share that stops answering: the window goes on while its read
+// waits, and the refusal comes when the read ends.
+TEST_F(OutputCoordinates, ACoordinateSystemFileIsReadOffTheWindowsThread)
+{
+    fakes::RecordingFileChooser chooser;
+    guitest::HeldServer server;
+    const QString held = QString::fromStdString(server.vsiPath("utm.prj"));
+    chooser.answers = {{held}};
+    const QString before = page()->tilingEpsg();
+    page()->openDialogSupportiveFiles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.holding(); }, 60000)) << "the read held the window's thread";
+    EXPECT_TRUE(messages->shown.isEmpty());
+    server.release();
+    QTRY_COMPARE_WITH_TIMEOUT(messages->shown.size(), 1, 120000);
+    EXPECT_EQ(messages->shown[0].text, QStringLiteral("Can't load georeference from file '%1'").arg(held.toHtmlEscaped()));
+    EXPECT_EQ(page()->tilingEpsg(), before);
 }
 
 TEST_F(OutputCoordinates, ListsTheNationalGrids)

@@ -71,6 +71,16 @@ QJsonValue wktFromDatabase(Source& source, const QStringList& a)
     return applyWkt(source, invokeText(srs, "wktFromDatabase", database, a[1]));
 }
 
+// The sidecar files are read off the calling thread; the call reports once
+// they were applied.
+QJsonValue sidecarFiles(Source& source, const QStringList& a)
+{
+    QSignalSpy applied(&source, &Source::supportiveFilesApplied);
+    source.loadSupportiveFiles(a);
+    applied.wait(120000);
+    return none();
+}
+
 // The cutline file is read off the calling thread; the call reports once
 // it has been applied (or refused).
 QJsonValue cutlineFile(Source& source, const QStringList& a)
@@ -118,7 +128,7 @@ const std::map<QString, CallKind>& callKinds()
         {"setCorners", {1, [](Source& s, const QStringList& a) { return QJsonValue(s.setCorners(a[0])); }}},
         {"setGeotransformation",
          {1, [](Source& s, const QStringList& a) { return QJsonValue(s.setGeotransformation(a[0])); }}},
-        {"loadSupportiveFiles", {1, [](Source& s, const QStringList& a) { s.loadSupportiveFiles(a); return none(); }}},
+        {"loadSupportiveFiles", {1, sidecarFiles}},
         {"setWKT", {1, [](Source& s, const QStringList& a) { return QJsonValue(s.setWKT(a[0])); }}},
         {"setWKTDefinition", {1, [](Source& s, const QStringList& a) { return QJsonValue(s.setWKTDefinition(a[0])); }}},
         {"setBand", {2, [](Source& s, const QStringList& a) { s.setBand(integer(a[0]), integer(a[1])); return none(); }}},

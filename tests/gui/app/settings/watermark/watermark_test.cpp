@@ -8,14 +8,22 @@
 #include <QImage>
 #include <QSignalSpy>
 
+#include "app/framework/waiting_work.h"
 #include "app/settings/watermark/text_watermark.h"
 #include "fakes/recording_file_chooser.h"
 #include "guitestkit/settings_fixture.h"
+#include "guitestkit/slow_read_gate.h"
+#include "guitestkit/watermark_reads.h"
+#include "testkit/fixtures.h"
 
 namespace {
 
+using guitest::chooseWatermark;
+using guitest::watermarkRead;
+
 class Watermark : public guitest::SettingsTest {
 protected:
+    static void SetUpTestSuite() { guitest::loadSlowReadDriver(); }
     static QString imageFile(const QString& name, QSize size = {32, 16})
     {
         QImage image(size, QImage::Format_RGBA8888);
@@ -24,6 +32,10 @@ protected:
         image.save(path, "PNG");
         return path;
     }
+    // The slow driver takes its gate's path up to the first blank: the
+    // gated files live where no path has one.
+    fixtures::TempFolder folder;
+
     static QStringList watermarkTemporaries()
     {
         return QDir::temp().entryList({QStringLiteral("velmora-watermark-*")}, QDir::Files);
@@ -89,21 +101,71 @@ TEST_F(Watermark, TheTextImageIsBuiltAndNoTemporaryFileStays)
 TEST_F(Watermark, OnlyTheCurrentImageIsKept)
 {
     SettingsService& settings = startSettings();
-    ASSERT_TRUE(settings.setWatermarkPath(imageFile(QStringLiteral("a.png"))));
+    ASSERT_TRUE(chooseWatermark(settings, imageFile(QStringLiteral("a.png"))));
     const std::weak_ptr<const WatermarkImage> first = settings.watermarkImage();
-    ASSERT_TRUE(settings.setWatermarkPath(imageFile(QStringLiteral("b.png"), {20, 20})));
+    ASSERT_TRUE(chooseWatermark(settings, imageFile(QStringLiteral("b.png"), {20, 20})));
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(settings.watermarkWidth(), 20);
     EXPECT_FALSE(settings.setWatermarkPath(homeFolder("Pictures") + "/missing.png"));
-    EXPECT_FALSE(settings.setWatermarkPath(imageFile(QStringLiteral("tiny.png"), {4, 4})));
+    EXPECT_FALSE(chooseWatermark(settings, imageFile(QStringLiteral("tiny.png"), {4, 4})));
     EXPECT_FALSE(settings.wmError().isEmpty());
     EXPECT_EQ(settings.watermarkWidth(), 20);
-    // GDAL reads it on the window's thread, where a FIFO would wait for a writer.
-    const QString fifo = homeFolder("Pictures") + "/pipe.png";
-    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    EXPECT_FALSE(settings.setWatermarkPath(fifo));
-    EXPECT_EQ(settings.wmError(), fifo + ": Not a regular file.");
+}
+
+// GDAL opens more than the file named: a FIFO named, or one beside the
+// image that GDAL opens with it, would hold the read for good. Each is
+// refused naming it, and the watermark stays as it was.
+TEST_F(Watermark, AFileTheReadWouldWaitOnIsRefusedNamingIt)
+{
+    SettingsService& settings = startSettings();
+    ASSERT_TRUE(chooseWatermark(settings, imageFile(QStringLiteral("kept.png"), {20, 20})));
+    const QString pictures = homeFolder("Pictures");
+    const QString aux = pictures + "/wm.png.aux.xml";
+    const QString pipe = pictures + "/pipe.png";
+    struct Case {
+        QString chosen;
+        QString named;
+    };
+    const Case cases[] = {{imageFile(QStringLiteral("wm.png")), aux}, {pipe, pipe}};
+    ASSERT_EQ(::mkfifo(aux.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        EXPECT_FALSE(chooseWatermark(settings, c.chosen));
+        EXPECT_EQ(settings.wmError(), c.named + ": Not a regular file.");
+        EXPECT_EQ(settings.watermarkWidth(), 20);
+        EXPECT_TRUE(settings.watermarkPath().endsWith(QStringLiteral("kept.png")));
+    }
+}
+
+// The image is read on a worker: the call returns while the read waits (a
+// file on a stalled share), and a file chosen meanwhile wins over it.
+TEST_F(Watermark, TheImageIsReadOffTheWindowsThreadAndTheNewestChoiceWins)
+{
+    SettingsService& settings = startSettings();
+    guitest::SlowReadGate gate(folder.file("gate"));
+    const QString held = QString::fromStdString(folder.file("held.slowread"));
+    guitest::writeGatedRaster(held.toStdString(), 32, 16, gate);
+    gate.close();
+    ASSERT_TRUE(settings.setWatermarkPath(held));
+    EXPECT_TRUE(gate.closed()) << "the read held the caller until the watchdog let it on";
+    EXPECT_TRUE(settings.watermarkLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, 60000))
+        << settings.wmError().toStdString();
+
+    const QString newer = imageFile(QStringLiteral("newer.png"), {20, 20});
+    ASSERT_TRUE(chooseWatermark(settings, newer));
     EXPECT_EQ(settings.watermarkWidth(), 20);
+    QSignalSpy width(&settings, &SettingsService::watermarkWidthChanged);
+    gate.open();
+    // The held read ends now, its result posted to this thread before it
+    // stops counting as waiting work; what it brings is dropped.
+    ASSERT_TRUE(waitingWorkEnded(60000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(settings.watermarkLoading());
+    EXPECT_EQ(settings.watermarkPath(), newer);
+    EXPECT_EQ(settings.watermarkWidth(), 20);
+    for (const QList<QVariant>& change : width) EXPECT_EQ(change.at(0).toInt(), 20);
 }
 
 TEST_F(Watermark, ImageModeWithoutAnImageAsksForOne)
@@ -124,9 +186,57 @@ TEST_F(Watermark, AConfiguredImageThatIsGoneIsSwitchedOffInMemoryOnly)
     store().setValue("watermark/use", 1);
     store().setValue("watermark/path", homeFolder("Pictures") + "/deleted.png");
     SettingsService& settings = startSettings();
+    ASSERT_TRUE(watermarkRead(settings));
     EXPECT_EQ(settings.useWatermark(), SettingsService::NoWatermark);
     EXPECT_EQ(store().value("watermark/use").toInt(), 1);
     EXPECT_EQ(settings.watermarkImage(), nullptr);
+}
+
+// The configured image is read while the window comes: the start does not
+// wait for a file that never answers, and the tasks take the image when it
+// comes.
+TEST_F(Watermark, TheConfiguredImageIsReadWhileTheProgramStarts)
+{
+    guitest::SlowReadGate gate(folder.file("gate"));
+    const QString held = QString::fromStdString(folder.file("held.slowread"));
+    guitest::writeGatedRaster(held.toStdString(), 32, 16, gate);
+    store().setValue("watermark/use", 1);
+    store().setValue("watermark/path", held);
+    gate.close();
+    SettingsService& settings = startSettings();
+    EXPECT_TRUE(gate.closed()) << "the start waited for the read until the watchdog let it on";
+    EXPECT_TRUE(settings.watermarkLoading());
+    EXPECT_EQ(settings.useWatermark(), SettingsService::WatermarkImage);
+    QSignalSpy loaded(&settings, &SettingsService::configuredWatermarkLoaded);
+    gate.open();
+    ASSERT_TRUE(watermarkRead(settings));
+    ASSERT_NE(settings.watermarkImage(), nullptr);
+    EXPECT_EQ(settings.watermarkWidth(), 32);
+    EXPECT_EQ(settings.useWatermark(), SettingsService::WatermarkImage);
+    EXPECT_EQ(loaded.count(), 1);
+}
+
+// The configured image read fails only after the settings window opened:
+// the switch stays in memory, and saving the window keeps the configured
+// watermark for the next start.
+TEST_F(Watermark, AConfiguredImageRefusedLateIsNotSavedSwitchedOff)
+{
+    guitest::SlowReadGate gate(folder.file("gate"));
+    const QString held = QString::fromStdString(folder.file("tiny.slowread"));
+    guitest::writeGatedRaster(held.toStdString(), 4, 4, gate);  // below the watermark's smallest size
+    store().setValue("watermark/use", 1);
+    store().setValue("watermark/path", held);
+    gate.close();
+    SettingsService& settings = startSettings();
+    settings.windowOpened();
+    settings.cleanWorkingQueues();
+    settings.setTilingScheme(2);
+    gate.open();
+    ASSERT_TRUE(watermarkRead(settings));
+    EXPECT_EQ(settings.useWatermark(), SettingsService::NoWatermark);
+    settings.save();
+    EXPECT_EQ(store().value("tilingScheme").toInt(), 2);
+    EXPECT_EQ(store().value("watermark/use").toInt(), 1);
 }
 
 TEST_F(Watermark, AFontSizeWithoutTextIsRefusedWithTheOldSize)
@@ -160,14 +270,15 @@ TEST_F(Watermark, CancelRestoresTheWatermarkTasksAreGiven)
 
     const QString kept = imageFile(QStringLiteral("kept.png"), {32, 16});
     SettingsService& image = startSettings();
-    ASSERT_TRUE(image.setWatermarkPath(kept));
-    image.setUseWatermark(SettingsService::WatermarkImage);
+    ASSERT_TRUE(chooseWatermark(image, kept));
+    guitest::useWatermarkImage(image);
     image.save();
     image.windowOpened();
     image.cleanWorkingQueues();
-    ASSERT_TRUE(image.setWatermarkPath(imageFile(QStringLiteral("cancelled.png"), {20, 20})));
+    ASSERT_TRUE(chooseWatermark(image, imageFile(QStringLiteral("cancelled.png"), {20, 20})));
     ASSERT_EQ(image.watermarkImage()->width, 20);
     image.cancel();
+    ASSERT_TRUE(watermarkRead(image));
     EXPECT_EQ(image.watermarkPath(), kept);
     ASSERT_NE(image.watermarkImage(), nullptr);
     EXPECT_EQ(image.watermarkImage()->width, 32);
@@ -177,7 +288,7 @@ TEST_F(Watermark, CancelRestoresTheWatermarkTasksAreGiven)
 TEST_F(Watermark, OpeningTheWindowClearsTheLastError)
 {
     SettingsService& settings = startSettings();
-    EXPECT_FALSE(settings.setWatermarkPath(imageFile(QStringLiteral("tiny.png"), {4, 4})));
+    EXPECT_FALSE(chooseWatermark(settings, imageFile(QStringLiteral("tiny.png"), {4, 4})));
     ASSERT_FALSE(settings.wmError().isEmpty());
     QSignalSpy error(&settings, &SettingsService::wmErrorChanged);
     settings.windowOpened();

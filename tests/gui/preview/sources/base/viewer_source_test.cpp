@@ -54,7 +54,6 @@ TEST(ViewerSource, DefaultDocumentProperties)
     EXPECT_TRUE(source.isTms());
     EXPECT_TRUE(source.uid().isEmpty());
     EXPECT_EQ(source.readTile(0, 0, 0, 0), nullptr);
-    EXPECT_EQ(source.getColor(1, 1), QColor(Qt::white));
 }
 
 class DocumentSource : public ViewerSource {

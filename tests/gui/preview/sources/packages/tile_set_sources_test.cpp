@@ -1,6 +1,7 @@
 // The previews of tile sets that the console tiler made: what they tell of
 // their tile set, and their stored tiles.
 
+#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,27 @@ TEST_F(TileSetSources, TellTheirKindZoomsFormatAndArea)
         EXPECT_NEAR(area.left(), 111319.49, 1.0);
         EXPECT_NEAR(area.right(), 4341460.1, 20000.0);
         EXPECT_GT(c.source->extentRect().top(), c.source->extentRect().bottom());
+    }
+}
+
+// The map asks a GeoPackage's kind at every display, on the window's
+// thread: the answer is what its opening found, and the file is not looked
+// at again (here it is gone by then).
+TEST_F(TileSetSources, AGeoPackageTellsWhatItsOpeningFound)
+{
+    const std::string both = tileset("both.gpkg", {"-zoom", "0", "1"});
+    const std::string plain = tileset("plain.gpkg", {"-zoom", "0", "1"});
+    execute(plain, "DROP TABLE metadata");
+    const struct {
+        std::string path;
+        bool mbtiles;
+    } cases[] = {{both, true}, {plain, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::unique_ptr<ViewerSource> source = opened<GeopackageSource>(c.path);
+        ASSERT_TRUE(std::filesystem::remove(c.path));
+        EXPECT_TRUE(source->isGeoPackage());
+        EXPECT_EQ(source->isMBTiles(), c.mbtiles);
     }
 }
 

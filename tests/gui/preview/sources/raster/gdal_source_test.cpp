@@ -122,7 +122,6 @@ TEST_F(GDALSourceTest, ColourLayoutsOfFilesWithoutAnInput)
         const QImage image = previewtest::decode(bytes.get());
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.pixelColor(10, 10), c.colour);
-        EXPECT_EQ(source->getColor(5, 5), QColor(c.colour.red(), c.colour.green(), c.colour.blue()));
     }
     // Scaled data read as the render's view of the input reads it.
     const std::string wide = previewtest::writeRaster(file("u16.tif"), 64, 64, Kind::UInt16);
@@ -224,11 +223,6 @@ TEST_F(AttachedGDALSourceTest, OverviewStates)
     EXPECT_FALSE(texts.first().contains(QStringLiteral("<i>"))) << texts.first().toStdString();
     EXPECT_GE(guitest::takeWarnings("faild"), 1);
     guitest::drainWarnings();
-
-    // Cleaning removes nothing that was not built here.
-    QSignalSpy cleaned(big.get(), &ViewerSource::buildingOverviewChanged);
-    big->cleanOverviews();
-    EXPECT_EQ(cleaned.count(), 2);
     EXPECT_TRUE(QFileInfo(QString(vrt + ".ovr")).isDir());
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/framework/waiting_work.h"
 #include "app/registry/service_manager.h"
+#include "guitestkit/slow_read_gate.h"
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
 #include "preview/sources/base/source_guard.h"
@@ -28,54 +29,13 @@
 
 namespace {
 
-// The gate of the slow driver: closed while it exists. Should a test wait
-// in it, a watchdog opens it after a bound, so that the test fails rather
-// than hangs.
-class Gate {
-public:
-    explicit Gate(std::string path) : path_(std::move(path)) {}
-    ~Gate()
-    {
-        open();
-        if (watchdog_.joinable()) watchdog_.join();
-        std::filesystem::remove(path_ + ".reached");
-    }
-    void close()
-    {
-        std::ofstream(path_) << "closed";
-        watchdog_ = std::thread([this] {
-            std::unique_lock<std::mutex> held(lock_);
-            if (!opened_.wait_for(held, std::chrono::seconds(30), [this] { return isOpen_; }))
-                std::filesystem::remove(path_);
-        });
-    }
-    void open()
-    {
-        std::filesystem::remove(path_);
-        {
-            const std::lock_guard<std::mutex> held(lock_);
-            isOpen_ = true;
-        }
-        opened_.notify_all();
-    }
-    bool reached() const { return std::filesystem::exists(path_ + ".reached"); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::mutex lock_;
-    std::condition_variable opened_;
-    bool isOpen_ = false;
-    std::thread watchdog_;
-};
+using Gate = guitest::SlowReadGate;
 
 class InputPreview : public guitest::InputListTest {
 protected:
     static void SetUpTestSuite()
     {
-        CPLSetConfigOption("GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR);
-        GetGDALDriverManager()->AutoLoadDrivers();
-        CPLSetConfigOption("GDAL_DRIVER_PATH", nullptr);
+        guitest::loadSlowReadDriver();
     }
 
     void TearDown() override

@@ -198,16 +198,40 @@ TEST_F(Loading, RefusedFilesAreReported)
         EXPECT_EQ(peers.messages, c.messages);
     }
 
-    // GDAL reads a tile set's description whole: one past the bound goes to
-    // the list unopened, with no record, and the list's own open refuses it
-    // naming it.
+}
+
+// A file the loader cannot open is refused with what its open said: the
+// list opens nothing of its own (there, on the window's thread, a file that
+// never answers would hold the window).
+TEST_F(Loading, AFileThatDoesNotOpenIsRefusedWithWhatItsOpenSaid)
+{
+    // GDAL reads a tile set's description whole: one past the bound is not
+    // opened at all.
     const QString pastBound = tileSetPastBound("padded.mbtiles");
-    peers.messages.clear();
-    peers.log.clear();
-    request(0, {pastBound});
+    // Vector data after a raster: the job takes one kind only.
+    const QString map = raster("map.tif");
+    const QString points = QString::fromStdString(fixtures::writePointGeoJson(folder.file("points.geojson")));
+    const struct {
+        const char* name;
+        QString path;
+        QString said;
+    } cases[] = {
+        {"a tile set past the bound", pastBound, pastBound + QString::fromLatin1(guitest::kPastBound)},
+        {"vector data in a raster task", points, QStringLiteral("Cannot open raster & vector files together")},
+    };
+    request(0, {map});
     ASSERT_TRUE(finishes());
-    EXPECT_TRUE(peers.log.contains(QStringLiteral("insert ") + pastBound)) << peers.log.join('\n').toStdString();
-    EXPECT_EQ(peers.messages, QStringList{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers.messages.clear();
+        peers.log.clear();
+        request(0, {c.path});
+        ASSERT_TRUE(finishes());
+        EXPECT_TRUE(peers.log.contains(QStringLiteral("refuse %1: %2").arg(c.path, c.said)))
+            << peers.log.join('\n').toStdString();
+        EXPECT_FALSE(peers.log.filter(QStringLiteral("insert ")).size()) << peers.log.join('\n').toStdString();
+        EXPECT_EQ(peers.job->inputCount(), 1);
+    }
 }
 
 // The bound is a tile set's: a vector GeoPackage holding a table of its own

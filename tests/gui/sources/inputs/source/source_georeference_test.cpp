@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
 
+#include "guitestkit/held_server.h"
 #include "job/inputs/input.h"
 #include "source_fixture.h"
 #include "testkit/fixtures.h"
@@ -27,6 +29,15 @@ protected:
             nullptr, nullptr));
         copy.reset();
         return open(file("scan.png"));
+    }
+
+    // Reads the sidecar files, as the dialog does, and waits for them to be
+    // applied (a generous backstop).
+    static bool loadSidecars(Source* source, const QStringList& paths)
+    {
+        QSignalSpy applied(source, &Source::supportiveFilesApplied);
+        source->loadSupportiveFiles(paths);
+        return applied.wait(120000);
     }
 
     void writeText(const std::string& path, const QByteArray& text)
@@ -111,7 +122,12 @@ TEST_F(SourceGeoreference, WorldFileAloneAndWithItsProjection)
     Source* source = openScan();
     ASSERT_NE(source, nullptr);
     writeText(file("scan.pgw"), "0.01\n0\n0\n-0.01\n10.005\n46.995\n");
+    // Read on a worker: the call returns before the file's georeference is
+    // applied, which comes back by a queued call.
+    QSignalSpy applied(source, &Source::supportiveFilesApplied);
     source->loadSupportiveFiles({QString::fromStdString(file("scan.pgw"))});
+    EXPECT_EQ(source->georeference(), "No geolocation");
+    ASSERT_TRUE(applied.wait(120000));
     EXPECT_EQ(source->georeference(), "10 0.01 0 47 0 -0.01");
     EXPECT_EQ(source->epsg(), "No coordinates");
     EXPECT_FALSE(source->hasPreview());
@@ -119,15 +135,34 @@ TEST_F(SourceGeoreference, WorldFileAloneAndWithItsProjection)
     writeText(file("scan.prj"), fixtures::wktOfEpsg(4326).c_str());
     source->setEmbeddedGeolocation();
     EXPECT_EQ(source->georeference(), "No geolocation");
-    source->loadSupportiveFiles({QString::fromStdString(file("scan.pgw")), QString::fromStdString(file("scan.prj"))});
+    ASSERT_TRUE(loadSidecars(source, {QString::fromStdString(file("scan.pgw")), QString::fromStdString(file("scan.prj"))}));
     EXPECT_EQ(source->georeference(), "10 0.01 0 47 0 -0.01");
     EXPECT_EQ(source->epsg(), "EPSG:4326");
     EXPECT_TRUE(source->hasPreview());
     EXPECT_TRUE(messages->shown.isEmpty());
 
-    source->loadSupportiveFiles({QString::fromStdString(file("<b>none</b>.wld"))});
+    ASSERT_TRUE(loadSidecars(source, {QString::fromStdString(file("<b>none</b>.wld"))}));
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_TRUE(messages->shown[0].text.contains("&lt;b&gt;none&lt;/b&gt;.wld"));
+}
+
+// A sidecar file on a share that stops answering: the call returns while
+// its read waits, and what the read found comes when it ends.
+TEST_F(SourceGeoreference, ASidecarIsReadOffTheWindowsThread)
+{
+    Source* source = openScan();
+    ASSERT_NE(source, nullptr);
+    guitest::HeldServer server;
+    const QString held = QString::fromStdString(server.vsiPath("scan.wld"));
+    QSignalSpy applied(source, &Source::supportiveFilesApplied);
+    source->loadSupportiveFiles({held});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.holding(); }, 60000)) << "the read held the caller";
+    EXPECT_TRUE(applied.isEmpty());
+    server.release();
+    ASSERT_TRUE(applied.wait(120000));
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_EQ(messages->shown[0].text, QStringLiteral("Can't load georeference from file '%1'").arg(held.toHtmlEscaped()));
+    EXPECT_EQ(source->georeference(), "No geolocation");
 }
 
 QJsonArray threeGcps()
@@ -246,7 +281,7 @@ TEST_F(SourceGeoreference, AFifoGivenAsACutlineOrASidecarIsRefused)
         std::string waiting;
     } cases[] = {
         {"cutline", [&] { ASSERT_TRUE(loadCutline(source, fifo)); }, fifo},
-        {"sidecar", [&] { source->loadSupportiveFiles({QString::fromStdString(fifo)}); }, fifo},
+        {"sidecar", [&] { ASSERT_TRUE(loadSidecars(source, {QString::fromStdString(fifo)})); }, fifo},
         {"Shapefile cutline", [&] { ASSERT_TRUE(loadCutline(source, shapefile)); }, dbf},
     };
     for (const auto& c : cases) {
