@@ -20,9 +20,23 @@ Item {
     signal back()
     signal next()
 
+    // Set while the output asked for on NEXT waits for the job's preparation.
+    property bool askingOutput: false
+
     function goNext() {
         if (tiler.setOutputFile())
-            outputSettingsPage.next()
+            askingOutput = true
+    }
+
+    Connections {
+        target: outputSettingsPage.tiler
+        function onOutputFileChosen(chosen) {
+            if (!outputSettingsPage.askingOutput)
+                return
+            outputSettingsPage.askingOutput = false
+            if (chosen)
+                outputSettingsPage.next()
+        }
     }
 
     // The global zoom levels and the estimates come from the job prepared
@@ -162,6 +176,14 @@ Item {
             GridLayout {
                 columns: 2
                 columnSpacing: 16
+                Label { text: qsTr("Figures") }
+                BusyIndicator {
+                    objectName: "preparingIndicator"
+                    implicitWidth: 24
+                    implicitHeight: 24
+                    running: tiler.preparing
+                    visible: running
+                }
                 Label { text: qsTr("Size") }
                 Label {
                     objectName: "estimatedSizeLabel"
@@ -203,6 +225,7 @@ Item {
             Button {
                 objectName: "outputSettingsNextButton"
                 text: qsTr("NEXT")
+                enabled: !outputSettingsPage.askingOutput
                 onClicked: outputSettingsPage.goNext()
             }
         }

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include "guitestkit/job_preparation_wait.h"
 #include "job/tasks/task_file.h"
 #include "tasks/tiler_fixture.h"
 
@@ -93,6 +94,8 @@ TEST_F(TaskFileTest, EveryOutputSettingSurvivesASaveAndALoad)
     a->setTilingScheme(T::SchemeTMS);
     a->setSparse(T::NoSparse);
     a->setSrsSaveEpsg(true);
+    // The zooms are set over those of the preparation the retina change asked for.
+    ASSERT_TRUE(preparationLanded(a));
     a->setMinGlobalZoom(3);
     a->setMaxGlobalZoom(9);
 
