@@ -13,12 +13,15 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gdal_priv.h>
 
 #include "app/framework/waiting_work.h"
+#include "guitestkit/fifo_releaser.h"
 #include "guitestkit/job_preparation_wait.h"
 #include "job/inputs/input.h"
 #include "tasks/job_preparation.h"
@@ -201,6 +204,28 @@ TEST_F(JobPreparation, NextShowsAFailedPreparationsError)
         QStringLiteral("Only one source file is permitted for Pixels (raster without geolocation) profile.")))
         << shown.first().text.toStdString();
     EXPECT_TRUE(tiler->output().isEmpty());
+}
+
+// A vector input whose file became a FIFO: NEXT refuses it naming it, and
+// neither the window's thread nor the preparation waits in its open.
+TEST_F(JobPreparation, NextRefusesAnInputThatBecameAFifoWithoutWaitingInIt)
+{
+    auto task = newTask();
+    TilerService* tiler = task->tiler();
+    const std::string path = fixtures::writePointGeoJson(folder.file("points.geojson"));
+    ErrorInfo error;
+    ASSERT_NE(tiler->job()->addInput(path, &error), nullptr) << errorMessage(&error);
+    ASSERT_TRUE(reInitAndWait(tiler));
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    FifoReleaser releaser(path, std::chrono::seconds(30));
+    chooser.requests.clear();
+    EXPECT_EQ(outputChosen(tiler), 0);
+    EXPECT_FALSE(releaser.stop()) << "the open of the FIFO waited";
+    EXPECT_TRUE(chooser.requests.isEmpty());
+    ASSERT_EQ(shown.size(), 1) << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.first().text.contains(QString::fromStdString(path + ": Not a regular file.")))
+        << shown.first().text.toStdString();
 }
 
 }  // namespace
