@@ -308,6 +308,8 @@ private:
     void startPreparation();
     void takePreparation(const std::shared_ptr<const JobPreparationOutcome>& outcome);
     void setPreparing(bool preparing);
+    // Drops the figures of the job's preparations: it was replaced or cleared.
+    void forgetPreparation();
     Input* heldInput(const JobPreparationOutcome& outcome, int position) const;
     void applyInputFigures(const JobPreparationOutcome& outcome);
     void applyAutomaticLayers(const JobPreparationOutcome& outcome);
