@@ -40,8 +40,10 @@ Item {
     }
 
     // The global zoom levels and the estimates come from the job prepared
-    // with what the user chose on the pages before (the estimates block
-    // prepares it when the page is shown).
+    // with what the user chose on the pages before (the estimates block asks
+    // for it when the page is shown). The preparation runs off the window's
+    // thread: a busy sign shows until its figures come, and NEXT asks for the
+    // output once the preparation it started has come (onOutputFileChosen).
 
     ColumnLayout {
         anchors.fill: parent
@@ -176,14 +178,6 @@ Item {
             GridLayout {
                 columns: 2
                 columnSpacing: 16
-                Label { text: qsTr("Figures") }
-                BusyIndicator {
-                    objectName: "preparingIndicator"
-                    implicitWidth: 24
-                    implicitHeight: 24
-                    running: tiler.preparing
-                    visible: running
-                }
                 Label { text: qsTr("Size") }
                 Label {
                     objectName: "estimatedSizeLabel"
@@ -217,6 +211,14 @@ Item {
                 onClicked: window.showPage(WizardPage.ZoomLevelsPage)
             }
             Item { Layout.fillWidth: true }
+            // The zooms and estimates of the job's preparation are on their way.
+            BusyIndicator {
+                objectName: "preparingIndicator"
+                implicitWidth: 24
+                implicitHeight: 24
+                running: tiler.preparing
+                visible: running
+            }
             Button {
                 objectName: "saveTaskButton"
                 text: qsTr("SAVE TASK")
