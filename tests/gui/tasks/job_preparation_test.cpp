@@ -185,6 +185,24 @@ TEST_F(JobPreparation, ANewerPreparationWinsOverAnOlderOneThatComesLate)
     EXPECT_EQ(tiler->maxGlobalZoom(), expected.maxZoom);
 }
 
+// A task removed, or the program quitting, while its preparation waits: the
+// task goes at once, the preparation counts as the waiting work the quit's
+// bound looks at, and its late result finds no task to land in.
+TEST_F(JobPreparation, ATaskGoesAtOnceWhileItsPreparationWaits)
+{
+    auto task = newTask();
+    ASSERT_NE(addWorld(task->tiler()->job()), nullptr);
+    gate.close();
+    task->tiler()->reInit();
+    ASSERT_TRUE(gateReached());
+    EXPECT_TRUE(gate.returnsWhileClosed([&task] { task.reset(); })) << "removing the task waited for its preparation";
+    EXPECT_FALSE(waitingWorkEnded(0));
+    gate.open();
+    EXPECT_TRUE(waitingWorkEnded(kPreparationBackstopMs));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 // NEXT prepares the job off the window's thread and shows the failure the
 // core reports, as it did when it prepared in place; no output is asked for.
 TEST_F(JobPreparation, NextShowsAFailedPreparationsError)
