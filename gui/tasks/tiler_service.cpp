@@ -6,7 +6,9 @@
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "job/validators.h"
+#include "job/inputs/input.h"
 #include "sources/inputs/source/source.h"
+#include "tasks/job_preparation.h"
 #include "tasks/task.h"
 #include "tasks/tiler_thread.h"
 
@@ -31,9 +33,9 @@ RgbColor rgb(const QColor& color) { return RgbColor{color.red(), color.green(), 
 TilerService::TilerService(QObject* parent)
     : TilerServiceInterface(parent), task_(qobject_cast<Task*>(parent))
 {
-    connect(this, &TilerService::retinaChanged, this, &TilerService::reInit);
-    connect(this, &TilerService::minGlobalZoomChanged, this, &TilerService::reInit);
-    connect(this, &TilerService::maxGlobalZoomChanged, this, &TilerService::reInit);
+    connect(this, &TilerService::retinaChanged, this, &TilerService::reInitUnlessApplying);
+    connect(this, &TilerService::minGlobalZoomChanged, this, &TilerService::reInitUnlessApplying);
+    connect(this, &TilerService::maxGlobalZoomChanged, this, &TilerService::reInitUnlessApplying);
     connect(this, &TilerService::profileChanged, this, &TilerService::outputCoordinatesLabelChanged);
     connect(this, &TilerService::tilingPresetChanged, this, &TilerService::outputCoordinatesLabelChanged);
 
@@ -86,6 +88,7 @@ void TilerService::setTiler(TilingJob* job)
         return;
     }
     job_.reset(job);
+    forgetPreparation();
     emit tilerChanged(job);
 }
 
@@ -191,36 +194,6 @@ void TilerService::readBackgroundColor()
 {
     backgroundColor_ = opaque(job_->backgroundColor());
     emit backgroundColorChanged(backgroundColor_);
-}
-
-void TilerService::reInit()
-{
-    // While the task renders its job belongs to the render thread.
-    if (!job_ || !jobIsFree()) return;
-    ErrorInfo error;
-    const bool prepared = job_->prepare(&error) == 0;
-    readTexts();
-    // A failed preparation has no zoom levels: the members keep theirs.
-    if (prepared) {
-        const TilingJob::Plan& plan = job_->plan();
-        const bool minChanged = plan.minZoom != minGlobalZoom_;
-        if (minChanged) {
-            minGlobalZoom_ = plan.minZoom;
-            emit minGlobalZoomChanged(minGlobalZoom_);
-        }
-        if (plan.maxZoom != maxGlobalZoom_) {
-            maxGlobalZoom_ = plan.maxZoom;
-            emit maxGlobalZoomChanged(maxGlobalZoom_);
-            return;
-        }
-        if (minChanged) return;
-    }
-    emit modelChanged();
-    checkUseGlobalZoom();
-    if (!task_) return;
-    // The preparation gives unrouted source layers output layers of their own.
-    task_->outputLayers()->loadJobLayers();
-    if (vectorConversion_) task_->tilerVectorService()->refreshCompression();
 }
 
 void TilerService::checkUseGlobalZoom()
@@ -905,8 +878,9 @@ bool TilerService::srsSaveEpsg() const { return job_->srsEpsg() != 0; }
 QList<int> TilerService::drawingOrder() const
 {
     QList<int> order;
-    ErrorInfo error;
-    if (!jobIsFree() || job_->prepare(&error) != 0) return order;
+    // The order needs no preparation; a job whose last one failed has none.
+    const bool failed = preparation_ && preparation_->made && preparation_->result != 0;
+    if (!jobIsFree() || failed) return order;
     job_->sortInputsByVisibility();
     for (int position = 0; position < job_->inputCount(); ++position) {
         const Input* input = job_->inputAtDrawingPosition(position);

@@ -6,13 +6,17 @@
 // job, the output location and the tiling grid live here too.
 //
 // Interface-thread object. While the task renders, its job belongs to the
-// render thread and nothing here may write or prepare it.
+// render thread and nothing here may write or prepare it. The job is never
+// prepared here: `reInit` and `setOutputFile` prepare a copy of it on a
+// worker (`job_preparation.h`) and take the figures of the newest one asked
+// for when they come.
 
 #include <QColor>
 #include <QList>
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -21,6 +25,7 @@
 #include "tasks/tiler_service_interface.h"
 
 class ErrorService;
+struct JobPreparationOutcome;
 class SettingsService;
 class Task;
 class TilerThread;
@@ -159,6 +164,13 @@ public:
     double retinaScale() const override { return retinaScale_; }
     bool MBTilesCompatibility() const override;
     bool srsSaveEpsg() const override;
+    bool preparing() const override { return preparing_; }
+
+    // The figures of the last preparation taken, null before the first came.
+    const JobPreparationOutcome* preparation() const { return preparation_.get(); }
+    // Its tile count, and the resolution of its grid at a zoom.
+    double plannedTileCount() const;
+    double resolutionAtZoom(int zoom) const;
 
     // Plain methods for the other services of the task.
     virtual QList<int> drawingOrder() const;
@@ -302,7 +314,18 @@ private:
     void copyRetinaFromJob();
     void dropJobWatermark();
     void copyEcwAndJpegSettings();
-    bool prepareForOutput();
+    void startPreparation();
+    void takePreparation(const std::shared_ptr<const JobPreparationOutcome>& outcome);
+    void setPreparing(bool preparing);
+    // Drops the figures of the job's preparations: it was replaced or cleared.
+    void forgetPreparation();
+    Input* heldInput(const JobPreparationOutcome& outcome, int position) const;
+    void applyInputFigures(const JobPreparationOutcome& outcome);
+    void applyAutomaticLayers(const JobPreparationOutcome& outcome);
+    void refreshFromPreparation(const JobPreparationOutcome& outcome);
+    void reInitUnlessApplying();
+    bool prepareForOutput(const JobPreparationOutcome& outcome);
+    bool chooseOutputFile();
     QString chooseOutputPath();
     bool createOutputFolder(QString* path);
     QString proposedBaseName() const;
@@ -322,6 +345,14 @@ private:
     Task* task_ = nullptr;
     TilerThread* thread_ = nullptr;
     std::unique_ptr<TilingJob> job_;
+    // The number of the newest preparation asked for; workers read it to
+    // know they were superseded.
+    std::shared_ptr<std::atomic<unsigned long long>> preparationGeneration_ =
+        std::make_shared<std::atomic<unsigned long long>>(0);
+    std::shared_ptr<const JobPreparationOutcome> preparation_;
+    bool preparing_ = false;
+    bool applyingPlan_ = false;
+    bool outputRequested_ = false;
 
     bool retina_ = false;
     double retinaScale_ = 2.0;

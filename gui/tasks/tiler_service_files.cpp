@@ -148,6 +148,7 @@ void TilerService::resetFinalize()
     if (jobLocked()) return;
     resetting_ = true;
     job_->clear();
+    forgetPreparation();
     init(false);
     resetting_ = false;
     retina_ = false;

@@ -56,6 +56,9 @@ class TilerServiceInterface : public QObject {
     Q_PROPERTY(double retinaScale READ retinaScale WRITE setRetinaScale NOTIFY retinaScaleChanged)
     Q_PROPERTY(bool MBTilesCompatibility READ MBTilesCompatibility WRITE setMBTilesCompatibility NOTIFY MBTilesCompatibilityChanged)
     Q_PROPERTY(bool srsSaveEpsg READ srsSaveEpsg WRITE setSrsSaveEpsg NOTIFY srsSaveEpsgChanged)
+    // True while the job is being prepared off the window's thread: the
+    // zooms, the estimates and the layers shown wait for its figures.
+    Q_PROPERTY(bool preparing READ preparing NOTIFY preparingChanged)
 
 public:
     enum SparseOutput { SparseDefault = 0, Sparse = 1, NoSparse = 2 };
@@ -64,6 +67,7 @@ public:
     using QObject::QObject;
 
     virtual TilingJob* tiler() const = 0;
+    virtual bool preparing() const = 0;
     virtual int profile() const = 0;
     virtual int tilingPreset() const = 0;
     virtual int storeType() const = 0;
@@ -152,6 +156,10 @@ signals:
     void retinaScaleChanged(double scale);
     void MBTilesCompatibilityChanged(bool MBTilesCompatibility);
     void srsSaveEpsgChanged(bool srsSaveEpsg);
+    void preparingChanged(bool preparing);
+    // The answer to setOutputFile: true once the output was chosen, false
+    // when the preparation failed or the choice was refused or cancelled.
+    void outputFileChosen(bool chosen);
 
 public slots:
     virtual void setProfile(int profile) = 0;
@@ -199,7 +207,11 @@ public slots:
     virtual bool MBTilesCompatibility() const = 0;
     virtual bool srsSaveEpsg() const = 0;
 
+    // Prepares the job again off the window's thread; a newer call
+    // supersedes one whose figures have not come yet.
     virtual void reInit() = 0;
+    // Prepares the job, shows its errors and warnings, then asks for the
+    // output; answered by outputFileChosen. False when nothing was asked.
     virtual bool setOutputFile() = 0;
     virtual bool saveTaskAsk() = 0;
     virtual void saveTask() = 0;

@@ -10,6 +10,7 @@
 #include "app/settings/settings_service.h"
 #include "job/georef/srs_functions.h"
 #include "sources/inputs/list/source_service.h"
+#include "tasks/job_preparation.h"
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 
@@ -76,12 +77,18 @@ void TilerService::setOutputIndex(const QString& index)
     emit outputIndexChanged(index);
 }
 
-bool TilerService::prepareForOutput()
+// The preparation's errors and warnings, as the core gave them; an outside
+// zoom warning asks whether to go on.
+bool TilerService::prepareForOutput(const JobPreparationOutcome& outcome)
 {
     ErrorService* errors = errorService();
-    if (!errors || !jobIsFree()) return false;
+    if (!errors) return false;
+    // A job that cannot be written as a task was not prepared here: the
+    // render prepares it and reports what it finds.
+    if (!outcome.made) return true;
     ErrorInfo* error = errors->coreError(false);
-    if (job_->prepare(error) != 0) {
+    *error = outcome.error;
+    if (outcome.result != 0) {
         if (errors->showCoreError(QString(), ErrorService::ContextNone) == ErrorService::NoError)
             message(ErrorService::MessageError, tr("Failed to prepare files for rendering."));
         return false;
@@ -144,8 +151,16 @@ bool TilerService::createOutputFolder(QString* path)
 
 bool TilerService::setOutputFile()
 {
-    if (jobLocked()) return false;
-    if (!prepareForOutput()) return false;
+    if (jobLocked() || !errorService()) return false;
+    // The files are prepared off the window's thread; the choice follows
+    // when their figures come (takePreparation).
+    outputRequested_ = true;
+    startPreparation();
+    return true;
+}
+
+bool TilerService::chooseOutputFile()
+{
     QString path = chooseOutputPath();
     if (path.isEmpty()) return false;
     ErrorService* errors = errorService();
@@ -268,8 +283,12 @@ bool TilerService::setTilingWktEpsg(const QString& wkt)
 
 QString TilerService::tilingBoxText() const
 {
+    // A grid built from the inputs is the last preparation's.
     Bounds bounds;
-    if (job_->tilingBounds(&bounds) != 0) return QString();
+    if (job_->tilingBounds(&bounds) != 0) {
+        if (!preparation_ || !preparation_->gridPrepared) return QString();
+        bounds = preparation_->grid.bounds;
+    }
     QStringList numbers;
     for (double value : {bounds.minX, bounds.minY, bounds.maxX, bounds.maxY}) {
         QString text = QString::number(value, 'f', 9);

@@ -20,14 +20,30 @@ Item {
     signal back()
     signal next()
 
+    // Set while the output asked for on NEXT waits for the job's preparation.
+    property bool askingOutput: false
+
     function goNext() {
         if (tiler.setOutputFile())
-            outputSettingsPage.next()
+            askingOutput = true
+    }
+
+    Connections {
+        target: outputSettingsPage.tiler
+        function onOutputFileChosen(chosen) {
+            if (!outputSettingsPage.askingOutput)
+                return
+            outputSettingsPage.askingOutput = false
+            if (chosen)
+                outputSettingsPage.next()
+        }
     }
 
     // The global zoom levels and the estimates come from the job prepared
-    // with what the user chose on the pages before (the estimates block
-    // prepares it when the page is shown).
+    // with what the user chose on the pages before (the estimates block asks
+    // for it when the page is shown). The preparation runs off the window's
+    // thread: a busy sign shows until its figures come, and NEXT asks for the
+    // output once the preparation it started has come (onOutputFileChosen).
 
     ColumnLayout {
         anchors.fill: parent
@@ -195,6 +211,14 @@ Item {
                 onClicked: window.showPage(WizardPage.ZoomLevelsPage)
             }
             Item { Layout.fillWidth: true }
+            // The zooms and estimates of the job's preparation are on their way.
+            BusyIndicator {
+                objectName: "preparingIndicator"
+                implicitWidth: 24
+                implicitHeight: 24
+                running: tiler.preparing
+                visible: running
+            }
             Button {
                 objectName: "saveTaskButton"
                 text: qsTr("SAVE TASK")
@@ -203,6 +227,7 @@ Item {
             Button {
                 objectName: "outputSettingsNextButton"
                 text: qsTr("NEXT")
+                enabled: !outputSettingsPage.askingOutput
                 onClicked: outputSettingsPage.goNext()
             }
         }

@@ -18,6 +18,20 @@ Item {
     signal back()
     signal next()
 
+    // Set while the output asked for on NEXT waits for the job's preparation.
+    property bool askingOutput: false
+
+    Connections {
+        target: vectorSettingsPage.tiler
+        function onOutputFileChosen(chosen) {
+            if (!vectorSettingsPage.askingOutput)
+                return
+            vectorSettingsPage.askingOutput = false
+            if (chosen)
+                vectorSettingsPage.next()
+        }
+    }
+
     onVisibleChanged: {
         if (!visible)
             return
@@ -93,6 +107,14 @@ Item {
 
         RowLayout {
             Layout.alignment: Qt.AlignRight
+            // The layers and figures of the job's preparation are on their way.
+            BusyIndicator {
+                objectName: "preparingIndicator"
+                implicitWidth: 24
+                implicitHeight: 24
+                running: vectorSettingsPage.tiler.preparing
+                visible: running
+            }
             Button {
                 objectName: "vectorSettingsBackButton"
                 text: qsTr("BACK")
@@ -101,6 +123,8 @@ Item {
             Button {
                 objectName: "vectorSettingsNextButton"
                 text: qsTr("NEXT")
+                // The layers the preparation gives the source layers come first.
+                enabled: !vectorSettingsPage.askingOutput && !vectorSettingsPage.tiler.preparing
                 onClicked: {
                     if (window.outputLayers.isEmpty()) {
                         error.requestShowMessage(ErrorService.MessageWarning,
@@ -109,7 +133,7 @@ Item {
                         return
                     }
                     if (vectorSettingsPage.tiler.setOutputFile())
-                        vectorSettingsPage.next()
+                        vectorSettingsPage.askingOutput = true
                 }
             }
         }

@@ -75,11 +75,7 @@ void EstimatesService::setInitState(bool state)
     emit initStateChanged(state);
 }
 
-double EstimatesService::tileCount() const
-{
-    const TilingJob* job = tiler_ ? tiler_->tiler() : nullptr;
-    return job ? job->plan().tileCount : 0.0;
-}
+double EstimatesService::tileCount() const { return tiler_ ? tiler_->plannedTileCount() : 0.0; }
 
 void EstimatesService::updateEstimates()
 {
@@ -113,9 +109,8 @@ void EstimatesService::updateSize(double tiles)
 // values are announced although the resolution itself stayed.
 void EstimatesService::updateResolution()
 {
-    const TilingJob* job = tiler_->tiler();
-    if (!job) return;
-    const double resolution = job->resolutionAtZoom(tiler_->maxGlobalZoom());
+    if (!tiler_->tiler()) return;
+    const double resolution = tiler_->resolutionAtZoom(tiler_->maxGlobalZoom());
     const double latitude = sources_ ? sources_->sourcesCenter().y() : 0.0;
     const double atLatitude = std::cos(latitude * 3.14 / 180.0) * resolution;
     if (!differs(resolution, resolutionAtMaxZoom_) && !differs(atLatitude, resolutionAtMaxZoomLatitude_)) return;

@@ -2,7 +2,7 @@
 // The rough forecasts of one task's output settings page: tile count, size in
 // megabytes, rendering time in seconds and the ground resolution at the
 // highest zoom (at the equator and at the latitude of the data). They follow
-// the task's prepared job; a vector-conversion task keeps what it had.
+// the figures of the task's last preparation; a vector-conversion task keeps what it had.
 // Interface thread only.
 
 #include <QString>

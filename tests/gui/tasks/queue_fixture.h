@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "guitestkit/job_preparation_wait.h"
 #include "app/messages/error_service.h"
 #include "fakes/recording_analytics.h"
 #include "fakes/recording_cloud_push.h"
@@ -58,7 +59,7 @@ protected:
                   0)
             << (error.message ? *error.message : std::string());
         task->tiler()->init();
-        task->tiler()->reInit();
+        EXPECT_TRUE(guitest::reInitAndWait(task->tiler()));
         if (queue) tasks->enqueueActiveTask();
         return task;
     }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "guitestkit/detached_results.h"
+#include "guitestkit/job_preparation_wait.h"
 #include "job/tasks/task_file.h"
 #include "tasks/tiler_fixture.h"
 
@@ -98,6 +99,8 @@ TEST_F(TaskFileTest, EveryOutputSettingSurvivesASaveAndALoad)
     a->setTilingScheme(T::SchemeTMS);
     a->setSparse(T::NoSparse);
     a->setSrsSaveEpsg(true);
+    // The zooms are set over those of the preparation the retina change asked for.
+    ASSERT_TRUE(preparationLanded(a));
     a->setMinGlobalZoom(3);
     a->setMaxGlobalZoom(9);
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include "guitestkit/job_preparation_wait.h"
 #include "tasks/tiler_fixture.h"
 
 namespace guitest {
@@ -316,7 +317,7 @@ TEST_F(TilerTest, OutputDialogByStoreKindAndProfile)
         const QString chosen = QString::fromStdString(folder.file("out" + std::to_string(n++)));
         chooser.requests.clear();
         chooser.answers = {QStringList{chosen}};
-        EXPECT_TRUE(tiler->setOutputFile()) << shownTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(outputChosen(tiler), 1) << shownTexts().join(QLatin1Char('|')).toStdString();
         ASSERT_EQ(chooser.requests.size(), 1);
         EXPECT_EQ(chooser.requests.first().mode, c.mode);
         EXPECT_EQ(chooser.requests.first().caption, QString::fromUtf8(c.caption));
@@ -352,7 +353,7 @@ TEST_F(TilerTest, OutputFolderRules)
         const QString path = base + QLatin1Char('/') + QString::fromUtf8(c.folder);
         chooser.answers = {QStringList{path}};
         const QString before = tiler->output();
-        EXPECT_EQ(tiler->setOutputFile(), c.accepted);
+        EXPECT_EQ(outputChosen(tiler), c.accepted ? 1 : 0);
         EXPECT_EQ(tiler->output(), c.accepted ? path : before);
         EXPECT_EQ(QFileInfo(path).isDir(), c.accepted || QFileInfo(path).fileName() == QStringLiteral("busy"));
         if (!c.accepted) {

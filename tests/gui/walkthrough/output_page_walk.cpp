@@ -60,5 +60,11 @@ int onOutputSettings(PageDriver& pages, const QStringList& arguments, const std:
     ListedChooser chooser;
     MessageAnswers messages(pages, false);
     if (!walkToOutputSettings(pages, chooser, arguments.first())) return 1;
+    // The page's figures come with the job's preparation.
+    QObject* tiler = pages.windowObject("tiler");
+    if (!tiler || !pages.waitFor([&] { return !tiler->property("preparing").toBool(); }, PageDriver::loadTimeoutMs)) {
+        std::cerr << "walkthrough: the job's preparation did not end\n";
+        return 1;
+    }
     return step();
 }

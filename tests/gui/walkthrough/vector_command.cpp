@@ -91,6 +91,8 @@ int walk(PageDriver& pages, fakes::RecordingFileChooser& chooser, const QString&
         return 1;
     // The output dialog answers with the task's own output.
     chooser.answers = {QStringList{task->tiler()->output()}};
+    // NEXT waits for the layers of the job's preparation.
+    if (!pages.waitFor([&] { return !task->tiler()->preparing(); }, PageDriver::loadTimeoutMs)) return 1;
     if (!pages.click(QStringLiteral("vectorSettingsNextButton")) || !vectorPageShown(pages, "TasksPage")) return 1;
     const bool ended = waitUntilVectorDone(pages, tasks);
     for (int row = 0; row < tasks->rowCount(); ++row) {

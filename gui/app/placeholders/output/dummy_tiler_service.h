@@ -12,6 +12,7 @@ public:
     explicit DummyTilerService(QObject* parent = nullptr);
 
     TilingJob* tiler() const override { return nullptr; }
+    bool preparing() const override { return false; }
     int profile() const override { return 0; }
     int tilingPreset() const override { return 0; }
     int storeType() const override { return 0; }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "guitestkit/detached_results.h"
+#include "guitestkit/job_preparation_wait.h"
 #include "tasks/layers/vector_layers_fixture.h"
 
 namespace guitest {
@@ -40,7 +41,7 @@ TEST_F(OutputLayers, DetailsNameAtMostTwoInputs)
     list()->createLayer();
     EXPECT_EQ(list()->index(0, 0).data(OutputLayersService::DetailsRole).toString(), "No sources");
     for (const char* file : {"a.gpkg", "b.gpkg", "c.gpkg", "d.gpkg"}) ASSERT_NE(open(geoPackage(file)), nullptr);
-    task->tiler()->reInit();
+    EXPECT_TRUE(guitest::reInitAndWait(task->tiler()));
     ASSERT_EQ(rows(), (QStringList{"NewLayer0:0", "roads:4"}));
     EXPECT_EQ(list()->index(1, 0).data(OutputLayersService::DetailsRole).toString(), "a.gpkg\r\nb.gpkg ...");
 }
@@ -63,6 +64,8 @@ TEST_F(OutputLayers, EveryStepMirrorsTheJob)
              first = open(a);
              open(b);
              task->tiler()->setMaxGlobalZoom(12);
+             // The zoom change prepares the job, which links the new layers.
+             ASSERT_TRUE(guitest::preparationLanded(task->tiler()));
          },
          {"roads:2", "rivers:1"}},
         {"the page's first visit", [&] { task->addSourceLayer()->prepOutLayersFromInput(); }, {"roads:2", "rivers:1"}},

@@ -8,6 +8,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "guitestkit/job_preparation_wait.h"
 #include "tasks/layers/vector_layers_fixture.h"
 
 namespace guitest {
@@ -19,7 +20,7 @@ protected:
     OutputVectorLayer* roads()
     {
         EXPECT_NE(open(geoPackage("a.gpkg")), nullptr);
-        task->tiler()->reInit();
+        EXPECT_TRUE(guitest::reInitAndWait(task->tiler()));
         EXPECT_EQ(rows(), QStringList{"roads:1"});
         return list()->rowCount() ? layer(0) : nullptr;
     }
@@ -183,7 +184,7 @@ TEST_F(VectorLayerEdits, RenderCarriesTheEditedNames)
 {
     ASSERT_NE(open(geoPackage("a.gpkg")), nullptr);
     ASSERT_NE(open(geoPackage("b.gpkg")), nullptr);
-    task->tiler()->reInit();
+    EXPECT_TRUE(guitest::reInitAndWait(task->tiler()));
     ASSERT_EQ(rows(), QStringList{"roads:2"});
     OutputVectorLayer* output = layer(0);
     output->setName("streets");

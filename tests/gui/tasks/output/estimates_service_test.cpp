@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include "guitestkit/fifo_releaser.h"
+#include "guitestkit/job_preparation_wait.h"
 #include "job/tiling_job.h"
 #include "output_fixture.h"
 #include "render/platform/platform.h"
@@ -26,7 +27,7 @@ protected:
 
     EstimatesService* estimates() { return task->estimates(); }
     TilerService* tiler() { return task->tiler(); }
-    double tiles() { return tiler()->job()->plan().tileCount; }
+    double tiles() { return tiler()->plannedTileCount(); }
 };
 
 // The time forecast: tiles / 1000 x the format's seconds per 1000 tiles x
@@ -36,7 +37,7 @@ TEST_F(Estimates, TimeFollowsTheThreadsAndTheInputsDrivers)
     tasks->setThreads(4);
     tiler()->setTileFormat(TilerService::FormatPNG32);
     ASSERT_NE(addInput("a.tif"), nullptr);
-    tiler()->reInit();
+    EXPECT_TRUE(reInitAndWait(tiler()));
     ASSERT_GT(tiles(), 0.0);
     const double geotiff = tiles() / 1000 * 55.792 * std::exp(-1.2) * 1.17;
     EXPECT_NEAR(estimates()->estimatedTime(), geotiff, 1e-9);
@@ -52,7 +53,7 @@ TEST_F(Estimates, TimeFollowsTheThreadsAndTheInputsDrivers)
         ASSERT_TRUE(copy);
     }
     ASSERT_TRUE(task->sources()->insertInputSource(QString::fromStdString(jpeg), true));
-    tiler()->reInit();
+    EXPECT_TRUE(reInitAndWait(tiler()));
     ASSERT_EQ(tiles(), gridTiles);
     EXPECT_NEAR(estimates()->estimatedTime(), geotiff * (1.0 + 0.913) / 2, 1e-9);
 }
@@ -66,7 +67,7 @@ TEST_F(Estimates, TheyReadNoInputOnTheWindowsThread)
     tasks->setThreads(1);
     tiler()->setTileFormat(TilerService::FormatJPEG);
     ASSERT_NE(addInput("a.tif"), nullptr);
-    tiler()->reInit();
+    EXPECT_TRUE(reInitAndWait(tiler()));
     ASSERT_GT(tiles(), 0.0);
     const std::string path = file("a.tif");
     ASSERT_EQ(std::remove(path.c_str()), 0);
@@ -85,7 +86,7 @@ TEST_F(Estimates, FollowThePreparedJob)
     tiler()->setTileFormat(TilerService::FormatJPEG);
     ASSERT_NE(addInput("north.tif", {14.0, 59.5, 15.0, 60.5}), nullptr);
     tiler()->setMaxGlobalZoom(16);
-    tiler()->reInit();
+    EXPECT_TRUE(reInitAndWait(tiler()));
     ASSERT_GT(tiles(), 0.0);
     EXPECT_DOUBLE_EQ(estimates()->estimatedSize(), 12.5 * tiles() / 1024);
     EXPECT_EQ(estimates()->estimatedTiles(), static_cast<quint64>(tiles()));
@@ -109,7 +110,7 @@ TEST_F(Estimates, AFormatChangeMovesOnlySizeAndTime)
     ASSERT_NE(addInput("a.tif"), nullptr);
     for (const auto& c : cases) {
         tiler()->setTileFormat(c.from);
-        tiler()->reInit();
+        EXPECT_TRUE(reInitAndWait(tiler()));
         QSignalSpy size(estimates(), &EstimatesService::estimatedSizeChanged);
         QSignalSpy time(estimates(), &EstimatesService::estimatedTimeChanged);
         QSignalSpy resolution(estimates(), &EstimatesService::resolutionAtMaxZoomChanged);
@@ -126,7 +127,7 @@ TEST_F(Estimates, RetinaScalesThePerTileSize)
 {
     ASSERT_NE(addInput("a.tif"), nullptr);
     tiler()->setTileFormat(TilerService::FormatPNG32);
-    tiler()->reInit();
+    EXPECT_TRUE(reInitAndWait(tiler()));
     EXPECT_DOUBLE_EQ(estimates()->estimatedSize(), 65.5 * tiles() / 1024);
     tiler()->setRetinaScale(1.5);
     tiler()->setRetina(true);
@@ -141,7 +142,7 @@ TEST_F(Estimates, TheLatitudeFollowsTheInputs)
 {
     ASSERT_NE(addInput("equator.tif", {14.0, -0.5, 15.0, 0.5}), nullptr);
     tiler()->setMaxGlobalZoom(10);
-    tiler()->reInit();
+    EXPECT_TRUE(reInitAndWait(tiler()));
     const double resolution = estimates()->resolutionAtMaxZoom();
     EXPECT_NEAR(estimates()->resolutionAtMaxZoomLatitude(), resolution, 1e-9);
     QSignalSpy atResolution(estimates(), &EstimatesService::resolutionAtMaxZoomChanged);
@@ -149,7 +150,7 @@ TEST_F(Estimates, TheLatitudeFollowsTheInputs)
     // The union of both now centres at 30 degrees north.
     ASSERT_NE(addInput("north.tif", {14.0, 59.5, 15.0, 60.5}), nullptr);
     tiler()->setMaxGlobalZoom(10);
-    tiler()->reInit();
+    EXPECT_TRUE(reInitAndWait(tiler()));
     EXPECT_DOUBLE_EQ(estimates()->resolutionAtMaxZoom(), resolution);
     EXPECT_NEAR(estimates()->resolutionAtMaxZoomLatitude(), std::cos(30 * 3.14 / 180) * resolution, 1e-9);
     ASSERT_GE(atResolution.count(), 1);
@@ -159,7 +160,7 @@ TEST_F(Estimates, TheLatitudeFollowsTheInputs)
 
 TEST_F(Estimates, NoInputsTakeNoTime)
 {
-    tiler()->reInit();
+    EXPECT_TRUE(reInitAndWait(tiler()));
     emit task->sources()->rowsChanged(false);
     EXPECT_EQ(estimates()->estimatedTime(), 0.0);
     EXPECT_FALSE(std::isnan(estimates()->estimatedTime()));
@@ -168,7 +169,7 @@ TEST_F(Estimates, NoInputsTakeNoTime)
 TEST_F(Estimates, AVectorConversionKeepsThePreviousEstimates)
 {
     ASSERT_NE(addInput("a.tif"), nullptr);
-    tiler()->reInit();
+    EXPECT_TRUE(reInitAndWait(tiler()));
     const double size = estimates()->estimatedSize();
     struct VectorTiler : TilerService {
         bool vectorConversion() const override { return true; }

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "guitestkit/job_preparation_wait.h"
 #include "tasks/layers/vector_layers_fixture.h"
 #include "tasks/output/metadata_service.h"
 
@@ -20,7 +21,7 @@ TEST_F(VectorSettings, CompressionFollowsTheJobAfterAPreparation)
     EXPECT_EQ(changes.count(), 0);
 
     task->tiler()->job()->setVectorCompress(0);
-    task->tiler()->reInit();
+    EXPECT_TRUE(guitest::reInitAndWait(task->tiler()));
     EXPECT_FALSE(vector->compression());
 }
 

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 
+#include "guitestkit/job_preparation_wait.h"
 #include "output_fixture.h"
 #include "tasks/output/zoom_service.h"
 
@@ -231,7 +232,7 @@ TEST_F(ZoomLevels, AZoomEditRegroupsAndChoosesATab)
 TEST_F(ZoomLevels, AMaxZoomTooHighIsToldOncePerEdit)
 {
     const QList<Source*> inputs = addInputs({{3, 5}, {3, 5}, {3, 5}});
-    task->tiler()->reInit();
+    EXPECT_TRUE(guitest::reInitAndWait(task->tiler()));
     ASSERT_GT(inputs[0]->nativeMaxZoom(), 0);
     for (int row = 0; row < 3; ++row) select(row, ZoomService::AddRole);
     zoom()->setMaxZoom(inputs[0]->nativeMaxZoom() + 10);
