@@ -16,6 +16,20 @@ bool sizeInRange(int pixels)
     return pixels >= kWatermarkMinSize && pixels <= kWatermarkMaxSize;
 }
 
+// 0, or -1 with the error naming the side out of range.
+int checkWatermarkSize(int width, int height, ErrorInfo* error)
+{
+    if (!sizeInRange(width)) {
+        setError(error, 13, 3, width, kWatermarkMinSize, kWatermarkMaxSize);
+        return -1;
+    }
+    if (!sizeInRange(height)) {
+        setError(error, 13, 2, height, kWatermarkMinSize, kWatermarkMaxSize);
+        return -1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::shared_ptr<WatermarkImage> loadWatermarkImage(const std::string& path, const std::string& text,
@@ -39,14 +53,7 @@ std::shared_ptr<WatermarkImage> loadWatermarkImage(const std::string& path, cons
     }
     const int width = dataset->GetRasterXSize();
     const int height = dataset->GetRasterYSize();
-    if (!sizeInRange(width)) {
-        setError(error, 13, 3, width, kWatermarkMinSize, kWatermarkMaxSize);
-        return nullptr;
-    }
-    if (!sizeInRange(height)) {
-        setError(error, 13, 2, height, kWatermarkMinSize, kWatermarkMaxSize);
-        return nullptr;
-    }
+    if (checkWatermarkSize(width, height, error) != 0) return nullptr;
 
     auto image = std::make_shared<WatermarkImage>();
     image->path = path;
@@ -61,5 +68,21 @@ std::shared_ptr<WatermarkImage> loadWatermarkImage(const std::string& path, cons
         setError(error, 13, 4);
         return nullptr;
     }
+    return image;
+}
+
+std::shared_ptr<WatermarkImage> makeWatermarkImage(int width, int height, std::vector<uint8_t> pixels,
+                                                   const std::string& text, ErrorInfo* error)
+{
+    if (checkWatermarkSize(width, height, error) != 0) return nullptr;
+    if (pixels.size() != static_cast<size_t>(width) * height * 4) {
+        setError(error, 13, 4);
+        return nullptr;
+    }
+    auto image = std::make_shared<WatermarkImage>();
+    image->text = text;
+    image->width = width;
+    image->height = height;
+    image->pixels = std::move(pixels);
     return image;
 }

@@ -26,3 +26,9 @@ constexpr int kWatermarkMaxSize = 256;
 // would wait is refused with (1, 13), one the check refuses with its error.
 std::shared_ptr<WatermarkImage> loadWatermarkImage(const std::string& path, const std::string& text,
                                                    ErrorInfo* error);
+
+// The same image from pixels already in memory (a rendered text): width *
+// height * 4 interleaved RGBA bytes, top row first, of the size a file's
+// image may have. Null with the error filled otherwise.
+std::shared_ptr<WatermarkImage> makeWatermarkImage(int width, int height, std::vector<uint8_t> pixels,
+                                                   const std::string& text, ErrorInfo* error);

@@ -4,10 +4,10 @@
 // on a worker (it may never answer); the newest choice wins, and a read it
 // superseded is dropped when it comes.
 
+#include <cstring>
+
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QWidget>
 
 #include "app/framework/detached_work.h"
@@ -22,15 +22,20 @@ namespace keys = SettingsKeys;
 
 namespace {
 
-// Runs a core watermark load with the error service's quiet record; the
-// image, or null with the record's message in `error`.
-std::shared_ptr<const ::WatermarkImage> loadQuietly(ErrorService* errors, const QString& path,
-                                                  const QString& text, QString* error)
+// The core image of a rendered text, built with the error service's quiet
+// record; null with the record's message in `error`.
+std::shared_ptr<const ::WatermarkImage> buildQuietly(ErrorService* errors, const QImage& rendered,
+                                                   const QString& text, QString* error)
 {
+    const QImage rgba = rendered.convertToFormat(QImage::Format_RGBA8888);
+    std::vector<uint8_t> pixels(static_cast<size_t>(rgba.width()) * rgba.height() * 4);
+    const size_t rowBytes = static_cast<size_t>(rgba.width()) * 4;
+    for (int row = 0; row < rgba.height(); ++row)
+        std::memcpy(pixels.data() + row * rowBytes, rgba.constScanLine(row), rowBytes);
     ErrorInfo local;
     ErrorInfo* record = errors ? errors->coreError(true) : &local;
     std::shared_ptr<const ::WatermarkImage> image =
-        loadWatermarkImage(path.toStdString(), text.toStdString(), record);
+        makeWatermarkImage(rgba.width(), rgba.height(), std::move(pixels), text.toStdString(), record);
     const bool failed = errors ? errors->showCoreError(QString(), 0) != ErrorService::NoError
                                : hasError(record);
     if (!failed && image) return image;
@@ -174,18 +179,11 @@ bool SettingsService::setWatermarkTextImage(const QString& text, int fontSize,
         emit watermarkTextImageChanged(watermarkTextImage_);
         return false;
     }
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-watermark-XXXXXX.png"));
-    if (!file.open()) {
-        if (!quiet) setWmError(tr("Temporary file for Custom watermark cannot be created!"));
-        setValidWatermarkText(false);
-        return false;
-    }
+    // Built from the rendered pixels in memory: no file is written or read.
     const QImage rendered = renderWatermarkText(text, fontSize, fontFamily);
     QString error;
     std::shared_ptr<const ::WatermarkImage> image =
-        rendered.save(&file, "PNG") && file.flush()
-            ? loadQuietly(errorService_, file.fileName(), text, &error)
-            : nullptr;
+        rendered.isNull() ? nullptr : buildQuietly(errorService_, rendered, text, &error);
     if (!image) {
         if (!quiet) setWmError(error.isEmpty() ? tr("The watermark text could not be rendered.") : error);
         setValidWatermarkText(false);
