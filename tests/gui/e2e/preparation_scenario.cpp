@@ -19,6 +19,7 @@
 #include "e2e/steps.h"
 #include "e2e/window_watchdog.h"
 #include "e2e/workflow_steps.h"
+#include "tools/main_thread_guard/driver_scope.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
@@ -31,6 +32,7 @@ constexpr int preparationAnswerBoundMs = 90000;
 
 bool writePoints(const QString& path)
 {
+    const DriverFileScope driver;  // the scenario's own files
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     QTextStream(&file) << R"({"type": "FeatureCollection", "features": [{"type": "Feature",
