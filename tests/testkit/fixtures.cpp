@@ -57,6 +57,30 @@ std::string writeVrt(const std::string& path, const std::string& source, int wid
     return path;
 }
 
+std::string writeWarpedVrt(const std::string& path, const std::string& source)
+{
+    std::ofstream(path) << "<VRTDataset rasterXSize=\"16\" rasterYSize=\"16\" subClass=\"VRTWarpedDataset\">\n"
+                        << "  <SRS>EPSG:4326</SRS>\n"
+                        << "  <GeoTransform>-180, 22.5, 0, 90, 0, -11.25</GeoTransform>\n"
+                        << "  <VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTWarpedRasterBand\"/>\n"
+                        << "  <BlockXSize>16</BlockXSize>\n  <BlockYSize>16</BlockYSize>\n"
+                        << "  <GDALWarpOptions>\n"
+                        << "    <WarpMemoryLimit>6.71089e+07</WarpMemoryLimit>\n"
+                        << "    <ResampleAlg>NearestNeighbour</ResampleAlg>\n"
+                        << "    <WorkingDataType>Byte</WorkingDataType>\n"
+                        << "    <SourceDataset relativeToVRT=\"1\">" << source << "</SourceDataset>\n"
+                        << "    <Transformer><ApproxTransformer><MaxError>0.125</MaxError><BaseTransformer>"
+                        << "<GenImgProjTransformer><SrcGeoTransform>-180,22.5,0,90,0,-11.25</SrcGeoTransform>"
+                        << "<SrcInvGeoTransform>8,0.0444444444444444,0,8,0,-0.0888888888888889</SrcInvGeoTransform>"
+                        << "<DstGeoTransform>-180,22.5,0,90,0,-11.25</DstGeoTransform>"
+                        << "<DstInvGeoTransform>8,0.0444444444444444,0,8,0,-0.0888888888888889</DstInvGeoTransform>"
+                        << "</GenImgProjTransformer></BaseTransformer></ApproxTransformer></Transformer>\n"
+                        << "    <BandList><BandMapping src=\"1\" dst=\"1\"/></BandList>\n"
+                        << "  </GDALWarpOptions>\n"
+                        << "</VRTDataset>\n";
+    return path;
+}
+
 std::string writePointGeoJson(const std::string& path)
 {
     std::ofstream out(path);

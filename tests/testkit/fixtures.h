@@ -35,6 +35,9 @@ std::string writeRaster(const std::string& path, int width, int height, int band
 // read from band 1 of `source` (named as given). No source properties: GDAL
 // learns them when it first opens the source.
 std::string writeVrt(const std::string& path, const std::string& source, int width, int height);
+// A warped VRT of 16 by 16 pixels reading `source` (named relative to
+// itself), as gdalwarp writes one: GDAL opens its source in its own open.
+std::string writeWarpedVrt(const std::string& path, const std::string& source);
 
 // A GeoJSON file with one point feature.
 std::string writePointGeoJson(const std::string& path);

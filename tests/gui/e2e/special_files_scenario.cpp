@@ -207,9 +207,10 @@ bool cutlineDialogAnswers(PageDriver& pages, ListedChooser& chooser, const QStri
     return ok;
 }
 
-// A VRT over an inner VRT named ".xml", and one over a "vrt://" name, each
-// reading a FIFO: a VRT is known by its content, and the file a "vrt://"
-// name reads is looked at like any source.
+// A VRT over an inner VRT named ".xml", one over a "vrt://" name, and a
+// warped VRT, each reading a FIFO: a VRT is known by its content, the file a
+// "vrt://" name reads is looked at like any source, and a warped VRT, whose
+// open opens its source, is looked into before anything opens it.
 bool inputRefusesNestedVrtsOfFifos(PageDriver& pages, MessageAnswers& messages, const QDir& folder,
                                    const QString& sources)
 {
@@ -223,12 +224,21 @@ bool inputRefusesNestedVrtsOfFifos(PageDriver& pages, MessageAnswers& messages, 
     const QString named = sources + QStringLiteral("/named.tif");
     const QString overNamed =
         vrt(folder.filePath(QStringLiteral("over-named.vrt")), QStringLiteral("vrt://") + named + QStringLiteral("?bands=1"));
-    const bool ok = makeFifo(innerSource) && makeFifo(named) &&
+    const QString warpedSource = sources + QStringLiteral("/warped-source.tif");
+    const QString warped = [&] {
+        const DriverFileScope driver;
+        return QString::fromStdString(fixtures::writeWarpedVrt(folder.filePath(QStringLiteral("warped.vrt")).toStdString(),
+                                                               "sources/warped-source.tif"));
+    }();
+    const bool ok = makeFifo(innerSource) && makeFifo(named) && makeFifo(warpedSource) &&
                     inputDropRefuses(pages, messages, overInner, innerSource,
                                      QStringLiteral("a VRT over an inner VRT named .xml over a FIFO")) &&
                     inputDropRefuses(pages, messages, overNamed, named,
-                                     QStringLiteral("a VRT over a vrt:// name of a FIFO"));
-    for (const QString& path : {innerSource, inner, overInner, named, overNamed}) QFile::remove(path);
+                                     QStringLiteral("a VRT over a vrt:// name of a FIFO")) &&
+                    inputDropRefuses(pages, messages, warped, warpedSource,
+                                     QStringLiteral("a warped VRT over a FIFO"));
+    for (const QString& path : {innerSource, inner, overInner, named, overNamed, warpedSource, warped})
+        QFile::remove(path);
     return ok;
 }
 
@@ -265,7 +275,7 @@ bool inputDoorsRefuseFifos(PageDriver& pages, ListedChooser& chooser, MessageAns
     bool ok = true;
     {
         e2e::WindowWatchdog watchdog({fifoInput, aux, source, cutSource, sources + QStringLiteral("/inner-source.tif"),
-                                      sources + QStringLiteral("/named.tif")},
+                                      sources + QStringLiteral("/named.tif"), sources + QStringLiteral("/warped-source.tif")},
                                      windowAnswerBoundMs);
         ok = taskFileRefusesFifoInput(pages, chooser, messages, task, fifoInput);
         ok = inputRefusesFifoBeside(pages, messages, raster) && ok;

@@ -18,11 +18,10 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
-#include <gdal_priv.h>
-
 #include "app/framework/waiting_work.h"
 #include "guitestkit/fifo_releaser.h"
 #include "guitestkit/job_preparation_wait.h"
+#include "guitestkit/slow_read_gate.h"
 #include "job/inputs/input.h"
 #include "tasks/job_preparation.h"
 #include "tasks/tiler_fixture.h"
@@ -82,12 +81,7 @@ private:
 
 class JobPreparation : public TilerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        CPLSetConfigOption("GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR);
-        GetGDALDriverManager()->AutoLoadDrivers();
-        CPLSetConfigOption("GDAL_DRIVER_PATH", nullptr);
-    }
+    static void SetUpTestSuite() { loadSlowReadDriver(); }
 
     JobPreparation() : gate(folder.file("gate")) {}
 

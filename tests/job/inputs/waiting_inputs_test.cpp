@@ -117,32 +117,6 @@ std::string escapedXml(const std::string& text)
     return kept;
 }
 
-// A warped VRT reading `source` (named relative to itself), as gdalwarp
-// writes one.
-std::string writeWarpedVrt(const std::string& path, const std::string& source)
-{
-    std::ofstream(path) << "<VRTDataset rasterXSize=\"16\" rasterYSize=\"16\" subClass=\"VRTWarpedDataset\">\n"
-                        << "  <SRS>EPSG:4326</SRS>\n"
-                        << "  <GeoTransform>-180, 22.5, 0, 90, 0, -11.25</GeoTransform>\n"
-                        << "  <VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTWarpedRasterBand\"/>\n"
-                        << "  <BlockXSize>16</BlockXSize>\n  <BlockYSize>16</BlockYSize>\n"
-                        << "  <GDALWarpOptions>\n"
-                        << "    <WarpMemoryLimit>6.71089e+07</WarpMemoryLimit>\n"
-                        << "    <ResampleAlg>NearestNeighbour</ResampleAlg>\n"
-                        << "    <WorkingDataType>Byte</WorkingDataType>\n"
-                        << "    <SourceDataset relativeToVRT=\"1\">" << source << "</SourceDataset>\n"
-                        << "    <Transformer><ApproxTransformer><MaxError>0.125</MaxError><BaseTransformer>"
-                        << "<GenImgProjTransformer><SrcGeoTransform>-180,22.5,0,90,0,-11.25</SrcGeoTransform>"
-                        << "<SrcInvGeoTransform>8,0.0444444444444444,0,8,0,-0.0888888888888889</SrcInvGeoTransform>"
-                        << "<DstGeoTransform>-180,22.5,0,90,0,-11.25</DstGeoTransform>"
-                        << "<DstInvGeoTransform>8,0.0444444444444444,0,8,0,-0.0888888888888889</DstInvGeoTransform>"
-                        << "</GenImgProjTransformer></BaseTransformer></ApproxTransformer></Transformer>\n"
-                        << "    <BandList><BandMapping src=\"1\" dst=\"1\"/></BandList>\n"
-                        << "  </GDALWarpOptions>\n"
-                        << "</VRTDataset>\n";
-    return path;
-}
-
 TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
 {
     fixtures::TempFolder folder;
@@ -161,7 +135,7 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
     const std::string sourceAux = sourceRaster + ".aux.xml";
     const std::string vrtOfRaster = fixtures::writeVrt(folder.file("w.vrt"), sourceRaster, 16, 16);
     // A warped VRT opens its source in GDAL's open of it.
-    const std::string warped = writeWarpedVrt(folder.file("warped.vrt"), "sources/source.tif");
+    const std::string warped = fixtures::writeWarpedVrt(folder.file("warped.vrt"), "sources/source.tif");
     for (const std::string& fifo : {aux, fifoInput, dbf, source, sourceAux}) makeFifo(fifo);
     const std::string task = folder.file("task.vlp");
     std::ofstream(task) << "-o \"" << folder.file("out.mbtiles") << "\"\n\"" << fifoInput << "\"\n";
@@ -236,7 +210,7 @@ TEST(WaitingInputs, NestedVrtsOfAnyNameAndVrtNamesAreFollowedToTheFifo)
         writeVrtAfter(folder.file("sources/commented.vrt"), commentedFifo,
                       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- " + std::string(2000, 'x') + " -->\n"
                       "<?processing instruction?>\n");
-    const std::string warped = writeWarpedVrt(folder.file("sources/warped.vrt"), "g.tif");
+    const std::string warped = fixtures::writeWarpedVrt(folder.file("sources/warped.vrt"), "g.tif");
     // GDAL takes a name holding the root anywhere for a VRT given inline.
     const std::string inlined = escapedXml("<?xml version=\"1.0\"?>\n" +
                                            textOf(fixtures::writeVrt(folder.file("inline.vrt"), inlineFifo, 16, 16)));

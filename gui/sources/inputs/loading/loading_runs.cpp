@@ -12,9 +12,9 @@
 #include "app/utils/gdal_utils.h"
 #include "app/utils/ogr_utils.h"
 #include "job/base/waiting_files.h"
+#include "job/inputs/dataset_files.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
-#include "render/sqlite/description_rows.h"
 #include "render/sqlite/named_store_bound.h"
 #include "preview/sources/base/viewer_source.h"
 #include "sources/inputs/loading/loading_peers.h"
@@ -119,13 +119,17 @@ bool LoadingThreadService::addFiles(const QList<QUrl>& urls, bool inFolder)
         // file (a GeoTIFF's ".aux.xml"), and the loading could not end.
         const QString waiting = QString::fromStdString(waitingFileOf(path.toStdString()));
         const bool special = !waiting.isEmpty();
-        // GDAL reads a tile set's description whole, in every open: one past
-        // the bound is not opened but refused, naming it.
-        ErrorInfo bound;
-        initError(&bound);
-        const bool pastBound = !special && checkStoreDescriptionBound(path.toStdString(), &bound) != 0;
-        if (!special && (pastBound || GDALUtils::canOpen(path) || OGRUtils::canOpen(path))) {
-            insertFile(path, !single, pastBound ? &bound : nullptr);
+        // GDAL reads a tile set's description whole, in every open, and a
+        // VRT's open may open its sources: before the file is tried, it and
+        // the files it reads get the input's checks (a tile set past the
+        // bound, a FIFO among a VRT's sources), and one refused is not
+        // opened but refused, naming what refused it.
+        ErrorInfo refusal;
+        initError(&refusal);
+        static const InputCheck bound = checkNamedStoreDescriptionBound;
+        const bool refused = !special && refuseFilesBeforeOpening(path.toStdString(), bound, &refusal) != 0;
+        if (!special && (refused || GDALUtils::canOpen(path) || OGRUtils::canOpen(path))) {
+            insertFile(path, !single, refused ? &refusal : nullptr);
         } else if (!current_.appStart) {
             if (multiple || inFolder || folderMet) {
                 failures_.append(special ? notRegularFileText(waiting) : path);
