@@ -2,15 +2,14 @@
 
 #include <string>
 
-#include "job/base/waiting_files.h"
-
 WatermarkFileRead readWatermarkFile(const QString& path)
 {
     WatermarkFileRead read;
     ErrorInfo error;
     initError(&error);
-    const std::string file = path.toUtf8().toStdString();
-    if (refuseWaitingFiles(file, &error) == 0) read.image = loadWatermarkImage(file, std::string(), &error);
+    // The core looks at the files beside the image and asks the input's
+    // checks of each before GDAL opens any.
+    read.image = loadWatermarkImage(path.toUtf8().toStdString(), std::string(), &error);
     if (!read.image) read.error = QString::fromUtf8(errorMessage(&error));
     return read;
 }

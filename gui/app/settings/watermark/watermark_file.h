@@ -1,8 +1,8 @@
 #pragma once
 // Reading a watermark image file, on any thread but the window's: GDAL opens
 // more than the file named (its ".aux.xml" and other files beside it), and a
-// FIFO or a device among them would hold the read for good. Those files are
-// looked at first, as an input's are; then the core builds the image.
+// FIFO or a device among them would hold the read for good. The core's
+// loading looks at those files first, as an input's, then builds the image.
 
 #include <memory>
 
