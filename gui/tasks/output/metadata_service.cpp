@@ -16,7 +16,35 @@ const std::array<const char*, RowCount> kRowTexts{"Name", "Description", "Attrib
 
 }  // namespace
 
-MetadataService::MetadataService(QObject* parent) : MetadataServiceInterface(parent), owner_(parent) {}
+MetadataService::MetadataService(QObject* parent) : MetadataServiceInterface(parent), owner_(parent)
+{
+    static_assert(kRowCount == RowCount);
+    if (TilerService* service = tiler()) followTiler(service);
+}
+
+void MetadataService::followTiler(TilerService* service)
+{
+    const auto follow = [this, service](auto changed, int row) {
+        given_[static_cast<size_t>(row)] = valueOf(row);
+        connect(service, changed, this, [this, row] { refreshRow(row); });
+    };
+    follow(&TilerService::nameChanged, NameRow);
+    follow(&TilerService::descriptionChanged, DescriptionRow);
+    follow(&TilerService::attributionChanged, AttributionRow);
+    follow(&TilerService::minGlobalZoomChanged, MinZoomRow);
+    follow(&TilerService::maxGlobalZoomChanged, MaxZoomRow);
+}
+
+void MetadataService::refreshRow(int row)
+{
+    QVariant& given = given_[static_cast<size_t>(row)];
+    const QVariant value = valueOf(row);
+    if (value == given) return;
+    given = value;
+    if (writing_) return;
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at, {ValueRole});
+}
 
 TilerService* MetadataService::tiler() const
 {
@@ -40,6 +68,11 @@ QVariant MetadataService::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole) return QString::fromLatin1(kRowTexts[static_cast<size_t>(row)]);
     if (role == EditableRole) return row != MinZoomRow && row != MaxZoomRow;
     if (role != ValueRole) return {};
+    return valueOf(row);
+}
+
+QVariant MetadataService::valueOf(int row) const
+{
     const TilerService* service = tiler();
     if (!service) return {};
     switch (row) {
@@ -57,12 +90,14 @@ bool MetadataService::setData(const QModelIndex& index, const QVariant& value, i
     if (!validRow(index) || role != ValueRole) return false;
     TilerService* service = tiler();
     const QString text = value.toString();
+    writing_ = true;
     switch (service ? index.row() : -1) {
     case NameRow: service->setName(text); break;
     case DescriptionRow: service->setDescription(text); break;
     case AttributionRow: service->setAttribution(text); break;
     default: break;  // the zoom rows are read only
     }
+    writing_ = false;
     emit dataChanged(index, index, {ValueRole});
     return true;
 }
@@ -79,5 +114,6 @@ QHash<int, QByteArray> MetadataService::roleNames() const { return metadataServi
 void MetadataService::resetModel()
 {
     beginResetModel();
+    for (int row = 0; row < RowCount; ++row) given_[static_cast<size_t>(row)] = valueOf(row);
     endResetModel();
 }

@@ -1,8 +1,10 @@
 // vector TASK.vlp [--save COPY.vlp]: opens the saved task, walks from the
 // Input Page to the Output Vector Tiles Page and prints
 // "layer: NAME | DETAILS | DESCRIPTION" for each output layer (line breaks
-// as ", "), saves the task as COPY when asked, then goes on through the
-// Vector Output Settings Page, queues the task, waits for it to end and
+// as ", "), saves the task as COPY when asked, then goes on to the Vector
+// Output Settings Page and, once its preparation ended, prints
+// "metadata: NAME = VALUE" for each row of its metadata table as that first
+// visit shows it, then goes on, queues the task, waits for it to end and
 // prints "status: NAME: STATUS" for it.
 
 #include <iostream>
@@ -59,6 +61,23 @@ void printLayers(const OutputLayersService* layers)
     std::cout.flush();
 }
 
+// The rows of the page's metadata table as its fields show them.
+bool printMetadataRows(PageDriver& pages)
+{
+    QQuickItem* list = pages.item(QStringLiteral("metadataList"));
+    const int count = list ? list->property("count").toInt() : 0;
+    for (int row = 0; row < count; ++row) {
+        QQuickItem* delegate = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, delegate), Q_ARG(int, row));
+        const QList<QQuickItem*> fields = delegate ? delegate->childItems() : QList<QQuickItem*>();
+        if (fields.size() < 2) return false;
+        std::cout << "metadata: " << fields.at(0)->property("text").toString().toStdString() << " = "
+                  << fields.at(1)->property("text").toString().toStdString() << '\n';
+    }
+    std::cout.flush();
+    return count > 0;
+}
+
 bool waitUntilVectorDone(PageDriver& pages, TasksService* tasks)
 {
     return pages.waitFor([&] {
@@ -93,6 +112,7 @@ int walk(PageDriver& pages, fakes::RecordingFileChooser& chooser, const QString&
     chooser.answers = {QStringList{task->tiler()->output()}};
     // NEXT waits for the layers of the job's preparation.
     if (!pages.waitFor([&] { return !task->tiler()->preparing(); }, PageDriver::loadTimeoutMs)) return 1;
+    if (!printMetadataRows(pages)) return 1;
     if (!pages.click(QStringLiteral("vectorSettingsNextButton")) || !vectorPageShown(pages, "TasksPage")) return 1;
     const bool ended = waitUntilVectorDone(pages, tasks);
     for (int row = 0; row < tasks->rowCount(); ++row) {

@@ -47,5 +47,27 @@ TEST_F(VectorSettings, MetadataRowsWriteTheTextsOnly)
     EXPECT_FALSE(metadata->setData(metadata->index(0, 0), "x", Qt::DisplayRole));
 }
 
+// The page resets the table and asks for a preparation at once: the name and
+// zooms the preparation brings reach the views of the rows when they land.
+TEST_F(VectorSettings, MetadataRowsTellTheirViewsWhenAPreparationLands)
+{
+    ASSERT_NE(open(geoPackage("a.gpkg")), nullptr);
+    MetadataService* metadata = task->metadata();
+    TilingJob* job = task->tiler()->job();
+    job->setName("Roads of Bohemia");
+    ZoomRange range;
+    range.min = ZoomValue{ZoomValue::Absolute, 2};
+    range.max = ZoomValue{ZoomValue::Absolute, 5};
+    job->setZoomRange(range);
+    metadata->resetModel();
+    QStringList told;
+    QObject::connect(metadata, &QAbstractItemModel::dataChanged, metadata, [&](const QModelIndex& first) {
+        told << first.data(Qt::DisplayRole).toString() + QLatin1Char('=') + first.data(MetadataService::ValueRole).toString();
+    });
+    ASSERT_TRUE(reInitAndWait(task->tiler()));
+    told.sort();
+    EXPECT_EQ(told, (QStringList{"MaxZoom=5", "MinZoom=2", "Name=Roads of Bohemia"}));
+}
+
 }  // namespace
 }  // namespace guitest
