@@ -211,7 +211,9 @@ void SettingsService::cancel()
         keys::rememberSelectedPaths};
     const QStringList pendingKeys = pending_.keys();
     const QMap<QString, QVariant> earlier = earlier_;
-    const bool watermark = watermarkChanged();
+    // An image still being read leaves with the window's other changes.
+    const bool dropped = dropChosenWatermarkRead();
+    const bool watermark = watermarkChanged() || dropped;
     for (const QString& key : cancelOrder) {
         if (pendingKeys.contains(key)) restoreEarlier(key, earlier.value(key));
     }

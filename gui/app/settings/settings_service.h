@@ -509,10 +509,18 @@ private:
     void makeCurrent(std::shared_ptr<const ::WatermarkImage> image);
     // Reads the image file on a worker; when it comes and no newer choice
     // was made meanwhile, makes it current (or sets wmError) and calls
-    // `then` with whether it was built.
-    void readWatermarkImage(const QString& path, std::function<void(bool)> then);
+    // `then` with whether it was built. Returns the read's request number.
+    quint64 readWatermarkImage(const QString& path, std::function<void(bool)> then);
+    // Reads the image file and, when it is usable, makes it the image
+    // watermark; else runs `refused`.
+    void useWatermarkFile(const QString& path, std::function<void()> refused);
     // An image file still being read is dropped when it comes.
     void dropWatermarkRead();
+    // Drops an image file the settings window chose that is still being
+    // read (not the configured one read at start); true when there was one.
+    bool dropChosenWatermarkRead();
+    // Tells the user that the configured watermark image was switched off.
+    void tellWatermarkSwitchedOff(const QString& path, const QString& reason);
     // Records and stores the path of an image file that was built.
     void adoptWatermarkPath(const QString& path);
     void setWatermarkLoading(bool loading);
@@ -550,6 +558,7 @@ private:
     QString wmError_;
     bool watermarkLoading_ = false;
     quint64 watermarkRequest_ = 0;
+    quint64 configuredWatermarkRead_ = 0;  // the request of the read at start
     QString watermarkReadPath_;  // the file being read, while watermarkLoading_
     bool useSystemTemp_ = true;
     QString tempPath_;

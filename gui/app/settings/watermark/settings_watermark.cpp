@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QWidget>
 
 #include "app/framework/detached_work.h"
 #include "app/framework/file_chooser.h"
+#include "app/framework/rich_text.h"
 #include "app/messages/error_service.h"
 #include "app/settings/settings_keys.h"
 #include "app/settings/settings_service.h"
@@ -81,7 +83,14 @@ void SettingsService::dropWatermarkRead()
     setWatermarkLoading(false);
 }
 
-void SettingsService::readWatermarkImage(const QString& path, std::function<void(bool)> then)
+bool SettingsService::dropChosenWatermarkRead()
+{
+    if (!watermarkLoading_ || watermarkRequest_ == configuredWatermarkRead_) return false;
+    dropWatermarkRead();
+    return true;
+}
+
+quint64 SettingsService::readWatermarkImage(const QString& path, std::function<void(bool)> then)
 {
     setWmError(QString());
     const quint64 request = ++watermarkRequest_;
@@ -97,6 +106,7 @@ void SettingsService::readWatermarkImage(const QString& path, std::function<void
             else setWmError(read.error);
             if (then) then(built);
         });
+    return request;
 }
 
 bool SettingsService::setWatermarkImage(const QString& path, bool)
@@ -122,6 +132,20 @@ void SettingsService::adoptWatermarkPath(const QString& path)
     emit watermarkPathChanged(path);
 }
 
+// The image file read, its path adopted and the image watermark chosen, in
+// one step; `refused` runs when the file cannot be used.
+void SettingsService::useWatermarkFile(const QString& path, std::function<void()> refused)
+{
+    readWatermarkImage(path, [this, path, refused = std::move(refused)](bool built) {
+        if (!built) {
+            refused();
+            return;
+        }
+        if (path != watermarkPath_) adoptWatermarkPath(path);
+        setRecorded(keys::watermarkUse, useWatermark_, int(WatermarkImage), &SettingsService::useWatermarkChanged);
+    });
+}
+
 void SettingsService::changeWatermarkPath()
 {
     FileRequest request;
@@ -132,8 +156,12 @@ void SettingsService::changeWatermarkPath()
                               : QFileInfo(watermarkPath_).absolutePath();
     request.parent = qobject_cast<QWidget*>(findQmlObject(QStringLiteral("globalSettingsWindow")));
     FileChooser::current().chooseAsync(request, this, [this](const QStringList& chosen) {
-        if (!chosen.isEmpty()) setWatermarkPath(chosen.first());
-        emit useWatermarkChanged(useWatermark_);
+        // The controls show the choice held until the chosen image proves
+        // usable (read on a worker, which tells a missing file too); then it
+        // is the watermark.
+        const auto showHeld = [this] { emit useWatermarkChanged(useWatermark_); };
+        if (chosen.isEmpty() || chosen.first().isEmpty()) showHeld();
+        else useWatermarkFile(chosen.first(), showHeld);
     });
 }
 
@@ -149,14 +177,7 @@ void SettingsService::setUseWatermark(int type)
             changeWatermarkPath();
             return;
         }
-        readWatermarkImage(path, [this, path](bool built) {
-            if (!built) {
-                changeWatermarkPath();
-                return;
-            }
-            if (path != watermarkPath_) adoptWatermarkPath(path);
-            setRecorded(keys::watermarkUse, useWatermark_, int(WatermarkImage), &SettingsService::useWatermarkChanged);
-        });
+        useWatermarkFile(path, [this] { changeWatermarkPath(); });
         return;
     }
     // A choice made while an image is still being read supersedes it.
@@ -244,11 +265,17 @@ void SettingsService::loadConfiguredWatermark()
     if (useWatermark_ == WatermarkImage && watermarkPath_.isEmpty()) switchWatermarkOff();
     // The window comes meanwhile; the tasks take the image when it comes.
     if (useWatermark_ == WatermarkImage) {
-        readWatermarkImage(watermarkPath_, [this](bool built) {
+        const QString path = watermarkPath_;
+        configuredWatermarkRead_ = readWatermarkImage(path, [this, path](bool built) {
+            if (built) {
+                emit configuredWatermarkLoaded();
+                return;
+            }
+            const QString reason = wmError_;
             // Not recorded: the settings window may be open by now, and its
             // save must not write the switch to the store.
-            if (built) emit configuredWatermarkLoaded();
-            else switchWatermarkOff(false);
+            switchWatermarkOff(false);
+            tellWatermarkSwitchedOff(path, reason);
         });
     }
     if (useWatermark_ == WatermarkText
@@ -261,6 +288,18 @@ void SettingsService::rebuildWatermark()
     if (useWatermark_ == WatermarkImage && !watermarkPath_.isEmpty()) readWatermarkImage(watermarkPath_, nullptr);
     if (useWatermark_ == WatermarkText)
         setWatermarkTextImage(watermarkText_, watermarkFontSize_, watermarkFontFamily_, true);
+}
+
+// The tiles would go without the watermark the user configured: once, at
+// start, the user is told which file failed and why.
+void SettingsService::tellWatermarkSwitchedOff(const QString& path, const QString& reason)
+{
+    if (!errorService_) return;
+    const QString text = tr("The watermark image %1 cannot be used, so tiles are rendered without a watermark.")
+                             .arg(QDir::toNativeSeparators(path));
+    errorService_->requestShowMessage(ErrorService::MessageWarning,
+                                      plainToRichText(reason.isEmpty() ? text : text + QLatin1Char('\n') + reason),
+                                      tr("Watermark switched off"));
 }
 
 // In memory only: the store keeps the configured watermark for the next start.

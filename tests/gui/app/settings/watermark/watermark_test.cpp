@@ -11,6 +11,7 @@
 #include "app/framework/waiting_work.h"
 #include "app/settings/watermark/text_watermark.h"
 #include "fakes/recording_file_chooser.h"
+#include "guitestkit/message_recorder.h"
 #include "guitestkit/settings_fixture.h"
 #include "guitestkit/slow_read_gate.h"
 #include "guitestkit/watermark_reads.h"
@@ -35,6 +36,7 @@ protected:
     // The slow driver takes its gate's path up to the first blank: the
     // gated files live where no path has one.
     fixtures::TempFolder folder;
+    guitest::MessageRecorder messages{errors};
 
     static QStringList watermarkTemporaries()
     {
@@ -181,15 +183,72 @@ TEST_F(Watermark, ImageModeWithoutAnImageAsksForOne)
     EXPECT_EQ(chooser.requests.first().caption, QStringLiteral("Select an image file for watermark"));
 }
 
+// On a fresh profile one click on Image asks for the file and, when the
+// chosen image reads, makes it the watermark; a cancelled dialog or an image
+// that cannot be used leaves the choice held before, and so does CHANGE.
+TEST_F(Watermark, AChosenImageThatReadsIsTheWatermarkInOneStep)
+{
+    fakes::RecordingFileChooser chooser;
+    SettingsService& settings = startSettings();
+    settings.windowOpened();
+    settings.cleanWorkingQueues();
+    QSignalSpy use(&settings, &SettingsService::useWatermarkChanged);
+    const QString tiny = imageFile(QStringLiteral("tiny.png"), {4, 4});
+    const QString mark = imageFile(QStringLiteral("mark.png"), {32, 16});
+    const struct {
+        QStringList answer;
+        int held;  // the choice after the read
+    } cases[] = {{{}, SettingsService::NoWatermark},
+                 {{tiny}, SettingsService::NoWatermark},
+                 {{mark}, SettingsService::WatermarkImage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.join(QString()).toStdString());
+        use.clear();
+        chooser.answers = {c.answer};
+        settings.setUseWatermark(SettingsService::WatermarkImage);
+        ASSERT_TRUE(use.wait());
+        ASSERT_TRUE(watermarkRead(settings));
+        EXPECT_EQ(settings.useWatermark(), c.held);
+        EXPECT_EQ(use.last().at(0).toInt(), c.held);
+    }
+    EXPECT_EQ(settings.watermarkPath(), mark);
+    EXPECT_EQ(settings.watermarkWidth(), 32);
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    use.clear();
+    chooser.answers = {QStringList()};
+    settings.changeWatermarkPath();
+    ASSERT_TRUE(use.wait());
+    EXPECT_EQ(use.last().at(0).toInt(), int(SettingsService::WatermarkImage));
+    EXPECT_EQ(settings.watermarkPath(), mark);
+    settings.save();
+    EXPECT_EQ(store().value("watermark/use").toInt(), 1);
+    EXPECT_EQ(store().value("watermark/path").toString(), mark);
+}
+
+// The user is told once which configured image was switched off and why,
+// with the text the settings window would show; the store keeps it.
 TEST_F(Watermark, AConfiguredImageThatIsGoneIsSwitchedOffInMemoryOnly)
 {
+    const QString deleted = homeFolder("Pictures") + "/deleted.png";
     store().setValue("watermark/use", 1);
-    store().setValue("watermark/path", homeFolder("Pictures") + "/deleted.png");
+    store().setValue("watermark/path", deleted);
     SettingsService& settings = startSettings();
     ASSERT_TRUE(watermarkRead(settings));
     EXPECT_EQ(settings.useWatermark(), SettingsService::NoWatermark);
     EXPECT_EQ(store().value("watermark/use").toInt(), 1);
     EXPECT_EQ(settings.watermarkImage(), nullptr);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].type, ErrorService::MessageWarning);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Watermark switched off"));
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("The watermark image %1 cannot be used").arg(deleted)))
+        << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.endsWith(deleted + QStringLiteral(": Cannot set this file for watermark.")))
+        << messages.shown[0].text.toStdString();
+    settings.windowOpened();
+    settings.cancel();
+    ASSERT_TRUE(watermarkRead(settings));
+    EXPECT_EQ(messages.shown.size(), 1);
 }
 
 // The configured image is read while the window comes: the start does not
@@ -283,6 +342,41 @@ TEST_F(Watermark, CancelRestoresTheWatermarkTasksAreGiven)
     ASSERT_NE(image.watermarkImage(), nullptr);
     EXPECT_EQ(image.watermarkImage()->width, 32);
     EXPECT_EQ(image.watermarkWidth(), 32);
+}
+
+// Cancel while an image chosen in the window is still being read: the image
+// never becomes the watermark and its path is not recorded.
+TEST_F(Watermark, CancelWhileAChosenImageIsReadKeepsTheTextWatermark)
+{
+    fakes::RecordingFileChooser chooser;
+    SettingsService& settings = startSettings();
+    ASSERT_TRUE(settings.setWatermarkText(QStringLiteral("Hello")));
+    settings.setUseWatermark(SettingsService::WatermarkText);
+    settings.save();
+    settings.windowOpened();
+    settings.cleanWorkingQueues();
+
+    guitest::SlowReadGate gate(folder.file("gate"));
+    const QString held = QString::fromStdString(folder.file("held.slowread"));
+    guitest::writeGatedRaster(held.toStdString(), 32, 16, gate);
+    gate.close();
+    chooser.answers = {QStringList{held}};
+    settings.setUseWatermark(SettingsService::WatermarkImage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, 60000)) << settings.wmError().toStdString();
+    settings.cancel();
+    gate.open();
+    ASSERT_TRUE(waitingWorkEnded(60000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(settings.useWatermark(), SettingsService::WatermarkText);
+    ASSERT_NE(settings.watermarkImage(), nullptr);
+    EXPECT_EQ(settings.watermarkImage()->text, "Hello");
+    EXPECT_TRUE(settings.watermarkPath().isEmpty());
+    EXPECT_FALSE(settings.watermarkChanged());
+    settings.save();
+    EXPECT_EQ(store().value("watermark/use").toInt(), 2);
+    EXPECT_TRUE(store().value("watermark/path").toString().isEmpty());
 }
 
 TEST_F(Watermark, OpeningTheWindowClearsTheLastError)
