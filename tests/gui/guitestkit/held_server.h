@@ -1,13 +1,20 @@
 #pragma once
 // A loopback server that holds every request unanswered until released, as
 // a stalled network share holds a read: GDAL reads "/vsicurl/" + url() over
-// it. Should a test wait in such a read itself, a watchdog releases the
-// server after a bound, so that the test fails rather than hangs.
+// it. Once released it closes each connection unanswered or, given a file,
+// serves that file, so that a read which waited ends with what it asked for.
+// Should a test wait in such a read itself, a watchdog releases the server
+// after a bound, so that the test fails rather than hangs.
+
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "testkit/loopback_listener.h"
@@ -17,6 +24,9 @@ namespace guitest {
 class HeldServer {
 public:
     HeldServer() = default;
+    // Once released, answers a HEAD or GET of "/" + name with the whole of
+    // `content` (whatever range was asked for) and anything else with 404.
+    HeldServer(std::string name, std::string content) : served_(Served{"/" + std::move(name), std::move(content)}) {}
     ~HeldServer() { release(); }
     HeldServer(const HeldServer&) = delete;
     HeldServer& operator=(const HeldServer&) = delete;
@@ -28,7 +38,7 @@ public:
     }
     // A request is being held now.
     bool holding() const { return holding_.load() > 0; }
-    // Lets every held request end (its connection closes unanswered).
+    // Lets every held request end.
     void release()
     {
         {
@@ -39,6 +49,11 @@ public:
     }
 
 private:
+    struct Served {
+        std::string path;
+        std::string content;
+    };
+
     void hold()
     {
         std::unique_lock<std::mutex> held(lock_);
@@ -47,12 +62,41 @@ private:
         --holding_;
     }
 
+    void serve(int connection)
+    {
+        hold();
+        if (!served_) return;
+        timeval timeout{10, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
+            if (count <= 0) return;
+            request.append(buffer, static_cast<size_t>(count));
+        }
+        std::istringstream line(request.substr(0, request.find("\r\n")));
+        std::string method, target;
+        line >> method >> target;
+        const bool found = target.substr(0, target.find('?')) == served_->path && (method == "GET" || method == "HEAD");
+        const std::string body = found ? served_->content : std::string();
+        std::string reply = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (method == "GET") reply += body;
+        for (size_t sent = 0; sent < reply.size();) {
+            const ssize_t count = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            if (count <= 0) return;
+            sent += static_cast<size_t>(count);
+        }
+    }
+
+    std::optional<Served> served_;
     std::mutex lock_;
     std::condition_variable changed_;
     bool released_ = false;
     std::atomic<int> holding_{0};
     // Last: it goes first, joining the handlers once they were released.
-    fixtures::LoopbackListener listener_{[this](int) { hold(); }};
+    fixtures::LoopbackListener listener_{[this](int connection) { serve(connection); }};
 };
 
 }  // namespace guitest

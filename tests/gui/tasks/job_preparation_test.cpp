@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -18,11 +19,15 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <ogr_geometry.h>
+
 #include "app/framework/waiting_work.h"
 #include "guitestkit/fifo_releaser.h"
 #include "guitestkit/job_preparation_wait.h"
 #include "guitestkit/slow_read_gate.h"
+#include "job/cutlines/cutline.h"
 #include "job/inputs/input.h"
+#include "job/tasks/task_file.h"
 #include "tasks/job_preparation.h"
 #include "tasks/tiler_fixture.h"
 
@@ -99,6 +104,31 @@ protected:
 
     // Turns the event loop until the gate was reached (the worker waits in it).
     bool gateReached() { return QTest::qWaitFor([this] { return gate.reached(); }, kPreparationBackstopMs); }
+
+    // The task's job changes under a preparation that waits in the world
+    // raster: the preparation was of a job that is gone, and nothing it
+    // brings when it ends may land.
+    void expectPreparationDropped(const std::function<void(TilerService*)>& change)
+    {
+        auto task = newTask();
+        TilerService* tiler = task->tiler();
+        ASSERT_NE(addWorld(tiler->job()), nullptr);
+        const int maxZoom = tiler->maxGlobalZoom();
+        gate.close();
+        tiler->reInit();
+        ASSERT_TRUE(gateReached());
+        change(tiler);
+        EXPECT_FALSE(tiler->preparing());
+        QSignalSpy zooms(tiler, &TilerService::maxGlobalZoomChanged);
+        gate.open();
+        ASSERT_TRUE(waitingWorkEnded(kPreparationBackstopMs));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(tiler->preparing());
+        EXPECT_EQ(tiler->plannedTileCount(), 0.0);
+        EXPECT_EQ(tiler->maxGlobalZoom(), maxZoom);
+        EXPECT_EQ(zooms.count(), 0);
+    }
 
     PreparationGate gate;
 };
@@ -195,6 +225,42 @@ TEST_F(JobPreparation, ATaskGoesAtOnceWhileItsPreparationWaits)
     EXPECT_TRUE(waitingWorkEnded(kPreparationBackstopMs));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+TEST_F(JobPreparation, ReplacingTheJobDropsTheRunningPreparation)
+{
+    expectPreparationDropped([](TilerService* tiler) { tiler->setTiler(TilingJob::create().release()); });
+}
+
+TEST_F(JobPreparation, ResettingTheJobDropsTheRunningPreparation)
+{
+    expectPreparationDropped([](TilerService* tiler) { tiler->resetFinalize(); });
+}
+
+// A cutline drawn in a projected system cannot be written as task text, so
+// the job is not prepared before the render: NEXT still asks for the output
+// and leaves the page without a word, and the render prepares the job.
+TEST_F(JobPreparation, NextGoesOnWithAJobTheTaskTextCannotCarry)
+{
+    auto task = newTask();
+    TilerService* tiler = task->tiler();
+    Input* input = addRaster(tiler->job(), "cut.tif");
+    ASSERT_NE(input, nullptr);
+    OGRGeometry* drawn = nullptr;
+    ASSERT_EQ(OGRGeometryFactory::createFromWkt("POLYGON ((14.001 49.991,14.009 49.991,14.009 49.999,14.001 49.991))",
+                                                nullptr, &drawn),
+              OGRERR_NONE);
+    input->setCutline(Cutline::create(OGRGeometryUniquePtr(drawn), 1));
+    std::string text;
+    ASSERT_NE(TaskFile::toText(*tiler->job(), &text, nullptr), 0) << "the task text carries the cutline now";
+
+    const QString output = QString::fromStdString(folder.file("cut.gpkg"));
+    chooser.requests.clear();
+    chooser.answers = {QStringList{output}};
+    EXPECT_EQ(outputChosen(tiler), 1);
+    EXPECT_EQ(chooser.requests.size(), 1);
+    EXPECT_TRUE(shown.isEmpty()) << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(tiler->output().toStdString(), output.toStdString());
 }
 
 // NEXT prepares the job off the window's thread and shows the failure the

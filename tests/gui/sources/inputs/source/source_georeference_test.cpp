@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include "app/framework/waiting_work.h"
 #include "guitestkit/held_server.h"
 #include "job/inputs/input.h"
 #include "source_fixture.h"
@@ -163,6 +164,29 @@ TEST_F(SourceGeoreference, ASidecarIsReadOffTheWindowsThread)
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_EQ(messages->shown[0].text, QStringLiteral("Can't load georeference from file '%1'").arg(held.toHtmlEscaped()));
     EXPECT_EQ(source->georeference(), "No geolocation");
+}
+
+// Two Geolocation choices in turn, the older one's read ending last: the
+// newer choice's georeference stands and the older read's is dropped.
+TEST_F(SourceGeoreference, TheNewerSidecarChoiceWinsOverAnOlderReadEndingLast)
+{
+    Source* source = openScan();
+    ASSERT_NE(source, nullptr);
+    guitest::HeldServer server("older.wld", "0.5\n0\n0\n-0.5\n100.25\n-9.75\n");
+    QSignalSpy applied(source, &Source::supportiveFilesApplied);
+    source->loadSupportiveFiles({QString::fromStdString(server.vsiPath("older.wld"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.holding(); }, 60000)) << "the read held the caller";
+    writeText(file("newer.wld"), "0.01\n0\n0\n-0.01\n10.005\n46.995\n");
+    ASSERT_TRUE(loadSidecars(source, {QString::fromStdString(file("newer.wld"))}));
+    ASSERT_EQ(source->georeference(), "10 0.01 0 47 0 -0.01");
+
+    server.release();
+    ASSERT_TRUE(waitingWorkEnded(120000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(source->georeference(), "10 0.01 0 47 0 -0.01");
+    EXPECT_TRUE(messages->shown.isEmpty());
 }
 
 QJsonArray threeGcps()
