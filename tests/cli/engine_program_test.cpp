@@ -300,8 +300,8 @@ TEST(EngineProgram, VectorGeoPackageWithALargeMetadataTableOfItsOwnIsTiled)
 }
 
 // The same tile set is refused, named, when the input only names it: as a
-// VRT's source (directly, by a "vrt://" name, inside a zip archive), as the
-// watermark or as the cutline. Nothing is rendered.
+// VRT's source (directly, by a "vrt://" name, inside a zip or tar archive),
+// as the watermark or as the cutline. Nothing is rendered.
 TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedNamingIt)
 {
     fixtures::TempFolder folder;
@@ -314,6 +314,7 @@ TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedN
     }
     const std::string zipped = "/vsizip/" + folder.file("a.zip") + "/world.mbtiles";
     ASSERT_EQ(CPLCopyFile(zipped.c_str(), store.c_str()), 0);
+    const std::string tarred = fixtures::tarredMember(folder.file("a.tar"), "world.mbtiles", store);
     const auto vrtOf = [&](const std::string& name, const std::string& source) {
         return fixtures::writeVrt(folder.file(name), source, 256, 128);
     };
@@ -325,6 +326,7 @@ TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedN
         {"a VRT's source", {vrtOf("direct.vrt", store)}, store},
         {"a vrt:// name", {vrtOf("named.vrt", "vrt://" + store + "?bands=1")}, store},
         {"a tile set in a zip archive", {vrtOf("zipped.vrt", zipped)}, zipped},
+        {"a tile set in a tar archive", {vrtOf("tarred.vrt", tarred)}, tarred},
         {"the watermark", {"-watermark", store, input}, store},
         {"the cutline", {"-cutline_proj", store, input}, store},
     };
