@@ -300,8 +300,9 @@ TEST(EngineProgram, VectorGeoPackageWithALargeMetadataTableOfItsOwnIsTiled)
 }
 
 // The same tile set is refused, named, when the input only names it: as a
-// VRT's source (directly, by a "vrt://" name, inside a zip or tar archive),
-// as the watermark or as the cutline. Nothing is rendered.
+// VRT's source (directly, by a "vrt://" name, inside a zip or tar archive,
+// by a name GDAL opens from the working folder), as the watermark or as the
+// cutline. Nothing is rendered.
 TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedNamingIt)
 {
     fixtures::TempFolder folder;
@@ -318,17 +319,30 @@ TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedN
     const auto vrtOf = [&](const std::string& name, const std::string& source) {
         return fixtures::writeVrt(folder.file(name), source, 256, 128);
     };
+    // GDAL reads relativeToVRT as a number: "true" is 0, and the name is
+    // opened from the working folder, not the VRT's.
+    fs::create_directory(folder.file("inner"));
+    const std::string inner = vrtOf("inner/relative.vrt", "world.mbtiles");
+    {
+        std::ifstream in(inner);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text.replace(text.find("relativeToVRT=\"0\""), 17, "relativeToVRT=\"true\"");
+        std::ofstream(inner) << text;
+    }
     const struct {
         const char* what;
         std::vector<std::string> arguments;  // before "-o" and the output's folder
         std::string named;
+        std::string workingFolder;  // empty: the test's
     } cases[] = {
-        {"a VRT's source", {vrtOf("direct.vrt", store)}, store},
-        {"a vrt:// name", {vrtOf("named.vrt", "vrt://" + store + "?bands=1")}, store},
-        {"a tile set in a zip archive", {vrtOf("zipped.vrt", zipped)}, zipped},
-        {"a tile set in a tar archive", {vrtOf("tarred.vrt", tarred)}, tarred},
-        {"the watermark", {"-watermark", store, input}, store},
-        {"the cutline", {"-cutline_proj", store, input}, store},
+        {"a VRT's source", {vrtOf("direct.vrt", store)}, store, ""},
+        {"a vrt:// name", {vrtOf("named.vrt", "vrt://" + store + "?bands=1")}, store, ""},
+        {"a tile set in a zip archive", {vrtOf("zipped.vrt", zipped)}, zipped, ""},
+        {"a tile set in a tar archive", {vrtOf("tarred.vrt", tarred)}, tarred, ""},
+        {"an inner VRT whose source says relativeToVRT=\"true\"", {vrtOf("outer.vrt", inner)}, "world.mbtiles",
+         folder.path()},
+        {"the watermark", {"-watermark", store, input}, store, ""},
+        {"the cutline", {"-cutline_proj", store, input}, store, ""},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -336,7 +350,7 @@ TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedN
         const std::string tiles = folder.file("tiles" + std::to_string(index++));
         std::vector<std::string> arguments{"-o", tiles};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const fixtures::ProgramResult result = runProgram(kEngine, arguments);
+        const fixtures::ProgramResult result = runProgram(kEngine, arguments, {c.workingFolder, {}});
         EXPECT_NE(result.status, 0) << result.errors;
         EXPECT_NE(result.errors.find(c.named + ": Its description holds more than 16 MB, the most a tile-set "
                                                 "description may hold.\n"),
