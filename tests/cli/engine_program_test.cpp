@@ -277,26 +277,30 @@ TEST(EngineProgram, TileSetInputPastTheDescriptionBoundIsRefusedNamingIt)
 }
 
 // The bound is a tile set's: a vector GeoPackage holding a table of its own
-// named metadata, of 17 MB, is tiled as any other.
+// named metadata, of 17 MB, is tiled as any other, whatever its layer is
+// called.
 TEST(EngineProgram, VectorGeoPackageWithALargeMetadataTableOfItsOwnIsTiled)
 {
-    fixtures::TempFolder folder;
-    const std::string input = fixtures::writeVectorLayers(
-        folder.file("parcels.gpkg"), {{"parcels", 4326, wkbPolygon, {{"name", OFTString}},
-                                       {{"POLYGON ((10 45, 20 45, 20 55, 10 55, 10 45))", {"a"}}}}});
-    {
-        sqlite_testing::Inspector data(input);
-        ASSERT_EQ(data.execute("CREATE TABLE metadata (name TEXT, value TEXT); "
-                               "INSERT INTO metadata VALUES ('survey', hex(zeroblob(8912896)));"),
-                  SQLITE_OK);
+    for (const char* layer : {"parcels", "tiles"}) {
+        SCOPED_TRACE(layer);
+        fixtures::TempFolder folder;
+        const std::string input = fixtures::writeVectorLayers(
+            folder.file("parcels.gpkg"),
+            {{layer, 4326, wkbPolygon, {{"name", OFTString}}, {{"POLYGON ((10 45, 20 45, 20 55, 10 55, 10 45))", {"a"}}}}});
+        {
+            sqlite_testing::Inspector data(input);
+            ASSERT_EQ(data.execute("CREATE TABLE metadata (name TEXT, value TEXT); "
+                                   "INSERT INTO metadata VALUES ('survey', hex(zeroblob(8912896)));"),
+                      SQLITE_OK);
+        }
+        const std::string output = folder.file("parcels.mbtiles");
+        const fixtures::ProgramResult result = runProgram(kEngine, {"-zoom", "0", "3", "-o", output, input});
+        ASSERT_EQ(result.status, 0) << result.errors;
+        // The tiles hold the parcel, read back through GDAL.
+        const GDALDatasetUniquePtr tiles(GDALDataset::Open(output.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+        OGRLayer* const parcels = tiles ? tiles->GetLayerByName(layer) : nullptr;
+        EXPECT_GT(parcels ? parcels->GetFeatureCount(TRUE) : 0, 0);
     }
-    const std::string output = folder.file("parcels.mbtiles");
-    const fixtures::ProgramResult result = runProgram(kEngine, {"-zoom", "0", "3", "-o", output, input});
-    ASSERT_EQ(result.status, 0) << result.errors;
-    // The tiles hold the parcel, read back through GDAL.
-    const GDALDatasetUniquePtr tiles(GDALDataset::Open(output.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
-    OGRLayer* const parcels = tiles ? tiles->GetLayerByName("parcels") : nullptr;
-    EXPECT_GT(parcels ? parcels->GetFeatureCount(TRUE) : 0, 0);
 }
 
 // The same tile set is refused, named, when the input only names it: as a
