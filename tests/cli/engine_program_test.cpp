@@ -277,31 +277,36 @@ TEST(EngineProgram, TileSetInputPastTheDescriptionBoundIsRefusedNamingIt)
 }
 
 // The bound is a tile set's: a vector GeoPackage holding a table of its own
-// named metadata, of 17 MB, is tiled as any other.
+// named metadata, of 17 MB, is tiled as any other, whatever its layer is
+// called.
 TEST(EngineProgram, VectorGeoPackageWithALargeMetadataTableOfItsOwnIsTiled)
 {
-    fixtures::TempFolder folder;
-    const std::string input = fixtures::writeVectorLayers(
-        folder.file("parcels.gpkg"), {{"parcels", 4326, wkbPolygon, {{"name", OFTString}},
-                                       {{"POLYGON ((10 45, 20 45, 20 55, 10 55, 10 45))", {"a"}}}}});
-    {
-        sqlite_testing::Inspector data(input);
-        ASSERT_EQ(data.execute("CREATE TABLE metadata (name TEXT, value TEXT); "
-                               "INSERT INTO metadata VALUES ('survey', hex(zeroblob(8912896)));"),
-                  SQLITE_OK);
+    for (const char* layer : {"parcels", "tiles"}) {
+        SCOPED_TRACE(layer);
+        fixtures::TempFolder folder;
+        const std::string input = fixtures::writeVectorLayers(
+            folder.file("parcels.gpkg"),
+            {{layer, 4326, wkbPolygon, {{"name", OFTString}}, {{"POLYGON ((10 45, 20 45, 20 55, 10 55, 10 45))", {"a"}}}}});
+        {
+            sqlite_testing::Inspector data(input);
+            ASSERT_EQ(data.execute("CREATE TABLE metadata (name TEXT, value TEXT); "
+                                   "INSERT INTO metadata VALUES ('survey', hex(zeroblob(8912896)));"),
+                      SQLITE_OK);
+        }
+        const std::string output = folder.file("parcels.mbtiles");
+        const fixtures::ProgramResult result = runProgram(kEngine, {"-zoom", "0", "3", "-o", output, input});
+        ASSERT_EQ(result.status, 0) << result.errors;
+        // The tiles hold the parcel, read back through GDAL.
+        const GDALDatasetUniquePtr tiles(GDALDataset::Open(output.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+        OGRLayer* const parcels = tiles ? tiles->GetLayerByName(layer) : nullptr;
+        EXPECT_GT(parcels ? parcels->GetFeatureCount(TRUE) : 0, 0);
     }
-    const std::string output = folder.file("parcels.mbtiles");
-    const fixtures::ProgramResult result = runProgram(kEngine, {"-zoom", "0", "3", "-o", output, input});
-    ASSERT_EQ(result.status, 0) << result.errors;
-    // The tiles hold the parcel, read back through GDAL.
-    const GDALDatasetUniquePtr tiles(GDALDataset::Open(output.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
-    OGRLayer* const parcels = tiles ? tiles->GetLayerByName("parcels") : nullptr;
-    EXPECT_GT(parcels ? parcels->GetFeatureCount(TRUE) : 0, 0);
 }
 
 // The same tile set is refused, named, when the input only names it: as a
-// VRT's source (directly, by a "vrt://" name, inside a zip archive), as the
-// watermark or as the cutline. Nothing is rendered.
+// VRT's source (directly, by a "vrt://" name, inside a zip or tar archive,
+// by a name GDAL opens from the working folder), as the watermark or as the
+// cutline. Nothing is rendered.
 TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedNamingIt)
 {
     fixtures::TempFolder folder;
@@ -314,19 +319,34 @@ TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedN
     }
     const std::string zipped = "/vsizip/" + folder.file("a.zip") + "/world.mbtiles";
     ASSERT_EQ(CPLCopyFile(zipped.c_str(), store.c_str()), 0);
+    const std::string tarred = fixtures::tarredMember(folder.file("a.tar"), "world.mbtiles", store);
     const auto vrtOf = [&](const std::string& name, const std::string& source) {
         return fixtures::writeVrt(folder.file(name), source, 256, 128);
     };
+    // GDAL reads relativeToVRT as a number: "true" is 0, and the name is
+    // opened from the working folder, not the VRT's.
+    fs::create_directory(folder.file("inner"));
+    const std::string inner = vrtOf("inner/relative.vrt", "world.mbtiles");
+    {
+        std::ifstream in(inner);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text.replace(text.find("relativeToVRT=\"0\""), 17, "relativeToVRT=\"true\"");
+        std::ofstream(inner) << text;
+    }
     const struct {
         const char* what;
         std::vector<std::string> arguments;  // before "-o" and the output's folder
         std::string named;
+        std::string workingFolder;  // empty: the test's
     } cases[] = {
-        {"a VRT's source", {vrtOf("direct.vrt", store)}, store},
-        {"a vrt:// name", {vrtOf("named.vrt", "vrt://" + store + "?bands=1")}, store},
-        {"a tile set in a zip archive", {vrtOf("zipped.vrt", zipped)}, zipped},
-        {"the watermark", {"-watermark", store, input}, store},
-        {"the cutline", {"-cutline_proj", store, input}, store},
+        {"a VRT's source", {vrtOf("direct.vrt", store)}, store, ""},
+        {"a vrt:// name", {vrtOf("named.vrt", "vrt://" + store + "?bands=1")}, store, ""},
+        {"a tile set in a zip archive", {vrtOf("zipped.vrt", zipped)}, zipped, ""},
+        {"a tile set in a tar archive", {vrtOf("tarred.vrt", tarred)}, tarred, ""},
+        {"an inner VRT whose source says relativeToVRT=\"true\"", {vrtOf("outer.vrt", inner)}, "world.mbtiles",
+         folder.path()},
+        {"the watermark", {"-watermark", store, input}, store, ""},
+        {"the cutline", {"-cutline_proj", store, input}, store, ""},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -334,7 +354,7 @@ TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedN
         const std::string tiles = folder.file("tiles" + std::to_string(index++));
         std::vector<std::string> arguments{"-o", tiles};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const fixtures::ProgramResult result = runProgram(kEngine, arguments);
+        const fixtures::ProgramResult result = runProgram(kEngine, arguments, {c.workingFolder, {}});
         EXPECT_NE(result.status, 0) << result.errors;
         EXPECT_NE(result.errors.find(c.named + ": Its description holds more than 16 MB, the most a tile-set "
                                                 "description may hold.\n"),

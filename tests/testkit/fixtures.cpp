@@ -1,10 +1,13 @@
 #include "testkit/fixtures.h"
 
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace fixtures {
@@ -79,6 +82,42 @@ std::string writeWarpedVrt(const std::string& path, const std::string& source)
                         << "  </GDALWarpOptions>\n"
                         << "</VRTDataset>\n";
     return path;
+}
+
+std::string tarredMember(const std::string& archive, const std::string& member, const std::string& file)
+{
+    constexpr size_t kBlock = 512;
+    std::ifstream in(file, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string header(kBlock, '\0');
+    // A field of `width` bytes: octal digits and a closing zero.
+    const auto octal = [&header](size_t at, size_t width, unsigned long long value) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%0*llo", static_cast<int>(width - 1), value);
+        std::string field(digits);
+        field.resize(width, '\0');
+        header.replace(at, width, field);
+    };
+    std::snprintf(header.data(), 100, "%s", member.c_str());
+    octal(100, 8, 0644);          // mode
+    octal(108, 8, 0);             // owner
+    octal(116, 8, 0);             // group
+    octal(124, 12, data.size());  // size
+    octal(136, 12, 0);            // time
+    header.replace(148, 8, 8, ' ');  // the checksum counts itself as blanks
+    header[156] = '0';               // a regular file
+    header.replace(257, 8, std::string("ustar\0" "00", 8));
+    unsigned sum = 0;
+    for (const unsigned char byte : header) sum += byte;
+    octal(148, 7, sum);
+    data.resize((data.size() + kBlock - 1) / kBlock * kBlock, '\0');
+    const std::string tar = header + data + std::string(2 * kBlock, '\0');
+    const bool gzipped = archive.size() > 4 && archive.compare(archive.size() - 4, 4, ".tgz") == 0;
+    VSILFILE* out = VSIFOpenL(((gzipped ? "/vsigzip/" : "") + archive).c_str(), "wb");
+    if (!out) throw std::runtime_error("cannot create " + archive);
+    const size_t written = VSIFWriteL(tar.data(), 1, tar.size(), out);
+    if (VSIFCloseL(out) != 0 || written != tar.size()) throw std::runtime_error("cannot write " + archive);
+    return "/vsitar/" + archive + "/" + member;
 }
 
 std::string writePointGeoJson(const std::string& path)

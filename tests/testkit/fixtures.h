@@ -39,6 +39,11 @@ std::string writeVrt(const std::string& path, const std::string& source, int wid
 // itself), as gdalwarp writes one: GDAL opens its source in its own open.
 std::string writeWarpedVrt(const std::string& path, const std::string& source);
 
+// `file` as the one member, named `member`, of a tar archive written at
+// `archive` (ustar, as tar writes one; gzip'd when the name ends in ".tgz"),
+// and the name GDAL reads that member by ("/vsitar/archive/member").
+std::string tarredMember(const std::string& archive, const std::string& member, const std::string& file);
+
 // A GeoJSON file with one point feature.
 std::string writePointGeoJson(const std::string& path);
 

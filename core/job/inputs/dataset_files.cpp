@@ -80,12 +80,12 @@ int DatasetFilesLook::lookAt(const std::vector<std::string>& files, int level)
 int DatasetFilesLook::lookInto(const VrtSources& sources, int level)
 {
     if (lookAt(sources.files, level) != 0) return -1;
-    for (const std::string& xml : sources.inlineVrts) {
+    for (const InlineVrt& inlined : sources.inlineVrts) {
         if (level > kNestedDepth) {
-            setError(error_, 1, 17, xml.substr(0, 64), kNestedDepth);
+            setError(error_, 1, 17, inlined.xml.substr(0, 64), kNestedDepth);
             return -1;
         }
-        if (lookInto(vrtSourcesOfText(xml, ""), level + 1) != 0) return -1;
+        if (lookInto(vrtSourcesOfText(inlined.xml, inlined.folder), level + 1) != 0) return -1;
     }
     return 0;
 }

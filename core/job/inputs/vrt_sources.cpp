@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -31,31 +32,49 @@ struct XmlDeleter {
     void operator()(CPLXMLNode* node) const { CPLDestroyXMLNode(node); }
 };
 
+// GDAL finds these elements in any case.
 bool isSourceElement(const CPLXMLNode& node)
 {
-    return node.eType == CXT_Element &&
-           (std::strcmp(node.pszValue, "SourceFilename") == 0 || std::strcmp(node.pszValue, "SourceDataset") == 0);
+    return node.eType == CXT_Element && (EQUAL(node.pszValue, "SourceFilename") || EQUAL(node.pszValue, "SourceDataset"));
 }
 
-void addSource(const CPLXMLNode& node, const std::string& folder, VrtSources& sources)
+// The sources of a band (in a mask band too), which pass their VRT's folder
+// on to a VRT given inline as their name; an overview, a pansharpening band
+// and a warped VRT's dataset do not.
+bool passesFolderOn(const char* element)
+{
+    if (!element) return false;
+    for (const char* source : {"SimpleSource", "ComplexSource", "AveragedSource", "KernelFilteredSource"})
+        if (std::strcmp(element, source) == 0) return true;
+    return false;
+}
+
+// GDAL reads relativeToVRT as a whole number (atoi): "1", " 1" and "2" are
+// relative; "true", "yes" and an absent attribute are not, and such a name
+// is opened as given, from the working folder.
+bool isRelativeToVrt(const CPLXMLNode& node) { return std::atoi(CPLGetXMLValue(&node, "relativeToVRT", "0")) != 0; }
+
+void addSource(const CPLXMLNode& node, const char* element, const std::string& folder, VrtSources& sources)
 {
     const std::string name = CPLGetXMLValue(&node, nullptr, "");
     if (name.empty()) return;
     // GDAL takes any name holding the root for a VRT given inline.
     if (name.find(kVrtRoot) != std::string::npos) {
-        sources.inlineVrts.push_back(name);
+        sources.inlineVrts.push_back({name, passesFolderOn(element) ? folder : std::string()});
         return;
     }
-    const std::string file = fileOfSourceName(name);
-    const bool relative = CPLTestBool(CPLGetXMLValue(&node, "relativeToVRT", "0"));
-    sources.files.push_back(relative ? std::string(CPLProjectRelativeFilename(folder.c_str(), file.c_str())) : file);
+    // The whole name is made relative, as GDAL does: one holding "://" (a
+    // "vrt://" name) is no relative name to it and stays as it is.
+    const std::string opened =
+        isRelativeToVrt(node) ? std::string(CPLProjectRelativeFilename(folder.c_str(), name.c_str())) : name;
+    sources.files.push_back(fileOfSourceName(opened));
 }
 
-void collectSources(const CPLXMLNode* node, const std::string& folder, VrtSources& sources)
+void collectSources(const CPLXMLNode* node, const char* element, const std::string& folder, VrtSources& sources)
 {
     for (; node; node = node->psNext) {
-        if (isSourceElement(*node)) addSource(*node, folder, sources);
-        else if (node->eType == CXT_Element) collectSources(node->psChild, folder, sources);
+        if (isSourceElement(*node)) addSource(*node, element, folder, sources);
+        else if (node->eType == CXT_Element) collectSources(node->psChild, node->pszValue, folder, sources);
     }
 }
 
@@ -131,7 +150,7 @@ VrtSources vrtSourcesOfText(const std::string& xml, const std::string& folder)
     VrtSources sources;
     const size_t start = xml.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
     const std::unique_ptr<CPLXMLNode, XmlDeleter> tree(CPLParseXMLString(xml.c_str() + start));
-    collectSources(tree.get(), folder, sources);
+    collectSources(tree.get(), nullptr, folder, sources);
     return sources;
 }
 

@@ -26,18 +26,28 @@ bool isVrtFile(const std::string& path);
 std::string fileOfSourceName(const std::string& name);
 
 // The files the VRT at path names as sources (simple, complex, averaged,
-// kernel-filtered, warped, mask and overview sources; "vrt://" names become
-// their files; names relative to the VRT are resolved against its folder),
-// and the XML of VRTs given inline as a source name (any name that holds
-// "<VRTDataset", as GDAL takes it). 0, or -1 with (1, 16)
-// naming the file when it is larger than kVrtByteLimit, or with the errors
-// of readBoundedFile. A file that does not parse names no sources.
+// kernel-filtered, warped, mask, overview and pansharpening sources, their
+// elements named in any case; "vrt://" names become their files), and the VRTs given inline as a source name (any name that
+// holds "<VRTDataset", as GDAL takes it). A name is relative to the VRT as
+// GDAL reads relativeToVRT, as a whole number ("1" and " 1" are relative,
+// "true" and "yes" are not), and is then resolved against the VRT's folder;
+// any other name is kept as it stands, and names the file GDAL opens: a
+// relative one, from the working folder. A VRT given inline resolves its
+// own relative names against `folder`: the naming VRT's for a band's source
+// (GDAL passes it on), none for an overview, a pansharpening band or a
+// warped VRT's dataset. 0, or -1 with (1, 16) naming the file when it is
+// larger than kVrtByteLimit, or with the errors of readBoundedFile. A file
+// that does not parse names no sources.
+struct InlineVrt {
+    std::string xml;
+    std::string folder;
+};
 struct VrtSources {
     std::vector<std::string> files;
-    std::vector<std::string> inlineVrts;
+    std::vector<InlineVrt> inlineVrts;
 };
 int readVrtSources(const std::string& path, VrtSources* sources, ErrorInfo* error);
 
-// The sources named by inline VRT XML, with relative names resolved against
-// folder.
+// The sources named by inline VRT XML, with names relative to it resolved
+// against folder (none: "").
 VrtSources vrtSourcesOfText(const std::string& xml, const std::string& folder);

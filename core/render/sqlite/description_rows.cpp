@@ -1,5 +1,8 @@
 #include "render/sqlite/description_rows.h"
 
+#include <cpl_conv.h>
+#include <cpl_port.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -73,21 +76,32 @@ std::optional<int> firstStep(SqliteDatabase& database, const char* sql)
     return query.step();
 }
 
+// Whether GDAL's MBTiles driver takes the file for its own: its name ends in
+// ".mbtiles" in any case, or holds ".mbtiles" anywhere (a folder's name too).
+bool isMbtilesName(const std::string& name)
+{
+    return EQUAL(CPLGetExtension(name.c_str()), "mbtiles") || name.find(".mbtiles") != std::string::npos;
+}
+
 }  // namespace
 
-bool isDescribedTileSet(SqliteDatabase& database)
+bool isDescribedTileSet(SqliteDatabase& database, const std::string& name)
 {
     const std::optional<int> tiles =
         firstStep(database, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = 'tiles' "
                             "COLLATE NOCASE;");
-    if (tiles && *tiles != SQLITE_DONE) return true;
     // A data type longer than any is not loaded.
     const int limit = static_cast<int>(kDescriptionByteLimit);
     const int previousLimit = sqlite3_limit(database.get(), SQLITE_LIMIT_LENGTH, limit);
     const std::optional<int> contents = firstStep(
         database, "SELECT 1 FROM gpkg_contents WHERE lower(data_type) IN ('tiles', 'vector-tiles') LIMIT 1;");
     sqlite3_limit(database.get(), SQLITE_LIMIT_LENGTH, previousLimit);
-    return contents && *contents != SQLITE_DONE;
+    if (contents && *contents != SQLITE_DONE) return true;
+    // A GeoPackage says what it holds: a layer of features named tiles
+    // beside a table of its own named metadata is no tile set, unless GDAL's
+    // MBTiles driver takes the file by its name.
+    if (contents && !isMbtilesName(name)) return false;
+    return tiles && *tiles != SQLITE_DONE;
 }
 
 int readStoreDescriptionRows(const std::string& path, const char* sql,
@@ -107,7 +121,7 @@ int checkStoreDescriptionBound(const std::string& path, ErrorInfo* error)
     if (!beginsAsDatabase(path)) return 0;
     if (refuseWaitingStoreFiles(path, error) != 0) return -1;
     SqliteDatabase database;
-    if (!openReadOnly(database, path) || !isDescribedTileSet(database)) return 0;
+    if (!openReadOnly(database, path) || !isDescribedTileSet(database, path)) return 0;
     return readOpenedRows(
         database, path, "SELECT name, value FROM metadata;", [](const std::string&, const OptionalText&) { return 0; },
         error);

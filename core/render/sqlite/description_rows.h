@@ -30,18 +30,20 @@ int readStoreDescriptionRows(const std::string& path, const char* sql,
                              const std::function<int(const std::string& name, const OptionalText& value)>& apply,
                              ErrorInfo* error);
 
-// Whether the database is a tile set, whose metadata table its readers take
-// for its description: an MBTiles file (a tiles table or view beside it, as
-// GDAL's driver and the preview tell one, in any case) or a GeoPackage whose
-// contents list tiles or vector tiles. A table named metadata among a
-// user's own data (a vector GeoPackage) is no description. A query that
-// fails midway leaves the file to be judged by its metadata rows.
-bool isDescribedTileSet(SqliteDatabase& database);
+// Whether the database, opened from `name`, is a tile set, whose metadata
+// table its readers take for its description: a GeoPackage (a database with
+// contents) whose contents list tiles or vector tiles, or an MBTiles file (a
+// tiles table or view beside it, as GDAL's driver and the preview tell one,
+// in any case). A table named metadata among a user's own data is no
+// description: a vector GeoPackage's, whatever its layers are named, is
+// judged by its contents, unless GDAL's MBTiles driver takes the file by its
+// name (".mbtiles" in it). A query that fails midway leaves the file to be
+// judged by its metadata rows.
+bool isDescribedTileSet(SqliteDatabase& database, const std::string& name);
 
 // Whether a library that reads a store's description whole (GDAL's MBTiles
 // driver) may open the file, asked before it does: a regular file that
-// begins as an SQLite database and is a tile set (a metadata and a tiles
-// table or view, or a GeoPackage whose contents list tiles or vector tiles)
+// begins as an SQLite database and is a tile set (by isDescribedTileSet)
 // is read here first, its metadata rows no further than the bound and none
 // kept. 0 for any other file, a vector GeoPackage with a metadata table of
 // its own included, for a tile set without a metadata table and for a

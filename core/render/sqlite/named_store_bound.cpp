@@ -18,7 +18,7 @@ int checkVirtualStore(const std::string& name, ErrorInfo* error)
     SqliteDatabase database;
     // One that does not open is no tile set GDAL reads either.
     if (database.open(vsiDatabaseUri(name), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI) != SQLITE_OK) return 0;
-    if (!isDescribedTileSet(database)) return 0;
+    if (!isDescribedTileSet(database, name)) return 0;
     SqliteStatement rows;
     if (rows.prepare(database.get(), "SELECT name, value FROM metadata;") != SQLITE_OK) return 0;
     return readDescriptionRows(

@@ -1,7 +1,7 @@
 // Every file an input reads later gets the input check: a VRT's source
-// (named, by a "vrt://" name, in a zip archive, and that archive as any
-// file), with the job's own check or the one the program installed, and so
-// do a watermark image and a cutline, with what they read, before GDAL or
+// (named, by a "vrt://" name, in a zip or tar archive, and that archive as
+// any file), with the job's own check or the one the program installed, and
+// so do a watermark image and a cutline, with what they read, before GDAL or
 // OGR opens them. Each file is asked once; the input's own path is asked
 // only by a job with a check of its own (the graphical program asks it
 // before it hands the path to its task's job).
@@ -64,6 +64,8 @@ TEST(DatasetFiles, EveryFileAnInputAWatermarkOrACutlineReadsIsAskedOfTheCheckFir
     const std::string plain = fixtures::writeRaster(folder.file("plain.tif"), 16, 16, 3);
     const std::string inZip = copiedIntoZip(folder.file("a.zip"), refused, "refused.tif");
     const std::string inRefusedZip = copiedIntoZip(folder.file("refused.zip"), plain, "plain.tif");
+    const std::string inTar = fixtures::tarredMember(folder.file("a.tar"), "refused.tif", refused);
+    const std::string inTgz = fixtures::tarredMember(folder.file("a.tgz"), "refused.tif", refused);
     const auto vrtOf = [&](const std::string& name, const std::string& source) {
         return fixtures::writeVrt(folder.file(name), source, 16, 16);
     };
@@ -95,6 +97,8 @@ TEST(DatasetFiles, EveryFileAnInputAWatermarkOrACutlineReadsIsAskedOfTheCheckFir
         {"a member of a zip archive", openedBy(withInstalledCheck, vrtOf("zipped.vrt", inZip)), inZip},
         {"the zip archive a member lies in", openedBy(withInstalledCheck, vrtOf("archive.vrt", inRefusedZip)),
          folder.file("refused.zip")},
+        {"a member of a tar archive", openedBy(withInstalledCheck, vrtOf("tarred.vrt", inTar)), inTar},
+        {"a member of a gzip'd tar archive", openedBy(withInstalledCheck, vrtOf("tgz.vrt", inTgz)), inTgz},
         {"an input opened on its own", [&](ErrorInfo* e) { return Input().open(nullptr, vrt, e); }, refused},
         {"a watermark image", [&](ErrorInfo* e) { return loadWatermarkImage(refused, "", e) ? 0 : -1; }, refused},
         {"a watermark VRT's source", [&](ErrorInfo* e) { return loadWatermarkImage(vrt, "", e) ? 0 : -1; }, refused},

@@ -109,6 +109,17 @@ TEST(DescriptionBound, StoresPastTheBoundAndWaitingJournalsAreRefusedNamedAndOth
          storeWith(folder, "roads.gpkg", kPastBoundRow,
                    std::string(kGeoPackageContents) + "INSERT INTO gpkg_contents VALUES ('roads', 'features');"),
          0, -1, ""},
+        {"a vector GeoPackage with a layer named tiles and a metadata table of its own",
+         storeWith(folder, "layers.gpkg", kPastBoundRow,
+                   std::string(kGeoPackageContents) + "INSERT INTO gpkg_contents VALUES ('tiles', 'features'); "
+                   "CREATE TABLE tiles (fid INTEGER PRIMARY KEY, geom BLOB);"),
+         0, -1, ""},
+        // GDAL's MBTiles driver takes a file by its name, whatever it lists.
+        {"an MBTiles file listing contents of its own",
+         storeWith(folder, "listed.mbtiles", kPastBoundRow,
+                   std::string(kMbtilesTables) + kGeoPackageContents +
+                       "INSERT INTO gpkg_contents VALUES ('roads', 'features');"),
+         15, 46, "listed.mbtiles: Its description holds more than 16 MB, the most a tile-set description may hold."},
         {"a database of a metadata table alone", storeWith(folder, "plain.db", kPastBoundRow, ""), 0, -1, ""},
     };
     for (const auto& c : cases) {

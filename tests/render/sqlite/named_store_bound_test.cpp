@@ -1,18 +1,26 @@
 // The check the programs install reads a tile set that GDAL would open
 // through its virtual file systems (in a zip or tar archive, gzip'd, a part
 // of a file) through them, and refuses one past the description bound
-// naming it; the archive on disk must not be one that would wait.
+// naming it; the file on disk it lies in must not be one that would wait.
 
 #include <gtest/gtest.h>
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "render/sqlite/named_store_bound.h"
 #include "render/sqlite/sqlite_testing.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 
 namespace {
@@ -39,6 +47,26 @@ std::string copiedInto(const std::string& name, const std::string& file)
     return name;
 }
 
+// The check, run where a wait on a FIFO cannot hold the test for good: past
+// a generous bound the FIFOs are opened for writing, as long as it runs,
+// which frees a reader. True when the check had to be freed.
+bool waitedOnFifos(const std::function<void()>& check, const std::vector<std::string>& fifos)
+{
+    std::atomic<bool> judged{false};
+    fixtures::Backstop backstop(std::chrono::seconds(60), [&] {
+        while (!judged) {
+            for (const std::string& fifo : fifos) {
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    check();
+    judged = true;
+    return backstop.dismiss();
+}
+
 TEST(NamedStoreBound, TileSetsReadThroughGdalsVirtualFilesAreJudgedByTheirDescription)
 {
     fixtures::TempFolder folder;
@@ -49,7 +77,9 @@ TEST(NamedStoreBound, TileSetsReadThroughGdalsVirtualFilesAreJudgedByTheirDescri
     const std::string own =
         namedStoreWith(folder, "own.gpkg", "INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));", false);
     const std::string fifo = folder.file("fifo.zip");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifoPart = folder.file("fifo.bin");
+    const std::vector<std::string> fifos{fifo, fifoPart};
+    for (const std::string& special : fifos) ASSERT_EQ(::mkfifo(special.c_str(), 0600), 0) << special;
     VSIStatBufL facts;
     ASSERT_EQ(VSIStatL(big.c_str(), &facts), 0);
     const std::string subfile = "/vsisubfile/0_" + std::to_string(facts.st_size) + "," + big;
@@ -64,8 +94,14 @@ TEST(NamedStoreBound, TileSetsReadThroughGdalsVirtualFilesAreJudgedByTheirDescri
         {"a small tile set in a zip archive", copiedInto("/vsizip/" + folder.file("b.zip") + "/small.mbtiles", small), "", nullptr},
         {"a user's own large table named metadata in a zip archive",
          copiedInto("/vsizip/" + folder.file("c.zip") + "/own.gpkg", own), "", nullptr},
+        {"a tile set in a tar archive", fixtures::tarredMember(folder.file("a.tar"), "big.mbtiles", big), "", kPastBound},
+        {"a tile set in a gzip'd tar archive", fixtures::tarredMember(folder.file("a.tgz"), "big.mbtiles", big), "",
+         kPastBound},
+        {"a small tile set in a tar archive", fixtures::tarredMember(folder.file("b.tar"), "small.mbtiles", small), "",
+         nullptr},
         {"a gzip'd tile set", copiedInto("/vsigzip/" + folder.file("big.mbtiles.gz"), big), "", kPastBound},
         {"a part of a file", subfile, subfile, kPastBound},
+        {"a part of a FIFO", "/vsisubfile/0_100," + fifoPart, fifoPart, ": Not a regular file."},
         {"a member of an archive that is a FIFO", "/vsizip/" + fifo + "/big.mbtiles", fifo, ": Not a regular file."},
         {"a name read from the network", "/vsicurl/http://127.0.0.1:9/big.mbtiles", "", nullptr},
     };
@@ -73,7 +109,10 @@ TEST(NamedStoreBound, TileSetsReadThroughGdalsVirtualFilesAreJudgedByTheirDescri
         SCOPED_TRACE(c.name);
         const std::string refused = c.refused.empty() && c.reason ? c.path : c.refused;
         ErrorInfo error;
-        EXPECT_EQ(checkNamedStoreDescriptionBound(c.path, &error), c.reason ? -1 : 0);
+        int result = 0;
+        EXPECT_FALSE(waitedOnFifos([&] { result = checkNamedStoreDescriptionBound(c.path, &error); }, fifos))
+            << "the check waited on a FIFO";
+        EXPECT_EQ(result, c.reason ? -1 : 0);
         const char* message = errorMessage(&error);
         EXPECT_EQ(message ? std::string(message) : std::string(), c.reason ? refused + c.reason : std::string());
     }
