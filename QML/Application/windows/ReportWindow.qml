@@ -21,13 +21,19 @@ Window {
     minimumHeight: 420
     color: Style.background
 
-    // fileInfo has no change signal: it is read again on each selection.
+    // Read again on each selection and when a description came, while the
+    // window shows: asking for a description starts it.
     property string fileInfoText: ""
+
+    function readFileInfo() {
+        if (visible)
+            fileInfoText = report.fileInfo
+    }
 
     onVisibleChanged: {
         if (visible) {
             report.init()
-            fileInfoText = report.fileInfo
+            readFileInfo()
         } else {
             report.resetReportValues()
         }
@@ -40,7 +46,8 @@ Window {
                 reportWindow.close()
         }
         function onGoToFirstTab() { reportTabBar.currentIndex = 0 }
-        function onSelectedChanged() { reportWindow.fileInfoText = report.fileInfo }
+        function onSelectedChanged() { reportWindow.readFileInfo() }
+        function onFileInfoChanged() { reportWindow.readFileInfo() }
     }
 
     // CLOSE asks first when the form holds the user's text.
@@ -160,14 +167,24 @@ Window {
                         onClicked: report.selected = index
                     }
                 }
-                ScrollView {
+                Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    TextArea {
-                        objectName: "reportFileInfo"
-                        readOnly: true
-                        text: reportWindow.fileInfoText
-                        font.family: "monospace"
+                    ScrollView {
+                        anchors.fill: parent
+                        TextArea {
+                            objectName: "reportFileInfo"
+                            readOnly: true
+                            text: reportWindow.fileInfoText
+                            font.family: "monospace"
+                        }
+                    }
+                    // The selected input's description is on its way.
+                    BusyIndicator {
+                        objectName: "reportFileInfoIndicator"
+                        anchors.centerIn: parent
+                        running: report.describing
+                        visible: running
                     }
                 }
             }
@@ -175,9 +192,18 @@ Window {
 
         RowLayout {
             Layout.alignment: Qt.AlignRight
+            // SUBMIT waits for the inputs' descriptions.
+            BusyIndicator {
+                objectName: "reportAssemblingIndicator"
+                implicitWidth: 24
+                implicitHeight: 24
+                running: report.assembling
+                visible: running
+            }
             Button {
                 objectName: "reportSubmitButton"
                 text: qsTr("SUBMIT")
+                enabled: !report.assembling
                 onClicked: report.submitReport()
             }
             Button {

@@ -38,7 +38,7 @@ private:
 
 }  // namespace
 
-std::optional<BandStatistics> computeBandStatistics(GDALRasterBand& band)
+std::optional<BandStatistics> computeBandStatistics(GDALRasterBand& band, const std::function<bool()>& stopped)
 {
     const int width = band.GetXSize();
     const int height = band.GetYSize();
@@ -51,6 +51,7 @@ std::optional<BandStatistics> computeBandStatistics(GDALRasterBand& band)
     StatisticsAccumulator accumulator;
     std::vector<double> rows(static_cast<size_t>(width) * static_cast<size_t>(rowsPerRead));
     for (int row = 0; row < height; row += rowsPerRead) {
+        if (stopped && stopped()) return std::nullopt;
         const int rowCount = std::min(rowsPerRead, height - row);
         if (band.RasterIO(GF_Read, 0, row, width, rowCount, rows.data(), width, rowCount, GDT_Float64,
                           0, 0, nullptr) != CE_None) {

@@ -5,6 +5,7 @@
 
 #include <gdal_priv.h>
 
+#include <functional>
 #include <optional>
 
 struct BandStatistics {
@@ -15,5 +16,6 @@ struct BandStatistics {
 };
 
 // Every pixel except nodata values and NaN counts. None when no pixel counts
-// or the band cannot be read.
-std::optional<BandStatistics> computeBandStatistics(GDALRasterBand& band);
+// or the band cannot be read, and when `stopped` (asked between two reads)
+// answers true.
+std::optional<BandStatistics> computeBandStatistics(GDALRasterBand& band, const std::function<bool()>& stopped = {});

@@ -3,7 +3,16 @@
 
 #include <gdal_priv.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+
+#include "job/reports/info_report.h"
+
+// The two kinds of report, from the facts of the input (input_report.cpp
+// chooses).
+std::optional<std::string> rasterReport(const InputReportFacts& input, const std::function<bool()>& stopped);
+std::optional<std::string> vectorReport(const InputReportFacts& input);
 
 // "Driver: short/long".
 void appendDriverLine(std::string& text, GDALDataset& dataset);

@@ -2,42 +2,35 @@
 
 #include <cpl_string.h>
 
+#include <functional>
 #include <memory>
 
 #include "job/base/error_info.h"
 #include "job/inputs/band_statistics.h"
-#include "job/inputs/input.h"
 #include "job/inputs/pdf_render_options.h"
 #include "job/reports/info_report.h"
 #include "job/reports/info_report_parts.h"
-#include "job/tiling_job.h"
 
 namespace {
 
 // A PDF opens at the input's own DPI and band count, restored right after.
-GDALDatasetUniquePtr openRaster(const Input& input)
+GDALDatasetUniquePtr openRaster(const InputReportFacts& input)
 {
     const unsigned flags = GDAL_OF_RASTER | GDAL_OF_READONLY;
-    if (input.isPdf() && input.pdfDpi() > 0) {
-        PdfRenderOptionsScope scope(input.pdfDpi(), input.usesAlpha());
-        return GDALDatasetUniquePtr(GDALDataset::Open(input.path().c_str(), flags));
+    if (input.isPdf && input.pdfDpi > 0) {
+        PdfRenderOptionsScope scope(input.pdfDpi, input.usesAlpha);
+        return GDALDatasetUniquePtr(GDALDataset::Open(input.path.c_str(), flags));
     }
-    return GDALDatasetUniquePtr(GDALDataset::Open(input.path().c_str(), flags));
+    return GDALDatasetUniquePtr(GDALDataset::Open(input.path.c_str(), flags));
 }
 
-bool reportsStatistics(const Input& input)
+void appendZoomLevels(std::string& text, const InputReportFacts::Zooms& zooms)
 {
-    return input.job() && input.job()->runFlags().reportStatistics != 0;
-}
-
-void appendZoomLevels(std::string& text, const Input& input)
-{
-    const Input::Prepared& prepared = input.prepared();
-    if (prepared.nativeMinZoom != -1 && prepared.nativeMaxZoom != -1) {
-        text += formatText("Native zoom levels: %d - %d\n", prepared.nativeMinZoom, prepared.nativeMaxZoom);
+    if (zooms.nativeMin != -1 && zooms.nativeMax != -1) {
+        text += formatText("Native zoom levels: %d - %d\n", zooms.nativeMin, zooms.nativeMax);
     }
-    if (prepared.minZoom != -1 && prepared.maxZoom != -1) {
-        text += formatText("Zoom levels: %d - %d\n", prepared.minZoom, prepared.maxZoom);
+    if (zooms.min != -1 && zooms.max != -1) {
+        text += formatText("Zoom levels: %d - %d\n", zooms.min, zooms.max);
     }
 }
 
@@ -63,8 +56,8 @@ const char* itemOrBlank(GDALRasterBand& band, const char* name)
 }
 
 // Stored statistics are shown as written; approximate or missing ones are
-// computed exactly now.
-void appendStatistics(std::string& text, GDALRasterBand& band)
+// computed exactly now, unless the report was stopped meanwhile.
+void appendStatistics(std::string& text, GDALRasterBand& band, const std::function<bool()>& stopped)
 {
     const char* storedMinimum = band.GetMetadataItem("STATISTICS_MINIMUM");
     const bool approximate = band.GetMetadataItem("STATISTICS_APPROXIMATE") != nullptr;
@@ -74,7 +67,7 @@ void appendStatistics(std::string& text, GDALRasterBand& band)
                            itemOrBlank(band, "STATISTICS_STDDEV"));
         return;
     }
-    if (std::optional<BandStatistics> statistics = computeBandStatistics(band)) {
+    if (std::optional<BandStatistics> statistics = computeBandStatistics(band, stopped)) {
         text += formatText("Minimum=%1.2f, Maximum=%1.2f, Mean=%1.2f, StdDev=%1.2f\n", statistics->minimum,
                            statistics->maximum, statistics->mean, statistics->standardDeviation);
     }
@@ -103,7 +96,8 @@ void appendOverviews(std::string& text, GDALRasterBand& band)
     if (band.HasArbitraryOverviews()) text += "  Overviews: arbitrary\n";
 }
 
-void appendBand(std::string& text, const Input& input, GDALRasterBand& band, int number)
+void appendBand(std::string& text, const InputReportFacts& input, GDALRasterBand& band, int number,
+                const std::function<bool()>& stopped)
 {
     int blockWidth = 0, blockHeight = 0;
     band.GetBlockSize(&blockWidth, &blockHeight);
@@ -111,9 +105,10 @@ void appendBand(std::string& text, const Input& input, GDALRasterBand& band, int
     text += formatText("Band %d Block=%dx%d Type=%s ColorInterpret=%s\n", number, blockWidth, blockHeight,
                        GDALGetDataTypeName(type),
                        GDALGetColorInterpretationName(band.GetColorInterpretation()));
-    const std::string name = input.bandName(number - 1);
-    if (!name.empty()) text += formatText("  Description = %s\n", name.c_str());
-    if (reportsStatistics(input) && type != GDT_Byte) appendStatistics(text, band);
+    const size_t index = static_cast<size_t>(number - 1);
+    if (index < input.bandNames.size() && !input.bandNames[index].empty())
+        text += formatText("  Description = %s\n", input.bandNames[index].c_str());
+    if (input.statistics && type != GDT_Byte) appendStatistics(text, band, stopped);
     appendOverviews(text, band);
     if (const GDALColorTable* table = band.GetColorTable()) {
         text += formatText("  Color Table (%s with %d entries)\n",
@@ -124,18 +119,17 @@ void appendBand(std::string& text, const Input& input, GDALRasterBand& band, int
 
 }  // namespace
 
-std::optional<std::string> printRasterInfo(const Input& input)
+std::optional<std::string> rasterReport(const InputReportFacts& input, const std::function<bool()>& stopped)
 {
-    if (input.isVector()) return printVectorInfo(input);
     GDALDatasetUniquePtr dataset = openRaster(input);
     if (!dataset) return std::nullopt;
 
     std::string text;
     appendDriverLine(text, *dataset);
     appendFileList(text, *dataset);
-    text += formatText("Size: %dx%d\n", input.width(), input.height());
-    if (input.isPdf()) text += formatText("PDF DPI: %.2f\n", input.pdfDpi());
-    appendZoomLevels(text, input);
+    text += formatText("Size: %dx%d\n", input.width, input.height);
+    if (input.isPdf) text += formatText("PDF DPI: %.2f\n", input.pdfDpi);
+    appendZoomLevels(text, input.zooms);
     const char* projection = dataset->GetProjectionRef();
     printSrsInfo(text, projection ? projection : "", "Coordinate System");
     appendGcps(text, *dataset);
@@ -143,7 +137,8 @@ std::optional<std::string> printRasterInfo(const Input& input)
     appendMetadata(text, *dataset);
     text += "\n";
     for (int band = 1; band <= dataset->GetRasterCount(); ++band) {
-        appendBand(text, input, *dataset->GetRasterBand(band), band);
+        appendBand(text, input, *dataset->GetRasterBand(band), band, stopped);
+        if (stopped && stopped()) return std::nullopt;
     }
     return text;
 }

@@ -4,22 +4,18 @@
 #include <ogrsf_frmts.h>
 
 #include "job/base/error_info.h"
-#include "job/inputs/input.h"
 #include "job/reports/info_report.h"
 #include "job/reports/info_report_parts.h"
 #include "job/schemes/bounds.h"
-#include "job/vector/vector_input.h"
 
 namespace {
 
 // The dataset's coordinate system, else the one the input detected.
-std::string vectorSrsWkt(const Input& input, GDALDataset& dataset)
+std::string vectorSrsWkt(const InputReportFacts& input, GDALDataset& dataset)
 {
     const char* projection = dataset.GetProjectionRef();
     if (projection && *projection) return projection;
-    std::string embedded;
-    if (input.embeddedSrs(&embedded) == 0) return embedded;
-    return {};
+    return input.embeddedSrs.value_or(std::string());
 }
 
 const char* fieldTypeText(OGRFieldType type)
@@ -45,60 +41,56 @@ std::string extentLine(const Bounds& extent)
     return formatText("Extent: %.12g %.12g %.12g %.12g\n", extent.minX, extent.minY, extent.maxX, extent.maxY);
 }
 
-void appendLayer(std::string& text, const VectorLayer& layer, int number)
+void appendLayer(std::string& text, const InputReportFacts::Layer& layer, int number)
 {
-    text += formatText("Layer %d: %s\n", number, layer.name().c_str());
-    text += formatText("Features: %lld\n", static_cast<long long>(layer.featureCount()));
-    text += extentLine(layer.extent());
-    if (layer.geometryType() != wkbUnknown) {
+    text += formatText("Layer %d: %s\n", number, layer.name.c_str());
+    text += formatText("Features: %lld\n", static_cast<long long>(layer.featureCount));
+    text += extentLine(layer.extent);
+    if (layer.geometryType != wkbUnknown) {
         text += formatText("Geometry Type: %s\n",
-                           OGRGeometryTypeToName(static_cast<OGRwkbGeometryType>(layer.geometryType())));
+                           OGRGeometryTypeToName(static_cast<OGRwkbGeometryType>(layer.geometryType)));
     }
-    const VectorLayer::Prepared& prepared = layer.prepared();
-    if (prepared.nativeMinZoom >= 0 && prepared.nativeMaxZoom >= 0) {
-        text += formatText("Calculated zoom: %d - %d\n", prepared.nativeMinZoom, prepared.nativeMaxZoom);
+    if (layer.nativeMinZoom >= 0 && layer.nativeMaxZoom >= 0) {
+        text += formatText("Calculated zoom: %d - %d\n", layer.nativeMinZoom, layer.nativeMaxZoom);
     }
-    text += formatText("Fields: %d\n", layer.fieldCount());
+    text += formatText("Fields: %d\n", static_cast<int>(layer.fields.size()));
     int fieldNumber = 0;
-    for (const VectorField& field : layer.fields()) {
+    for (const InputReportFacts::Field& field : layer.fields) {
         text += formatText("  %d. %s - $%d", ++fieldNumber, field.name.c_str(), field.type);
         text += fieldTypeText(static_cast<OGRFieldType>(field.type));
     }
     text += "\n";
 }
 
-void appendVectorZoomLevels(std::string& text, const Input& input, const VectorInput& vector)
+void appendVectorZoomLevels(std::string& text, const InputReportFacts& input)
 {
-    if (vector.nativeMinZoom() >= 0 && vector.nativeMinZoom() <= vector.nativeMaxZoom()) {
-        text += formatText("Native zoom levels: %d - %d\n", vector.nativeMinZoom(), vector.nativeMaxZoom());
+    if (input.vectorNativeMinZoom >= 0 && input.vectorNativeMinZoom <= input.vectorNativeMaxZoom) {
+        text += formatText("Native zoom levels: %d - %d\n", input.vectorNativeMinZoom, input.vectorNativeMaxZoom);
     }
-    const Input::Prepared& prepared = input.prepared();
-    if (prepared.minZoom != -1 && prepared.maxZoom != -1) {
-        text += formatText("Zoom levels: %d - %d\n", prepared.minZoom, prepared.maxZoom);
+    if (input.zooms.min != -1 && input.zooms.max != -1) {
+        text += formatText("Zoom levels: %d - %d\n", input.zooms.min, input.zooms.max);
     }
 }
 
 }  // namespace
 
-std::optional<std::string> printVectorInfo(const Input& input)
+std::optional<std::string> vectorReport(const InputReportFacts& input)
 {
-    if (!input.isVector() || !input.vectorInput()) return printRasterInfo(input);
-    const VectorInput& vector = *input.vectorInput();
-    GDALDatasetUniquePtr dataset(GDALDataset::Open(input.path().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(input.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     if (!dataset) return std::nullopt;
 
     std::string text;
     appendDriverLine(text, *dataset);
     appendFileList(text, *dataset);
-    appendVectorZoomLevels(text, input, vector);
-    text += formatText("Layers: %d\n", vector.layerCount());
-    text += formatText("Features: %lld\n", static_cast<long long>(vector.totalFeatureCount()));
+    appendVectorZoomLevels(text, input);
+    text += formatText("Layers: %d\n", static_cast<int>(input.layers.size()));
+    text += formatText("Features: %lld\n", static_cast<long long>(input.featureCount));
     printSrsInfo(text, vectorSrsWkt(input, *dataset), "Coordinate System");
     appendGeoTransform(text, *dataset);
-    text += vector.extent().isValid() ? extentLine(vector.extent()) : "Extent: NOT VALID FROM FILE\n";
+    text += input.extent.isValid() ? extentLine(input.extent) : "Extent: NOT VALID FROM FILE\n";
     text += "\n";
     appendMetadata(text, *dataset);
     text += "\n";
-    for (int i = 0; i < vector.layerCount(); ++i) appendLayer(text, *vector.layer(i), i + 1);
+    for (size_t i = 0; i < input.layers.size(); ++i) appendLayer(text, input.layers[i], static_cast<int>(i) + 1);
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include <gdal.h>
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QQuickWebEngineProfile>
 
@@ -48,9 +49,18 @@ ReportService::ReportService(QObject* parent)
 
     connect(this, &QAbstractItemModel::rowsInserted, this, &ReportService::rowsChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &ReportService::rowsChanged);
+    // Descriptions still on their way are nobody's once the program quits:
+    // their statistics stop early, so that they end within the quit's bound.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &ReportService::dropDescriptions);
 }
 
-ReportService::~ReportService() { disconnectSources(); }
+ReportService::~ReportService()
+{
+    // Their results are dropped with the service: their statistics stop early.
+    for (const Describing& pending : std::as_const(describing_)) pending.stop->store(true);
+    disconnectSources();
+}
 
 QString ReportService::defaultMessage()
 {
@@ -104,11 +114,14 @@ void ReportService::setSelected(int index)
     if (old >= 0) emit dataChanged(this->index(old), this->index(old), {SelectedRole});
     if (index >= 0) emit dataChanged(this->index(index), this->index(index), {SelectedRole});
     emit selectedChanged();
+    emit describingChanged();
 }
 
 void ReportService::removeDescription(Source* source)
 {
-    if (source) descriptions_.remove(source->uid());
+    if (!source) return;
+    descriptions_.remove(source->uid());
+    dropDescription(source->uid());
 }
 
 // --- the task described -------------------------------------------------------
@@ -155,15 +168,19 @@ void ReportService::resetRows()
 {
     beginResetModel();
     descriptions_.clear();
+    dropDescriptions();
     const int count = rowCount();
     if (count <= 0) emit goToFirstTab();
     setSelected(count > 0 ? 0 : -1);
     endResetModel();
     emit rowsChanged();
+    emit fileInfoChanged();
+    continueSubmission();
 }
 
 // The source list announces a change before it makes it: the rows are
-// counted as they will be once it is done.
+// counted as they will be once it is done, and what reads the rows (the
+// window's text, a report waiting for its inputs) runs once it is.
 void ReportService::insertSources(const QModelIndex& parent, int first, int last)
 {
     const int before = rowCount();
@@ -172,16 +189,22 @@ void ReportService::insertSources(const QModelIndex& parent, int first, int last
     loadWorkingDir();
     endInsertRows();
     if (before == 0) setSelected(0);
+    QMetaObject::invokeMethod(this, &ReportService::continueSubmission, Qt::QueuedConnection);
 }
 
 void ReportService::removeSources(const QModelIndex& parent, int first, int last)
 {
     const int remaining = rowCount() - (last - first + 1);
+    dropLeavingDescriptions(first, last);
     beginRemoveRows(parent, first, last);
     loadArguments();
     loadWorkingDir();
     endRemoveRows();
     if (first == selected_) setSelected(remaining > 0 ? 0 : -1);
+    QMetaObject::invokeMethod(this, [this] {
+        emit fileInfoChanged();
+        continueSubmission();
+    }, Qt::QueuedConnection);
 }
 
 // --- report form ----------------------------------------------------------------
@@ -217,6 +240,9 @@ void ReportService::resetReportValues()
     titleModified_ = false;
     messageModified_ = false;
     reportText_.clear();
+    // A report waiting for its inputs is dropped with the form.
+    setAssembling(false);
+    dropDescriptions();
     emit titleChanged();
     emit messageChanged();
     emit emailChanged();

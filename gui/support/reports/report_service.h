@@ -6,9 +6,14 @@
 // `.log` file. The service is also the list model of the described task's
 // inputs, so the report window can show the description of the selected one.
 //
-// GUI thread only. Every message to the user goes through ErrorService.
+// GUI thread only. Every message to the user goes through ErrorService. The
+// inputs' descriptions open and read their files, so they are made on
+// workers (report_descriptions.cpp); SUBMIT waits for them without holding
+// the window.
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -44,8 +49,13 @@ class ReportService : public QAbstractListModel {
     Q_PROPERTY(QString gdalPackage READ gdalPackage CONSTANT)
     Q_PROPERTY(QString diskInfo READ diskInfo CONSTANT)
     Q_PROPERTY(QString arguments READ arguments NOTIFY argumentsChanged)
-    // Follows the selection: readers fetch it again on selectedChanged.
-    Q_PROPERTY(QString fileInfo READ fileInfo CONSTANT)
+    // Follows the selection: readers fetch it again on selectedChanged, and
+    // on fileInfoChanged when a description came. Empty while the selected
+    // input's description is on its way (`describing`).
+    Q_PROPERTY(QString fileInfo READ fileInfo NOTIFY fileInfoChanged)
+    Q_PROPERTY(bool describing READ describing NOTIFY describingChanged)
+    // SUBMIT was pressed and the report waits for the inputs' descriptions.
+    Q_PROPERTY(bool assembling READ assembling NOTIFY assemblingChanged)
     // Read when needed (it changes with the form).
     Q_PROPERTY(bool modified READ modified CONSTANT)
     Q_PROPERTY(QString feedbackName READ feedbackName WRITE setFeedbackName NOTIFY feedbackNameChanged)
@@ -81,6 +91,8 @@ public:
     QString diskInfo() const { return diskInfo_; }
     QString arguments() const { return arguments_; }
     QString fileInfo() const;
+    bool describing() const;
+    bool assembling() const { return assembling_; }
     bool modified() const { return titleModified_ || messageModified_; }
     QString feedbackName() const { return feedbackName_; }
     QString feedbackEmail() const { return feedbackEmail_; }
@@ -91,7 +103,8 @@ public:
     // The last report assembled by submitReport.
     QString reportText() const { return reportText_; }
     // The description of row i (cached by the input's uid); empty when
-    // there is no such row or its file cannot be read.
+    // there is no such row or its file cannot be read, and while it is
+    // being made: asking for one not cached yet starts it on a worker.
     QString description(int row);
 
     static QString defaultMessage();
@@ -112,6 +125,9 @@ signals:
     void sendingInProgressChanged(bool inProgress);
     void closeFeedbackDialog();
     void rowsChanged();
+    void fileInfoChanged();
+    void describingChanged();
+    void assemblingChanged();
 
 public slots:
     void submitReport();
@@ -152,6 +168,22 @@ private:
     QString estimatesText() const;
     QString renderStatsText() const;
     QString fileSections();
+    // The inputs' descriptions (report_descriptions.cpp).
+    Source* sourceAt(int row) const;
+    void requestDescription(const Source& source, bool statistics);
+    void takeDescription(const QString& uid, quint64 request, const QString& text);
+    void dropDescription(const QString& uid);
+    void dropDescriptions();
+    // Those of rows first..last, which leave the list (unless another row
+    // is the same file).
+    void dropLeavingDescriptions(int first, int last);
+    // Asks for every row's description not cached yet, with band
+    // statistics; true when all are cached.
+    bool describeEveryRow();
+    // The report goes once every row's description came.
+    void continueSubmission();
+    void sendReport();
+    void setAssembling(bool assembling);
     QString userAgent() const;
     // The ticket reply's failure path: the question, then maybe the file.
     void offerReportFile(const QStringList& errors);
@@ -187,6 +219,15 @@ private:
     QString arguments_;
     QString reportText_;
     QHash<QString, QString> descriptions_;
+    // A description on its way, by the input's uid: its text is taken only
+    // while it is still the one asked for; `stop` ends its statistics early.
+    struct Describing {
+        quint64 request = 0;
+        std::shared_ptr<std::atomic_bool> stop;
+    };
+    QHash<QString, Describing> describing_;
+    quint64 lastDescription_ = 0;
+    bool assembling_ = false;
     int selected_ = -1;
     QString feedbackName_;
     QString feedbackEmail_;

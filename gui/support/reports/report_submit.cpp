@@ -37,6 +37,8 @@ bool writeReportLog(const QString& path, const QByteArray& content)
 
 void ReportService::submitReport()
 {
+    // One report at a time waits for its inputs.
+    if (assembling_) return;
     struct Check {
         bool failed;
         int type;
@@ -61,7 +63,13 @@ void ReportService::submitReport()
              tr("No map files inserted"), ErrorService::MessageQuestion, ErrorService::ButtonLeft, tr("YES"),
              tr("NO")) != ErrorService::Yes))
         return;
+    // The inputs' descriptions come from workers: the report goes once they did.
+    setAssembling(true);
+    continueSubmission();
+}
 
+void ReportService::sendReport()
+{
     reportText_ = assembleReport();
     const QString subject = identity::productName + QStringLiteral(" bug report") + QStringLiteral(": ") + title_;
     const QByteArray body = SupportRequests::ticketBody(reportText_, email_, subject);

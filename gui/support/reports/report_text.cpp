@@ -3,16 +3,13 @@
 
 #include <string>
 
-#include <QFile>
 #include <QLocale>
-#include <QTemporaryFile>
 
 #include "app/identity/app_identity.h"
 #include "app/identity/namespace.h"
 #include "app/pages/page_history_service.h"
 #include "cloud/cloud_service.h"
-#include "job/inputs/input.h"
-#include "job/reports/info_report.h"
+#include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "sources/inputs/list/source_service.h"
 #include "sources/inputs/source/source.h"
@@ -26,40 +23,23 @@ namespace {
 
 QString number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
-QString inputReport(const Input& input)
-{
-    const std::optional<std::string> text = input.isVector() ? printVectorInfo(input) : printRasterInfo(input);
-    return text ? QString::fromStdString(*text) : QString();
-}
-
 }  // namespace
 
-QString ReportService::description(int row)
-{
-    Source* source = task_ ? task_->sources()->getSource(row) : nullptr;
-    if (!source) return {};
-    const auto cached = descriptions_.constFind(source->uid());
-    if (cached != descriptions_.constEnd()) return *cached;
-    const QString text = source->input() ? inputReport(*source->input()) : QString();
-    descriptions_.insert(source->uid(), text);
-    return text;
-}
-
-// The core's task-file writer prints numbers under the calling thread's C
-// locale; nothing here touches the process-wide locale.
+// The task as the core's task-file writer would write it, made in memory:
+// no file is written and read back on the window's thread. The writer prints
+// numbers under the calling thread's C locale; nothing here touches the
+// process-wide locale.
 void ReportService::loadArguments()
 {
     QString text;
     if (task_) {
-        const QString failed = tr(" -- cannot get arguments -- ", "default arguments");
-        QTemporaryFile file;
-        TilingJob* job = task_->tiler()->job();
+        const TilingJob* job = task_->tiler()->job();
+        std::string written;
         ErrorInfo error;
-        if (!file.open() || job->writeTaskFile(QFile::encodeName(file.fileName()).constData(), &error) != 0) {
-            text = failed;
+        if (TaskFile::toText(*job, &written, &error) != 0) {
+            text = tr(" -- cannot get arguments -- ", "default arguments");
         } else {
-            QFile written(file.fileName());
-            text = written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : failed;
+            text = QString::fromStdString(written);
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
             std::string output;
             if (job->outputPath(&output) == 0)
@@ -105,20 +85,19 @@ QString ReportService::renderStatsText() const
            QStringLiteral("  Time: %1 s\r\n").arg(renderService_->elapsedSeconds());
 }
 
-// With the job's statistics switch on, reports made now carry the band
-// statistics; descriptions cached earlier are used as they are.
+// Every row's description is cached by now (describeEveryRow): those made
+// for the report carry the band statistics, those the window had asked for
+// earlier are used as they are.
 QString ReportService::fileSections()
 {
     if (!task_) return {};
-    TilingJob* job = task_->tiler()->job();
-    job->runFlags().reportStatistics = 1;
     QString text;
     for (int i = 0; i < rowCount(); ++i) {
-        const Source* source = task_->sources()->getSource(i);
+        const Source* source = sourceAt(i);
         text += QStringLiteral("%1. file: %2\r\n%3\r\n")
-                    .arg(QString::number(i + 1), source ? source->filename() : QString(), description(i));
+                    .arg(QString::number(i + 1), source ? source->filename() : QString(),
+                         source ? descriptions_.value(source->uid()) : QString());
     }
-    job->runFlags().reportStatistics = 0;
     return text;
 }
 

@@ -23,8 +23,10 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
+#include <QQuickWindow>
 #include <QUrl>
 
+#include "e2e/screenshots.h"
 #include "e2e/steps.h"
 #include "e2e/window_watchdog.h"
 #include "e2e/workflow_steps.h"

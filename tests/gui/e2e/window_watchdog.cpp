@@ -20,8 +20,8 @@ constexpr int frozenBoundMs = 500;
 
 }  // namespace
 
-WindowWatchdog::WindowWatchdog(QStringList fifos, int boundMs)
-    : fifos_(std::move(fifos)), boundMs_(boundMs), thread_([this] { watch(); })
+WindowWatchdog::WindowWatchdog(QStringList fifos, int boundMs, std::function<void()> release)
+    : fifos_(std::move(fifos)), boundMs_(boundMs), release_(std::move(release)), thread_([this] { watch(); })
 {
 }
 
@@ -81,6 +81,7 @@ void WindowWatchdog::watch()
                 frozen_ = true;
             }
             freeFifoReaders(fifos_);
+            if (release_) release_();
         }
         std::unique_lock lock(mutex_);
         if (changed_.wait_for(lock, watchdogPause, [this] { return stopping_; })) return;

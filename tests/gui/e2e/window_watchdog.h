@@ -5,9 +5,11 @@
 // frozen: that is said on stderr and remembered, and each FIFO handed to the
 // watchdog is opened for writing once and closed, which frees a reader that
 // waits in open() for a writer, so the run goes on to its end and fails
-// instead of hanging.
+// instead of hanging. What else holds the window (a gate of the tests' slow
+// driver) is let go by `release`, called on the watchdog's thread.
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -25,7 +27,7 @@ class WindowWatchdog {
 public:
     // Made on the window's thread. `boundMs` holds on a loaded machine: the window's thread answers a
     // posted call between two events.
-    WindowWatchdog(QStringList fifos, int boundMs);
+    WindowWatchdog(QStringList fifos, int boundMs, std::function<void()> release = {});
     ~WindowWatchdog();
     WindowWatchdog(const WindowWatchdog&) = delete;
     WindowWatchdog& operator=(const WindowWatchdog&) = delete;
@@ -39,6 +41,7 @@ private:
 
     const QStringList fifos_;
     const int boundMs_;
+    const std::function<void()> release_;
     // The calls run in its name, so none runs once the watchdog is gone.
     QObject receiver_;
     mutable std::mutex mutex_;

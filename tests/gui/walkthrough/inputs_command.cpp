@@ -9,9 +9,6 @@
 #include <iostream>
 
 #include <QAbstractItemModel>
-#include <QFileInfo>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
 
@@ -19,9 +16,9 @@
 #include "walkthrough/crs_search_step.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
+#include "walkthrough/task_inputs.h"
 
 namespace {
-
 
 struct InputsOptions {
     int cancelAfter = -1;
@@ -29,7 +26,7 @@ struct InputsOptions {
     QString search;
     QString crsSearch;
     bool answerNo = false;
-    QList<QUrl> urls;
+    QStringList paths;
 };
 
 bool parseInputsArguments(const QStringList& arguments, InputsOptions& options)
@@ -43,9 +40,9 @@ bool parseInputsArguments(const QStringList& arguments, InputsOptions& options)
         else if (argument == QLatin1String("--crs-search") && hasValue) options.crsSearch = arguments.at(++i);
         else if (argument == QLatin1String("--answer") && hasValue) options.answerNo = arguments.at(++i) == QLatin1String("no");
         else if (argument.startsWith(QLatin1String("--"))) return false;
-        else options.urls << QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
+        else options.paths << argument;
     }
-    return !options.urls.isEmpty();
+    return !options.paths.isEmpty();
 }
 
 // Presses CANCEL or closes the window once the input list holds N rows.
@@ -57,21 +54,6 @@ void actAtRows(PageDriver& pages, QAbstractItemModel* list, const InputsOptions&
             QTimer::singleShot(0, &pages, [&pages] { pages.click(QStringLiteral("loadingCancelButton")); });
         if (rows == options.quitAfter) QTimer::singleShot(0, &pages, [&pages] { pages.closeWindow(); });
     });
-}
-
-bool waitForLoad(PageDriver& pages, MessageAnswers& messages, SignalCounter& loadingChanges)
-{
-    QObject* loading = pages.windowObject("loading");
-    const bool ended = pages.waitFor(
-        [&] { return pages.quitting() || pages.windowClosed() || (loadingChanges.count() >= 2 && !loading->property("isLoading").toBool()); },
-        PageDriver::loadTimeoutMs);
-    // The messages of the run's end come after it.
-    int seen = -1;
-    while (!pages.quitting() && !pages.windowClosed() && (seen != messages.shown() || messages.open())) {
-        seen = messages.shown();
-        pages.settle(300);
-    }
-    return ended;
 }
 
 void printRows(PageDriver& pages)
@@ -98,21 +80,9 @@ int runInputs(PageDriver& pages, const QStringList& arguments)
         return 2;
     }
     MessageAnswers messages(pages, options.answerNo);
-    if (!pages.waitFor([&] { return pages.window() && pages.window()->isExposed(); }, PageDriver::stepTimeoutMs)) return 1;
-    if (!pages.click(QStringLiteral("createTilesButton"))) return 1;
-    if (!pages.waitFor([&] { auto* page = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("InputPage")));
-                             return page && page->isVisible(); }, PageDriver::stepTimeoutMs))
+    if (!loadTaskInputs(pages, messages, inputUrls(options.paths),
+                        [&](QAbstractItemModel* list) { actAtRows(pages, list, options); }))
         return 1;
-    auto* list = qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"));
-    SignalCounter loadingChanges(pages.windowObject("loading"), SIGNAL(isLoadingChanged(bool, bool)));
-    actAtRows(pages, list, options);
-    if (!pages.drop(QStringLiteral("inputDropArea"), options.urls)) return 1;
-    if (!waitForLoad(pages, messages, loadingChanges)) {
-        std::cerr << "walkthrough: the load did not end\n";
-        return 1;
-    }
-    std::cerr << "walkthrough: the load ended with " << list->rowCount() << " input(s) after "
-              << loadingChanges.count() << " loading change(s)\n";
     if (pages.quitting() || pages.windowClosed()) return 0;
     if (!options.search.isEmpty() && !search(pages, options.search)) return 1;
     printRows(pages);

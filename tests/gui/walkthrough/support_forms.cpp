@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QVariant>
 
@@ -18,6 +19,13 @@ bool shown(PageDriver& pages, const QString& window)
 {
     QObject* found = pages.find(window);
     return found && found->property("visible").toBool();
+}
+
+// On the screen: its handlers of being shown (the form taking its task) have run.
+bool exposed(PageDriver& pages, const QString& window)
+{
+    auto* found = qobject_cast<QQuickWindow*>(pages.find(window));
+    return found && found->isVisible() && found->isExposed();
 }
 
 }  // namespace
@@ -49,7 +57,7 @@ bool open(PageDriver& pages, const QString& action, const QString& window)
         std::cerr << "walkthrough: " << action.toStdString() << " cannot be triggered\n";
         return false;
     }
-    return pages.waitFor([&] { return shown(pages, window); }, formStepTimeoutMs);
+    return pages.waitFor([&] { return exposed(pages, window); }, formStepTimeoutMs);
 }
 
 bool typeInto(PageDriver& pages, const QString& field, const QString& text)
@@ -65,13 +73,14 @@ bool setText(PageDriver& pages, const QString& area, const QString& text)
 
 // The click comes from the event loop, not from inside this call: the
 // questions it raises wait in nested loops of their own, where the message
-// answers can click their buttons.
+// answers can click their buttons. A report waits for its inputs'
+// descriptions (a large raster's statistics among them) as a load would.
 bool submitUntilClosed(PageDriver& pages, const QString& button, const QString& window)
 {
     QQuickItem* item = pages.item(button);
     if (!item || !item->isVisible() || !item->isEnabled()) return false;
     QTimer::singleShot(0, &pages, [&pages, item] { pages.click(item); });
-    return pages.waitFor([&] { return !shown(pages, window); }, formStepTimeoutMs);
+    return pages.waitFor([&] { return !shown(pages, window); }, PageDriver::loadTimeoutMs);
 }
 
 }  // namespace supportforms

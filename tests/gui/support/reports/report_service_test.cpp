@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -5,6 +6,8 @@
 #include <QSignalSpy>
 
 #include "app/framework/file_chooser.h"
+#include "app/framework/waiting_work.h"
+#include "guitestkit/slow_read_gate.h"
 #include "job/tiling_job.h"
 #include "sources/inputs/list/source_service.h"
 #include "support/reports/report_fixture.h"
@@ -174,6 +177,85 @@ TEST_F(ReportTest, SelectionFollowsRemovedInputs)
     EXPECT_EQ(report->rows(), 0);
     EXPECT_EQ(report->selected(), -1);
     EXPECT_TRUE(report->fileInfo().isEmpty());
+}
+
+// A task with the GeoTIFF and an input of the tests' slow driver whose gate
+// is closed once both are listed: its open and reads then wait, as those of
+// a file on a share that stopped answering would.
+class HeldInputReportTest : public ReportTest {
+protected:
+    static void SetUpTestSuite() { loadSlowReadDriver(); }
+
+    void SetUp() override
+    {
+        taskWithGeoTiff();
+        const std::string held = (folder.path() + QStringLiteral("/held.slowread")).toStdString();
+        writeGatedRaster(held, 64, 64, gate);
+        SourceService* list = tasks->active()->sources();
+        ASSERT_TRUE(list->insertInputSource(QString::fromStdString(held), true));
+        ASSERT_TRUE(turnUntil([list] {
+            for (Source* source : list->sources())
+                if (source->previewLoading()) return false;
+            return true;
+        }));
+        gate.close();
+        report->init();
+        for (int row = 0; row < report->rows(); ++row)
+            if (report->index(row).data().toString() == QStringLiteral("held.slowread")) heldRow = row;
+        ASSERT_GE(heldRow, 0);
+    }
+
+    // The driver reads the gate's path up to its first blank: a folder
+    // without one (the test folder is named after the program).
+    QTemporaryDir gateFolder{QDir::tempPath() + QStringLiteral("/velmora-report-gate-XXXXXX")};
+    SlowReadGate gate{(gateFolder.path() + QStringLiteral("/gate")).toStdString()};
+    int heldRow = -1;
+};
+
+// The held input's description is asked for and the call returns at once,
+// busy; SUBMIT waits for it, and the report goes once the file answers,
+// with both inputs' descriptions.
+TEST_F(HeldInputReportTest, SubmitWaitsForAHeldDescriptionWithoutHoldingTheWindow)
+{
+    report->setSelected(heldRow);
+    EXPECT_EQ(report->fileInfo(), QString());
+    EXPECT_TRUE(report->describing());
+    fillForm();
+    report->submitReport();
+    EXPECT_TRUE(report->assembling());
+    EXPECT_TRUE(report->reportText().isEmpty());
+    // The window's thread turns while the description waits in the file.
+    ASSERT_TRUE(turnUntil([this] { return gate.reached(); }));
+    EXPECT_TRUE(report->assembling());
+
+    gate.open();
+    ASSERT_EQ(shownAfter(1), QStringList{QStringLiteral("Report sent")});
+    EXPECT_FALSE(report->assembling());
+    ASSERT_EQ(endpoint.received().size(), 1);
+    const QString text =
+        QJsonDocument::fromJson(endpoint.received()[0].request.body).object().value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(text.contains(QStringLiteral(". file: held.slowread<br>Driver: VelmoraSlowRead/Slow reads for tests<br>")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(". file: world.tif<br>Driver: GTiff/GeoTIFF<br>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Minimum=1, Maximum=200, Mean=42.5, StdDev=3.25<br>")));
+    EXPECT_TRUE(report->fileInfo().startsWith(QStringLiteral("Driver: VelmoraSlowRead/")));
+}
+
+// Hiding the form drops the report that waits for its inputs: nothing is
+// assembled or sent once the file answers.
+TEST_F(HeldInputReportTest, ClosingTheFormDropsTheReportThatWaits)
+{
+    fillForm();
+    report->submitReport();
+    ASSERT_TRUE(report->assembling());
+    report->resetReportValues();
+    EXPECT_FALSE(report->assembling());
+
+    gate.open();
+    ASSERT_TRUE(waitingWorkEnded(120000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(report->reportText().isEmpty());
+    EXPECT_TRUE(messages->shown.isEmpty());
 }
 
 TEST_F(ReportTest, FailedTicketIsOfferedAsAFileWithLineFeedsAndTheErrors)

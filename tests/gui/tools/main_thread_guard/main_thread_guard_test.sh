@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; cat "$work/report.txt" >&2 2>/dev/null || true; ex
 
 user="$work/user"
 mkdir -p "$user/own"
-for name in worker main-open main-stream handed driver own/spared .hidden at; do echo "some text" > "$user/$name.txt"; done
+for name in worker main-open main-stream handed handed-stream driver own/spared .hidden at; do echo "some text" > "$user/$name.txt"; done
 for name in worker main; do gdal_create -q -outsize 8 8 -a_srs EPSG:4326 -a_ullr 0 1 1 0 "$user/$name.tif"; done
 sqlite3 "$user/worker.db" "CREATE TABLE t (v); INSERT INTO t VALUES (1);"
 
@@ -25,7 +25,8 @@ LD_PRELOAD="$guard" VELMORA_GUARD_REPORT="$work/report.txt" VELMORA_GUARD_WATCH=
 # (their functions are theirs to choose, the file is not).
 reported() { grep "^main-thread call: " "$work/report.txt" | sed 's/ (a stack shown before)$//' | sort -u; }
 for expected in "open $user/main-open.txt" "read $user/main-open.txt" "fopen $user/main-stream.txt" \
-                "fgets $user/main-stream.txt" "pread $user/handed.txt" "openat $user/at.txt"; do
+                "fgets $user/main-stream.txt" "pread $user/handed.txt" "fread $user/handed-stream.txt" \
+                "openat $user/at.txt"; do
   reported | grep -qxF "main-thread call: $expected" || fail "no report of $expected"
 done
 reported | grep -q " $user/main\.tif$" || fail "no report of GDALOpen of main.tif"
