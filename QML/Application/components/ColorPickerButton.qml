@@ -41,6 +41,7 @@ Item {
 
     ColorDialog {
         id: dialog
+        objectName: "colorPickerDialog"
         title: picker.dialogTitle
         options: ColorDialog.ShowAlphaChannel
         onAccepted: picker.picked(dialog.selectedColor)

@@ -123,10 +123,14 @@ Dialog {
                 objectName: "visualGeoreferencerButton"
                 text: qsTr("VISUAL GEOREFERENCER")
                 enabled: dialog.source !== null && dialog.source.isRaster
+                // The page gives a source without a coordinate system Web
+                // Mercator as it opens: closed after that, a guided dialog
+                // ends its step rather than asking for a coordinate system
+                // over the page.
                 onClicked: {
                     const chosen = dialog.source
-                    dialog.close()
                     dialog.visualGeoreferencer(chosen)
+                    dialog.close()
                 }
             }
             Button {

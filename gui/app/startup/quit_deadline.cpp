@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/startup/quit_signal_names.h"
 
@@ -19,6 +21,11 @@ namespace {
 int deadlinePipe[2] = {-1, -1};
 std::atomic<bool> deadlineArmed{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
+// When the handler armed the bound (monotonic milliseconds).
+std::atomic<long long> armedAtMs{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "set in a signal handler");
+// Whether the record of the bound follows its line; read once when made.
+bool recordBound = false;
 
 long long monotonicMilliseconds()
 {
@@ -50,6 +57,11 @@ int nextDeadlineByte(long long untilMs)
                                      "The program did not end within %d s of %s; it ends now.\n",
                                      QuitDeadline::boundSeconds, quitSignalName(number));
     if (length > 0) [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, size_t(length));
+    if (recordBound) {
+        const int recordLength = std::snprintf(line, sizeof line, "quit bound: armed at %lld ms, ended at %lld ms\n",
+                                               armedAtMs.load(), monotonicMilliseconds());
+        if (recordLength > 0) [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, size_t(recordLength));
+    }
     ::_exit(128 + number);
 }
 
@@ -57,7 +69,7 @@ void watchQuitDeadline()
 {
     const int number = nextDeadlineByte(-1);
     if (number <= 0) return;
-    const long long until = monotonicMilliseconds() + QuitDeadline::boundSeconds * 1000LL;
+    const long long until = armedAtMs.load() + QuitDeadline::boundSeconds * 1000LL;
     // An armed bound is not stopped: the owner leaves this thread running.
     while (nextDeadlineByte(until) >= 0) {
     }
@@ -81,6 +93,8 @@ std::thread startWatcher()
 
 QuitDeadline::QuitDeadline()
 {
+    const char* record = std::getenv("VELMORA_QUIT_BOUND_RECORD");
+    recordBound = record && std::strcmp(record, "1") == 0;
     if (::pipe2(deadlinePipe, O_CLOEXEC) != 0) {
         std::perror("No pipe for the bound on quitting");
         return;
@@ -106,6 +120,7 @@ QuitDeadline::~QuitDeadline()
 void QuitDeadline::arm(int number) noexcept
 {
     if (deadlinePipe[1] < 0 || deadlineArmed.exchange(true)) return;
+    armedAtMs.store(monotonicMilliseconds());
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = ::write(deadlinePipe[1], &byte, 1);
 }

@@ -5,6 +5,11 @@
 // returns), with one line on the standard error stream and the status a
 // process killed by that signal shows (128 + its number). Tile stores are
 // crash-safe, so a render ended so is a stopped run that can be resumed.
+//
+// With VELMORA_QUIT_BOUND_RECORD set to 1 when the bound is made, the line
+// is followed by the program's own record of the bound, "quit bound: armed
+// at A ms, ended at E ms" (the monotonic clock), so that a test can tell
+// the bound it held without timing the process from outside.
 
 #include <thread>
 

@@ -3,10 +3,14 @@
 // chosen output layer's lines stand out from its selection, Up and
 // Down move the selection in the list that has the focus (the output
 // layers) and Delete, once an attribute row is chosen, removes that
-// attribute rather than its layer.
+// attribute rather than its layer. The "Add attributes" dialog then offers
+// the source layer's fields and takes the removed one back, and the "Add
+// source" dialog lists the layers of both inputs and adds the other input's
+// layer to the chosen output layer.
 
 #include <iostream>
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -81,6 +85,67 @@ void press(PageDriver& pages, Qt::Key key)
     pages.settle(keyMs);
 }
 
+QAbstractItemModel* listModel(PageDriver& pages, const char* list)
+{
+    QObject* view = pages.object(QLatin1String(list));
+    return view ? qobject_cast<QAbstractItemModel*>(view->property("model").value<QObject*>()) : nullptr;
+}
+
+// Clicks the button and waits until the dialog of that name is open; its
+// list's model then.
+QAbstractItemModel* openedList(PageDriver& pages, const char* button, const char* dialog, const char* list)
+{
+    QObject* shown = pages.object(QLatin1String(dialog));
+    if (!shown || !pages.click(QLatin1String(button)) ||
+        !pages.waitFor([&] { return shown->property("opened").toBool(); }, e2e::stepTimeoutMs))
+        return nullptr;
+    return listModel(pages, list);
+}
+
+// The row whose text of `role` is `text`, or -1; each row's texts printed.
+int rowOf(QAbstractItemModel* model, const char* what, const QList<QByteArray>& roles, const QByteArray& role,
+          const QString& text)
+{
+    const QHash<int, QByteArray> names = model->roleNames();
+    int found = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList texts;
+        for (const QByteArray& name : roles) texts << model->index(row, 0).data(names.key(name)).toString();
+        std::cout << what << ": " << texts.join(QStringLiteral(" | ")).toStdString() << std::endl;
+        if (model->index(row, 0).data(names.key(role)).toString() == text) found = row;
+    }
+    return found;
+}
+
+// Ticks the row's `role` as its check box or click does.
+bool tick(QAbstractItemModel* model, int row, const QByteArray& role)
+{
+    return row >= 0 && model->setData(model->index(row, 0), true, model->roleNames().key(role));
+}
+
+bool attributeAddedBack(PageDriver& pages, QObject* attributes, const QString& removed, int rows)
+{
+    QAbstractItemModel* offered = openedList(pages, "addAttributesButton", "addAttributesDialog", "addAttributesList");
+    if (!offered) return vectorKeysFailed("the Add attributes dialog did not open");
+    const int row = rowOf(offered, "offered attribute", {"name", "type"}, "name", removed);
+    if (!tick(offered, row, "add") || !pages.click(QStringLiteral("addSelectedAttributesButton")) ||
+        !pages.waitFor([&] { return attributes->property("rows").toInt() == rows; }, e2e::stepTimeoutMs))
+        return vectorKeysFailed("the removed attribute " + removed.toStdString() + " was not added back");
+    return true;
+}
+
+bool sourceAdded(PageDriver& pages)
+{
+    QObject* layer = selectedLayer(pages);
+    QAbstractItemModel* offered = openedList(pages, "addSourceButton", "addSourceDialog", "addSourceList");
+    if (!offered) return vectorKeysFailed("the Add source dialog did not open");
+    const int row = rowOf(offered, "offered source", {"sourcename", "layername"}, "layername", QStringLiteral("roads"));
+    if (!tick(offered, row, "selected") || !pages.click(QStringLiteral("addSelectedSourceButton")) ||
+        !pages.waitFor([&] { return layer->property("numSources").toInt() == 2; }, e2e::stepTimeoutMs))
+        return vectorKeysFailed("the layer roads was not added to streets");
+    return true;
+}
+
 bool runKeys(PageDriver& pages)
 {
     const QString folder = QDir::temp().filePath(QStringLiteral("vector"));
@@ -109,13 +174,16 @@ bool runKeys(PageDriver& pages)
 
     QObject* attributes = selectedLayer(pages)->property("attributesService").value<QObject*>();
     const int before = attributes->property("rows").toInt();
+    QAbstractItemModel* shownAttributes = listModel(pages, "attributesList");
+    const QString removed =
+        shownAttributes ? shownAttributes->index(0, 0).data(shownAttributes->roleNames().key("a_sname")).toString() : QString();
     if (!pages.click(QStringLiteral("attributeRow0"))) return false;
     pages.settle(keyMs);
     press(pages, Qt::Key_Delete);
     if (attributes->property("rows").toInt() != before - 1 || selectedName(pages) != QLatin1String("streets"))
         return vectorKeysFailed("Delete did not remove the chosen attribute alone");
     std::cout << "vector-keys: selection and removal follow the focused list" << std::endl;
-    return true;
+    return attributeAddedBack(pages, attributes, removed, before) && sourceAdded(pages);
 }
 
 const CommandRegistration vectorKeysScenario({QStringLiteral("vector-keys"), QString(),

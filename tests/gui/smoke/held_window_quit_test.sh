@@ -3,7 +3,10 @@
 # stops its event loop in its next poll, as a call that never returns
 # would) still ends on the termination signals: the first one within the
 # bound on quitting, with its line and the status 128 + the signal's number;
-# a second one at once, before that bound's line could come.
+# a second one at once, before that bound's line could come. The bound is
+# the program's own record of it (VELMORA_QUIT_BOUND_RECORD): from the
+# signal to the end 10 s, not less, and not so much more that a longer
+# bound would pass; the backstop outside is only for a run that hangs.
 # Usage: held_window_quit_test.sh PROGRAM HOLD_LIBRARY
 set -euo pipefail
 program=$(realpath "$1")
@@ -21,7 +24,7 @@ run_case() {
   mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
   chmod 0700 "$home/runtime"
   env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home" RUNNING_AUTOTEST=yes QTWEBENGINE_DISABLE_SANDBOX=1 \
+    XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home" RUNNING_AUTOTEST=yes VELMORA_QUIT_BOUND_RECORD=1 QTWEBENGINE_DISABLE_SANDBOX=1 \
     LIBGL_ALWAYS_SOFTWARE=1 HOLD_PROGRAM="$program" HOLD_LIBRARY="$hold_library" HOLD_OUT="$home" \
     bash "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_run_any.sh" -s "-screen 0 1280x1024x24 +extension GLX" bash -c '
       LD_PRELOAD="$HOLD_LIBRARY" VELMORA_HOLD_TRIGGER="$HOLD_OUT/hold" "$HOLD_PROGRAM" > "$HOLD_OUT/run.log" 2>&1 &
@@ -60,6 +63,13 @@ bound_line="The program did not end within 10 s of SIGTERM; it ends now."
 run_case term TERM
 [[ $(cat "$work/term/result") == 143 ]] || fail "one SIGTERM: status $(cat "$work/term/result"), not 143"
 grep -qxF "$bound_line" "$work/term/run.log" || { cat "$work/term/run.log" >&2; fail "one SIGTERM: no line saying why"; }
+# A late wake-up of the bound's thread on a loaded machine is allowed for,
+# up to half the bound again.
+record=$(sed -n 's/^quit bound: armed at \([0-9]*\) ms, ended at \([0-9]*\) ms$/\1 \2/p' "$work/term/run.log")
+[[ -n $record ]] || { cat "$work/term/run.log" >&2; fail "one SIGTERM: no record of the bound"; }
+read -r armed ended <<< "$record"
+held=$(( ended - armed ))
+(( held >= 10000 && held < 15000 )) || fail "one SIGTERM: the bound held ${held} ms, not 10 s"
 
 # Handlers may run on two threads at once: whichever signal came second
 # names itself and gives the status.
@@ -72,4 +82,4 @@ esac
 grep -qxF "A second signal to quit ($second): the program ends at once." "$work/twice/run.log" \
   || { cat "$work/twice/run.log" >&2; fail "SIGHUP then SIGINT: no line saying why"; }
 ! grep -q "did not end within" "$work/twice/run.log" || fail "the second signal waited for the bound"
-echo "held window quit: one SIGTERM ended it after $(cat "$work/term/took") s, a second signal after $(cat "$work/twice/took") s"
+echo "held window quit: one SIGTERM ended it after $(cat "$work/term/took") s (bound held ${held} ms), a second signal after $(cat "$work/twice/took") s"

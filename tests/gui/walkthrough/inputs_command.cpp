@@ -5,6 +5,8 @@
 //   --search TEXT      search the inputs, then print the rows found
 //   --crs-search TEXT  search coordinate systems from the first row's dialog
 //   --answer no        answer questions NO (else YES)
+//   --georeferencer    place the input the guided geolocation dialog asks
+//                      about with the visual georeferencer, then print the rows
 
 #include <iostream>
 
@@ -14,6 +16,7 @@
 
 #include "walkthrough/command_table.h"
 #include "walkthrough/crs_search_step.h"
+#include "walkthrough/georeferencer_step.h"
 #include "walkthrough/message_answers.h"
 #include "walkthrough/page_driver.h"
 #include "walkthrough/task_inputs.h"
@@ -26,6 +29,7 @@ struct InputsOptions {
     QString search;
     QString crsSearch;
     bool answerNo = false;
+    bool georeferencer = false;
     QStringList paths;
 };
 
@@ -39,6 +43,7 @@ bool parseInputsArguments(const QStringList& arguments, InputsOptions& options)
         else if (argument == QLatin1String("--search") && hasValue) options.search = arguments.at(++i);
         else if (argument == QLatin1String("--crs-search") && hasValue) options.crsSearch = arguments.at(++i);
         else if (argument == QLatin1String("--answer") && hasValue) options.answerNo = arguments.at(++i) == QLatin1String("no");
+        else if (argument == QLatin1String("--georeferencer")) options.georeferencer = true;
         else if (argument.startsWith(QLatin1String("--"))) return false;
         else options.paths << argument;
     }
@@ -84,6 +89,7 @@ int runInputs(PageDriver& pages, const QStringList& arguments)
                         [&](QAbstractItemModel* list) { actAtRows(pages, list, options); }))
         return 1;
     if (pages.quitting() || pages.windowClosed()) return 0;
+    if (options.georeferencer && !runVisualGeoreferencer(pages)) return 1;
     if (!options.search.isEmpty() && !search(pages, options.search)) return 1;
     printRows(pages);
     if (!options.crsSearch.isEmpty() && !runCrsSearch(pages, options.crsSearch)) return 1;
@@ -92,7 +98,7 @@ int runInputs(PageDriver& pages, const QStringList& arguments)
 
 const CommandRegistration inputs({QStringLiteral("inputs"),
                                   QStringLiteral("[--cancel-after N] [--quit-after N] [--search TEXT] "
-                                                 "[--crs-search TEXT] [--answer no] PATH..."),
+                                                 "[--crs-search TEXT] [--answer no] [--georeferencer] PATH..."),
                                   runInputs});
 
 }  // namespace

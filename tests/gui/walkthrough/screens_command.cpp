@@ -1,11 +1,13 @@
-// screens COLLECTOR_LOG RASTER TILESET: works the program's windows, pages,
+// screens COLLECTOR_LOG RASTER TILESET SYSTEM CUTLINE: works the program's windows, pages,
 // dialogs, tabs, task actions and ways of adding files as a user would, one
 // step of a table at a time, and after each step waits until the usage-event
 // collector whose output is COLLECTOR_LOG (velmora-event-collector: one line
 // "engine-LABEL CLIENT" per event) has received the step's events. Prints
 // "screen: LABEL" for each event that came and "missing: LABEL" for each
 // that did not; status 1 when one is missing or a step could not be done.
-// RASTER is a georeferenced image, TILESET an MBTiles file.
+// RASTER is a georeferenced image, TILESET an MBTiles file, SYSTEM a
+// coordinate system file of ETRS89 / LAEA Europe, CUTLINE a polygon file
+// over the raster.
 
 #include <functional>
 #include <iostream>
@@ -59,6 +61,8 @@ struct Walk {
     ListedChooser& chooser;
     QUrl raster;
     QUrl tileset;
+    QUrl system;  // a coordinate system file
+    QUrl cutline;  // a polygon over the raster
 
     bool trigger(const char* action) { return QMetaObject::invokeMethod(pages.object(QLatin1String(action)), "trigger"); }
     bool click(const char* name) { return pages.click(QLatin1String(name)); }
@@ -165,8 +169,13 @@ const std::vector<Step>& steps()
                  }
                  return cell != nullptr;
              };
+             // A cutline file, read off the window's thread, enables its use.
+             w.chooser.answers = {w.cutline.toLocalFile()};
              return w.click("transparencyEditButton") && w.pages.waitFor(radioShown, stepWaitMs) &&
-                    w.pages.click(cell) && w.close("bandsDialog"); },
+                    w.pages.click(cell) && w.click("cutlineButton") &&
+                    w.pages.waitFor([&] { return w.pages.item(QStringLiteral("applyCutlineCheck"))->isEnabled(); },
+                                    stepWaitMs) &&
+                    w.close("bandsDialog"); },
          {"dialog-bands", "input-bands-change"}},
         {"geolocation dialog", [](Walk& w) {
              return w.click("geolocationEditButton") && w.shown("geolocationCloseButton") &&
@@ -175,10 +184,32 @@ const std::vector<Step>& steps()
         {"output format", [](Walk& w) { return w.click("inputNextButton"); }, {"page-output-format"}},
         {"output coordinates, National tab", [](Walk& w) {
              return w.click("outputCoordinatesButton") && w.shown("outputCoordinatesNationalTab") &&
-                    w.click("outputCoordinatesNationalTab") && w.click("outputCoordinatesCancelButton"); },
+                    w.click("outputCoordinatesNationalTab"); },
          {"page-output-coordinates", "outcoords-tab-National"}},
+        {"output coordinates, Custom tab's system from a file and its details", [](Walk& w) {
+             w.chooser.answers = {w.system.toLocalFile()};
+             QObject* combo = w.pages.object(QStringLiteral("customSystemCombo"));
+             QObject* label = w.pages.object(QStringLiteral("customEpsgLabel"));
+             // The file is read on a worker: its system comes later.
+             const bool loaded = w.click("outputCoordinatesCustomTab") && w.shown("customSystemCombo") &&
+                                 QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, 4)) &&
+                                 w.pages.waitFor([&] { return label->property("text").toString() == QLatin1String("EPSG:3035"); },
+                                                 stepWaitMs);
+             return loaded && w.click("customSystemDetailsButton") &&
+                    w.pages.waitFor([&] { return w.pages.object(QStringLiteral("coordinateSystemDetailsDialog"))
+                                                     ->property("opened").toBool(); }, stepWaitMs) &&
+                    w.pages.object(QStringLiteral("coordinateSystemDetail1"))->property("text").toString()
+                        .contains(QLatin1String("LAEA")) &&
+                    w.close("coordinateSystemDetailsDialog") && w.click("outputCoordinatesCancelButton"); },
+         {"outcoords-tab-Custom", "dialog-coordinate-system-details"}},
         {"output settings", [](Walk& w) { return w.shown("outputFormatNextButton") && w.click("outputFormatNextButton"); },
          {"page-output-settings"}},
+        {"background colour dialog", [](Walk& w) {
+             QObject* dialog = w.pages.object(QStringLiteral("colorPickerDialog"));
+             return dialog && w.shown("colorPickerSwatch") && w.click("colorPickerSwatch") &&
+                    w.pages.waitFor([&] { return dialog->property("visible").toBool(); }, stepWaitMs) &&
+                    QMetaObject::invokeMethod(dialog, "reject"); },
+         {"dialog-color-picker"}},
         {"zoom levels", [](Walk& w) {
              return w.click("zoomLevelsButton") && w.shown("zoomLevelsBackButton") && w.click("zoomLevelsBackButton"); },
          {"page-zoom-levels"}},
@@ -234,15 +265,17 @@ const std::vector<Step>& steps()
 
 int runScreens(PageDriver& pages, const QStringList& arguments)
 {
-    if (arguments.size() != 3) {
-        std::cerr << "usage: screens COLLECTOR_LOG RASTER TILESET\n";
+    if (arguments.size() != 5) {
+        std::cerr << "usage: screens COLLECTOR_LOG RASTER TILESET SYSTEM CUTLINE\n";
         return 2;
     }
     const CollectorLog collected(arguments.at(0));
     MessageAnswers messages(pages, false);
     ListedChooser chooser;
     Walk walk{pages, chooser, QUrl::fromLocalFile(QFileInfo(arguments.at(1)).absoluteFilePath()),
-              QUrl::fromLocalFile(QFileInfo(arguments.at(2)).absoluteFilePath())};
+              QUrl::fromLocalFile(QFileInfo(arguments.at(2)).absoluteFilePath()),
+              QUrl::fromLocalFile(QFileInfo(arguments.at(3)).absoluteFilePath()),
+              QUrl::fromLocalFile(QFileInfo(arguments.at(4)).absoluteFilePath())};
     int missing = 0;
     bool first = true;
     for (const Step& step : steps()) {
@@ -264,7 +297,7 @@ int runScreens(PageDriver& pages, const QStringList& arguments)
     return missing == 0 ? 0 : 1;
 }
 
-const CommandRegistration screensCommand({QStringLiteral("screens"), QStringLiteral("COLLECTOR_LOG RASTER TILESET"),
+const CommandRegistration screensCommand({QStringLiteral("screens"), QStringLiteral("COLLECTOR_LOG RASTER TILESET SYSTEM CUTLINE"),
                                           runScreens});
 
 }  // namespace

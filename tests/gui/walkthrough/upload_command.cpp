@@ -1,5 +1,5 @@
 // upload FILE --to velmora|amazon|google|azure [--title T] [--bucket B]
-// [--cancel-when STATUS]: prints the cloud account once a stored token's
+// [--cancel-when STATUS] [--view-map]: prints the cloud account once a stored token's
 // sign-in has ended, then goes the upload pages: UPLOAD TILES, the add
 // dialog answered with FILE, the destination (bucket credentials come from
 // the environment), the bucket and title when given, the queue. Prints
@@ -7,11 +7,16 @@
 // with --cancel-when, "Cancel task" is clicked when the task first shows
 // STATUS and the program runs 10 s more. At the end it prints
 // "link: URL" for a finished upload and "report: TEXT" for the others.
+// With --view-map, the finished upload's "View map" shows the published
+// tile set ("remote: TITLE | TILEJSON ADDRESS" once its document came), and
+// its map's BASEMAP opens the basemap dialog ("basemaps: N" rows), which is
+// closed again.
 
 #include <iostream>
 
 #include <QAbstractItemModel>
 #include <QFileInfo>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include "app/registry/service_manager.h"
@@ -75,6 +80,41 @@ bool followUpload(PageDriver& pages, TasksService* tasks, const QString& cancelW
     return true;
 }
 
+bool pageShown(PageDriver& pages, const QString& page)
+{
+    return pages.waitFor([&] { return upload::isShown(pages, page); }, PageDriver::stepTimeoutMs);
+}
+
+// The published tile set on its page, and the basemap dialog of its map.
+bool viewMap(PageDriver& pages, TasksService* tasks)
+{
+    Task* task = upload::uploadTask();
+    if (!task || task->status() != Task::StateFinished) return false;
+    tasks->setOptions(task);
+    if (!pageShown(pages, QStringLiteral("viewRemoteButton")) || !pages.click(QStringLiteral("viewRemoteButton")) ||
+        !pageShown(pages, QStringLiteral("ViewRemotePage")))
+        return false;
+    QObject* preview = pages.object(QStringLiteral("viewRemotePreview"));
+    QQuickItem* basemaps = nullptr;
+    if (!pages.waitFor([&] {
+            auto* map = preview->property("item").value<QQuickItem*>();
+            basemaps = map ? map->findChild<QQuickItem*>(QStringLiteral("basemapOpenButton")) : nullptr;
+            return basemaps && basemaps->isVisible() && basemaps->isEnabled();
+        }, PageDriver::stepTimeoutMs)) {
+        std::cerr << "walkthrough: the published tile set's map did not come\n";
+        return false;
+    }
+    const auto text = [&](const char* name) { return pages.object(QLatin1String(name))->property("text").toString().toStdString(); };
+    std::cout << "remote: " << text("viewRemoteTitle") << " | " << text("viewRemoteAddress") << std::endl;
+    QObject* dialog = pages.object(QStringLiteral("basemapDialog"));
+    if (!pages.click(basemaps) || !pages.waitFor([&] { return dialog->property("opened").toBool(); }, PageDriver::stepTimeoutMs))
+        return false;
+    auto* list = qobject_cast<QAbstractItemModel*>(pages.contextObject("basemap"));
+    std::cout << "basemaps: " << (list ? list->rowCount() : -1) << std::endl;
+    return QMetaObject::invokeMethod(dialog, "close") && pages.click(QStringLiteral("viewRemoteBackButton")) &&
+           pageShown(pages, QStringLiteral("TasksPage"));
+}
+
 int runUpload(PageDriver& pages, const QStringList& arguments)
 {
     upload::Request request;
@@ -93,11 +133,12 @@ int runUpload(PageDriver& pages, const QStringList& arguments)
         std::cerr << "walkthrough: the upload was not queued\n";
         return 1;
     }
-    return followUpload(pages, tasks, request.cancelWhen) ? 0 : 1;
+    if (!followUpload(pages, tasks, request.cancelWhen)) return 1;
+    return !request.viewMap || viewMap(pages, tasks) ? 0 : 1;
 }
 
 const CommandRegistration upload({QStringLiteral("upload"),
-    QStringLiteral("FILE --to velmora|amazon|google|azure [--title T] [--bucket B] [--cancel-when STATUS]"),
+    QStringLiteral("FILE --to velmora|amazon|google|azure [--title T] [--bucket B] [--cancel-when STATUS] [--view-map]"),
     runUpload});
 
 }  // namespace

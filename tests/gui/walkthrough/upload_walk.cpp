@@ -127,6 +127,8 @@ bool parseArguments(const QStringList& arguments, Request& request, QString& err
             request.bucket = arguments.at(++i);
         } else if (argument == QStringLiteral("--cancel-when") && hasValue) {
             request.cancelWhen = arguments.at(++i);
+        } else if (argument == QStringLiteral("--view-map")) {
+            request.viewMap = true;
         } else if (!argument.startsWith(QStringLiteral("--")) && request.file.isEmpty()) {
             request.file = argument;
         } else {

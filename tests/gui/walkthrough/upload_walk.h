@@ -23,13 +23,14 @@ struct Request {
     QString title;  // empty keeps the default title
     QString bucket;  // empty keeps the bucket the program holds
     QString cancelWhen;  // the status at which the task is cancelled
+    bool viewMap = false;  // the finished upload's "View map" and its basemaps
     // Further fields of the destination page typed before going on:
     // objectName and text.
     QList<QPair<QString, QString>> typed;
 };
 
 // FILE --to velmora|amazon|google|azure [--title T] [--bucket B]
-// [--cancel-when STATUS]; false with the reason in `error`.
+// [--cancel-when STATUS] [--view-map]; false with the reason in `error`.
 bool parseArguments(const QStringList& arguments, Request& request, QString& error);
 
 // "account: NAME | E-MAIL | PLAN | tiles N/M | storage N/M" once the stored

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The Input Page through the walkthrough tool: a drop of a GeoTIFF, a PNG and
-# a text file; a drop of a GeoTIFF, a GeoPackage tile set and a Shapefile;
-# CANCEL during a load of 400 files; the coordinate-system search against a
-# loopback service; a VRT naming a tile set past the description bound.
-# Usage: inputs_checks.sh WALKTHROUGH CRS_SEARCH_SERVER CASE
+# a text file, and a search of such inputs; a drop of a GeoTIFF, a
+# GeoPackage tile set and a Shapefile; CANCEL during a load of 400 files;
+# the coordinate-system search against a loopback service; a VRT naming a tile set past the description bound; a
+# scan without georeference placed with the visual georeferencer against
+# the loopback stand-in of its web page.
+# Usage: inputs_checks.sh WALKTHROUGH CRS_SEARCH_SERVER GEOREFERENCER_PAGE CASE
 WALKTHROUGH=$(realpath "$1")
 server_program=$(realpath "$2")
+page_program=$(realpath "$3")
 source "$(dirname "$0")/common.sh"
 
-case "$3" in
+case "$4" in
 files)
   gdal_create -q -outsize 256 256 -bands 3 -burn 90 -a_srs EPSG:4326 -a_ullr 14 50 15 49 a.tif
   gdal_translate -q -of PNG a.tif b.png
@@ -18,6 +21,11 @@ files)
   grep "^message: Warning:" out.txt | grep -qF "$work/notes.txt" || fail "the warning does not name notes.txt"
   expect_line "row: * b.png | EPSG:4326 / Bounds / RGB / 759.00 bytes"
   expect_line "row: * a.tif | EPSG:4326 / Bounds / RGB / 192.52 KB"
+  # A search of the inputs (its busy sign shown while it runs) keeps the
+  # one whose name it is.
+  walk inputs --search b.png a.tif b.png || fail "status $?"
+  expect_line "row: * b.png | EPSG:4326 / Bounds / RGB / 759.00 bytes"
+  ! grep -q "^row: .*a\.tif" out.txt || { cat out.txt >&2; fail "the search kept a.tif"; }
   ;;
 kinds)
   # A GeoTIFF, a GeoPackage tile set and a Shapefile in one drop: the raster
@@ -67,6 +75,22 @@ tileset-vrt)
     { cat out.txt >&2; fail "the refusal does not name padded.mbtiles"; }
   ! grep -q "^row: " out.txt || { cat out.txt >&2; fail "the VRT was listed"; }
   ;;
-*) fail "unknown case $3" ;;
+georeferencer)
+  # The guided dialog of the scan offers the page, which gets the scan's
+  # data and hands back three control points in WGS 84 and a cutline.
+  gdal_create -q -outsize 300 200 -bands 3 -burn 120 scan.tif
+  gdal_translate -q -of PNG scan.tif scan.png
+  rm scan.tif
+  key=walkthrough-page-key
+  "$page_program" "$key" > page.txt &
+  for _ in $(seq 1 50); do [[ -s page.txt ]] && break; sleep 0.1; done
+  setting services/georeferencer "$(head -n1 page.txt)"
+  setting georeferencer/pageKey "$key"
+  walk inputs --georeferencer scan.png || fail "status $?"
+  expect_line "georeferencer: init:scan.png"
+  # RESTORE of the saved work takes its coordinate system too.
+  expect_line "row: * scan.png | EPSG:4326 / GCPs / RGB / 636.00 bytes"
+  ;;
+*) fail "unknown case $4" ;;
 esac
-echo "ok: inputs $3"
+echo "ok: inputs $4"

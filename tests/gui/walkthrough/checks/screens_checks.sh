@@ -17,9 +17,12 @@ for key in measurement updates cloudSite; do setting "services/$key" "$origin"; 
 
 gdal_create -q -outsize 2048 2048 -bands 3 -burn 90 -a_srs EPSG:4326 -a_ullr 14 50 15 49 in.tif
 gdal_translate -q -of MBTILES -outsize 256 256 in.tif tiles.mbtiles
+gdalsrsinfo -o wkt1 --single-line EPSG:3035 > laea.prj
+printf '{"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {}, "geometry":
+  {"type": "Polygon", "coordinates": [[[14.2, 49.2], [14.8, 49.2], [14.8, 49.8], [14.2, 49.8], [14.2, 49.2]]]}}]}' > cut.geojson
 
 status=0
-WALK_AUTOTEST= walk screens "$work/collector.log" in.tif tiles.mbtiles || status=$?
+WALK_AUTOTEST= walk screens "$work/collector.log" in.tif tiles.mbtiles laea.prj cut.geojson || status=$?
 if [[ $status != 0 ]] || grep -q "^missing:" out.txt; then
   cat out.txt err.txt >&2
   fail "status $status"
