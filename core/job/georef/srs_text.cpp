@@ -38,9 +38,11 @@ std::optional<std::string> localDefinitionFile(const char* text)
     return path;
 }
 
+// GDAL takes a WKT only when it starts the text; files written by GDAL's own
+// tools often begin with a blank line.
 OGRErr importLimited(OGRSpatialReference& srs, const char* text)
 {
-    return srs.SetFromUserInput(text, OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS);
+    return srs.SetFromUserInput(skipLeadingSpace(text), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS);
 }
 
 // The file's text is read like any other definition, except that it may not

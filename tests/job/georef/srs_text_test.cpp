@@ -32,6 +32,26 @@ TEST(ImportUserSrs, ReadsCodesProjStringsAndWktInGisAxisOrder)
     EXPECT_EQ(epsg.GetDataAxisToSRSAxisMapping(), (std::vector<int>{2, 1}));
 }
 
+// GDAL's own tools write a definition file with a blank line before the WKT.
+TEST(ImportUserSrs, TakesADefinitionAfterLeadingBlankLines)
+{
+    const std::string wkt =
+        "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+    const std::string texts[] = {"\n" + wkt + "\n", " \r\n\t" + wkt, "\n\nEPSG:3035"};
+    for (const std::string& text : texts) {
+        OGRSpatialReference srs;
+        EXPECT_EQ(importUserSrs(srs, text.c_str()), OGRERR_NONE) << text;
+    }
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("blank-first-" + std::to_string(getpid()) + ".prj");
+    std::ofstream(file) << "\n" << wkt << "\n";
+    OGRSpatialReference fromFile;
+    EXPECT_EQ(importUserSrs(fromFile, file.c_str()), OGRERR_NONE);
+    EXPECT_TRUE(fromFile.IsGeographic());
+    std::filesystem::remove(file);
+}
+
 TEST(ImportUserSrs, NeverFetchesUrls)
 {
     const std::string texts[] = {
