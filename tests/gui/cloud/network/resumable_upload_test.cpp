@@ -27,6 +27,7 @@
 
 namespace {
 
+using cloudtest::kUploadBackstopMs;
 using cloudtest::RecordingDelayTimer;
 using cloudtest::UploaderSignals;
 using fixtures::ResumableUploadEndpoint;
@@ -44,7 +45,7 @@ struct UploadRun {
     bool run()
     {
         uploader.fastUpload(path, endpoint.uploadUrl());
-        return QTest::qWaitFor([this] { return seen.ended(); }, 20000);
+        return cloudtest::uploadEnded(seen, uploader);
     }
 };
 
@@ -152,9 +153,9 @@ TEST(ResumableUpload, CancelDuringAChunkStopsQuietly)
     upload.endpoint.holdNextChunk();
     QObject::connect(&upload.endpoint, &ResumableUploadEndpoint::chunkBytesArrived, &upload.uploader,
                      &GoogleDriveUploader::cancelUpload, Qt::SingleShotConnection);
-    upload.uploader.fastUpload(upload.path, upload.endpoint.uploadUrl());
-    ASSERT_TRUE(QTest::qWaitFor([&upload] { return !upload.uploader.isUploading(); }, 10000));
-    QTest::qWait(300);
+    ASSERT_TRUE(upload.run());
+    // Once the aborted chunk came back, nothing of the upload is left to come.
+    ASSERT_TRUE(cloudtest::nothingInFlight(upload.uploader));
     EXPECT_TRUE(upload.seen.events.isEmpty()) << upload.seen.events.join("; ").toStdString();
     // The held chunk is not listed: nothing else arrived after the cancel.
     EXPECT_TRUE(upload.endpoint.requests().isEmpty());
@@ -183,12 +184,12 @@ TEST(ResumableUpload, WaitingRepeatOfAnEarlierUploadDoesNothingInTheNext)
 
     first.failNext(1);
     uploader.fastUpload(path, first.uploadUrl());
-    ASSERT_TRUE(QTest::qWaitFor([&timer] { return timer->held.size() == 1; }, 10000));
+    ASSERT_TRUE(cloudtest::waitUntil([&timer] { return timer->held.size() == 1; }));
     uploader.cancelUpload();
     uploader.fastUpload(path, second.uploadUrl());
     timer->held.takeFirst()();
-    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader));
+    ASSERT_TRUE(cloudtest::nothingInFlight(uploader));
     EXPECT_EQ(seen.events, QStringList{"success"});
     EXPECT_EQ(first.requests().size(), 1);
     EXPECT_EQ(second.contentRanges(), (QList<QByteArray>{"bytes 0-524287/600000", "bytes 524288-599999/600000"}));
@@ -267,7 +268,7 @@ TEST(ResumableUpload, AnEndpointThatNeverAnswersUsesUpTheRetriesWithATextThatSay
     uploader.setDelayTimer(timer);
     UploaderSignals seen(uploader);
     uploader.fastUpload(cloudtest::makeFile(folder, 100000), silent.origin("/upload"));
-    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 20000));
+    ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader));
     EXPECT_EQ(seen.events, (QStringList{"message: Nothing moved for 1 s: the connection to " + silent.origin("/upload") +
                                             " was given up",
                                         "error"}));
@@ -304,7 +305,7 @@ TEST(ResumableUpload, AFailingEndpointIsNamedAsShownWithWhatHappened)
         uploader.fastUpload(cloudtest::makeFile(folder, 3 << 20), QString::fromLatin1(test.scheme) +
                                                                       "://upuser:SECRETUPW@" + hostAndPath +
                                                                       "?sig=SECRETUQ#SECRETFRAG");
-        ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 20000)) << test.name;
+        ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader)) << test.name;
         ASSERT_EQ(seen.events.size(), 2) << test.name;
         const QString message = seen.events[0];
         for (const char* secret : {"upuser", "SECRETUPW", "SECRETUQ", "SECRETFRAG"})
@@ -334,7 +335,7 @@ TEST(ResumableUpload, OnlyHttpsOrLoopbackHttpUploadAddressesAreUsed)
         GoogleDriveUploader uploader;
         UploaderSignals seen(uploader);
         uploader.fastUpload(cloudtest::makeFile(folder, 100000), test.address);
-        ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 5000));
+        ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader));
         EXPECT_EQ(seen.events,
                   (QStringList{"message: The upload address " + test.shown + " was refused: " + rule + ".", "error"}));
         EXPECT_FALSE(uploader.isUploading());
@@ -349,7 +350,7 @@ TEST(ResumableUpload, UnreadableFileIsReported)
     GoogleDriveUploader uploader;
     UploaderSignals seen(uploader);
     uploader.fastUpload(QStringLiteral("/nonexistent/tiles.mbtiles"), QStringLiteral("http://127.0.0.1:9/upload"));
-    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 10000));
+    ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader));
     EXPECT_FALSE(uploader.isUploading());
     EXPECT_EQ(seen.events,
               (QStringList{"message: Sorry but this file cannot be opened. Please select an appropriate file to start uploading.",
@@ -424,7 +425,7 @@ TEST(ResumableUpload, AFileWhoseOpenWaitsHoldsNotTheCallerAndIsCancelled)
         EXPECT_FALSE(uploader.isUploading());
         writer.release();
         // The ended open's result is queued before its work stops counting.
-        ASSERT_TRUE(waitingWorkEnded(60000));
+        ASSERT_TRUE(waitingWorkEnded(kUploadBackstopMs));
         QCoreApplication::processEvents();
         EXPECT_FALSE(uploader.isUploading());
         EXPECT_TRUE(seen.events.isEmpty()) << seen.events.join("; ").toStdString();
