@@ -1,5 +1,6 @@
 // The resumable uploader against a strict endpoint: chunk labels, resuming
-// from what the endpoint holds, the retry back-off, cancellation.
+// from what the endpoint holds, the retry back-off, cancellation, and the
+// file sent only as a regular file and as it was when it was opened.
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,10 @@
 #include <QNetworkReply>
 #include <QTest>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <csignal>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +20,8 @@
 #include "app/framework/waiting_work.h"
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive_uploader.h"
+#include "testkit/backstop.h"
+#include "testkit/gui/file_rewrite.h"
 #include "testkit/gui/flooding_http_server.h"
 #include "testkit/gui/resumable_upload_endpoint.h"
 #include "testkit/gui/scripted_http_server.h"
@@ -357,73 +358,69 @@ TEST(ResumableUpload, UnreadableFileIsReported)
                            "error"}));
 }
 
-// Gives a FIFO a writer, which ends a reader's open that waits on it: when
-// asked, or after a generous backstop, so that an open made on the test's
-// own thread ends and fails the test rather than hanging it.
-class FifoWriter {
+// Another program's lease on the tile set (a file server's on a file a
+// client has open, say): an open of the file waits until the lease ends
+// (or the system breaks it, after its lease-break time, 45 s unless set).
+// The system signals the break to the holder, this process, by SIGIO,
+// ignored meanwhile.
+class HeldLease {
 public:
-    explicit FifoWriter(QString path) : path_(std::move(path)), thread_([this] { run(); }) {}
-    ~FifoWriter()
+    explicit HeldLease(const QString& path)
+        : previous_(std::signal(SIGIO, SIG_IGN)),
+          descriptor_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC))
+    {
+        held_ = descriptor_ >= 0 && ::fcntl(descriptor_, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~HeldLease()
     {
         release();
-        thread_.join();
+        if (descriptor_ >= 0) ::close(descriptor_);
+        std::signal(SIGIO, previous_);
     }
+    HeldLease(const HeldLease&) = delete;
+    HeldLease& operator=(const HeldLease&) = delete;
+
+    bool held() const { return held_; }
     void release()
     {
-        const std::lock_guard<std::mutex> held(lock_);
-        asked_ = true;
-        wake_.notify_all();
+        if (held_) ::fcntl(descriptor_, F_SETLEASE, F_UNLCK);
+        held_ = false;
     }
-    bool released() const { return released_; }
 
 private:
-    void run()
-    {
-        {
-            std::unique_lock<std::mutex> held(lock_);
-            wake_.wait_for(held, std::chrono::seconds(60), [this] { return asked_; });
-        }
-        released_ = true;
-        // The reader may not be in its open yet: try until it is, within a backstop.
-        for (int attempt = 0; attempt < 6000; ++attempt) {
-            const int descriptor = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (descriptor >= 0) {
-                ::close(descriptor);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    QString path_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool asked_ = false;
-    std::atomic<bool> released_{false};
-    std::thread thread_;
+    void (*previous_)(int);
+    int descriptor_;
+    bool held_ = false;
 };
 
-// A tile set whose open waits (a FIFO no one writes), in direct and in
+// A tile set whose open waits (leased by another program), in direct and in
 // Drive mode: the start returns while the open still waits, a cancellation
 // stops the upload at once, and the open that ends later sends nothing.
 TEST(ResumableUpload, AFileWhoseOpenWaitsHoldsNotTheCallerAndIsCancelled)
 {
     for (const bool drive : {false, true}) {
+        ASSERT_TRUE(waitingWorkEnded(kUploadBackstopMs));  // no earlier work counts below
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("tiles.mbtiles"));
-        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const QString path = cloudtest::makeFile(folder, 100000);
         fixtures::ScriptedHttpServer server;
         GoogleDriveUploader uploader;
         uploader.setGoogleEndpoints({QUrl(server.origin()), QUrl(server.origin()), {}, {}});
         UploaderSignals seen(uploader);
-        FifoWriter writer(path);
-        if (drive) uploader.upload(path);
-        else uploader.fastUpload(path, server.origin(QStringLiteral("/upload")));
-        EXPECT_FALSE(writer.released()) << "the start waited for the file's open; Drive mode: " << drive;
+        HeldLease lease(path);
+        ASSERT_TRUE(lease.held());
+        {
+            // Should the start itself wait in the open, the lease ends after
+            // a generous bound, so that the test fails rather than waits.
+            fixtures::Backstop backstop(std::chrono::seconds(30), [&lease] { lease.release(); });
+            if (drive) uploader.upload(path);
+            else uploader.fastUpload(path, server.origin(QStringLiteral("/upload")));
+            EXPECT_FALSE(backstop.dismiss()) << "the start waited in the open; Drive mode: " << drive;
+        }
+        EXPECT_FALSE(waitingWorkEnded(0)) << "the open is not on a worker; Drive mode: " << drive;
         EXPECT_TRUE(uploader.isUploading());
         uploader.cancelUpload();
         EXPECT_FALSE(uploader.isUploading());
-        writer.release();
+        lease.release();
         // The ended open's result is queued before its work stops counting.
         ASSERT_TRUE(waitingWorkEnded(kUploadBackstopMs));
         QCoreApplication::processEvents();
@@ -431,6 +428,102 @@ TEST(ResumableUpload, AFileWhoseOpenWaitsHoldsNotTheCallerAndIsCancelled)
         EXPECT_TRUE(seen.events.isEmpty()) << seen.events.join("; ").toStdString();
         // A request sent meanwhile would still be there as the uploader's child.
         EXPECT_TRUE(uploader.findChildren<QNetworkReply*>().isEmpty()) << "Drive mode: " << drive;
+    }
+}
+
+// Lets a reader that waits in the open of a FIFO go (an open for reading
+// and writing never waits), so that a wrongly waiting open ends with the test.
+struct FifoFreer {
+    ~FifoFreer()
+    {
+        const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    QString path;
+};
+
+// A FIFO (none writes it), a pipe (as standard input or a process
+// substitution gives it) and a device hold no file to send: each is refused
+// naming it, without waiting and before any request, in both modes.
+TEST(ResumableUpload, AFifoAPipeOrADeviceIsRefusedNamingItBeforeAnyRequest)
+{
+    QTemporaryDir folder;
+    const FifoFreer fifo{folder.filePath(QStringLiteral("fifo.mbtiles"))};
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo.path).constData(), 0600), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const auto closed = qScopeGuard([&pipeEnds] {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+    });
+    const QString pipe = QStringLiteral("/proc/self/fd/%1").arg(pipeEnds[0]);
+    for (const QString& path : {fifo.path, pipe, QStringLiteral("/dev/null")}) {
+        for (const bool drive : {false, true}) {
+            fixtures::ScriptedHttpServer server;
+            GoogleDriveUploader uploader;
+            uploader.setGoogleEndpoints({QUrl(server.origin()), QUrl(server.origin()), {}, {}});
+            UploaderSignals seen(uploader);
+            if (drive) uploader.upload(path);
+            else uploader.fastUpload(path, server.origin(QStringLiteral("/upload")));
+            ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader)) << path.toStdString();
+            EXPECT_EQ(seen.events, (QStringList{"message: " + path +
+                                                    ": Not a regular file. Only a tile set file can be uploaded, "
+                                                    "not a pipe, a FIFO or a device.",
+                                                "error"}))
+                << "Drive mode: " << drive;
+            EXPECT_TRUE(server.requests().isEmpty()) << path.toStdString();
+        }
+    }
+}
+
+// Reads the whole file.
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A 10,000,000-byte tile set (three chunks) changed once its first chunk
+// reaches the endpoint: the upload fails naming it before any changed byte
+// goes, whatever the change (a shorter file's read comes back short), and
+// the endpoint holds the first chunk as it was, never the whole file.
+TEST(ResumableUpload, ATileSetThatChangesWhileItUploadsFailsNamingIt)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path)> change;
+    };
+    const Case cases[] = {
+        {"rewritten in place", [](const QString& path) { return fixtures::rewriteInPlace(path); }},
+        {"grown", [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::Append) && file.write(QByteArray(1000, 'x')) == 1000;
+         }},
+        {"shrunk", [](const QString& path) { return QFile::resize(path, 5000000); }},
+        {"moved over", [](const QString& path) {
+             const QString other = path + QStringLiteral(".new");
+             return QFile::copy(path, other) && fixtures::rewriteInPlace(other) &&
+                    ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0;
+         }},
+    };
+    for (const Case& test : cases) {
+        UploadRun upload(10000000);
+        const QByteArray original = bytesOf(upload.path);
+        int changed = 0;  // 1: changed, -1: the change failed
+        QObject::connect(&upload.endpoint, &ResumableUploadEndpoint::chunkBytesArrived, [&] {
+            // Before the first chunk is answered.
+            if (changed == 0) changed = test.change(upload.path) ? 1 : -1;
+        });
+        ASSERT_TRUE(upload.run()) << test.name;
+        ASSERT_EQ(changed, 1) << test.name;
+        EXPECT_EQ(upload.seen.events, (QStringList{"message: " + upload.path +
+                                                       " changed while it was being uploaded. Upload it again once "
+                                                       "nothing writes to it.",
+                                                   "error"}))
+            << test.name;
+        EXPECT_FALSE(upload.endpoint.complete()) << test.name;
+        EXPECT_EQ(upload.endpoint.held(), original.left(4194304)) << test.name;
+        EXPECT_TRUE(upload.endpoint.refusals().isEmpty()) << test.name;
     }
 }
 

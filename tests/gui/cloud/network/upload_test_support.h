@@ -10,11 +10,16 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
+#include <ctime>
 #include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "cloud/network/delay_timer.h"
 #include "cloud/network/google_drive_uploader.h"
@@ -31,12 +36,19 @@ public:
     QList<int> delays;
 };
 
-// A file of `size` bytes whose content differs from chunk to chunk.
+// A file of `size` bytes whose content differs from chunk to chunk, last
+// written an hour ago: a write while it is uploaded changes its time
+// however coarse the clock the file system reads.
 inline QString makeFile(const QTemporaryDir& folder, qint64 size, const QString& name = QStringLiteral("tiles.mbtiles"))
 {
     const QString path = folder.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};
+    const auto aged = qScopeGuard([&file, &path] {
+        file.close();
+        struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    });
     QByteArray block(65536, Qt::Uninitialized);
     quint32 state = 2463534242u;
     for (qint64 written = 0; written < size; written += block.size()) {
