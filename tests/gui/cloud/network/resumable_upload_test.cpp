@@ -527,4 +527,32 @@ TEST(ResumableUpload, ATileSetThatChangesWhileItUploadsFailsNamingIt)
     }
 }
 
+// A cancellation while a chunk is read on a worker: the read's late result
+// is dropped, the chunk is never sent and nothing is reported.
+TEST(ResumableUpload, CancelWhileAChunkIsReadSendsItNot)
+{
+    QTemporaryDir folder;
+    ResumableUploadEndpoint endpoint;
+    GoogleDriveUploader uploader;
+    auto timer = std::make_shared<HeldDelayTimer>();
+    uploader.setDelayTimer(timer);
+    UploaderSignals seen(uploader);
+    // The first chunk's answer takes too little of it: the next chunk's read
+    // starts when the test runs the repeat.
+    endpoint.keepOnlyOfNextChunk(100000);
+    uploader.fastUpload(cloudtest::makeFile(folder, 600000), endpoint.uploadUrl());
+    ASSERT_TRUE(cloudtest::waitUntil([&timer] { return timer->held.size() == 1; }));
+    ASSERT_TRUE(cloudtest::nothingInFlight(uploader));
+    timer->held.takeFirst()();  // the read starts on a worker
+    uploader.cancelUpload();    // before its result can reach this thread
+    EXPECT_FALSE(uploader.isUploading());
+    // The read's result is queued before its work stops counting; then it comes.
+    ASSERT_TRUE(waitingWorkEnded(kUploadBackstopMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(uploader.findChildren<QNetworkReply*>().isEmpty()) << "the chunk was sent after the cancel";
+    EXPECT_TRUE(seen.events.isEmpty()) << seen.events.join("; ").toStdString();
+    EXPECT_FALSE(uploader.isUploading());
+    EXPECT_EQ(endpoint.contentRanges(), QList<QByteArray>{"bytes 0-524287/600000"});
+}
+
 }  // namespace
