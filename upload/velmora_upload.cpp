@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "cloud/network/cloud_error_texts.h"
+#include "cloud/network/upload_file.h"
 #include "upload/analytics_client.h"
 #include "upload/console_output.h"
 #include "upload/package_uploader.h"
@@ -62,6 +64,10 @@ void VelmoraUpload::startOperation()
     if (operation_ != kUpload) return;
     if (!QFileInfo::exists(filename_))
         return operationError(QStringLiteral("Specified input file (%1) not found.\n").arg(filename_));
+    // A pipe or a FIFO holds no file to announce and send: refused before
+    // any request (the upload's own open refuses it too).
+    const QString refusal = UploadFile::refusal(filename_);
+    if (!refusal.isEmpty()) return operationError(transferFailedText(refusal));
     console::writeOut("Uploading tileset " + filename_.toUtf8() + " to Velmora Cloud...\n");
     analytics_->sendEvent(QStringLiteral("uploader-upload"));
     uploader_->upload(filename_);

@@ -45,7 +45,9 @@ QProcessEnvironment UploadEnvironment::environment() const
     return environment;
 }
 
-ProgramRun runUpload(const QStringList& arguments, const QProcessEnvironment& environment)
+namespace {
+
+ProgramRun runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -53,7 +55,7 @@ ProgramRun runUpload(const QStringList& arguments, const QProcessEnvironment& en
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     QTimer::singleShot(90000, &loop, &QEventLoop::quit);
-    process.start(QStringLiteral(VELMORA_UPLOAD_PATH), arguments);
+    process.start(program, arguments);
     loop.exec();
     ProgramRun run;
     run.finished = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit;
@@ -65,6 +67,19 @@ ProgramRun runUpload(const QStringList& arguments, const QProcessEnvironment& en
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+}  // namespace
+
+ProgramRun runUpload(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    return runToEnd(QStringLiteral(VELMORA_UPLOAD_PATH), arguments, environment);
+}
+
+ProgramRun runUploadInShell(const QString& commandLine, QProcessEnvironment environment)
+{
+    environment.insert(QStringLiteral("UPLOAD"), QStringLiteral(VELMORA_UPLOAD_PATH));
+    return runToEnd(QStringLiteral("bash"), {QStringLiteral("-c"), commandLine}, environment);
 }
 
 QString statusPath() { return QStringLiteral("/v1/tiles/ingest/") + ingestId; }

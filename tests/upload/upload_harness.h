@@ -53,6 +53,9 @@ private:
 // Runs velmora-upload to its end, keeping the event loop (and so the
 // loopback servers) going.
 ProgramRun runUpload(const QStringList& arguments, const QProcessEnvironment& environment);
+// The same for a bash command line that runs "$UPLOAD" (the program's
+// path), as a person types it: a pipe into it, a process substitution.
+ProgramRun runUploadInShell(const QString& commandLine, QProcessEnvironment environment);
 
 // The cloud on 127.0.0.1: an account with room for the upload, an ingest
 // that hands out the byte endpoint's address, and status answers that end in

@@ -1,18 +1,23 @@
 // velmora-upload run as a process against the loopback cloud: the token
 // order, whole uploads, resumed chunks, the account limits, error replies,
-// processing that does not end well, TLS and the hidden -token value.
+// processing that does not end well, TLS, the hidden -token value, pipes
+// refused and a tile set that changes while it uploads.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTcpServer>
 
+#include "testkit/gui/file_rewrite.h"
 #include "testkit/gui/flooding_http_server.h"
 #include "upload/upload_harness.h"
 
@@ -424,6 +429,73 @@ TEST(UploadProgram, TheTokenFollowsNoRedirectToAnotherHost)
                                              .toStdString());
         EXPECT_TRUE(elsewhere.requests().isEmpty()) << step.toStdString();
     }
+}
+
+// Standard input fed by a pipe, a process substitution and a fed FIFO hold
+// no tile set file: each is refused naming it, before any request (the usage
+// event's too), and the one feeding it is left unread.
+TEST(UploadProgram, APipeOrAFifoIsRefusedNamingItBeforeAnyRequest)
+{
+    struct Case {
+        const char* name;
+        QString commandLine;
+        QString shown;  // a pattern of the path the message names
+    };
+    const Case cases[] = {
+        {"standard input", R"(cat "$TILES" | "$UPLOAD" upload /dev/stdin)", "/dev/stdin"},
+        {"process substitution", R"("$UPLOAD" upload <(cat "$TILES"))", "/dev/fd/[0-9]+"},
+        // The FIFO's feeder waits for a reader; the end lets it go.
+        {"fed FIFO",
+         R"(cat "$TILES" > "$FIFO" & "$UPLOAD" upload "$FIFO"; s=$?; exec 3<>"$FIFO"; exec 3>&-; wait; exit $s)",
+         "FIFO"},
+    };
+    for (const Case& test : cases) {
+        UploadSetup setup;
+        const QString fifo = setup.environment.filePath("fed.mbtiles");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcessEnvironment variables = setup.environment.environment();
+        variables.insert("VELMORA_TOKEN", "abc");
+        variables.insert("TILES", setup.file);
+        variables.insert("FIFO", fifo);
+        const uploadtest::ProgramRun run = uploadtest::runUploadInShell(test.commandLine, variables);
+        ASSERT_TRUE(run.finished) << test.name;
+        EXPECT_EQ(run.exitCode, 1) << test.name;
+        const QString shown = test.shown == "FIFO" ? QRegularExpression::escape(fifo) : test.shown;
+        const QRegularExpression expected("^File upload failed:\n" + shown +
+                                          ": Not a regular file\\. Only a tile set file can be uploaded, not a pipe, "
+                                          "a FIFO or a device\\.\n$");
+        EXPECT_TRUE(expected.match(QString::fromUtf8(run.err)).hasMatch()) << test.name << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << test.name << ": " << run.out.toStdString();
+        EXPECT_TRUE(setup.cloud.cloud.requests().isEmpty()) << test.name;
+        EXPECT_TRUE(setup.cloud.bytes.requests().isEmpty()) << test.name;
+        EXPECT_TRUE(setup.cloud.collector.requests().isEmpty()) << test.name;
+    }
+}
+
+// A tile set rewritten in place (its size kept) once its first chunk
+// reached the cloud, as one a tiler still writes: the upload fails saying
+// it changed, the rest is never sent and the cloud is never asked to
+// process it.
+TEST(UploadProgram, ATileSetRewrittenWhileItUploadsFailsSayingItChanged)
+{
+    UploadSetup setup(10000000);
+    const qint64 size = setup.fileSize();
+    int rewritten = 0;  // 1: rewritten, -1: the rewrite failed
+    QObject::connect(&setup.cloud.bytes, &fixtures::ResumableUploadEndpoint::chunkBytesArrived, [&] {
+        // Before the first chunk is answered.
+        if (rewritten == 0) rewritten = fixtures::rewriteInPlace(setup.file) ? 1 : -1;
+    });
+    const uploadtest::ProgramRun run = setup.run();
+    ASSERT_EQ(rewritten, 1);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.toStdString(), ("File upload failed:\n" + setup.file +
+                                      " changed while it was being uploaded. Upload it again once nothing writes to "
+                                      "it.\n")
+                                         .toStdString());
+    EXPECT_FALSE(run.out.contains("Operation completed"));
+    EXPECT_EQ(setup.cloud.bytes.contentRanges(), QList<QByteArray>{"bytes 0-4194303/" + QByteArray::number(size)});
+    EXPECT_FALSE(setup.cloud.bytes.complete());
+    EXPECT_TRUE(setup.cloud.requestsTo(uploadtest::statusPath() + "/process").isEmpty());
 }
 
 int chunkRequests(const fixtures::ResumableUploadEndpoint& bytes)

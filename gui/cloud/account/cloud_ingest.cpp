@@ -13,6 +13,7 @@
 #include "cloud/network/cloud_error_texts.h"
 #include "cloud/network/delay_timer.h"
 #include "cloud/network/google_drive_uploader.h"
+#include "cloud/network/upload_file.h"
 
 namespace {
 
@@ -38,6 +39,14 @@ void CloudService::uploadTileset(const QString& title, const QString& filePath)
     retrying_ = false;
     // A cancellation before the announcement must not reach the last upload's ingest.
     ingestId_.clear();
+    // A FIFO or a device (one moved over the tile set, say) holds no file to
+    // announce and send: refused before any request, looked at without
+    // opening it. The uploader's open refuses it too.
+    const QString refusal = UploadFile::refusal(filePath);
+    if (!refusal.isEmpty()) {
+        emit cloudError({transferFailedText(refusal)});
+        return;
+    }
     retrieveLimits();
 }
 

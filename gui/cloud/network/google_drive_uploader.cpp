@@ -23,12 +23,6 @@ constexpr int kMaxRetries = 5;
 constexpr const char* kRunProperty = "uploadRun";
 const QByteArray kMbtilesType = "application/x-mbtiles";
 
-QString cannotOpenText()
-{
-    return QStringLiteral(
-        "Sorry but this file cannot be opened. Please select an appropriate file to start uploading.");
-}
-
 int httpStatus(const QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -80,16 +74,25 @@ void GoogleDriveUploader::begin(const QString& file, bool authenticated, std::fu
     file_.reset();
     opening_ = true;
     const quint64 run = run_;
+    struct Opened {
+        std::shared_ptr<const UploadFile> handle;
+        QString failure;
+    };
     runDetached(
-        this, [file] { return UploadFile::open(file); },
-        [this, run, file, opened = std::move(opened)](std::shared_ptr<const UploadFile> handle) {
+        this,
+        [file] {
+            Opened result;
+            result.handle = UploadFile::open(file, &result.failure);
+            return result;
+        },
+        [this, run, file, opened = std::move(opened)](Opened result) {
             if (run != run_ || !opening_) return;  // a newer start or a cancellation came first
             opening_ = false;
-            if (!handle) {
-                fail(cannotOpenText());
+            if (!result.handle) {
+                fail(result.failure);
                 return;
             }
-            file_ = std::move(handle);
+            file_ = std::move(result.handle);
             fileName_ = QFileInfo(file).fileName();
             totalSize_ = file_->size();
             chunkSize_ = ResumableRanges::chunkSize(totalSize_);
@@ -251,15 +254,15 @@ void GoogleDriveUploader::uploadChunks()
     const quint64 run = run_;
     reading_ = true;
     runDetached(
-        this, [file = file_, start, length] { return file ? file->read(start, length) : QByteArray(); },
-        [this, run, start, length](const QByteArray& bytes) {
+        this, [file = file_, start, length] { return file->read(start, length); },
+        [this, run, start](const UploadFile::Chunk& chunk) {
             if (run != run_ || !reading_) return;  // a newer start or a cancellation came first
             reading_ = false;
-            if (bytes.size() != length) {
-                fail(cannotOpenText());
+            if (!chunk.failure.isEmpty()) {
+                fail(chunk.failure);
                 return;
             }
-            sendChunk(start, bytes);
+            sendChunk(start, chunk.bytes);
         });
 }
 

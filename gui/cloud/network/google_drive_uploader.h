@@ -19,7 +19,10 @@
 // checks TLS certificates and fails when nothing moves for the stall time.
 // Lives on one thread and works through its event loop; the file is opened
 // and each chunk read on a worker (`runDetached`), the chunk then sent from
-// this thread, so that a file that waits never holds it.
+// this thread, so that a file that waits never holds it. Only a regular file
+// is sent, and only as it was when it was opened: a FIFO or a device is
+// refused, and a file that changes while it is sent fails the upload before
+// its last chunk goes (`UploadFile`), naming it.
 
 #include <QByteArray>
 #include <QObject>

@@ -3,34 +3,117 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-std::shared_ptr<const UploadFile> UploadFile::open(const QString& path)
+namespace {
+
+QString cannotOpenText()
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return nullptr;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    return QStringLiteral(
+        "Sorry but this file cannot be opened. Please select an appropriate file to start uploading.");
+}
+
+QString notRegularText(const QString& path)
+{
+    return QStringLiteral("%1: Not a regular file. Only a tile set file can be uploaded, not a pipe, a FIFO or a "
+                          "device.")
+        .arg(path);
+}
+
+QString changedText(const QString& path)
+{
+    return QStringLiteral("%1 changed while it was being uploaded. Upload it again once nothing writes to it.")
+        .arg(path);
+}
+
+QString readFailedText(const QString& path, int error)
+{
+    return QStringLiteral("%1 could not be read: %2.").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool isSpecial(const struct stat& facts) { return !S_ISREG(facts.st_mode) && !S_ISDIR(facts.st_mode); }
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The same file, of the same size, neither written nor changed otherwise.
+bool sameFacts(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && sameTime(a.st_mtim, b.st_mtim) &&
+           sameTime(a.st_ctim, b.st_ctim);
+}
+
+// Opens without waiting for the writer of a FIFO; a regular file that
+// another program holds a lease on is waited for (on the caller's worker)
+// until the lease ends.
+int openForUpload(const QByteArray& name)
+{
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor >= 0 || errno != EWOULDBLOCK) return descriptor;
+    return ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+}
+
+}  // namespace
+
+QString UploadFile::refusal(const QString& path)
+{
+    struct stat facts {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &facts) != 0) return QString();
+    return isSpecial(facts) ? notRegularText(path) : QString();
+}
+
+std::shared_ptr<const UploadFile> UploadFile::open(const QString& path, QString* failure)
+{
+    *failure = refusal(path);
+    if (!failure->isEmpty()) return nullptr;
+    const int descriptor = openForUpload(QFile::encodeName(path));
+    if (descriptor < 0) {
+        *failure = cannotOpenText();
+        return nullptr;
+    }
+    struct stat opened {};
+    const bool examined = ::fstat(descriptor, &opened) == 0;
+    if (!examined || !S_ISREG(opened.st_mode)) {
+        // What the name stands for may have changed since it was looked at.
+        *failure = examined && isSpecial(opened) ? notRegularText(path) : cannotOpenText();
         ::close(descriptor);
         return nullptr;
     }
-    return std::shared_ptr<const UploadFile>(new UploadFile(descriptor, qint64(status.st_size)));
+    return std::shared_ptr<const UploadFile>(new UploadFile(path, descriptor, opened));
 }
 
 UploadFile::~UploadFile() { ::close(descriptor_); }
 
-QByteArray UploadFile::read(qint64 start, qint64 length) const
+bool UploadFile::keepsItsFacts() const
 {
+    struct stat now {};
+    return ::fstat(descriptor_, &now) == 0 && sameFacts(now, opened_);
+}
+
+// The name stands for the file that was opened, not one moved over it.
+bool UploadFile::stillNamed() const
+{
+    struct stat named {};
+    return ::stat(QFile::encodeName(path_).constData(), &named) == 0 && named.st_dev == opened_.st_dev &&
+           named.st_ino == opened_.st_ino;
+}
+
+UploadFile::Chunk UploadFile::read(qint64 start, qint64 length) const
+{
+    if (!keepsItsFacts()) return {{}, changedText(path_)};
     QByteArray bytes(length, Qt::Uninitialized);
     qint64 got = 0;
     while (got < length) {
         const ssize_t step = ::pread(descriptor_, bytes.data() + got, size_t(length - got), off_t(start + got));
         if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) break;
+        if (step < 0) return {{}, readFailedText(path_, errno)};
+        if (step == 0) return {{}, changedText(path_)};  // it ends sooner than it did
         got += step;
     }
-    bytes.truncate(got);
-    return bytes;
+    if (start + length >= size() && (!keepsItsFacts() || !stillNamed())) return {{}, changedText(path_)};
+    return {bytes, {}};
 }

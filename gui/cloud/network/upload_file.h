@@ -3,31 +3,61 @@
 // window: the uploader opens it and reads each chunk on a worker. Chunks are
 // read at their offsets (no shared file position), so successive workers
 // share one descriptor; it closes with the last holder.
+//
+// Only a regular file is sent: a pipe, a FIFO or a device has no size to
+// announce and no bytes to read again for a repeated chunk, so it is refused
+// naming it, and its open never waits for a writer. What is sent is the file
+// as it was when it was opened: its size, its times and the file its name
+// stands for are taken then; every chunk read looks that the open file kept
+// its size and times, and the read of the last chunk looks again after the
+// bytes were read and also that the name still stands for it. A change, or a
+// read that comes back short, fails the chunk naming the file.
 
 #include <QByteArray>
 #include <QString>
+
+#include <sys/stat.h>
 
 #include <memory>
 
 class UploadFile {
 public:
-    // The opened file, or null when it cannot be opened (a folder, a missing
-    // or unreadable file). May wait on the file.
-    static std::shared_ptr<const UploadFile> open(const QString& path);
+    // The text refusing a path that names a FIFO, a device or a socket (links
+    // followed), naming it; empty for a regular file, a folder and a path
+    // that names nothing (the open tells those). Looks at the path without
+    // opening it, so it never waits for a writer.
+    static QString refusal(const QString& path);
+
+    // The opened file, or null with `failure` saying why. May wait on the
+    // file (a stalled share, another program's lease on it), never for the
+    // writer of a FIFO.
+    static std::shared_ptr<const UploadFile> open(const QString& path, QString* failure);
 
     ~UploadFile();
     UploadFile(const UploadFile&) = delete;
     UploadFile& operator=(const UploadFile&) = delete;
 
+    struct Chunk {
+        QByteArray bytes;
+        QString failure;  // empty when the bytes were read whole from the file as it was opened
+    };
+
     // The size in bytes when it was opened.
-    qint64 size() const { return size_; }
-    // `length` bytes from `start`; fewer when the file ends or a read fails.
-    // May wait on the file.
-    QByteArray read(qint64 start, qint64 length) const;
+    qint64 size() const { return qint64(opened_.st_size); }
+    // `length` bytes from `start`, or the failure naming the file: a read
+    // error, fewer bytes than asked, or a file that changed since it was
+    // opened. May wait on the file.
+    Chunk read(qint64 start, qint64 length) const;
 
 private:
-    UploadFile(int descriptor, qint64 size) : descriptor_(descriptor), size_(size) {}
+    UploadFile(QString path, int descriptor, const struct stat& opened)
+        : path_(std::move(path)), descriptor_(descriptor), opened_(opened)
+    {
+    }
+    bool keepsItsFacts() const;
+    bool stillNamed() const;
 
+    QString path_;
     int descriptor_;
-    qint64 size_;
+    struct stat opened_;
 };

@@ -1,8 +1,9 @@
 // upload FILE --to velmora|amazon|google|azure [--title T] [--bucket B]
-// [--cancel-when STATUS] [--view-map]: prints the cloud account once a stored token's
-// sign-in has ended, then goes the upload pages: UPLOAD TILES, the add
-// dialog answered with FILE, the destination (bucket credentials come from
-// the environment), the bucket and title when given, the queue. Prints
+// [--cancel-when STATUS] [--view-map] [--swap-with OTHER]: prints the cloud
+// account once a stored token's sign-in has ended, then goes the upload
+// pages: UPLOAD TILES, the add dialog answered with FILE, the destination
+// (bucket credentials come from the environment; OTHER, when given, is moved
+// over FILE once the page took it), the bucket and title when given, the queue. Prints
 // "status: TITLE: STATUS" whenever the task's row appears or changes status;
 // with --cancel-when, "Cancel task" is clicked when the task first shows
 // STATUS and the program runs 10 s more. At the end it prints
@@ -138,7 +139,8 @@ int runUpload(PageDriver& pages, const QStringList& arguments)
 }
 
 const CommandRegistration upload({QStringLiteral("upload"),
-    QStringLiteral("FILE --to velmora|amazon|google|azure [--title T] [--bucket B] [--cancel-when STATUS] [--view-map]"),
+    QStringLiteral("FILE --to velmora|amazon|google|azure [--title T] [--bucket B] [--cancel-when STATUS] "
+                   "[--view-map] [--swap-with OTHER]"),
     runUpload});
 
 }  // namespace

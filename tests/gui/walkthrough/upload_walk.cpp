@@ -1,6 +1,9 @@
 #include "walkthrough/upload_walk.h"
 
+#include <cstdio>
 #include <iostream>
+
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -13,6 +16,7 @@
 #include "tasks/tasks_service.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/page_driver.h"
+#include "tools/main_thread_guard/driver_scope.h"
 
 namespace upload {
 namespace {
@@ -101,6 +105,18 @@ bool fillDestination(PageDriver& pages, const Request& request, const QString& p
     return false;
 }
 
+// Moves the other file over the one the upload page took (the walk's own
+// doing, not the program's).
+bool swapTileset(const Request& request)
+{
+    if (request.swapWith.isEmpty()) return true;
+    const DriverFileScope driver;
+    if (::rename(QFile::encodeName(request.swapWith).constData(), QFile::encodeName(request.file).constData()) == 0)
+        return true;
+    std::cerr << "walkthrough: " << request.swapWith.toStdString() << " was not moved over the tile set\n";
+    return false;
+}
+
 }  // namespace
 
 bool parseArguments(const QStringList& arguments, Request& request, QString& error)
@@ -129,6 +145,8 @@ bool parseArguments(const QStringList& arguments, Request& request, QString& err
             request.cancelWhen = arguments.at(++i);
         } else if (argument == QStringLiteral("--view-map")) {
             request.viewMap = true;
+        } else if (argument == QStringLiteral("--swap-with") && hasValue) {
+            request.swapWith = arguments.at(++i);
         } else if (!argument.startsWith(QStringLiteral("--")) && request.file.isEmpty()) {
             request.file = argument;
         } else {
@@ -178,7 +196,7 @@ bool queueUpload(PageDriver& pages, ListedChooser& chooser, const Request& reque
         !chooseDestination(pages, request))
         return false;
     const QString page = request.cloud == 0 ? QStringLiteral("VelmoraUploadPage") : QStringLiteral("CloudPushPage");
-    return reached(page) && fillDestination(pages, request, page);
+    return reached(page) && swapTileset(request) && fillDestination(pages, request, page);
 }
 
 Task* uploadTask()

@@ -24,13 +24,17 @@ struct Request {
     QString bucket;  // empty keeps the bucket the program holds
     QString cancelWhen;  // the status at which the task is cancelled
     bool viewMap = false;  // the finished upload's "View map" and its basemaps
+    // Moved over `file` once the upload page took it, before the task is
+    // queued: the tile set the page took is no longer what the name holds.
+    QString swapWith;
     // Further fields of the destination page typed before going on:
     // objectName and text.
     QList<QPair<QString, QString>> typed;
 };
 
 // FILE --to velmora|amazon|google|azure [--title T] [--bucket B]
-// [--cancel-when STATUS] [--view-map]; false with the reason in `error`.
+// [--cancel-when STATUS] [--view-map] [--swap-with OTHER]; false with the
+// reason in `error`.
 bool parseArguments(const QStringList& arguments, Request& request, QString& error);
 
 // "account: NAME | E-MAIL | PLAN | tiles N/M | storage N/M" once the stored

@@ -6,6 +6,8 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "cloud/account/cloud_fixture.h"
 #include "cloud/network/upload_test_support.h"
 #include "testkit/gui/resumable_upload_endpoint.h"
@@ -285,6 +287,23 @@ TEST_F(CloudIngestTest, CancelDuringTheTransferStopsTheChunks)
     EXPECT_EQ(cloud.requestLines().filter("/process").size(), 0);
     ASSERT_NE(cloud.uploads(), nullptr);
     EXPECT_FALSE(cloud.uploads()->complete());
+}
+
+// A FIFO given as the tile set (moved over the file the upload page took,
+// say) is refused naming it before any request of the upload.
+TEST_F(CloudIngestTest, AFifoIsRefusedNamingItBeforeAnyRequest)
+{
+    signIn();
+    const QString fifo = folder.filePath(QStringLiteral("world.mbtiles"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    events->events.clear();
+    service->uploadTileset(QStringLiteral("World"), fifo);
+    EXPECT_EQ(events->events, QStringList{"error: File upload failed:\n" + fifo +
+                                          ": Not a regular file. Only a tile set file can be uploaded, not a pipe, a "
+                                          "FIFO or a device."});
+    // A request sent would be a reply of the service still on its way.
+    for (const QNetworkReply* reply : service->findChildren<QNetworkReply*>())
+        EXPECT_TRUE(reply->isFinished()) << reply->url().toString().toStdString();
 }
 
 TEST_F(CloudIngestTest, AFailedTransferIsReportedWithTheUploadersMessage)

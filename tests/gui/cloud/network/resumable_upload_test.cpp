@@ -1,5 +1,6 @@
 // The resumable uploader against a strict endpoint: chunk labels, resuming
-// from what the endpoint holds, the retry back-off, cancellation.
+// from what the endpoint holds, the retry back-off, cancellation, and the
+// file sent only as a regular file and as it was when it was opened.
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,10 @@
 #include <QNetworkReply>
 #include <QTest>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <csignal>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,12 +20,15 @@
 #include "app/framework/waiting_work.h"
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive_uploader.h"
+#include "testkit/backstop.h"
+#include "testkit/gui/file_rewrite.h"
 #include "testkit/gui/flooding_http_server.h"
 #include "testkit/gui/resumable_upload_endpoint.h"
 #include "testkit/gui/scripted_http_server.h"
 
 namespace {
 
+using cloudtest::kUploadBackstopMs;
 using cloudtest::RecordingDelayTimer;
 using cloudtest::UploaderSignals;
 using fixtures::ResumableUploadEndpoint;
@@ -44,7 +46,7 @@ struct UploadRun {
     bool run()
     {
         uploader.fastUpload(path, endpoint.uploadUrl());
-        return QTest::qWaitFor([this] { return seen.ended(); }, 20000);
+        return cloudtest::uploadEnded(seen, uploader);
     }
 };
 
@@ -152,9 +154,9 @@ TEST(ResumableUpload, CancelDuringAChunkStopsQuietly)
     upload.endpoint.holdNextChunk();
     QObject::connect(&upload.endpoint, &ResumableUploadEndpoint::chunkBytesArrived, &upload.uploader,
                      &GoogleDriveUploader::cancelUpload, Qt::SingleShotConnection);
-    upload.uploader.fastUpload(upload.path, upload.endpoint.uploadUrl());
-    ASSERT_TRUE(QTest::qWaitFor([&upload] { return !upload.uploader.isUploading(); }, 10000));
-    QTest::qWait(300);
+    ASSERT_TRUE(upload.run());
+    // Once the aborted chunk came back, nothing of the upload is left to come.
+    ASSERT_TRUE(cloudtest::nothingInFlight(upload.uploader));
     EXPECT_TRUE(upload.seen.events.isEmpty()) << upload.seen.events.join("; ").toStdString();
     // The held chunk is not listed: nothing else arrived after the cancel.
     EXPECT_TRUE(upload.endpoint.requests().isEmpty());
@@ -183,12 +185,12 @@ TEST(ResumableUpload, WaitingRepeatOfAnEarlierUploadDoesNothingInTheNext)
 
     first.failNext(1);
     uploader.fastUpload(path, first.uploadUrl());
-    ASSERT_TRUE(QTest::qWaitFor([&timer] { return timer->held.size() == 1; }, 10000));
+    ASSERT_TRUE(cloudtest::waitUntil([&timer] { return timer->held.size() == 1; }));
     uploader.cancelUpload();
     uploader.fastUpload(path, second.uploadUrl());
     timer->held.takeFirst()();
-    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader));
+    ASSERT_TRUE(cloudtest::nothingInFlight(uploader));
     EXPECT_EQ(seen.events, QStringList{"success"});
     EXPECT_EQ(first.requests().size(), 1);
     EXPECT_EQ(second.contentRanges(), (QList<QByteArray>{"bytes 0-524287/600000", "bytes 524288-599999/600000"}));
@@ -267,7 +269,7 @@ TEST(ResumableUpload, AnEndpointThatNeverAnswersUsesUpTheRetriesWithATextThatSay
     uploader.setDelayTimer(timer);
     UploaderSignals seen(uploader);
     uploader.fastUpload(cloudtest::makeFile(folder, 100000), silent.origin("/upload"));
-    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 20000));
+    ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader));
     EXPECT_EQ(seen.events, (QStringList{"message: Nothing moved for 1 s: the connection to " + silent.origin("/upload") +
                                             " was given up",
                                         "error"}));
@@ -304,7 +306,7 @@ TEST(ResumableUpload, AFailingEndpointIsNamedAsShownWithWhatHappened)
         uploader.fastUpload(cloudtest::makeFile(folder, 3 << 20), QString::fromLatin1(test.scheme) +
                                                                       "://upuser:SECRETUPW@" + hostAndPath +
                                                                       "?sig=SECRETUQ#SECRETFRAG");
-        ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 20000)) << test.name;
+        ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader)) << test.name;
         ASSERT_EQ(seen.events.size(), 2) << test.name;
         const QString message = seen.events[0];
         for (const char* secret : {"upuser", "SECRETUPW", "SECRETUQ", "SECRETFRAG"})
@@ -334,7 +336,7 @@ TEST(ResumableUpload, OnlyHttpsOrLoopbackHttpUploadAddressesAreUsed)
         GoogleDriveUploader uploader;
         UploaderSignals seen(uploader);
         uploader.fastUpload(cloudtest::makeFile(folder, 100000), test.address);
-        ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 5000));
+        ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader));
         EXPECT_EQ(seen.events,
                   (QStringList{"message: The upload address " + test.shown + " was refused: " + rule + ".", "error"}));
         EXPECT_FALSE(uploader.isUploading());
@@ -349,88 +351,208 @@ TEST(ResumableUpload, UnreadableFileIsReported)
     GoogleDriveUploader uploader;
     UploaderSignals seen(uploader);
     uploader.fastUpload(QStringLiteral("/nonexistent/tiles.mbtiles"), QStringLiteral("http://127.0.0.1:9/upload"));
-    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.ended(); }, 10000));
+    ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader));
     EXPECT_FALSE(uploader.isUploading());
     EXPECT_EQ(seen.events,
               (QStringList{"message: Sorry but this file cannot be opened. Please select an appropriate file to start uploading.",
                            "error"}));
 }
 
-// Gives a FIFO a writer, which ends a reader's open that waits on it: when
-// asked, or after a generous backstop, so that an open made on the test's
-// own thread ends and fails the test rather than hanging it.
-class FifoWriter {
+// Another program's lease on the tile set (a file server's on a file a
+// client has open, say): an open of the file waits until the lease ends
+// (or the system breaks it, after its lease-break time, 45 s unless set).
+// The system signals the break to the holder, this process, by SIGIO,
+// ignored meanwhile.
+class HeldLease {
 public:
-    explicit FifoWriter(QString path) : path_(std::move(path)), thread_([this] { run(); }) {}
-    ~FifoWriter()
+    explicit HeldLease(const QString& path)
+        : previous_(std::signal(SIGIO, SIG_IGN)),
+          descriptor_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC))
+    {
+        held_ = descriptor_ >= 0 && ::fcntl(descriptor_, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~HeldLease()
     {
         release();
-        thread_.join();
+        if (descriptor_ >= 0) ::close(descriptor_);
+        std::signal(SIGIO, previous_);
     }
+    HeldLease(const HeldLease&) = delete;
+    HeldLease& operator=(const HeldLease&) = delete;
+
+    bool held() const { return held_; }
     void release()
     {
-        const std::lock_guard<std::mutex> held(lock_);
-        asked_ = true;
-        wake_.notify_all();
+        if (held_) ::fcntl(descriptor_, F_SETLEASE, F_UNLCK);
+        held_ = false;
     }
-    bool released() const { return released_; }
 
 private:
-    void run()
-    {
-        {
-            std::unique_lock<std::mutex> held(lock_);
-            wake_.wait_for(held, std::chrono::seconds(60), [this] { return asked_; });
-        }
-        released_ = true;
-        // The reader may not be in its open yet: try until it is, within a backstop.
-        for (int attempt = 0; attempt < 6000; ++attempt) {
-            const int descriptor = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (descriptor >= 0) {
-                ::close(descriptor);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    QString path_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool asked_ = false;
-    std::atomic<bool> released_{false};
-    std::thread thread_;
+    void (*previous_)(int);
+    int descriptor_;
+    bool held_ = false;
 };
 
-// A tile set whose open waits (a FIFO no one writes), in direct and in
+// A tile set whose open waits (leased by another program), in direct and in
 // Drive mode: the start returns while the open still waits, a cancellation
 // stops the upload at once, and the open that ends later sends nothing.
 TEST(ResumableUpload, AFileWhoseOpenWaitsHoldsNotTheCallerAndIsCancelled)
 {
     for (const bool drive : {false, true}) {
+        ASSERT_TRUE(waitingWorkEnded(kUploadBackstopMs));  // no earlier work counts below
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("tiles.mbtiles"));
-        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const QString path = cloudtest::makeFile(folder, 100000);
         fixtures::ScriptedHttpServer server;
         GoogleDriveUploader uploader;
         uploader.setGoogleEndpoints({QUrl(server.origin()), QUrl(server.origin()), {}, {}});
         UploaderSignals seen(uploader);
-        FifoWriter writer(path);
-        if (drive) uploader.upload(path);
-        else uploader.fastUpload(path, server.origin(QStringLiteral("/upload")));
-        EXPECT_FALSE(writer.released()) << "the start waited for the file's open; Drive mode: " << drive;
+        HeldLease lease(path);
+        ASSERT_TRUE(lease.held());
+        {
+            // Should the start itself wait in the open, the lease ends after
+            // a generous bound, so that the test fails rather than waits.
+            fixtures::Backstop backstop(std::chrono::seconds(30), [&lease] { lease.release(); });
+            if (drive) uploader.upload(path);
+            else uploader.fastUpload(path, server.origin(QStringLiteral("/upload")));
+            EXPECT_FALSE(backstop.dismiss()) << "the start waited in the open; Drive mode: " << drive;
+        }
+        EXPECT_FALSE(waitingWorkEnded(0)) << "the open is not on a worker; Drive mode: " << drive;
         EXPECT_TRUE(uploader.isUploading());
         uploader.cancelUpload();
         EXPECT_FALSE(uploader.isUploading());
-        writer.release();
+        lease.release();
         // The ended open's result is queued before its work stops counting.
-        ASSERT_TRUE(waitingWorkEnded(60000));
+        ASSERT_TRUE(waitingWorkEnded(kUploadBackstopMs));
         QCoreApplication::processEvents();
         EXPECT_FALSE(uploader.isUploading());
         EXPECT_TRUE(seen.events.isEmpty()) << seen.events.join("; ").toStdString();
         // A request sent meanwhile would still be there as the uploader's child.
         EXPECT_TRUE(uploader.findChildren<QNetworkReply*>().isEmpty()) << "Drive mode: " << drive;
     }
+}
+
+// Lets a reader that waits in the open of a FIFO go (an open for reading
+// and writing never waits), so that a wrongly waiting open ends with the test.
+struct FifoFreer {
+    ~FifoFreer()
+    {
+        const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    QString path;
+};
+
+// A FIFO (none writes it), a pipe (as standard input or a process
+// substitution gives it) and a device hold no file to send: each is refused
+// naming it, without waiting and before any request, in both modes.
+TEST(ResumableUpload, AFifoAPipeOrADeviceIsRefusedNamingItBeforeAnyRequest)
+{
+    QTemporaryDir folder;
+    const FifoFreer fifo{folder.filePath(QStringLiteral("fifo.mbtiles"))};
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo.path).constData(), 0600), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const auto closed = qScopeGuard([&pipeEnds] {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+    });
+    const QString pipe = QStringLiteral("/proc/self/fd/%1").arg(pipeEnds[0]);
+    for (const QString& path : {fifo.path, pipe, QStringLiteral("/dev/null")}) {
+        for (const bool drive : {false, true}) {
+            fixtures::ScriptedHttpServer server;
+            GoogleDriveUploader uploader;
+            uploader.setGoogleEndpoints({QUrl(server.origin()), QUrl(server.origin()), {}, {}});
+            UploaderSignals seen(uploader);
+            if (drive) uploader.upload(path);
+            else uploader.fastUpload(path, server.origin(QStringLiteral("/upload")));
+            ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader)) << path.toStdString();
+            EXPECT_EQ(seen.events, (QStringList{"message: " + path +
+                                                    ": Not a regular file. Only a tile set file can be uploaded, "
+                                                    "not a pipe, a FIFO or a device.",
+                                                "error"}))
+                << "Drive mode: " << drive;
+            EXPECT_TRUE(server.requests().isEmpty()) << path.toStdString();
+        }
+    }
+}
+
+// Reads the whole file.
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A 10,000,000-byte tile set (three chunks) changed once its first chunk
+// reaches the endpoint: the upload fails naming it before any changed byte
+// goes, whatever the change (a shorter file's read comes back short), and
+// the endpoint holds the first chunk as it was, never the whole file.
+TEST(ResumableUpload, ATileSetThatChangesWhileItUploadsFailsNamingIt)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path)> change;
+    };
+    const Case cases[] = {
+        {"rewritten in place", [](const QString& path) { return fixtures::rewriteInPlace(path); }},
+        {"grown", [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::Append) && file.write(QByteArray(1000, 'x')) == 1000;
+         }},
+        {"shrunk", [](const QString& path) { return QFile::resize(path, 5000000); }},
+        {"moved over", [](const QString& path) {
+             const QString other = path + QStringLiteral(".new");
+             return QFile::copy(path, other) && fixtures::rewriteInPlace(other) &&
+                    ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0;
+         }},
+    };
+    for (const Case& test : cases) {
+        UploadRun upload(10000000);
+        const QByteArray original = bytesOf(upload.path);
+        int changed = 0;  // 1: changed, -1: the change failed
+        QObject::connect(&upload.endpoint, &ResumableUploadEndpoint::chunkBytesArrived, [&] {
+            // Before the first chunk is answered.
+            if (changed == 0) changed = test.change(upload.path) ? 1 : -1;
+        });
+        ASSERT_TRUE(upload.run()) << test.name;
+        ASSERT_EQ(changed, 1) << test.name;
+        EXPECT_EQ(upload.seen.events, (QStringList{"message: " + upload.path +
+                                                       " changed while it was being uploaded. Upload it again once "
+                                                       "nothing writes to it.",
+                                                   "error"}))
+            << test.name;
+        EXPECT_FALSE(upload.endpoint.complete()) << test.name;
+        EXPECT_EQ(upload.endpoint.held(), original.left(4194304)) << test.name;
+        EXPECT_TRUE(upload.endpoint.refusals().isEmpty()) << test.name;
+    }
+}
+
+// A cancellation while a chunk is read on a worker: the read's late result
+// is dropped, the chunk is never sent and nothing is reported.
+TEST(ResumableUpload, CancelWhileAChunkIsReadSendsItNot)
+{
+    QTemporaryDir folder;
+    ResumableUploadEndpoint endpoint;
+    GoogleDriveUploader uploader;
+    auto timer = std::make_shared<HeldDelayTimer>();
+    uploader.setDelayTimer(timer);
+    UploaderSignals seen(uploader);
+    // The first chunk's answer takes too little of it: the next chunk's read
+    // starts when the test runs the repeat.
+    endpoint.keepOnlyOfNextChunk(100000);
+    uploader.fastUpload(cloudtest::makeFile(folder, 600000), endpoint.uploadUrl());
+    ASSERT_TRUE(cloudtest::waitUntil([&timer] { return timer->held.size() == 1; }));
+    ASSERT_TRUE(cloudtest::nothingInFlight(uploader));
+    timer->held.takeFirst()();  // the read starts on a worker
+    uploader.cancelUpload();    // before its result can reach this thread
+    EXPECT_FALSE(uploader.isUploading());
+    // The read's result is queued before its work stops counting; then it comes.
+    ASSERT_TRUE(waitingWorkEnded(kUploadBackstopMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(uploader.findChildren<QNetworkReply*>().isEmpty()) << "the chunk was sent after the cancel";
+    EXPECT_TRUE(seen.events.isEmpty()) << seen.events.join("; ").toStdString();
+    EXPECT_FALSE(uploader.isUploading());
+    EXPECT_EQ(endpoint.contentRanges(), QList<QByteArray>{"bytes 0-524287/600000"});
 }
 
 }  // namespace

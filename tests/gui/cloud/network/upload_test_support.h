@@ -1,15 +1,25 @@
 #pragma once
 // Small helpers of the cloud network tests: a delay timer that records the
 // asked waits and fires at once, a file of chosen size with varied bytes,
-// and the signals of an uploader gathered in one record.
+// the signals of an uploader gathered in one record, and the wait for an
+// upload's end.
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QFile>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+
+#include <ctime>
+#include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "cloud/network/delay_timer.h"
 #include "cloud/network/google_drive_uploader.h"
@@ -26,12 +36,19 @@ public:
     QList<int> delays;
 };
 
-// A file of `size` bytes whose content differs from chunk to chunk.
+// A file of `size` bytes whose content differs from chunk to chunk, last
+// written an hour ago: a write while it is uploaded changes its time
+// however coarse the clock the file system reads.
 inline QString makeFile(const QTemporaryDir& folder, qint64 size, const QString& name = QStringLiteral("tiles.mbtiles"))
 {
     const QString path = folder.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};
+    const auto aged = qScopeGuard([&file, &path] {
+        file.close();
+        struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    });
     QByteArray block(65536, Qt::Uninitialized);
     quint32 state = 2463534242u;
     for (qint64 written = 0; written < size; written += block.size()) {
@@ -70,5 +87,41 @@ struct UploaderSignals {
     QList<int> progress;
     QStringList events;
 };
+
+// Only a backstop: the waits below end on the event.
+inline constexpr int kUploadBackstopMs = 180000;
+
+// Runs the event loop until `done` holds, or the backstop passed (false).
+// Events are handled as they come, never after a sleep: the network layer
+// takes each piece of an upload's body from this thread, so a wait that
+// polls with sleeps between (QTest::qWaitFor) slows an upload to a crawl.
+inline bool waitUntil(const std::function<bool()>& done, int backstopMs = kUploadBackstopMs)
+{
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    look.start(10);
+    QTimer::singleShot(backstopMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// Waits until the upload reported its end (success or failure) or stopped
+// without a word (a cancellation seen); false only when it did neither
+// within the backstop.
+inline bool uploadEnded(const UploaderSignals& seen, const GoogleDriveUploader& uploader)
+{
+    return waitUntil([&] { return seen.ended() || !uploader.isUploading(); });
+}
+
+// Waits until no request of the uploader is in flight any more (the
+// finished ones released): what it sent has all come back.
+inline bool nothingInFlight(const GoogleDriveUploader& uploader)
+{
+    return waitUntil([&] { return uploader.findChildren<QNetworkReply*>().isEmpty(); });
+}
 
 }  // namespace cloudtest

@@ -7,14 +7,21 @@
 // a line "stored: PATH" says so. With --lie NAME the cloud misbehaves:
 // "silent-account" never answers the account request, "html-account"
 // answers it with an HTML page, "one-byte-chunks" takes one byte of each
-// chunk, "early-success" answers every chunk with 200.
+// chunk, "early-success" answers every chunk with 200. With
+// --rewrite-after-first-chunk FILE, FILE is rewritten in place (every
+// byte, its size kept) once the first chunk's bytes of the first upload
+// arrive, before that chunk is answered: a tile set changed while it is
+// being uploaded.
 
 #include <iostream>
+#include <memory>
+#include <utility>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include "testkit/gui/cloud_stand_in.h"
+#include "testkit/gui/file_rewrite.h"
 #include "testkit/gui/resumable_upload_endpoint.h"
 
 namespace {
@@ -33,6 +40,8 @@ void addOptions(QCommandLineParser& parser)
         {QStringLiteral("tls"), QStringLiteral("Serve https with a self-signed certificate.")},
         {QStringLiteral("lie"), QStringLiteral("Misbehave: silent-account, html-account, one-byte-chunks, early-success."),
          QStringLiteral("NAME")},
+        {QStringLiteral("rewrite-after-first-chunk"),
+         QStringLiteral("Rewrite FILE in place once the first chunk of the first upload arrives."), QStringLiteral("FILE")},
     });
 }
 
@@ -45,6 +54,20 @@ void applyOptions(const QCommandLineParser& parser, fixtures::CloudStandIn& clou
     if (parser.isSet(QStringLiteral("tiles-limit")))
         account.tilesCountLimit = parser.value(QStringLiteral("tiles-limit")).toInt();
     if (parser.isSet(QStringLiteral("store"))) cloud.setStoreFolder(parser.value(QStringLiteral("store")));
+}
+
+// The first chunk's bytes of the first upload rewrite the file before the
+// chunk is answered.
+void rewriteAfterFirstChunk(const QString& file, fixtures::CloudStandIn& cloud)
+{
+    auto pending = std::make_shared<bool>(true);
+    cloud.setUploadPreparation([file, pending](fixtures::ResumableUploadEndpoint& endpoint) {
+        QObject::connect(&endpoint, &fixtures::ResumableUploadEndpoint::chunkBytesArrived, [file, pending] {
+            if (!std::exchange(*pending, false)) return;
+            std::cout << "rewritten: " << file.toStdString() << (fixtures::rewriteInPlace(file) ? "" : " FAILED")
+                      << std::endl;
+        });
+    });
 }
 
 // False when the name is not known.
@@ -78,7 +101,7 @@ int main(int argc, char** argv)
     const uint port = arguments.size() == 1 ? arguments.first().toUInt(&ok) : 0;
     if (!ok || port > 65535) {
         std::cerr << "Usage: cloud-standin PORT [--token T] [--hosting-key K] [--plan P] [--tiles-limit N] "
-                     "[--store DIR] [--tls] [--lie NAME]\n";
+                     "[--store DIR] [--tls] [--lie NAME] [--rewrite-after-first-chunk FILE]\n";
         return 2;
     }
     const auto transport = parser.isSet(QStringLiteral("tls")) ? fixtures::ScriptedHttpServer::Transport::SelfSignedTls
@@ -89,6 +112,8 @@ int main(int argc, char** argv)
         return 1;
     }
     applyOptions(parser, cloud);
+    if (parser.isSet(QStringLiteral("rewrite-after-first-chunk")))
+        rewriteAfterFirstChunk(parser.value(QStringLiteral("rewrite-after-first-chunk")), cloud);
     if (!applyLie(parser.value(QStringLiteral("lie")), cloud)) {
         std::cerr << "cloud-standin: unknown --lie " << parser.value(QStringLiteral("lie")).toStdString() << "\n";
         return 2;

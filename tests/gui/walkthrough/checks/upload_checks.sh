@@ -9,7 +9,14 @@
 #   cancel   cancelled while processing in the cloud: the task ends
 #            Cancelled and the stand-in sees no request of that upload
 #            after the cancel;
-#   amazon   a bucket push ends in Error with the missing engine's text.
+#   amazon   a bucket push ends in Error with the missing engine's text;
+#   fifo     a fed FIFO moved over the tile set once the upload page took
+#            it: the task ends in Error naming it as not a regular file,
+#            and the stand-in sees no request of the upload;
+#   rewrite  a tile set of two chunks rewritten in place once its first
+#            chunk reached the stand-in: the task ends in Error saying it
+#            changed while it was being uploaded; the cloud is never asked
+#            to process it and stores nothing.
 # Usage: upload_checks.sh WALKTHROUGH ENGINE STANDIN MAP_API CASE
 WALKTHROUGH=$(realpath "$1")
 ENGINE=$(realpath "$2")
@@ -21,8 +28,10 @@ source "$(dirname "$0")/common.sh"
 token=walkthrough-token
 hosting_key=hk-walkthrough
 mkdir -p store
+standin_options=()
+[[ "$case_name" == rewrite ]] && standin_options=(--rewrite-after-first-chunk "$work/world.mbtiles")
 "$STANDIN" 0 --token "$token" --hosting-key "$hosting_key" --plan Starter --store "$work/store" \
-  > standin.log 2> standin.err &
+  "${standin_options[@]}" > standin.log 2> standin.err &
 for _ in $(seq 1 100); do [[ -s standin.log ]] && break; sleep 0.1; done
 origin=$(head -1 standin.log | sed 's/^origin: //')
 [[ "$origin" == http://127.0.0.1:* ]] || fail "the cloud stand-in did not start: $origin"
@@ -61,6 +70,27 @@ case "$case_name" in
     [[ -n "$cancel_at" ]] || { cat standin.log >&2; fail "the stand-in saw no cancel"; }
     total=$(wc -l < requests.txt)
     [[ "$cancel_at" -eq "$total" ]] || { cat requests.txt >&2; fail "requests followed the cancel"; }
+    ;;
+  fifo)
+    mkfifo fed.mbtiles
+    cat world.mbtiles > fed.mbtiles &
+    walk upload world.mbtiles --to velmora --title World --swap-with fed.mbtiles \
+      || { cat out.txt err.txt >&2; fail "the walkthrough failed"; }
+    expect_line "status: World: Error"
+    expect_text "$work/world.mbtiles: Not a regular file."
+    # The sign-in asked for the account once; the upload asked nothing.
+    [[ $(grep -c "^GET /api/account" standin.log) -eq 1 ]] || { cat standin.log >&2; fail "the upload asked for the account"; }
+    ! grep -q " /v1/" standin.log || { cat standin.log >&2; fail "the upload reached the ingest"; }
+    ;;
+  rewrite)
+    # Two chunks: the first goes whole before the rewrite, the second is read after it.
+    sqlite3 world.mbtiles "CREATE TABLE padding (data BLOB); INSERT INTO padding VALUES (randomblob(1000000));"
+    walk upload world.mbtiles --to velmora --title World || { cat out.txt err.txt >&2; fail "the walkthrough failed"; }
+    grep -qx "rewritten: $work/world.mbtiles" standin.log || { cat standin.log >&2; fail "the stand-in did not rewrite the tile set"; }
+    expect_line "status: World: Error"
+    expect_text "$work/world.mbtiles changed while it was being uploaded."
+    ! grep -q "/process" standin.log || { cat standin.log >&2; fail "the cloud was asked to process the upload"; }
+    [[ -z "$(find store -type f)" ]] || fail "the stand-in stored an upload"
     ;;
   amazon)
     export AWS_ACCESS_KEY_ID=AKIAEXAMPLE AWS_SECRET_ACCESS_KEY=secret

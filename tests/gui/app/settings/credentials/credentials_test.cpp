@@ -9,6 +9,27 @@ namespace {
 
 constexpr quint64 buildKey = 0x6d001ec0bbff5ad5ULL;
 
+// A stored value read by the definition of the scrambled form, not by the
+// scrambler: Base64 of 0x03, the flags (0x02: a checksum, not compressed),
+// then bytes each XORed with key byte i % 8 (least significant first) and
+// the stored byte before it; once unscrambled, a random byte, the payload's
+// big-endian CRC-16 (qChecksum) and the payload. Null when the form or the
+// checksum does not hold under `key`.
+QByteArray readUncompressedByHand(const QString& stored, quint64 key)
+{
+    const QByteArray bytes = QByteArray::fromBase64(stored.toLatin1());
+    if (bytes.size() < 5 || bytes.at(0) != 0x03 || bytes.at(1) != 0x02) return {};
+    QByteArray plain;
+    char previous = 0;
+    for (qsizetype i = 2; i < bytes.size(); ++i) {
+        plain.append(char(bytes.at(i) ^ previous ^ char(key >> (8 * ((i - 2) % 8)))));
+        previous = bytes.at(i);
+    }
+    const QByteArray payload = plain.mid(3);
+    const quint16 checksum = quint16((quint8(plain.at(1)) << 8) | quint8(plain.at(2)));
+    return checksum == qChecksum(QByteArrayView(payload)) ? payload : QByteArray();
+}
+
 TEST(CredentialScrambler, KnownAnswersAndTheEarlierKey)
 {
     EXPECT_EQ(CredentialScrambler::keyFor("Wd8nQz2Lm5Tx7Rp4"), buildKey);
@@ -59,7 +80,10 @@ TEST_F(Credentials, KeysAreStoredScrambledAndTokensInClear)
     settings.setCloudToken(QStringLiteral("token-1"));
     const QString stored = store().value("cp/s3/ak").toString();
     EXPECT_NE(stored, QStringLiteral("AKIAEXAMPLE"));
-    EXPECT_FALSE(QByteArray::fromBase64(stored.toLatin1()).isEmpty());
+    // Scrambled under the build's key, which the hand reading knows from
+    // the known answer; a value under another key (0, say) does not read.
+    ASSERT_EQ(readUncompressedByHand(QStringLiteral("AwL/IhLfeghlZ8D7KeZDLloapJsd"), buildKey), "velmora-test-key");
+    EXPECT_EQ(readUncompressedByHand(stored, buildKey), "AKIAEXAMPLE") << stored.toStdString();
     EXPECT_EQ(access.count(), 1);
     EXPECT_EQ(access.at(0).at(0).toString(), stored);
     EXPECT_EQ(store().value("velmoraCloud/Token").toString(), QStringLiteral("token-1"));
