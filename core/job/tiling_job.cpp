@@ -21,6 +21,7 @@
 #include "job/tasks/task_file.h"
 #include "job/validators.h"
 #include "render/platform/platform.h"
+#include "render/platform/sqlite_value_limit.h"
 #include "velmora_config.h"
 
 namespace {
@@ -69,6 +70,8 @@ int availableThreadCount()
 
 int initGdalEnvironment(ErrorInfo* error)
 {
+    // Before GDAL or PROJ opens any database.
+    limitSqliteValueLength();
     if (setupGdalData() != 0) {
         setError(error, 1, 0, "Can't get path to the executable");
         return -1;

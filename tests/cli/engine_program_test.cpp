@@ -344,6 +344,75 @@ TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedN
     }
 }
 
+// The tiles of an MBTiles output, each row's zoom, column, row and data.
+std::vector<std::vector<std::string>> tilesOf(const std::string& store)
+{
+    sqlite_testing::Inspector tiles(store, SQLITE_OPEN_READONLY);
+    return tiles.rows("SELECT zoom_level, tile_column, tile_row, hex(tile_data) FROM tiles "
+                      "ORDER BY zoom_level, tile_column, tile_row;");
+}
+
+// GDAL reaches a tile set through names no look follows (a part of a file
+// described by /vsisparse/, a derived dataset): a description past SQLite's
+// value limit (lowered, so that the file stays small) is never read, as
+// GDAL's own message under CPL_DEBUG says, and the tile set is rendered
+// without it, into the tiles it gives without the description.
+TEST(EngineProgram, TileSetPastTheValueLimitNamedThroughGdalAloneIsRenderedWithoutItsDescription)
+{
+    constexpr int kLowered = 1024 * 1024;
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 256, 128);
+    const std::string plain = folder.file("plain.mbtiles");
+    ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "1", "-o", plain, input}).status, 0);
+    const std::string described = folder.file("described.mbtiles");
+    fs::copy_file(plain, described);
+    {
+        sqlite_testing::Inspector tileSet(described);
+        ASSERT_EQ(tileSet.execute("UPDATE metadata SET value = substr(hex(zeroblob(" + std::to_string(kLowered) +
+                                  ")), 1, " + std::to_string(kLowered + 1) + ") WHERE name = 'description';"),
+                  SQLITE_OK);
+    }
+    // The sparse file's description is named as the tile set (GDAL's MBTiles
+    // driver knows one by its name); its one region is the whole tile set.
+    const auto sparseOf = [&](const std::string& name, const std::string& store) {
+        const std::string size = std::to_string(fs::file_size(store));
+        std::ofstream(folder.file(name)) << "<VSISparseFile><Length>" << size << "</Length><SubfileRegion>"
+                                         << "<Filename relative=\"0\">" << store << "</Filename>"
+                                         << "<DestinationOffset>0</DestinationOffset><SourceOffset>0</SourceOffset>"
+                                         << "<RegionLength>" << size << "</RegionLength></SubfileRegion></VSISparseFile>";
+        return "/vsisparse/" + folder.file(name);
+    };
+    const fixtures::ProgramSetting setting{
+        "", {{"VELMORA_SQLITE_VALUE_LIMIT", std::to_string(kLowered)}, {"CPL_DEBUG", "ON"}}};
+    const struct {
+        const char* what;
+        std::string described;  // the source name over the tile set past the limit
+        std::string plain;      // and over the same tile set without the description
+    } cases[] = {
+        {"a part of a file", sparseOf("described-sparse.mbtiles", described), sparseOf("plain-sparse.mbtiles", plain)},
+        {"a derived dataset", "DERIVED_SUBDATASET:LOGAMPLITUDE:" + described, "DERIVED_SUBDATASET:LOGAMPLITUDE:" + plain},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> outputs;
+        for (const std::string& source : {c.plain, c.described}) {
+            const std::string name = std::to_string(index++);
+            const std::string output = folder.file("out" + name + ".mbtiles");
+            const fixtures::ProgramResult result =
+                runProgram(kEngine, {"-zoom", "0", "1", "-o", output, fixtures::writeVrt(folder.file(name + ".vrt"), source, 256, 128)},
+                           setting);
+            ASSERT_EQ(result.status, 0) << result.errors;
+            EXPECT_EQ(result.errors.find("string or blob too big") != std::string::npos, source == c.described)
+                << result.errors.substr(0, 2000);
+            outputs.push_back(output);
+        }
+        const auto expected = tilesOf(outputs.front());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(tilesOf(outputs.back()), expected);
+    }
+}
+
 // A worker held in one long GDAL read (a source without overviews read far
 // below its resolution) hears the cancel between two strips of the read.
 TEST(EngineProgram, TerminationEndsARunHeldInASlowRead)

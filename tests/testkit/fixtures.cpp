@@ -6,6 +6,9 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string>
+
+#include "render/platform/sqlite_value_limit.h"
 
 namespace fixtures {
 
@@ -124,5 +127,13 @@ std::string executeSql(const std::string& path, const char* sql)
     sqlite3_close(db);
     return failure;
 }
+
+LoweredSqliteValueLimit::LoweredSqliteValueLimit(int bytes)
+{
+    const ScopedEnv lowered("VELMORA_SQLITE_VALUE_LIMIT", std::to_string(bytes).c_str());
+    limitSqliteValueLength();
+}
+
+LoweredSqliteValueLimit::~LoweredSqliteValueLimit() { limitSqliteValueLength(); }
 
 }  // namespace fixtures
