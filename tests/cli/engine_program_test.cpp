@@ -413,6 +413,30 @@ TEST(EngineProgram, TileSetPastTheValueLimitNamedThroughGdalAloneIsRenderedWitho
     }
 }
 
+// A vector layer one of whose features passes SQLite's value limit
+// (lowered, so that the file stays small): its read fails there, and the
+// run is refused naming the file instead of tiling the features before it
+// alone. Nothing is left behind.
+TEST(EngineProgram, VectorFeaturePastTheValueLimitIsRefusedNamingTheFile)
+{
+    constexpr int kLowered = 1024 * 1024;
+    fixtures::TempFolder folder;
+    const std::string input = fixtures::writeVectorLayers(
+        folder.file("parcels.gpkg"),
+        {{"parcels", 4326, wkbPolygon, {{"note", OFTString}},
+          {{"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", {"first"}},
+           {"POLYGON ((20 20, 30 20, 30 30, 20 30, 20 20))", {std::string(kLowered + 1, 'x')}},
+           {"POLYGON ((-40 -40, -30 -40, -30 -30, -40 -30, -40 -40))", {"third"}}}}});
+    const std::string output = folder.file("parcels.mbtiles");
+    const fixtures::ProgramResult result = runProgram(kEngine, {"-zoom", "0", "1", "-o", output, input},
+                                                      {"", {{"VELMORA_SQLITE_VALUE_LIMIT", std::to_string(kLowered)}}});
+    EXPECT_EQ(result.status, 255) << result.errors;
+    EXPECT_NE(result.errors.find(input + ": Can't read the features of layer parcels: "), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("string or blob too big"), std::string::npos) << result.errors;
+    EXPECT_FALSE(fs::exists(output));
+}
+
 // A worker held in one long GDAL read (a source without overviews read far
 // below its resolution) hears the cancel between two strips of the read.
 TEST(EngineProgram, TerminationEndsARunHeldInASlowRead)
