@@ -437,6 +437,39 @@ TEST(EngineProgram, VectorFeaturePastTheValueLimitIsRefusedNamingTheFile)
     EXPECT_FALSE(fs::exists(output));
 }
 
+// GDAL's MEM driver would open a name such as "MEM:::DATAPOINTER=0x1000,..."
+// as a raster at that address (a crash, or the program's own memory drawn
+// into tiles). A VRT naming one, directly or by a "vrt://" name, is refused
+// naming it; through a name no look follows (a derived dataset) GDAL does
+// not open it. No run crashes or leaves its output behind.
+TEST(EngineProgram, VrtNamingARasterAtAMemoryAddressIsRefusedNamingIt)
+{
+    fixtures::TempFolder folder;
+    const std::string memory = "MEM:::DATAPOINTER=0x1000,PIXELS=100,LINES=100,BANDS=1";
+    const struct {
+        const char* what;
+        std::string source;
+        std::string message;
+    } cases[] = {
+        {"the name", memory, memory + ": A raster named by its address in memory is not read.\n"},
+        {"a vrt:// name", "vrt://" + memory, memory + ": A raster named by its address in memory is not read.\n"},
+        {"a derived dataset", "DERIVED_SUBDATASET:LOGAMPLITUDE:" + memory, memory + ": No such file or directory"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::to_string(index++);
+        const std::string output = folder.file("out" + name + ".mbtiles");
+        const fixtures::ProgramResult result = runProgram(
+            kEngine, {"-P", "2", "-zoom", "0", "2", "-o", output, fixtures::writeVrt(folder.file(name + ".vrt"), c.source, 100, 100)});
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 255) << result.errors;
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_FALSE(fs::exists(output + "-journal"));
+    }
+}
+
 // A worker held in one long GDAL read (a source without overviews read far
 // below its resolution) hears the cancel between two strips of the read.
 TEST(EngineProgram, TerminationEndsARunHeldInASlowRead)
