@@ -2,7 +2,7 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
-#include <gdal.h>
+#include <gdal_priv.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +21,7 @@
 #include "job/tasks/task_file.h"
 #include "job/validators.h"
 #include "render/platform/platform.h"
+#include "render/platform/sqlite_value_limit.h"
 #include "velmora_config.h"
 
 namespace {
@@ -46,6 +47,15 @@ bool gdalMessagesWanted()
     return debug && std::strcmp(debug, "OFF") != 0;
 }
 
+// GDAL's MEM driver opens "MEM:::DATAPOINTER=address,..." as a raster at
+// whatever address the name gives: a VRT naming one would have the program
+// read any memory (a crash, or its own memory drawn into tiles). Only the
+// driver's creation of datasets in memory is used.
+void withdrawMemoryAddressOpening()
+{
+    if (GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM")) memory->pfnOpen = nullptr;
+}
+
 std::string trailingSlashRemoved(std::string path)
 {
     if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
@@ -69,6 +79,8 @@ int availableThreadCount()
 
 int initGdalEnvironment(ErrorInfo* error)
 {
+    // Before GDAL or PROJ opens any database.
+    limitSqliteValueLength();
     if (setupGdalData() != 0) {
         setError(error, 1, 0, "Can't get path to the executable");
         return -1;
@@ -77,6 +89,7 @@ int initGdalEnvironment(ErrorInfo* error)
     setDefaultUnlessGiven("ECW_CACHE_MAXOPEN", "1");
     CPLSetConfigOption("OSR_DEFAULT_AXIS_MAPPING_STRATEGY", "TRADITIONAL_GIS_ORDER");
     GDALAllRegister();
+    withdrawMemoryAddressOpening();
     initColorCorrection();
     CPLSetErrorHandler(gdalMessagesWanted() ? CPLDefaultErrorHandler : CPLQuietErrorHandler);
     cpuCount();

@@ -41,8 +41,11 @@ using ProgressCallback = std::function<void(int stage, double done, double total
 using CancelCallback = std::function<int()>;            // nonzero: stop the run
 using LoadingInterruptCallback = std::function<int()>;  // nonzero: stop parsing inputs
 
-// Process-wide set-up, once before any job is created. 0, or -1 with the
-// error filled when the GDAL data folders cannot be located.
+// Process-wide set-up, once before any job is created: every SQLite
+// connection of the process gets the value limit (sqlite_value_limit.h),
+// GDAL its drivers, none of which opens a raster at a memory address
+// ("MEM:::DATAPOINTER=..."; datasets are still created in memory). 0, or
+// -1 with the error filled when the GDAL data folders cannot be located.
 int initGdalEnvironment(ErrorInfo* error = nullptr);
 // Number of logical processors counted by initGdalEnvironment (at least 1).
 int availableThreadCount();

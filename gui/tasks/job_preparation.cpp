@@ -7,7 +7,7 @@
 #include "job/tasks/task_file.h"
 #include "job/vector/vector_input.h"
 #include "job/vector/vector_layer.h"
-#include "render/sqlite/description_rows.h"
+#include "render/sqlite/named_store_bound.h"
 
 namespace {
 
@@ -114,8 +114,9 @@ std::shared_ptr<const JobPreparationOutcome> prepareJobSnapshot(JobSnapshot snap
     if (!snapshot.made || !snapshot.job) return outcome;
     outcome->made = true;
     TilingJob& job = *snapshot.job;
-    // Every file is opened under the checks the loader gives an input.
-    job.setInputCheck(checkStoreDescriptionBound);
+    // Every file is opened under the checks the loader gives an input, a
+    // tile set in an archive included.
+    job.setInputCheck(checkNamedStoreDescriptionBound);
     job.setCancelCallback([superseded] { return superseded() ? 1 : 0; });
     job.setLoadingInterruptCallback([superseded] { return superseded() ? 1 : 0; });
     if (readSnapshotText(job, snapshot.text, &outcome->error) != 0) return outcome;

@@ -364,6 +364,132 @@ TEST(EngineProgram, TileSetPastTheBoundNamedByAVrtAWatermarkOrACutlineIsRefusedN
     }
 }
 
+// The tiles of an MBTiles output, each row's zoom, column, row and data.
+std::vector<std::vector<std::string>> tilesOf(const std::string& store)
+{
+    sqlite_testing::Inspector tiles(store, SQLITE_OPEN_READONLY);
+    return tiles.rows("SELECT zoom_level, tile_column, tile_row, hex(tile_data) FROM tiles "
+                      "ORDER BY zoom_level, tile_column, tile_row;");
+}
+
+// GDAL reaches a tile set through names no look follows (a part of a file
+// described by /vsisparse/, a derived dataset): a description past SQLite's
+// value limit (lowered, so that the file stays small) is never read, as
+// GDAL's own message under CPL_DEBUG says, and the tile set is rendered
+// without it, into the tiles it gives without the description.
+TEST(EngineProgram, TileSetPastTheValueLimitNamedThroughGdalAloneIsRenderedWithoutItsDescription)
+{
+    constexpr int kLowered = 1024 * 1024;
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 256, 128);
+    const std::string plain = folder.file("plain.mbtiles");
+    ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "1", "-o", plain, input}).status, 0);
+    const std::string described = folder.file("described.mbtiles");
+    fs::copy_file(plain, described);
+    {
+        sqlite_testing::Inspector tileSet(described);
+        ASSERT_EQ(tileSet.execute("UPDATE metadata SET value = substr(hex(zeroblob(" + std::to_string(kLowered) +
+                                  ")), 1, " + std::to_string(kLowered + 1) + ") WHERE name = 'description';"),
+                  SQLITE_OK);
+    }
+    // The sparse file's description is named as the tile set (GDAL's MBTiles
+    // driver knows one by its name); its one region is the whole tile set.
+    const auto sparseOf = [&](const std::string& name, const std::string& store) {
+        const std::string size = std::to_string(fs::file_size(store));
+        std::ofstream(folder.file(name)) << "<VSISparseFile><Length>" << size << "</Length><SubfileRegion>"
+                                         << "<Filename relative=\"0\">" << store << "</Filename>"
+                                         << "<DestinationOffset>0</DestinationOffset><SourceOffset>0</SourceOffset>"
+                                         << "<RegionLength>" << size << "</RegionLength></SubfileRegion></VSISparseFile>";
+        return "/vsisparse/" + folder.file(name);
+    };
+    const fixtures::ProgramSetting setting{
+        "", {{"VELMORA_SQLITE_VALUE_LIMIT", std::to_string(kLowered)}, {"CPL_DEBUG", "ON"}}};
+    const struct {
+        const char* what;
+        std::string described;  // the source name over the tile set past the limit
+        std::string plain;      // and over the same tile set without the description
+    } cases[] = {
+        {"a part of a file", sparseOf("described-sparse.mbtiles", described), sparseOf("plain-sparse.mbtiles", plain)},
+        {"a derived dataset", "DERIVED_SUBDATASET:LOGAMPLITUDE:" + described, "DERIVED_SUBDATASET:LOGAMPLITUDE:" + plain},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> outputs;
+        for (const std::string& source : {c.plain, c.described}) {
+            const std::string name = std::to_string(index++);
+            const std::string output = folder.file("out" + name + ".mbtiles");
+            const fixtures::ProgramResult result =
+                runProgram(kEngine, {"-zoom", "0", "1", "-o", output, fixtures::writeVrt(folder.file(name + ".vrt"), source, 256, 128)},
+                           setting);
+            ASSERT_EQ(result.status, 0) << result.errors;
+            EXPECT_EQ(result.errors.find("string or blob too big") != std::string::npos, source == c.described)
+                << result.errors.substr(0, 2000);
+            outputs.push_back(output);
+        }
+        const auto expected = tilesOf(outputs.front());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(tilesOf(outputs.back()), expected);
+    }
+}
+
+// A vector layer one of whose features passes SQLite's value limit
+// (lowered, so that the file stays small): its read fails there, and the
+// run is refused naming the file instead of tiling the features before it
+// alone. Nothing is left behind.
+TEST(EngineProgram, VectorFeaturePastTheValueLimitIsRefusedNamingTheFile)
+{
+    constexpr int kLowered = 1024 * 1024;
+    fixtures::TempFolder folder;
+    const std::string input = fixtures::writeVectorLayers(
+        folder.file("parcels.gpkg"),
+        {{"parcels", 4326, wkbPolygon, {{"note", OFTString}},
+          {{"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", {"first"}},
+           {"POLYGON ((20 20, 30 20, 30 30, 20 30, 20 20))", {std::string(kLowered + 1, 'x')}},
+           {"POLYGON ((-40 -40, -30 -40, -30 -30, -40 -30, -40 -40))", {"third"}}}}});
+    const std::string output = folder.file("parcels.mbtiles");
+    const fixtures::ProgramResult result = runProgram(kEngine, {"-zoom", "0", "1", "-o", output, input},
+                                                      {"", {{"VELMORA_SQLITE_VALUE_LIMIT", std::to_string(kLowered)}}});
+    EXPECT_EQ(result.status, 255) << result.errors;
+    EXPECT_NE(result.errors.find(input + ": Can't read the features of layer parcels: "), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("string or blob too big"), std::string::npos) << result.errors;
+    EXPECT_FALSE(fs::exists(output));
+}
+
+// GDAL's MEM driver would open a name such as "MEM:::DATAPOINTER=0x1000,..."
+// as a raster at that address (a crash, or the program's own memory drawn
+// into tiles). A VRT naming one, directly or by a "vrt://" name, is refused
+// naming it; through a name no look follows (a derived dataset) GDAL does
+// not open it. No run crashes or leaves its output behind.
+TEST(EngineProgram, VrtNamingARasterAtAMemoryAddressIsRefusedNamingIt)
+{
+    fixtures::TempFolder folder;
+    const std::string memory = "MEM:::DATAPOINTER=0x1000,PIXELS=100,LINES=100,BANDS=1";
+    const struct {
+        const char* what;
+        std::string source;
+        std::string message;
+    } cases[] = {
+        {"the name", memory, memory + ": A raster named by its address in memory is not read.\n"},
+        {"a vrt:// name", "vrt://" + memory, memory + ": A raster named by its address in memory is not read.\n"},
+        {"a derived dataset", "DERIVED_SUBDATASET:LOGAMPLITUDE:" + memory, memory + ": No such file or directory"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::to_string(index++);
+        const std::string output = folder.file("out" + name + ".mbtiles");
+        const fixtures::ProgramResult result = runProgram(
+            kEngine, {"-P", "2", "-zoom", "0", "2", "-o", output, fixtures::writeVrt(folder.file(name + ".vrt"), c.source, 100, 100)});
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 255) << result.errors;
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_FALSE(fs::exists(output + "-journal"));
+    }
+}
+
 // A worker held in one long GDAL read (a source without overviews read far
 // below its resolution) hears the cancel between two strips of the read.
 TEST(EngineProgram, TerminationEndsARunHeldInASlowRead)

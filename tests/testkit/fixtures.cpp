@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+
+#include "render/platform/sqlite_value_limit.h"
 
 namespace fixtures {
 
@@ -163,5 +166,13 @@ std::string executeSql(const std::string& path, const char* sql)
     sqlite3_close(db);
     return failure;
 }
+
+LoweredSqliteValueLimit::LoweredSqliteValueLimit(int bytes)
+{
+    const ScopedEnv lowered("VELMORA_SQLITE_VALUE_LIMIT", std::to_string(bytes).c_str());
+    limitSqliteValueLength();
+}
+
+LoweredSqliteValueLimit::~LoweredSqliteValueLimit() { limitSqliteValueLength(); }
 
 }  // namespace fixtures

@@ -68,4 +68,16 @@ private:
     bool hadPrevious_;
 };
 
+// SQLite's value limit lowered to `bytes` for the connections opened in the
+// life of the object, through the environment as the programs take it,
+// so that a file past it stays small; then the limit of the environment
+// the test started with again.
+class LoweredSqliteValueLimit {
+public:
+    explicit LoweredSqliteValueLimit(int bytes);
+    ~LoweredSqliteValueLimit();
+    LoweredSqliteValueLimit(const LoweredSqliteValueLimit&) = delete;
+    LoweredSqliteValueLimit& operator=(const LoweredSqliteValueLimit&) = delete;
+};
+
 }  // namespace fixtures

@@ -32,6 +32,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {1, 15, "%s: The file is larger than %d MB, the most a tile-set description may hold."},
     {1, 16, "%s: The file is larger than %d MB, the most a VRT may hold."},
     {1, 17, "%s: A VRT nested more than %d levels deep is not read."},
+    {1, 18, "%s: A raster named by its address in memory is not read."},
 
     {2, 0, "Invalid %s."},
     {2, 1, "%s: Invalid %s."},

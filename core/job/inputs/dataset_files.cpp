@@ -23,6 +23,14 @@ std::vector<std::string> filesOf(GDALDataset& dataset)
     return files;
 }
 
+// A name GDAL's MEM driver would take for a raster at the address it
+// gives ("MEM:::DATAPOINTER=..."); the programs never open one.
+bool namesMemoryAddress(const std::string& name)
+{
+    constexpr char kPrefix[] = "MEM:::";
+    return EQUALN(name.c_str(), kPrefix, sizeof(kPrefix) - 1);
+}
+
 // The files on disk the names read: a name through GDAL's virtual file
 // systems reads the archive it lies in.
 std::vector<std::string> diskFilesOf(const std::vector<std::string>& files)
@@ -56,6 +64,11 @@ int DatasetFilesLook::afterOpening(GDALDataset& dataset)
 
 int DatasetFilesLook::lookAt(const std::vector<std::string>& files, int level)
 {
+    for (const std::string& file : files) {
+        if (!namesMemoryAddress(file)) continue;
+        setError(error_, 1, 18, file);
+        return -1;
+    }
     // Special files first: nothing below opens one, nor an archive that is
     // one.
     if (const std::string waiting = waitingFileAmong(diskFilesOf(files)); !waiting.empty()) {

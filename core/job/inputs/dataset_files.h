@@ -27,7 +27,9 @@
 // a reader (by the rule of waitingFileOf; for a name through GDAL's virtual
 // file systems, the file on disk it lies in) is refused with (1, 13) naming
 // it; `check` (none: nothing asked) is asked of every file, and may refuse
-// it with its error. A file that is a VRT has its XML read (within
+// it with its error. A name of a raster at a memory address
+// ("MEM:::DATAPOINTER=...", which no program opens) is refused with (1, 18)
+// naming it. A file that is a VRT has its XML read (within
 // kVrtByteLimit, else (1, 16) naming it) and its sources looked at
 // likewise, eight levels below the dataset's own file; a VRT deeper still
 // is refused with (1, 17) naming it. Each file is looked at once.

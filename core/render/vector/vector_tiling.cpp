@@ -60,6 +60,18 @@ std::string gdalReason(const std::string& message)
     return failed == std::string::npos ? message : message.substr(failed + kFailed.size());
 }
 
+// The layer's next feature, or none at its end. A read that failed (a row
+// past SQLite's value limit, a damaged record) also gives none, which is no
+// end: `failed` says so, with GDAL's reason.
+OGRFeatureUniquePtr nextFeature(OGRLayer& layer, std::string* failed)
+{
+    CPLErrorReset();
+    OGRFeatureUniquePtr feature(layer.GetNextFeature());
+    const CPLErr said = CPLGetLastErrorType();
+    if (!feature && (said == CE_Failure || said == CE_Fatal)) *failed = CPLGetLastErrorMsg();
+    return feature;
+}
+
 class VectorRun {
 public:
     VectorRun(TilingJob& job, ErrorInfo* error);
@@ -259,13 +271,19 @@ int VectorRun::copyLink(VectorLayer& link)
         return -1;
     }
     sourceHandle->ResetReading();
-    for (OGRFeatureUniquePtr feature(sourceHandle->GetNextFeature()); feature;
-         feature.reset(sourceHandle->GetNextFeature())) {
+    std::string failed;
+    for (OGRFeatureUniquePtr feature = nextFeature(*sourceHandle, &failed); feature;
+         feature = nextFeature(*sourceHandle, &failed)) {
         if (job_.isCancelled()) break;
         // Every feature counts; reporting each one would cost more than copying it.
         if (static_cast<int64_t>(++done_) % kFeaturesPerReport == 0) report(done_);
         const FeatureCopy copied = copyFeature(*feature, *source, link, *tileLayer, transformation.get());
         if (copied == FeatureCopy::NotTransformable) ++untransformable_;
+    }
+    // The features after one that could not be read would be left out.
+    if (!failed.empty()) {
+        setError(error_, 1, 1, path, "Can't read the features of layer " + source->name() + ": " + gdalReason(failed));
+        return -1;
     }
     report(++done_);
     return 0;

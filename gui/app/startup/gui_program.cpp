@@ -22,6 +22,7 @@
 #include "job/tiling_job.h"
 #include "preview/server/gdal_url_scheme.h"
 #include "preview/server/tile_server.h"
+#include "render/platform/sqlite_value_limit.h"
 #include "render/sqlite/named_store_bound.h"
 #include "tasks/tasks_service.h"
 
@@ -110,6 +111,9 @@ int runGuiProgram(int argc, char** argv) { return runGuiProgram(argc, argv, null
 
 int runGuiProgram(int argc, char** argv, const std::function<void(QQmlApplicationEngine&)>& started)
 {
+    // Every SQLite connection gets the value limit, Qt's SQLite driver's
+    // too: the services made before GDAL's environment may open some.
+    limitSqliteValueLength();
     // Every job of this program follows the graphical program's rules (no
     // "-o" needed, missing inputs skipped, GeoPackage by default); set
     // before the services make the first job.

@@ -19,9 +19,11 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <cpl_conv.h>
 #include <ogr_geometry.h>
 
 #include "app/framework/waiting_work.h"
+#include "guitestkit/description_bound.h"
 #include "guitestkit/fifo_releaser.h"
 #include "guitestkit/job_preparation_wait.h"
 #include "guitestkit/slow_read_gate.h"
@@ -30,6 +32,7 @@
 #include "job/tasks/task_file.h"
 #include "tasks/job_preparation.h"
 #include "tasks/tiler_fixture.h"
+#include "testkit/program_run.h"
 
 namespace guitest {
 namespace {
@@ -303,6 +306,32 @@ TEST_F(JobPreparation, NextRefusesAnInputThatBecameAFifoWithoutWaitingInIt)
     EXPECT_TRUE(chooser.requests.isEmpty());
     ASSERT_EQ(shown.size(), 1) << shownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown.first().text.contains(QString::fromStdString(path + ": Not a regular file.")))
+        << shown.first().text.toStdString();
+}
+
+// A VRT whose source is a tile set inside a zip archive, its description
+// past the bound: NEXT refuses it naming it, as the loader does, before
+// GDAL reads the description whole.
+TEST_F(JobPreparation, NextRefusesATileSetInAnArchivePastTheDescriptionBound)
+{
+    auto task = newTask();
+    TilerService* tiler = task->tiler();
+    const std::string store = folder.file("world.mbtiles");
+    const std::string source = fixtures::writeRaster(folder.file("world.tif"), 8, 8, 3, GDT_Byte, 90, {1, 1, 39, 39});
+    const fixtures::ProgramResult made = fixtures::runProgram(VELMORA_ENGINE_PATH, {"-zoom", "0", "1", "-o", store, source});
+    ASSERT_EQ(made.status, 0) << made.errors;
+    ASSERT_EQ(fixtures::executeSql(store, kPaddingRow), "");
+    const std::string zipped = "/vsizip/" + folder.file("a.zip") + "/world.mbtiles";
+    ASSERT_EQ(CPLCopyFile(zipped.c_str(), store.c_str()), 0);
+    // The task's own job asks no check: the input is taken as it is.
+    ErrorInfo error;
+    ASSERT_NE(tiler->job()->addInput(fixtures::writeVrt(folder.file("zipped.vrt"), zipped, 64, 64), &error), nullptr)
+        << errorMessage(&error);
+    chooser.requests.clear();
+    EXPECT_EQ(outputChosen(tiler), 0);
+    EXPECT_TRUE(chooser.requests.isEmpty());
+    ASSERT_EQ(shown.size(), 1) << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.first().text.contains(QString::fromStdString(zipped + kPastBound)))
         << shown.first().text.toStdString();
 }
 

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -100,6 +104,31 @@ TEST_F(SqlProbes, ProbesRunOnEightThreadsAtOnce)
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A connection of Qt's SQLite driver, as the preview's tile sets and the
+// probes open them, refuses a value past the program's limit (lowered here
+// so that the file stays small) before reading it.
+TEST_F(SqlProbes, QtsConnectionsRefuseAValuePastTheLimit)
+{
+    constexpr int kLowered = 1024 * 1024;
+    const QString path = writeDatabase(folder.file("values.db"),
+        "CREATE TABLE t(id INTEGER, value BLOB);"
+        "INSERT INTO t VALUES (1, zeroblob(1048576)), (2, zeroblob(1048577));");
+    const fixtures::LoweredSqliteValueLimit limit(kLowered);
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(path);
+        ASSERT_TRUE(database.open());
+        QSqlQuery values(database);
+        ASSERT_TRUE(values.exec(QStringLiteral("SELECT id, value FROM t")));
+        ASSERT_TRUE(values.next());
+        EXPECT_EQ(values.value(1).toByteArray().size(), kLowered);
+        EXPECT_FALSE(values.next());
+        EXPECT_TRUE(values.lastError().text().contains(QStringLiteral("too big"))) << values.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 }  // namespace

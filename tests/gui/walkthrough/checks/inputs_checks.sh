@@ -2,14 +2,29 @@
 # The Input Page through the walkthrough tool: a drop of a GeoTIFF, a PNG and
 # a text file, and a search of such inputs; a drop of a GeoTIFF, a
 # GeoPackage tile set and a Shapefile; CANCEL during a load of 400 files;
-# the coordinate-system search against a loopback service; a VRT naming a tile set past the description bound; a
-# scan without georeference placed with the visual georeferencer against
-# the loopback stand-in of its web page.
+# the coordinate-system search against a loopback service; a VRT naming a
+# tile set past the description bound; a VRT naming a raster at a memory
+# address; a scan without georeference placed with the visual georeferencer
+# against the loopback stand-in of its web page.
 # Usage: inputs_checks.sh WALKTHROUGH CRS_SEARCH_SERVER GEOREFERENCER_PAGE CASE
 WALKTHROUGH=$(realpath "$1")
 server_program=$(realpath "$2")
 page_program=$(realpath "$3")
 source "$(dirname "$0")/common.sh"
+
+# vrt_refused SOURCE TEXT: a georeferenced VRT of one band read from SOURCE,
+# dropped on the Input page, is refused with a message holding TEXT and is
+# not listed.
+vrt_refused() {
+  printf '%s\n' '<VRTDataset rasterXSize="100" rasterYSize="100">' \
+    '  <SRS>EPSG:4326</SRS><GeoTransform>14, 0.01, 0, 50, 0, -0.01</GeoTransform>' \
+    '  <VRTRasterBand dataType="Byte" band="1">' \
+    "    <SimpleSource><SourceFilename>$1</SourceFilename><SourceBand>1</SourceBand></SimpleSource>" \
+    '  </VRTRasterBand>' '</VRTDataset>' > v.vrt
+  walk inputs v.vrt || fail "status $?"
+  grep "^message:" out.txt | grep -qF "$2" || { cat out.txt >&2; fail "no message holds \"$2\""; }
+  ! grep -q "^row: " out.txt || { cat out.txt >&2; fail "the VRT was listed"; }
+}
 
 case "$4" in
 files)
@@ -66,14 +81,13 @@ tileset-vrt)
     -a_ullr -20037508 20037508 20037508 -20037508 a.tif
   gdal_translate -q -of MBTiles a.tif padded.mbtiles
   sqlite3 padded.mbtiles "INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));"  # 16 MB and 2 bytes
-  printf '%s\n' '<VRTDataset rasterXSize="256" rasterYSize="256">' \
-    '  <VRTRasterBand dataType="Byte" band="1">' \
-    "    <SimpleSource><SourceFilename>$work/padded.mbtiles</SourceFilename><SourceBand>1</SourceBand></SimpleSource>" \
-    '  </VRTRasterBand>' '</VRTDataset>' > v.vrt
-  walk inputs v.vrt || fail "status $?"
-  grep "^message:" out.txt | grep -qF "$work/padded.mbtiles: Its description holds more than 16 MB" ||
-    { cat out.txt >&2; fail "the refusal does not name padded.mbtiles"; }
-  ! grep -q "^row: " out.txt || { cat out.txt >&2; fail "the VRT was listed"; }
+  vrt_refused "$work/padded.mbtiles" "$work/padded.mbtiles: Its description holds more than 16 MB"
+  ;;
+memory-vrt)
+  # A VRT whose source names a raster at a memory address, which GDAL would
+  # read wherever it points: refused, the name said, and nothing crashes.
+  memory="MEM:::DATAPOINTER=0x1000,PIXELS=100,LINES=100,BANDS=1"
+  vrt_refused "$memory" "$memory: A raster named by its address in memory is not read."
   ;;
 georeferencer)
   # The guided dialog of the scan offers the page, which gets the scan's
