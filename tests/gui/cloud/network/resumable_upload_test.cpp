@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -112,13 +113,22 @@ TEST(ResumableUpload, DroppedChunkResumesFromWhatTheEndpointHolds)
     ASSERT_TRUE(upload.run());
     EXPECT_EQ(upload.seen.events, QStringList{"success"});
     EXPECT_TRUE(upload.endpoint.refusals().isEmpty()) << upload.endpoint.refusals().join("; ").toStdString();
+    // The network layer may send a dropped request once more on its own (the
+    // same range right after it): whether it does depends on when it sees
+    // the connection go. Each drop it leaves to the uploader is asked about
+    // and resumed from the 1,000,000 bytes more that the endpoint holds.
     QList<QByteArray> ranges = upload.endpoint.contentRanges();
-    while (ranges.size() > 1 && ranges[1] == "bytes 0-4194303/10000000") ranges.removeAt(1);
-    EXPECT_EQ(ranges,
-              (QList<QByteArray>{"bytes 0-4194303/10000000", "bytes */10000000", "bytes 1000000-5194303/10000000",
-                                 "bytes 5194304-9388607/10000000", "bytes 9388608-9999999/10000000"}));
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+    const QList<QByteArray> oneDropSeen{"bytes 0-4194303/10000000", "bytes */10000000",
+                                        "bytes 1000000-5194303/10000000", "bytes 5194304-9388607/10000000",
+                                        "bytes 9388608-9999999/10000000"};
+    const QList<QByteArray> twoDropsSeen{"bytes 0-4194303/10000000", "bytes */10000000",
+                                         "bytes 1000000-5194303/10000000", "bytes */10000000",
+                                         "bytes 2000000-6194303/10000000", "bytes 6194304-9999999/10000000"};
+    const bool both = ranges.count("bytes */10000000") == 2;
+    EXPECT_EQ(ranges, both ? twoDropsSeen : oneDropSeen);
+    EXPECT_EQ(upload.timer->delays, both ? (QList<int>{250, 500}) : QList<int>{250});
     EXPECT_EQ(cloudtest::sha256(upload.endpoint.held()), cloudtest::fileSha256(upload.path));
-    EXPECT_EQ(upload.timer->delays, QList<int>{250});
 }
 
 // Failed requests: 1 is the first chunk, 2 and 3 status queries, 4 the first
