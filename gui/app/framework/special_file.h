@@ -7,13 +7,9 @@
 
 #include <QString>
 
-// True when the path names a FIFO, a device or a socket (links followed);
-// false for a regular file, a folder and a path that names nothing.
-bool isSpecialFile(const QString& path);
+#include "app/framework/special_path.h"
 
-// "<path>: Not a regular file.", as plain text.
-QString notRegularFileText(const QString& path);
-// The same for a message shown as rich text, the path escaped.
+// notRegularFileText for a message shown as rich text, the path escaped.
 QString notRegularFileRichText(const QString& path);
 
 // A tile set (an SQLite file) is more than the named file: SQLite also opens

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/framework/special_path.h"
+
 namespace {
 
 QString cannotOpenText()
@@ -17,9 +19,8 @@ QString cannotOpenText()
 
 QString notRegularText(const QString& path)
 {
-    return QStringLiteral("%1: Not a regular file. Only a tile set file can be uploaded, not a pipe, a FIFO or a "
-                          "device.")
-        .arg(path);
+    return notRegularFileText(path) +
+           QStringLiteral(" Only a tile set file can be uploaded, not a pipe, a FIFO or a device.");
 }
 
 QString changedText(const QString& path)
@@ -32,8 +33,6 @@ QString readFailedText(const QString& path, int error)
 {
     return QStringLiteral("%1 could not be read: %2.").arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
-
-bool isSpecial(const struct stat& facts) { return !S_ISREG(facts.st_mode) && !S_ISDIR(facts.st_mode); }
 
 bool sameTime(const struct timespec& a, const struct timespec& b)
 {
@@ -59,12 +58,7 @@ int openForUpload(const QByteArray& name)
 
 }  // namespace
 
-QString UploadFile::refusal(const QString& path)
-{
-    struct stat facts {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &facts) != 0) return QString();
-    return isSpecial(facts) ? notRegularText(path) : QString();
-}
+QString UploadFile::refusal(const QString& path) { return isSpecialFile(path) ? notRegularText(path) : QString(); }
 
 std::shared_ptr<const UploadFile> UploadFile::open(const QString& path, QString* failure)
 {
@@ -78,8 +72,9 @@ std::shared_ptr<const UploadFile> UploadFile::open(const QString& path, QString*
     struct stat opened {};
     const bool examined = ::fstat(descriptor, &opened) == 0;
     if (!examined || !S_ISREG(opened.st_mode)) {
-        // What the name stands for may have changed since it was looked at.
-        *failure = examined && isSpecial(opened) ? notRegularText(path) : cannotOpenText();
+        // What the name stands for may have changed since it was looked at:
+        // anything but a folder is a special file now.
+        *failure = examined && !S_ISDIR(opened.st_mode) ? notRegularText(path) : cannotOpenText();
         ::close(descriptor);
         return nullptr;
     }
