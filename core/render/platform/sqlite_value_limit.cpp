@@ -34,9 +34,8 @@ int noOpen(sqlite3** connection)
     return SQLITE_ERROR;
 }
 
-}  // namespace
-
-int sqliteValueByteLimit()
+// The limit the environment asks (limitSqliteValueLength).
+int askedValueByteLimit()
 {
     const char* given = std::getenv("VELMORA_SQLITE_VALUE_LIMIT");
     if (!given || !*given) return kSqliteValueByteLimit;
@@ -47,7 +46,9 @@ int sqliteValueByteLimit()
     return static_cast<int>(bytes);
 }
 
-void limitSqliteValueLength() { limitInForce.store(sqliteValueByteLimit()); }
+}  // namespace
+
+void limitSqliteValueLength() { limitInForce.store(askedValueByteLimit()); }
 
 // SQLite's open functions as every library of the process calls them: the
 // programs export these (see the core's link options), so that GDAL's,

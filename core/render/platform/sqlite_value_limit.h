@@ -25,12 +25,10 @@
 // reader hold four.
 inline constexpr int kSqliteValueByteLimit = 256 * 1024 * 1024;
 
-// The limit the environment asks: kSqliteValueByteLimit, or a smaller
-// positive number of bytes given by VELMORA_SQLITE_VALUE_LIMIT (tests lower
-// it so that their files stay small; it never raises the limit).
-int sqliteValueByteLimit();
-
-// Takes sqliteValueByteLimit() as the limit of every connection opened
-// from now on (until then, kSqliteValueByteLimit). Every program calls it
-// at start, before anything opens a database.
+// Takes the limit the environment asks as the limit of every connection
+// opened from now on (until then, kSqliteValueByteLimit):
+// kSqliteValueByteLimit, or a smaller positive number of bytes given by
+// VELMORA_SQLITE_VALUE_LIMIT (tests lower it so that their files stay small;
+// it never raises the limit). Every program calls it at start, before
+// anything opens a database.
 void limitSqliteValueLength();
