@@ -24,7 +24,6 @@
 
 #include "app/framework/waiting_work.h"
 #include "guitestkit/description_bound.h"
-#include "guitestkit/fifo_releaser.h"
 #include "guitestkit/job_preparation_wait.h"
 #include "guitestkit/slow_read_gate.h"
 #include "job/cutlines/cutline.h"
@@ -32,6 +31,7 @@
 #include "job/tasks/task_file.h"
 #include "tasks/job_preparation.h"
 #include "tasks/tiler_fixture.h"
+#include "testkit/fifo_releaser.h"
 #include "testkit/program_run.h"
 
 namespace guitest {
@@ -299,7 +299,7 @@ TEST_F(JobPreparation, NextRefusesAnInputThatBecameAFifoWithoutWaitingInIt)
     ASSERT_TRUE(reInitAndWait(tiler));
     ASSERT_EQ(std::remove(path.c_str()), 0);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    FifoReleaser releaser(path, std::chrono::seconds(30));
+    fixtures::FifoReleaser releaser({path}, std::chrono::seconds(30));
     chooser.requests.clear();
     EXPECT_EQ(outputChosen(tiler), 0);
     EXPECT_FALSE(releaser.stop()) << "the open of the FIFO waited";

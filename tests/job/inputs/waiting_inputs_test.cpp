@@ -3,19 +3,15 @@
 // in the open of a FIFO: the one named, one they open beside it, or one a
 // VRT reads, directly or through another VRT.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <cpl_conv.h>
@@ -29,45 +25,10 @@
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "job/watermark_image.h"
+#include "testkit/fifo_releaser.h"
 #include "testkit/fixtures.h"
 
 namespace {
-
-// A reader that waits in the open of one of the FIFOs is freed once a
-// generous bound has passed, so that a check that let it through fails
-// instead of hanging. Nothing waits while the checks hold.
-class FifoReleaser {
-public:
-    explicit FifoReleaser(std::vector<std::string> fifos) : fifos_(std::move(fifos)), thread_([this] { run(); }) {}
-    ~FifoReleaser()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(mutex_);
-        if (changed_.wait_for(lock, std::chrono::seconds(60), [this] { return stopping_; })) return;
-        while (!changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; })) {
-            for (const std::string& fifo : fifos_) {
-                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (writer >= 0) ::close(writer);
-            }
-        }
-    }
-
-    const std::vector<std::string> fifos_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stopping_ = false;
-    std::thread thread_;
-};
 
 void makeFifo(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; }
 
@@ -169,7 +130,9 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
          },
          dbf},
     };
-    FifoReleaser releaser({aux, fifoInput, dbf, source, sourceAux});
+    // Nothing waits while the checks hold; should one let a reader wait,
+    // it is freed past a generous bound and the test fails instead of hanging.
+    fixtures::FifoReleaser releaser({aux, fifoInput, dbf, source, sourceAux}, std::chrono::seconds(60));
     for (const auto& c : cases) {
         ErrorInfo error;
         EXPECT_EQ(c.open(&error), -1) << c.door;
@@ -234,7 +197,7 @@ TEST(WaitingInputs, NestedVrtsOfAnyNameAndVrtNamesAreFollowedToTheFifo)
         {"a VRT in a zip archive", zipped, zippedFifo},
         {"a member of a zip archive that is a FIFO", "/vsizip/" + archiveFifo + "/x.tif", archiveFifo},
     };
-    FifoReleaser releaser(fifos);
+    fixtures::FifoReleaser releaser(fifos, std::chrono::seconds(60));
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

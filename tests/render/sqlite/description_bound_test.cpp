@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -20,6 +17,7 @@
 #include "render/sqlite/description_rows.h"
 #include "render/sqlite/store_file_facts.h"
 #include "render/sqlite/sqlite_testing.h"
+#include "testkit/fifo_releaser.h"
 #include "testkit/fixtures.h"
 
 namespace {
@@ -44,19 +42,14 @@ std::string storeWith(const fixtures::TempFolder& folder, const std::string& nam
 // One row of 16 MB and two bytes.
 const char* const kPastBoundRow = "INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));";
 
-// The check, run where a wait on a FIFO cannot hold the test for good: past
-// a generous bound the FIFOs are opened for writing, which frees a reader.
+// The check, where a wait on a FIFO cannot hold the test for good: past a
+// generous bound the FIFOs are opened for writing, which frees a reader.
 int checkedWithoutWaiting(const std::string& path, const std::vector<std::string>& fifos, ErrorInfo* error)
 {
-    auto check = std::async(std::launch::async, [&] { return checkStoreDescriptionBound(path, error); });
-    if (check.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
-        for (const std::string& fifo : fifos) {
-            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) ::close(writer);
-        }
-        ADD_FAILURE() << "the check waited on a FIFO";
-    }
-    return check.get();
+    fixtures::FifoReleaser releaser(fifos, std::chrono::seconds(120));
+    const int result = checkStoreDescriptionBound(path, error);
+    EXPECT_FALSE(releaser.stop()) << "the check waited on a FIFO";
+    return result;
 }
 
 TEST(DescriptionBound, StoresPastTheBoundAndWaitingJournalsAreRefusedNamedAndOtherFilesPass)

@@ -7,20 +7,15 @@
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "render/sqlite/named_store_bound.h"
 #include "render/sqlite/sqlite_testing.h"
-#include "testkit/backstop.h"
+#include "testkit/fifo_releaser.h"
 #include "testkit/fixtures.h"
 
 namespace {
@@ -45,26 +40,6 @@ std::string copiedInto(const std::string& name, const std::string& file)
 {
     EXPECT_EQ(CPLCopyFile(name.c_str(), file.c_str()), 0) << name;
     return name;
-}
-
-// The check, run where a wait on a FIFO cannot hold the test for good: past
-// a generous bound the FIFOs are opened for writing, as long as it runs,
-// which frees a reader. True when the check had to be freed.
-bool waitedOnFifos(const std::function<void()>& check, const std::vector<std::string>& fifos)
-{
-    std::atomic<bool> judged{false};
-    fixtures::Backstop backstop(std::chrono::seconds(60), [&] {
-        while (!judged) {
-            for (const std::string& fifo : fifos) {
-                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (writer >= 0) ::close(writer);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
-    check();
-    judged = true;
-    return backstop.dismiss();
 }
 
 TEST(NamedStoreBound, TileSetsReadThroughGdalsVirtualFilesAreJudgedByTheirDescription)
@@ -109,9 +84,11 @@ TEST(NamedStoreBound, TileSetsReadThroughGdalsVirtualFilesAreJudgedByTheirDescri
         SCOPED_TRACE(c.name);
         const std::string refused = c.refused.empty() && c.reason ? c.path : c.refused;
         ErrorInfo error;
-        int result = 0;
-        EXPECT_FALSE(waitedOnFifos([&] { result = checkNamedStoreDescriptionBound(c.path, &error); }, fifos))
-            << "the check waited on a FIFO";
+        // Should the check wait on a FIFO, the FIFOs are opened for writing
+        // past a generous bound, which frees it, and the test fails.
+        fixtures::FifoReleaser releaser(fifos, std::chrono::seconds(60));
+        const int result = checkNamedStoreDescriptionBound(c.path, &error);
+        EXPECT_FALSE(releaser.stop()) << "the check waited on a FIFO";
         EXPECT_EQ(result, c.reason ? -1 : 0);
         const char* message = errorMessage(&error);
         EXPECT_EQ(message ? std::string(message) : std::string(), c.reason ? refused + c.reason : std::string());

@@ -22,6 +22,7 @@
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive_uploader.h"
 #include "testkit/backstop.h"
+#include "testkit/fifo_releaser.h"
 #include "testkit/gui/file_rewrite.h"
 #include "testkit/gui/flooding_http_server.h"
 #include "testkit/gui/resumable_upload_endpoint.h"
@@ -441,25 +442,16 @@ TEST(ResumableUpload, AFileWhoseOpenWaitsHoldsNotTheCallerAndIsCancelled)
     }
 }
 
-// Lets a reader that waits in the open of a FIFO go (an open for reading
-// and writing never waits), so that a wrongly waiting open ends with the test.
-struct FifoFreer {
-    ~FifoFreer()
-    {
-        const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (descriptor >= 0) ::close(descriptor);
-    }
-    QString path;
-};
-
 // A FIFO (none writes it), a pipe (as standard input or a process
 // substitution gives it) and a device hold no file to send: each is refused
 // naming it, without waiting and before any request, in both modes.
 TEST(ResumableUpload, AFifoAPipeOrADeviceIsRefusedNamingItBeforeAnyRequest)
 {
     QTemporaryDir folder;
-    const FifoFreer fifo{folder.filePath(QStringLiteral("fifo.mbtiles"))};
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo.path).constData(), 0600), 0);
+    const QString fifo = folder.filePath(QStringLiteral("fifo.mbtiles"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A wrongly waiting open ends with the test.
+    const auto freed = qScopeGuard([&fifo] { fixtures::freeFifoReader(QFile::encodeName(fifo).toStdString()); });
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     const auto closed = qScopeGuard([&pipeEnds] {
@@ -467,7 +459,7 @@ TEST(ResumableUpload, AFifoAPipeOrADeviceIsRefusedNamingItBeforeAnyRequest)
         ::close(pipeEnds[1]);
     });
     const QString pipe = QStringLiteral("/proc/self/fd/%1").arg(pipeEnds[0]);
-    for (const QString& path : {fifo.path, pipe, QStringLiteral("/dev/null")}) {
+    for (const QString& path : {fifo, pipe, QStringLiteral("/dev/null")}) {
         for (const bool drive : {false, true}) {
             fixtures::ScriptedHttpServer server;
             GoogleDriveUploader uploader;

@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <ctime>

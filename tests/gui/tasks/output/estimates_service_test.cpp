@@ -10,13 +10,13 @@
 
 #include <QSignalSpy>
 
-#include "guitestkit/fifo_releaser.h"
 #include "guitestkit/job_preparation_wait.h"
 #include "job/tiling_job.h"
 #include "output_fixture.h"
 #include "render/platform/platform.h"
 #include "tasks/output/estimates_service.h"
 #include "tasks/tiler_service.h"
+#include "testkit/fifo_releaser.h"
 
 namespace guitest {
 namespace {
@@ -72,7 +72,7 @@ TEST_F(Estimates, TheyReadNoInputOnTheWindowsThread)
     const std::string path = file("a.tif");
     ASSERT_EQ(std::remove(path.c_str()), 0);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    FifoReleaser releaser(path, std::chrono::seconds(30));
+    fixtures::FifoReleaser releaser({path}, std::chrono::seconds(30));
     tiler()->setTileFormat(TilerService::FormatPNG32);
     const QStringList formats = task->sources()->inputFormats();
     EXPECT_FALSE(releaser.stop()) << "the window's thread waited in the open of the input";

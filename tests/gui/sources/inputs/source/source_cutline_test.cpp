@@ -16,9 +16,9 @@
 #include <QTest>
 
 #include "app/framework/waiting_work.h"
-#include "guitestkit/fifo_releaser.h"
 #include "job/inputs/input.h"
 #include "source_fixture.h"
+#include "testkit/fifo_releaser.h"
 
 namespace guitest {
 namespace {
@@ -40,7 +40,7 @@ protected:
     // Chooses the cutline that waits; false when the call itself waited.
     bool chooseWaitingCutline()
     {
-        FifoReleaser releaser(fifo, kBound);
+        fixtures::FifoReleaser releaser({fifo}, kBound);
         source->loadCutlineFile(QString::fromStdString(waiting));
         return !releaser.stop();
     }
@@ -50,7 +50,7 @@ protected:
     {
         return QTest::qWaitFor(
             [this] {
-                freeFifoReader(fifo);
+                fixtures::freeFifoReader(fifo);
                 return waitingWorkEnded(0);
             },
             120000);

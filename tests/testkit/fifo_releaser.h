@@ -13,8 +13,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-namespace guitest {
+namespace fixtures {
 
 // True when a reader waited in the open of the FIFO and was freed.
 inline bool freeFifoReader(const std::string& fifo)
@@ -27,8 +28,8 @@ inline bool freeFifoReader(const std::string& fifo)
 
 class FifoReleaser {
 public:
-    FifoReleaser(std::string fifo, std::chrono::milliseconds bound)
-        : fifo_(std::move(fifo)), thread_([this, bound] { run(bound); })
+    FifoReleaser(std::vector<std::string> fifos, std::chrono::milliseconds bound)
+        : fifos_(std::move(fifos)), thread_([this, bound] { run(bound); })
     {
     }
     ~FifoReleaser() { stop(); }
@@ -54,11 +55,12 @@ private:
         if (changed_.wait_for(held, bound, [this] { return stopped_; })) return;
         // The bound has passed: free every reader until stopped.
         while (!changed_.wait_for(held, std::chrono::milliseconds(10), [this] { return stopped_; })) {
-            if (freeFifoReader(fifo_)) freed_ = true;
+            for (const std::string& fifo : fifos_)
+                if (freeFifoReader(fifo)) freed_ = true;
         }
     }
 
-    std::string fifo_;
+    const std::vector<std::string> fifos_;
     std::mutex lock_;
     std::condition_variable changed_;
     bool stopped_ = false;
@@ -66,4 +68,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace guitest
+}  // namespace fixtures
