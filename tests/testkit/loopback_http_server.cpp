@@ -29,16 +29,6 @@ std::string contentType(const std::string& path)
     return type == kTypes.end() ? "application/octet-stream" : type->second;
 }
 
-void sendAll(int connection, const std::string& bytes)
-{
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t count = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0) return;
-        sent += static_cast<size_t>(count);
-    }
-}
-
 // The request line's path, or empty when the request is not a GET.
 std::string requestedPath(const std::string& request)
 {
@@ -50,6 +40,30 @@ std::string requestedPath(const std::string& request)
 }
 
 }  // namespace
+
+std::string receiveRequestHead(int connection, const std::atomic<bool>& stopping)
+{
+    timeval timeout{kReceiveTimeoutSeconds, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && !stopping) {
+        const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
+        if (count <= 0) break;
+        request.append(buffer, static_cast<size_t>(count));
+    }
+    return request;
+}
+
+void sendAll(int connection, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t count = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) return;
+        sent += static_cast<size_t>(count);
+    }
+}
 
 LoopbackHttpServer::LoopbackHttpServer(std::string root) : root_(std::move(root)) {}
 
@@ -66,16 +80,7 @@ std::vector<ServedRequest> LoopbackHttpServer::requests() const
 
 void LoopbackHttpServer::serve(int connection)
 {
-    timeval timeout{kReceiveTimeoutSeconds, 0};
-    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && !listener_.stopping()) {
-        const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
-        if (count <= 0) break;
-        request.append(buffer, static_cast<size_t>(count));
-    }
-    const std::string path = requestedPath(request);
+    const std::string path = requestedPath(receiveRequestHead(connection, listener_.stopping()));
     if (!path.empty()) record(path, respond(connection, path));
 }
 

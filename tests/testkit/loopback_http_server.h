@@ -2,6 +2,7 @@
 // A small HTTP server on 127.0.0.1 for the browser tests: it serves the
 // files below one folder to GET requests and records every request.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,6 +10,13 @@
 #include "testkit/loopback_listener.h"
 
 namespace fixtures {
+
+// The head of one request on the connection, up to its blank line, as the
+// loopback servers read it: what came before the peer stopped, a receive
+// time-out passed or the owner began to go (`stopping`).
+std::string receiveRequestHead(int connection, const std::atomic<bool>& stopping);
+// Sends every byte, unless the peer goes first.
+void sendAll(int connection, const std::string& bytes);
 
 struct ServedRequest {
     std::string path;  // without the query

@@ -6,9 +6,6 @@
 // Should a test wait in such a read itself, a watchdog releases the server
 // after a bound, so that the test fails rather than hangs.
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "testkit/loopback_http_server.h"
 #include "testkit/loopback_listener.h"
 
 namespace guitest {
@@ -66,15 +64,8 @@ private:
     {
         hold();
         if (!served_) return;
-        timeval timeout{10, 0};
-        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
-            if (count <= 0) return;
-            request.append(buffer, static_cast<size_t>(count));
-        }
+        const std::string request = fixtures::receiveRequestHead(connection, listener_.stopping());
+        if (request.find("\r\n\r\n") == std::string::npos) return;
         std::istringstream line(request.substr(0, request.find("\r\n")));
         std::string method, target;
         line >> method >> target;
@@ -83,11 +74,7 @@ private:
         std::string reply = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
         if (method == "GET") reply += body;
-        for (size_t sent = 0; sent < reply.size();) {
-            const ssize_t count = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-            if (count <= 0) return;
-            sent += static_cast<size_t>(count);
-        }
+        fixtures::sendAll(connection, reply);
     }
 
     std::optional<Served> served_;
