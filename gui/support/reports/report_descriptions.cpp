@@ -50,9 +50,8 @@ void ReportService::requestDescription(const Source& source, bool statistics)
     }
     InputReportFacts facts = inputReportFacts(*input);
     facts.statistics = facts.statistics || statistics;
-    const quint64 request = ++lastDescription_;
     auto stop = std::make_shared<std::atomic_bool>(false);
-    describing_.insert(uid, {request, stop});
+    describing_.insert(uid, stop);
     emit describingChanged();
     runDetached(
         this,
@@ -60,13 +59,13 @@ void ReportService::requestDescription(const Source& source, bool statistics)
             const std::optional<std::string> text = printInputReport(facts, [stop] { return stop->load(); });
             return text ? QString::fromStdString(*text) : QString();
         },
-        [this, uid, request](const QString& text) { takeDescription(uid, request, text); });
+        [this, uid, stop](const QString& text) { takeDescription(uid, stop, text); });
 }
 
-void ReportService::takeDescription(const QString& uid, quint64 request, const QString& text)
+void ReportService::takeDescription(const QString& uid, const StopFlag& request, const QString& text)
 {
     const auto found = describing_.constFind(uid);
-    if (found == describing_.constEnd() || found->request != request) return;
+    if (found == describing_.constEnd() || *found != request) return;
     describing_.erase(found);
     descriptions_.insert(uid, text);
     emit describingChanged();
@@ -78,7 +77,7 @@ void ReportService::dropDescription(const QString& uid)
 {
     const auto found = describing_.constFind(uid);
     if (found == describing_.constEnd()) return;
-    found->stop->store(true);
+    (*found)->store(true);
     describing_.erase(found);
     emit describingChanged();
 }
@@ -86,7 +85,7 @@ void ReportService::dropDescription(const QString& uid)
 void ReportService::dropDescriptions()
 {
     if (describing_.isEmpty()) return;
-    for (const Describing& pending : std::as_const(describing_)) pending.stop->store(true);
+    for (const StopFlag& stop : std::as_const(describing_)) stop->store(true);
     describing_.clear();
     emit describingChanged();
 }

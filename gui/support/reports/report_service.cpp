@@ -58,7 +58,7 @@ ReportService::ReportService(QObject* parent)
 ReportService::~ReportService()
 {
     // Their results are dropped with the service: their statistics stop early.
-    for (const Describing& pending : std::as_const(describing_)) pending.stop->store(true);
+    for (const StopFlag& stop : std::as_const(describing_)) stop->store(true);
     disconnectSources();
 }
 

@@ -171,7 +171,10 @@ private:
     // The inputs' descriptions (report_descriptions.cpp).
     Source* sourceAt(int row) const;
     void requestDescription(const Source& source, bool statistics);
-    void takeDescription(const QString& uid, quint64 request, const QString& text);
+    // A description's flag that stops its statistics early; the one of the
+    // request still asked for is the one whose text is taken.
+    using StopFlag = std::shared_ptr<std::atomic_bool>;
+    void takeDescription(const QString& uid, const StopFlag& request, const QString& text);
     void dropDescription(const QString& uid);
     void dropDescriptions();
     // Those of rows first..last, which leave the list (unless another row
@@ -219,14 +222,9 @@ private:
     QString arguments_;
     QString reportText_;
     QHash<QString, QString> descriptions_;
-    // A description on its way, by the input's uid: its text is taken only
-    // while it is still the one asked for; `stop` ends its statistics early.
-    struct Describing {
-        quint64 request = 0;
-        std::shared_ptr<std::atomic_bool> stop;
-    };
-    QHash<QString, Describing> describing_;
-    quint64 lastDescription_ = 0;
+    // The descriptions on their way, by the input's uid: a text is taken
+    // only while its request is still the one held here.
+    QHash<QString, StopFlag> describing_;
     bool assembling_ = false;
     int selected_ = -1;
     QString feedbackName_;
