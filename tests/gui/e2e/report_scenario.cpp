@@ -1,13 +1,10 @@
-// report-held-input DRIVER_FOLDER: a new task with two inputs, a GeoTIFF and
-// a raster of the tests' slow driver (loaded from DRIVER_FOLDER) whose gate
-// is closed once both are listed, as a file on a share that stopped
-// answering would be. Help → Submit a report then opens and the window keeps
-// answering: on the INPUT tab the held input shows the busy sign and no
-// text, the GeoTIFF its description, and CLOSE closes the form at once. A
-// watchdog lets the gate go should the window stop answering, so that the
-// run fails instead of hanging.
-
-#include <gdal_priv.h>
+// report-held-input: a new task with two inputs, a GeoTIFF and a raster of
+// the tests' slow driver whose gate is closed once both are listed, as a
+// file on a share that stopped answering would be. Help → Submit a report
+// then opens and the window keeps answering: on the INPUT tab the held input
+// shows the busy sign and no text, the GeoTIFF its description, and CLOSE
+// closes the form at once. A watchdog lets the gate go should the window
+// stop answering, so that the run fails instead of hanging.
 
 #include <fstream>
 
@@ -21,6 +18,7 @@
 #include "e2e/steps.h"
 #include "e2e/window_watchdog.h"
 #include "e2e/workflow_steps.h"
+#include "guitestkit/slow_read_gate.h"
 #include "sources/inputs/list/source_service.h"
 #include "sources/inputs/source/source.h"
 #include "support/reports/report_service.h"
@@ -37,13 +35,6 @@ using e2e::check;
 // Far longer than the window's thread is ever held between two events: a
 // read of the held input on it would hold it until the gate opens.
 constexpr int reportAnswerBoundMs = 90000;
-
-void loadSlowDriver(const QString& folder)
-{
-    CPLSetConfigOption("GDAL_DRIVER_PATH", QFile::encodeName(folder).constData());
-    GetGDALDriverManager()->AutoLoadDrivers();
-    CPLSetConfigOption("GDAL_DRIVER_PATH", nullptr);
-}
 
 // The gate of the slow driver's file: while it exists, every open and read
 // of that file waits.
@@ -119,10 +110,9 @@ bool inputTabAnswers(PageDriver& pages, ReportService* report)
                  QStringLiteral("the held input still shows the busy sign")) && ok;
 }
 
-bool reportAnswersWithHeldInput(PageDriver& pages, const QStringList& arguments)
+bool reportAnswersWithHeldInput(PageDriver& pages)
 {
-    if (!check(arguments.size() == 1, QStringLiteral("the slow driver's folder is given"))) return false;
-    loadSlowDriver(arguments.first());
+    guitest::loadSlowReadDriver();
     const QDir folder(e2e::artifactsFolder(QStringLiteral("report")));
     const QString tiff = folder.filePath(QStringLiteral("world.tif"));
     const QString held = folder.filePath(QStringLiteral("held.slowread"));
@@ -151,6 +141,6 @@ bool reportAnswersWithHeldInput(PageDriver& pages, const QStringList& arguments)
 }
 
 const CommandRegistration reportHeldInputScenario({QStringLiteral("report-held-input"), QString(),
-    [](PageDriver& pages, const QStringList& arguments) { return reportAnswersWithHeldInput(pages, arguments) ? 0 : 1; }});
+    [](PageDriver& pages, const QStringList&) { return reportAnswersWithHeldInput(pages) ? 0 : 1; }});
 
 }  // namespace
