@@ -630,7 +630,7 @@ TEST(EngineProgram, SecondInterruptEndsAtOnce)
     program.sendSignal(SIGINT);
     // Two signals sent at once would arrive as one: the second goes once the
     // first has been taken (the program no longer catches SIGINT).
-    ASSERT_TRUE(program.waitUntilNotCatching(SIGINT, std::chrono::seconds(10)));
+    ASSERT_TRUE(program.waitUntilNotCatching(SIGINT, std::chrono::seconds(120)));
     program.sendSignal(SIGINT);
     EXPECT_EQ(program.finish().signal, SIGINT);
 }

@@ -12,6 +12,11 @@
 
 namespace fixtures {
 
+// How long a test's wait for an event may run before the test gives up on
+// it: far past what the event takes on a machine at load 40, so that only a
+// hang reaches it. The wait itself ends on the event.
+inline constexpr int kBackstopMs = 120000;
+
 class Backstop {
 public:
     Backstop(std::chrono::milliseconds bound, std::function<void()> release)

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "support/updater_fixtures.h"
+#include "testkit/backstop.h"
 #include "uninstall/installation_files.h"
 #include "uninstall_records.h"
 
@@ -38,7 +39,7 @@ int runUninstall(const QString& folder, QString* said = nullptr)
     process.start(folder + QStringLiteral("/uninstall"),
                   {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART"),
                    QStringLiteral("/Autoupdate=true")});
-    process.waitForFinished(30000);
+    process.waitForFinished(fixtures::kBackstopMs);
     if (said) *said = QString::fromUtf8(process.readAll());
     return process.exitCode();
 }

@@ -81,11 +81,11 @@ serve "$work/serve"
 "$old/velmora-engine-updater" 14.2.0.3512 "http://127.0.0.1:$port/$archive_name" > "$work/install.log" 2>&1 \
   || fail "the updater ended with $? ($(cat "$work/install.log"))"
 [[ -x "$new/velmora-engine-updater" ]] || fail "no new installation"
-wait_for 30 running_from "$new/velmora-engine-gui" || fail "the new graphical program did not start"
-wait_for 30 test ! -e "$old" || fail "the old installation is still there"
+wait_for 120 running_from "$new/velmora-engine-gui" || fail "the new graphical program did not start"
+wait_for 120 test ! -e "$old" || fail "the old installation is still there"
 grep -q '^\[VelmoraEngine14.2.0_is1\]' "$records" || fail "the new installation is not recorded"
 grep -q '14.1.2_is1' "$records" && fail "the old installation is still recorded"
-wait_for 10 not_running_from "$new/velmora-engine-updater" || fail "the new updater did not end"
+wait_for 120 not_running_from "$new/velmora-engine-updater" || fail "the new updater did not end"
 echo "installed: $(ls "$apps")"
 
 # Runs the old updater on VERSION and the archive NAME served from FOLDER,
@@ -96,7 +96,7 @@ refused() {
   before=$(ls -lR "$apps"; cat "$records")
   "$old/velmora-engine-updater" "$version" "http://127.0.0.1:$port/$name" > "$log" 2>&1 &
   local updater_pid=$!
-  wait_for 30 grep -qF "$text" "$log" || fail "no error for the $label ($(cat "$log"))"
+  wait_for 120 grep -qF "$text" "$log" || fail "no error for the $label ($(cat "$log"))"
   kill "$updater_pid"
   [[ "$before" == "$(ls -lR "$apps"; cat "$records")" ]] || fail "the $label changed the installation"
   echo "$label refused"

@@ -461,7 +461,7 @@ TEST(UpdateDownloader, SilenceIsCutOneStallTimeAfterTheLastByte)
     downloader.setStallTime(stall);
     QSignalSpy failed(&downloader, &UpdateDownloader::errorOccured);
     startFrom(downloader, server);
-    ASSERT_TRUE(updatertest::waitUntil([&] { return !failed.isEmpty(); }, 30000));
+    ASSERT_TRUE(updatertest::waitUntil([&] { return !failed.isEmpty(); }));
     const auto ended = std::chrono::steady_clock::now();
     ASSERT_TRUE(server.lastByteTime());
     const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(ended - *server.lastByteTime()).count();

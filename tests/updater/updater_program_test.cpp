@@ -96,9 +96,9 @@ protected:
             return log.contains(text) || process.state() == QProcess::NotRunning;
         }) && log.contains(text);
     }
-    bool waitForEnd(int milliseconds = 15000)
+    bool waitForEnd()
     {
-        const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, milliseconds);
+        const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; });
         log += QString::fromUtf8(process.readAll());
         return ended;
     }
@@ -537,7 +537,7 @@ TEST_F(UpdaterProgramTest, InstallsASignedArchiveRemovesTheOldVersionAndStartsTh
               (QStringList{oldUninstaller, QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                            QStringLiteral("/NORESTART"), QStringLiteral("/Autoupdate=true")}));
     const QString freshUpdater = fresh + QStringLiteral("/velmora-engine-updater");
-    EXPECT_TRUE(waitUntil([&] { return !anyProcessRuns(freshUpdater); }, 10000)) << "the new updater ends after 2 s";
+    EXPECT_TRUE(waitUntil([&] { return !anyProcessRuns(freshUpdater); })) << "the new updater ends after 2 s";
 }
 
 

@@ -57,7 +57,7 @@ TEST_P(StatusPolls, WaitHalfASecondBetweenStatusRequestsUntilProcessingEnds)
     uploader.setAuthToken("abc");
     uploader.upload(file);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 30000));
+    ASSERT_TRUE(cloudtest::waitUntil([&] { return !outcome.isEmpty(); }));
     EXPECT_EQ(outcome, test.outcome);
     EXPECT_EQ(stages, (QStringList{"Uploading", "Processing"}));
     EXPECT_EQ(progress, test.progressWhileProcessing);

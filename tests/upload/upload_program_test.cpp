@@ -591,7 +591,7 @@ TEST(UploadProgram, TokenOptionIsGoneFromTheProcessArgumentsWhileItRuns)
     QProcess process;
     process.setProcessEnvironment(setup.environment.environment());
     process.start(VELMORA_UPLOAD_PATH, {"upload", setup.file, "-token", "very-secret-token"});
-    ASSERT_TRUE(setup.cloud.cloud.waitForRequests(1, 30000));
+    ASSERT_TRUE(setup.cloud.cloud.waitForRequests(1));
 
     QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
     ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));

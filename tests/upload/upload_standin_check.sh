@@ -6,6 +6,7 @@
 # stopped the program reports error #0.
 # Usage: upload_standin_check.sh UPLOAD_PROGRAM CLOUD_PROGRAM ENGINE_PROGRAM
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../gui/tools/await_file.sh"
 upload=$(realpath "$1")
 cloud=$(realpath "$2")
 engine=$(realpath "$3")
@@ -26,7 +27,7 @@ gdal_create -q -outsize 256 256 -bands 3 -burn 90 -a_srs EPSG:4326 -a_ullr -20 2
 
 "$cloud" 0 --token abc --store "$work/store" > cloud.log &
 cloud_pid=$!
-for _ in $(seq 1 100); do grep -q '^origin: ' cloud.log 2>/dev/null && break; sleep 0.1; done
+await_file cloud.log '^origin: '
 origin=$(sed -n 's/^origin: //p' cloud.log | head -n 1)
 [[ -n "$origin" ]] || fail "cloud-standin did not start"
 mkdir -p "config/Velmora AG"

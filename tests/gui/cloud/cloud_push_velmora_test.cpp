@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "cloud/account/cloud_fixture.h"
 #include "cloud/push_fixture.h"
 #include "support/link_service.h"
+#include "testkit/backstop.h"
 
 namespace {
 
@@ -70,7 +72,16 @@ protected:
 
     bool signedIn() const
     {
-        return QTest::qWaitFor([this] { return !cloud->requestLocked(); }, 5000) && !cloud->anonymous();
+        return QTest::qWaitFor([this] { return !cloud->requestLocked(); }, fixtures::kBackstopMs) &&
+               !cloud->anonymous();
+    }
+    // Turns the event loop until the account client has no request on its
+    // way (each answered or given up, its reply released); its poll waits
+    // are held by hand, so nothing else can start one.
+    bool cloudQuiet() const
+    {
+        QCoreApplication::processEvents();
+        return turnUntil([this] { return cloud->findChildren<QNetworkReply*>().isEmpty(); });
     }
 
     // An upload task of the tile set to Velmora Cloud, queued as the pages do.
@@ -182,7 +193,7 @@ TEST_F(VelmoraPush, ALockedAccountFailsTheTaskWithoutAnUpload)
 
     standIn.failNext(CloudStandIn::Step::SignIn, 401, R"({"errors": [{"message": "token <revoked>"}]})");
     cloud->login(standIn.account().token);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !cloud->signInErrors().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !cloud->signInErrors().isEmpty(); }, fixtures::kBackstopMs));
     const int requests = standIn.requestLines().size();
     Task* failed = queueUpload(file);
     ASSERT_TRUE(runUntil(failed, Task::StateUploadingError));
@@ -205,8 +216,9 @@ TEST_F(VelmoraPush, CancellingWhileProcessingEndsCancelledAndQuiet)
     ASSERT_TRUE(runUntil(task, Task::StateCancelled));
     EXPECT_EQ(task->status(), Task::StateCancelled);
     EXPECT_TRUE(uploadSection(task).contains("Upload cancelled by user"));
+    ASSERT_TRUE(cloudQuiet());
     timer->fire();
-    QTest::qWait(200);
+    ASSERT_TRUE(cloudQuiet());
     const QStringList lines = standIn.requestLines();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.last(), "POST /v1/datasets/ingest/" + standIn.ingestId() + "/cancel");
@@ -232,10 +244,8 @@ TEST_F(VelmoraPush, CancellingAtEachStepEndsCancelledAndQuiet)
         ASSERT_TRUE(runUntil(task, Task::StateCancelled));
         QObject::disconnect(cancelling);
         EXPECT_EQ(task->status(), Task::StateCancelled) << uploadSection(task).toStdString();
-        for (int i = 0; i < 5; ++i) {
-            timer->fire();
-            QTest::qWait(60);
-        }
+        ASSERT_TRUE(cloudQuiet());
+        for (int i = 0; i < 5 && timer->fire(); ++i) ASSERT_TRUE(cloudQuiet());
         const QStringList after = standIn.requestLines().mid(trigger + 1);
         EXPECT_TRUE(after.isEmpty() || (after.size() == 1 && after.first().endsWith("/cancel")))
             << after.join(" | ").toStdString();

@@ -20,6 +20,7 @@
 #include "fakes/folder_push_engine.h"
 #include "fakes/recording_analytics.h"
 #include "preview/server/tile_server.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 #include "guitestkit/message_capture.h"
 #include "testkit/program_run.h"
@@ -89,14 +90,15 @@ protected:
         return QString::fromStdString(folder.file(name));
     }
 
-    // Turns the event loop until the condition holds (or ten seconds pass).
+    // Turns the event loop until the condition holds; false only when the
+    // backstop passed first.
     template <class Condition>
     static bool turnUntil(Condition condition)
     {
         QElapsedTimer timer;
         timer.start();
         while (!condition()) {
-            if (timer.elapsed() > 10000) return false;
+            if (timer.elapsed() > fixtures::kBackstopMs) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(1);
         }

@@ -129,7 +129,7 @@ bool zoomTypedIn(PageDriver& pages)
         QTest::keyClick(spin->window(), Qt::Key_A, Qt::ControlModifier);
         for (const QChar digit : QString::number(wanted)) QTest::keyClick(spin->window(), digit.toLatin1());
         QTest::keyClick(spin->window(), Qt::Key_Return);
-        if (!pages.waitFor([&] { return tiler->property("maxGlobalZoom").toInt() == wanted; }, 5000))
+        if (!pages.waitFor([&] { return tiler->property("maxGlobalZoom").toInt() == wanted; }, stepTimeoutMs))
             return createTilesFailed("the typed maximum zoom " + std::to_string(wanted) + " was not taken");
     }
     return true;

@@ -35,6 +35,7 @@
 
 #include "e2e/raster_colour.h"
 #include "e2e/screenshots.h"
+#include "e2e/steps.h"
 #include "sources/inputs/list/source_service.h"
 #include "sources/inputs/source/source.h"
 #include "walkthrough/command_table.h"
@@ -69,7 +70,7 @@ QString evaluateIn(PageDriver& pages, QObject* view, const QString& script)
     pages.waitFor([&] {
         title = view->property("title").toString();
         return title.startsWith(marker);
-    }, 10000);
+    }, e2e::stepTimeoutMs);
     return title.startsWith(marker) ? title.mid(marker.size()) : QString();
 }
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -27,7 +29,20 @@ using e2e::check;
 
 QQuickWindow* dialogWindow(PageDriver& pages) { return qobject_cast<QQuickWindow*>(pages.find(QStringLiteral("messageDialog"))); }
 
-void pressEscape(PageDriver& pages) { QTest::keyClick(dialogWindow(pages), Qt::Key_Escape); }
+// Esc as the user presses it: on the dialog once the window system gave it
+// the keyboard. A key sent before that meets no shortcut (they answer the
+// focused window only) and is lost, as it would be for the user.
+bool pressEscape(PageDriver& pages)
+{
+    QQuickWindow* dialog = dialogWindow(pages);
+    if (!check(pages.waitFor([dialog] { return QGuiApplication::focusWindow() == dialog; }, e2e::stepTimeoutMs),
+               QStringLiteral("the dialog takes the keyboard")))
+        return false;
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    // What the key started, and anything it posted, has run.
+    pages.settle(0);
+    return true;
+}
 
 struct MessageCase {
     QString name;
@@ -40,9 +55,8 @@ struct MessageCase {
 
 bool clickAfterEscape(PageDriver& pages)
 {
-    pressEscape(pages);
-    pages.settle(100);
-    return check(dialogWindow(pages)->isVisible(), QStringLiteral("Esc leaves a question open")) &&
+    const bool pressed = pressEscape(pages);
+    return check(dialogWindow(pages)->isVisible(), QStringLiteral("Esc leaves a question open")) && pressed &&
            pages.click(QStringLiteral("messageNoButton"));
 }
 
@@ -154,7 +168,7 @@ const std::vector<MessageCase>& cases()
          yesOnTheRight, ErrorService::Yes},
         {QStringLiteral("message, Esc"),
          [](ErrorService& e) { e.requestShowMessage(ErrorService::MessageWarning, QStringLiteral("Careful.")); return -1; },
-         [](PageDriver& p) { pressEscape(p); return true; }, -1},
+         [](PageDriver& p) { return pressEscape(p); }, -1},
         {QStringLiteral("message with details, ok"),
          [](ErrorService& e) {
              e.requestShowMessage(ErrorService::MessageError, QStringLiteral("It failed."), QString(),
@@ -174,13 +188,28 @@ int messagesScenario(PageDriver& pages)
     int failures = 0;
     for (const MessageCase& messageCase : cases()) {
         bool acted = false;
+        bool acting = false;
+        QElapsedTimer waiting;  // since the display was asked for, then since its act returned
+        waiting.start();
         QObject context;
         // Acts once the dialog is on screen, from the event loop that waits.
+        // A display still unanswered a step's backstop later fails the case
+        // and is answered Cancel, so that the run goes on.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &context, [&] {
-            if (acted || !dialogWindow(pages)->isVisible()) return;
-            acted = true;
-            if (!messageCase.act(pages)) ++failures;
+            if (acting) return;
+            if (!acted && dialogWindow(pages)->isVisible()) {
+                acted = acting = true;
+                if (!messageCase.act(pages)) ++failures;
+                acting = false;
+                waiting.start();
+                return;
+            }
+            if (waiting.elapsed() < e2e::stepTimeoutMs) return;
+            check(false, messageCase.name + QStringLiteral(": unanswered; answered Cancel"));
+            ++failures;
+            QMetaObject::invokeMethod(dialogWindow(pages), "answer", Q_ARG(QVariant, QVariant(int(ErrorService::Cancel))));
+            waiting.start();
         });
         poll.start(50);
         const int answer = messageCase.show(*error);

@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 
 #include "e2e/screenshots.h"
+#include "e2e/steps.h"
 #include "walkthrough/page_driver.h"
 #include "tools/main_thread_guard/driver_scope.h"
 
@@ -16,7 +17,8 @@ namespace e2e {
 
 namespace {
 
-constexpr int shownTimeoutMs = 15000;
+// Only a backstop: the waits end once the window is shown and the screen agrees.
+constexpr int shownTimeoutMs = stepTimeoutMs;
 constexpr int pictureDrawMs = 500;
 // A pixel of the screen matches the window's own when no channel differs
 // by more than this; nine in ten sampled pixels must match.

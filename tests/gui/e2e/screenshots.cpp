@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "e2e/steps.h"
 #include "walkthrough/page_driver.h"
 #include "tools/main_thread_guard/driver_scope.h"
 
@@ -15,7 +16,7 @@ namespace e2e {
 
 namespace {
 
-constexpr int pageTimeoutMs = 15000;
+constexpr int pageTimeoutMs = stepTimeoutMs;
 constexpr int drawMs = 300;
 
 bool fail(const QString& what)

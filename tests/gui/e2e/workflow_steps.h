@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "e2e/steps.h"
+
 class ListedChooser;
 class PageDriver;
 
@@ -27,7 +29,7 @@ QString makeTileset(const QString& engine, const QString& folder, const QString&
 std::set<std::tuple<int, int, int>> tileKeys(const QString& mbtiles);
 
 // True once the page (a WizardPage.Pages enumerator) or control is shown.
-bool shown(PageDriver& pages, const QString& objectName, int timeoutMs = 30000);
+bool shown(PageDriver& pages, const QString& objectName, int timeoutMs = stepTimeoutMs);
 
 // From the start page along the merge pages: MERGE TILES, each input in its
 // own round of the add dialog, NEXT, the output dialog answered with

@@ -7,7 +7,9 @@
 
 #include <memory>
 
+#include <QNetworkReply>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "fakes/recording_tasks.h"
 #include "support/analytics_service.h"
 #include "support/link_service.h"
+#include "testkit/backstop.h"
 #include "testkit/gui/event_collector.h"
 #include "guitestkit/message_capture.h"
 #include "guitestkit/registered_services.h"
@@ -79,6 +82,15 @@ protected:
         const QList<QJsonObject> events = collector.events();
         EXPECT_EQ(events.size(), 1);
         return events.value(0).value(QLatin1String("params")).toObject();
+    }
+
+    // Runs the event loop until every post the service sent has ended and
+    // its reply is released (a post is sent at once, when asked for, or
+    // never): what reached a collector has all arrived by then.
+    static bool postsEnded(const AnalyticsService& analytics)
+    {
+        return QTest::qWaitFor([&analytics] { return analytics.findChildren<QNetworkReply*>().isEmpty(); },
+                               fixtures::kBackstopMs);
     }
 
     const QString clientId = QStringLiteral("{0a1b2c3d-0000-4000-8000-000000000001}");

@@ -7,10 +7,11 @@
 #include <QTest>
 
 #include "tasks/tiler_service.h"
+#include "testkit/backstop.h"
 
 namespace guitest {
 
-inline constexpr int kPreparationBackstopMs = 120000;
+inline constexpr int kPreparationBackstopMs = fixtures::kBackstopMs;
 
 // Waits until no preparation of the task's job is still on its way.
 inline bool preparationLanded(TilerService* tiler)

@@ -9,11 +9,14 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 #include "app/identity/app_identity.h"
 #include "fakes/recording_cloud.h"
 #include "preview/color_picker_service.h"
 #include "preview/web_engine_service.h"
+#include "testkit/backstop.h"
 #include "testkit/loopback_http_server.h"
 #include "guitestkit/message_capture.h"
 #include "guitestkit/settings_peers.h"
@@ -136,15 +139,22 @@ TEST(WebProfileWebView, TheCloudSitesSessionCookieSignsIn)
     watch.webEngine->setProfile(profile);
     watch.webEngine->setProfile(profile);
     EXPECT_EQ(changed.count(), 1);
+    // The cookies as the profile's store reports them, seen after the
+    // service saw each (connected later, so called later).
+    QStringList stored;
+    QObject::connect(profile->cookieStore(), &QWebEngineCookieStore::cookieAdded,
+                     [&stored](const QNetworkCookie& added) { stored.append(QString::fromLatin1(added.value())); });
     const auto load = [web](const QString& address) {
         web->setProperty("title", QString());
         web->setProperty("url", QUrl(address));
-        return QTest::qWaitFor([web] { return web->property("title").toString() == QLatin1String("set"); }, 30000);
+        return QTest::qWaitFor([web] { return web->property("title").toString() == QLatin1String("set"); },
+                               fixtures::kBackstopMs);
     };
     ASSERT_TRUE(load(QStringLiteral("http://localhost:%1/other.html").arg(server.port())));
     ASSERT_TRUE(load(site + QStringLiteral("/token.html")));
-    EXPECT_TRUE(QTest::qWaitFor([&watch] { return !watch.cloud->logins.isEmpty(); }, 30000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&stored] { return stored.contains("other") && stored.contains("token"); },
+                                fixtures::kBackstopMs))
+        << stored.join(' ').toStdString();
     EXPECT_EQ(watch.cloud->logins, QStringList{QStringLiteral("token")});
 
     watch.webEngine->setProfile(nullptr);

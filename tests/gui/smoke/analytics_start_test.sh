@@ -22,7 +22,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$collector_program" > "$work/collector.log" &
 collector_pid=$!
-for _ in $(seq 1 50); do [[ -s "$work/collector.log" ]] && break; sleep 0.1; done
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/await_file.sh"
+await_file "$work/collector.log"
 origin=$(head -1 "$work/collector.log")
 [[ "$origin" == http://127.0.0.1:* ]] || fail "the collector did not start: $origin"
 client="{5d8e0c1a-2b3c-4d5e-8f90-a1b2c3d4e5f6}"

@@ -27,14 +27,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$site_program" > "$work/site.log" &
 site_pid=$!
-for _ in $(seq 1 50); do [[ -s "$work/site.log" ]] && break; sleep 0.1; done
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/await_file.sh"
+await_file "$work/site.log"
 origin=$(head -1 "$work/site.log")
 [[ "$origin" == http://127.0.0.1:* ]] || fail "the map API did not start: $origin"
 own="$origin/own%1Fmap/tiles.json?key={key}"
 
 "$cloud_program" 0 --token basemap-token --hosting-key k1 > "$work/cloud.log" &
 cloud_pid=$!
-for _ in $(seq 1 50); do [[ -s "$work/cloud.log" ]] && break; sleep 0.1; done
+await_file "$work/cloud.log"
 cloud=$(head -1 "$work/cloud.log")
 cloud=${cloud#origin: }
 [[ "$cloud" == http://127.0.0.1:* ]] || fail "the cloud stand-in did not start: $cloud"

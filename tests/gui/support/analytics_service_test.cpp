@@ -73,7 +73,7 @@ TEST_F(AnalyticsTest, PostsOnlyWithAnAddressAndOutsideAutomatedTests)
         AnalyticsService& analytics = start(c.address ? own.origin() : QString());
         analytics.sendScreen(QStringLiteral("page-tasks"));
         analytics.sendCustomEvent(QStringLiteral("task-start"), {{QStringLiteral("tile_size"), 256}});
-        own.waitForRequests(2, c.posts ? 5000 : 500);
+        ASSERT_TRUE(postsEnded(analytics));
         EXPECT_EQ(own.bodies().size(), c.posts * 2);
     }
 }
@@ -143,8 +143,9 @@ TEST_F(AnalyticsTest, WorkflowAndTaskIdComeFromTheEditedThenTheRunningTask)
 TEST_F(AnalyticsTest, CollectorWithAnUntrustedCertificateGetsNothing)
 {
     fixtures::EventCollector untrusted(fixtures::ScriptedHttpServer::Transport::SelfSignedTls);
-    start(untrusted.origin()).sendScreen(QStringLiteral("page-input"));
-    untrusted.waitForRequests(1, 1500);
+    AnalyticsService& analytics = start(untrusted.origin());
+    analytics.sendScreen(QStringLiteral("page-input"));
+    ASSERT_TRUE(postsEnded(analytics));
     EXPECT_TRUE(untrusted.bodies().isEmpty());
 }
 

@@ -15,6 +15,7 @@
 #include "tasks/queue_fixture.h"
 #include "tasks/tiler_service.h"
 #include "tasks/tiler_thread.h"
+#include "testkit/backstop.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST_F(RenderRun, QuitDuringARenderStartsNothingAndEndsTheRunningTask)
     Task* waiting = addRender(renderArguments(folder.file("waiting.mbtiles")));
     ASSERT_TRUE(turnUntil([running] { return running->status() == Task::StateProcessing; }));
     tasks->cancelProcessing(true);
-    EXPECT_TRUE(tasks->waitForRunningTask(30000));
+    EXPECT_TRUE(tasks->waitForRunningTask(fixtures::kBackstopMs));
     EXPECT_EQ(running->status(), Task::StateCancelled);
     EXPECT_EQ(lastResult().value("result_status"), "App closed");
     for (int i = 0; i < 5; ++i) turn();

@@ -22,7 +22,7 @@ int runFeedback(PageDriver& pages, const QStringList& arguments)
         supportforms::typeInto(pages, QStringLiteral("feedbackEmailField"), options.value(QStringLiteral("email"))) &&
         supportforms::setText(pages, QStringLiteral("feedbackMessageField"), options.value(QStringLiteral("message"))) &&
         supportforms::submitUntilClosed(pages, QStringLiteral("feedbackSubmitButton"), QStringLiteral("feedbackDialog"));
-    pages.waitFor([&] { return !messages.open(); }, 10000);
+    pages.waitFor([&] { return !messages.open(); }, PageDriver::stepTimeoutMs);
     return done ? 0 : 1;
 }
 

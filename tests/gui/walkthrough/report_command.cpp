@@ -43,7 +43,7 @@ int runReport(PageDriver& pages, const QStringList& arguments)
         supportforms::setText(pages, QStringLiteral("reportMessageField"), options.value(QStringLiteral("message"))) &&
         supportforms::typeInto(pages, QStringLiteral("reportEmailField"), options.value(QStringLiteral("email"))) &&
         supportforms::submitUntilClosed(pages, QStringLiteral("reportSubmitButton"), QStringLiteral("reportWindow"));
-    pages.waitFor([&] { return !messages.open(); }, 10000);
+    pages.waitFor([&] { return !messages.open(); }, PageDriver::stepTimeoutMs);
     return done ? 0 : 1;
 }
 

@@ -33,8 +33,7 @@
 
 namespace {
 
-constexpr int eventWaitMs = 15000;
-constexpr int stepWaitMs = 60000;
+constexpr int stepWaitMs = PageDriver::stepTimeoutMs;
 
 // How often the collector received each event label so far.
 class CollectorLog {
@@ -289,7 +288,7 @@ int runScreens(PageDriver& pages, const QStringList& arguments)
         }
         for (int i = 0; i < step.labels.size(); ++i) {
             const QString& label = step.labels.at(i);
-            const bool came = pages.waitFor([&] { return collected.count(label) > before.at(i); }, eventWaitMs);
+            const bool came = pages.waitFor([&] { return collected.count(label) > before.at(i); }, stepWaitMs);
             std::cout << (came ? "screen: " : "missing: ") << label.toStdString() << std::endl;
             if (!came) ++missing;
         }

@@ -13,7 +13,7 @@ namespace supportforms {
 
 namespace {
 
-constexpr int formStepTimeoutMs = 30000;
+constexpr int formStepTimeoutMs = PageDriver::stepTimeoutMs;
 
 bool shown(PageDriver& pages, const QString& window)
 {

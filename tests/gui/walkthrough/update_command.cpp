@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QNetworkReply>
 #include <QVariant>
 
 #include "support/updates/fv_updater.h"
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr int kDialogWaitMs = 60000;
-constexpr int kQuitWaitMs = 10000;
-constexpr int kLeaveMs = 1500;
 
 // Notes the application's quit request (the quit event of quit()).
 class QuitWatch : public QObject {
@@ -72,19 +71,22 @@ int runUpdate(PageDriver& pages, const QStringList& arguments)
     }
     printDialog(pages);
     if (!install) {
-        pages.settle(kLeaveMs);  // the dialog's usage event leaves before the program ends
+        // The dialog's usage events have left, and been answered, before the program ends.
+        QObject* analytics = pages.contextObject("analytics");
+        if (!analytics) {
+            std::cerr << "no analytics service\n";
+            return 1;
+        }
+        pages.waitFor([analytics] { return analytics->findChildren<QNetworkReply*>().isEmpty(); }, kDialogWaitMs);
         return 0;
     }
 
     QuitWatch quit;
     if (!pages.click(QStringLiteral("updateInstallButton"))) return 1;
-    pages.waitFor([&] { return quit.quitRequested || pages.quitting(); }, kQuitWaitMs);
-    if (quit.quitRequested || pages.quitting()) {
-        std::cout << "quit" << std::endl;
-        return 0;
-    }
-    // Let the message of a failed start be shown and printed.
-    pages.waitFor([&] { return messages.shown() > 0 && !messages.open(); }, 2000);
+    // The program quits for the updater, or shows why it could not start it.
+    const auto quitting = [&] { return quit.quitRequested || pages.quitting(); };
+    pages.waitFor([&] { return quitting() || (messages.shown() > 0 && !messages.open()); }, kDialogWaitMs);
+    if (quitting()) std::cout << "quit" << std::endl;
     return 0;
 }
 

@@ -57,7 +57,8 @@ bool chooseTileset(PageDriver& pages, ListedChooser& chooser, const QString& fil
     QObject* sources = pages.windowObject("sources");
     if (!pages.click(QStringLiteral("uploadAddButton"))) return false;
     // The file is taken, or refused with a message.
-    if (!pages.waitFor([&] { return sources->property("outputFile").value<QObject*>() != nullptr; }, 5000)) {
+    if (!pages.waitFor([&] { return sources->property("outputFile").value<QObject*>() != nullptr; },
+                       PageDriver::stepTimeoutMs)) {
         std::cerr << "walkthrough: the tile set was not taken\n";
         return false;
     }
@@ -98,7 +99,8 @@ bool fillDestination(PageDriver& pages, const Request& request, const QString& p
     const QString next =
         request.cloud == 0 ? QStringLiteral("velmoraUploadNextButton") : QStringLiteral("cloudPushNextButton");
     if (!pages.click(next)) return false;
-    if (pages.waitFor([&] { return isShown(pages, QStringLiteral("TasksPage")); }, 5000)) return true;
+    if (pages.waitFor([&] { return isShown(pages, QStringLiteral("TasksPage")); }, PageDriver::stepTimeoutMs))
+        return true;
     const QObject* error = pages.find(titleField + QStringLiteral("Error"));
     std::cerr << "walkthrough: " << page.toStdString() << " stays: "
               << (error ? error->property("text").toString().toStdString() : std::string()) << '\n';

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTcpServer>
 
+#include "testkit/backstop.h"
+
 class QTcpSocket;
 
 namespace fixtures {
@@ -35,7 +37,7 @@ public:
     // The request targets as received (encoded path and query), oldest first.
     QStringList requests() const { return requests_; }
     // Runs the event loop until `count` requests arrived; false on timeout.
-    bool waitForRequests(int count, int timeoutMilliseconds = 5000) const;
+    bool waitForRequests(int count, int timeoutMilliseconds = kBackstopMs) const;
 
     // The JSON body of an answer with `total` hits for a request of `limit`.
     static QByteArray hitsBody(int total, int limit);

@@ -34,7 +34,7 @@ public:
     // The first event of that name; empty when none arrived.
     QJsonObject event(const QString& name) const;
     // Runs the event loop until `count` requests arrived; false on timeout.
-    bool waitForRequests(int count, int timeoutMilliseconds = 5000) const
+    bool waitForRequests(int count, int timeoutMilliseconds = kBackstopMs) const
     {
         return server_.waitForRequests(count, timeoutMilliseconds);
     }

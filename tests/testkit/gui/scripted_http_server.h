@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include "testkit/backstop.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -90,7 +92,7 @@ public:
     // The paths of the received requests, oldest first.
     QStringList paths() const;
     // Runs the event loop until `count` requests arrived; false on timeout.
-    bool waitForRequests(int count, int timeoutMilliseconds = 5000) const;
+    bool waitForRequests(int count, int timeoutMilliseconds = kBackstopMs) const;
 
 signals:
     void requestReceived(const fixtures::ReceivedRequest& request);

@@ -43,7 +43,7 @@ public:
 
     void script(const QString& path, const ScriptedReply& reply);
     QList<SupportRequest> received() const { return received_; }
-    bool waitForRequests(int count, int timeoutMilliseconds = 5000) const
+    bool waitForRequests(int count, int timeoutMilliseconds = kBackstopMs) const
     {
         return server_.waitForRequests(count, timeoutMilliseconds);
     }

@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include "app/identity/app_identity.h"
+#include "testkit/backstop.h"
 #include "uninstall_records.h"
 
 namespace updatertest {
@@ -29,7 +30,7 @@ bool runTool(const QString& program, const QStringList& arguments, QByteArray* o
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(30000)) return false;
+    if (!process.waitForFinished(fixtures::kBackstopMs)) return false;
     if (output) *output = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

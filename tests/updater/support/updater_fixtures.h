@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "testkit/backstop.h"
+
 // Texts in the tests' failure messages.
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -94,6 +96,6 @@ QByteArray compressed(const QByteArray& bytes, int windowBits);
 
 // Runs the event loop until the condition holds or the limit passes; the
 // limit is generous, so that a slow machine (load 40) is told from a hang.
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 120000);
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = fixtures::kBackstopMs);
 
 }  // namespace updatertest

@@ -7,8 +7,10 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/startup/startup_steps.h"
+#include "testkit/backstop.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ bool handshakeSucceeds(quint16 port, const QSslConfiguration& configuration)
     QSignalSpy encrypted(&client, &QSslSocket::encrypted);
     QSignalSpy failed(&client, &QSslSocket::errorOccurred);
     client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    for (int i = 0; i < 100 && encrypted.isEmpty() && failed.isEmpty(); ++i) encrypted.wait(100);
+    (void)QTest::qWaitFor([&] { return !encrypted.isEmpty() || !failed.isEmpty(); }, fixtures::kBackstopMs);
     return !encrypted.isEmpty();
 }
 

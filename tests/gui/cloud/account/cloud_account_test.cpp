@@ -3,6 +3,7 @@
 #include <QNetworkReply>
 
 #include "cloud/account/cloud_fixture.h"
+#include "testkit/backstop.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST_F(CloudAccountTest, StartsAnonymousWithoutAStoredToken)
     start(QString());
     EXPECT_TRUE(service->anonymous());
     EXPECT_EQ(service->loginButton(), "Sign in");
-    settle();
+    ASSERT_TRUE(quiet());
     EXPECT_TRUE(cloud.requests().isEmpty());
 }
 
@@ -55,9 +56,7 @@ TEST_F(CloudAccountTest, SignsInWithTheStoredTokenAndReadsTheAccount)
     EXPECT_TRUE(requests[0].body.contains("\"os_uid\""));
     EXPECT_EQ(requests[1].method + ' ' + requests[1].target, "GET /api/account");
     EXPECT_FALSE(requests[1].headers.contains("content-type"));
-    // Finished replies are released.
-    settle();
-    EXPECT_TRUE(service->findChildren<QNetworkReply*>().isEmpty());
+    EXPECT_TRUE(quiet()) << "finished replies are released";
 }
 
 TEST_F(CloudAccountTest, TheServersNewTokenIsStoredAndUsedFromThenOn)
@@ -115,7 +114,8 @@ TEST_F(CloudAccountTest, SignInOutcomes)
         ASSERT_TRUE(site.server().waitForRequests(1));
         // Settled once no request of the account is on its way: each answer
         // sends the next request before its own reply is released.
-        ASSERT_TRUE(QTest::qWaitFor([account] { return account->findChildren<QNetworkReply*>().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([account] { return account->findChildren<QNetworkReply*>().isEmpty(); },
+                                    fixtures::kBackstopMs));
         EXPECT_EQ(account->anonymous(), c.anonymous);
         if (!c.anonymous) {
             EXPECT_EQ(account->requestLocked(), c.locked);
@@ -136,12 +136,12 @@ TEST_F(CloudAccountTest, AnUnreachableCloudSetsNoInternetSilentlyAndLaterFailure
 {
     start(kToken, QStringLiteral("http://cloud.example.org"));  // plain http off loopback is refused
     QSignalSpy errors(service, &CloudService::cloudError);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return service->noInternet(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service->noInternet(); }, fixtures::kBackstopMs));
     EXPECT_FALSE(service->requestLocked());
     EXPECT_FALSE(service->anonymous());
     EXPECT_TRUE(errors.isEmpty());
     service->logout();
-    ASSERT_TRUE(errors.wait(5000));
+    ASSERT_TRUE(errors.wait(fixtures::kBackstopMs));
     EXPECT_TRUE(errors.first().first().toStringList().first().startsWith(
         "Couldn't connect to Velmora Cloud server. Please check your internet connection.\n"));
 }
@@ -151,7 +151,7 @@ TEST_F(CloudAccountTest, SignOutEndsTheSessionAndForgetsTheToken)
     start();
     ASSERT_TRUE(signedIn());
     service->logout();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return service->anonymous(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service->anonymous(); }, fixtures::kBackstopMs));
     EXPECT_EQ(cloud.requestLines().last(), "DELETE /api/sessions");
     EXPECT_TRUE(service->hostingKey().isEmpty());
     EXPECT_TRUE(service->email().isEmpty());
@@ -181,7 +181,7 @@ TEST(CloudAccountTls, ASelfSignedCloudIsRefusedWhateverTheDefault)
     guitest::addSettingsWithPeers(scope);
     auto* account = scope.add(new CloudService);
     QSignalSpy errors(account, &CloudService::cloudError);
-    const bool reported = errors.wait(10000);
+    const bool reported = errors.wait(fixtures::kBackstopMs);
     QSslConfiguration::setDefaultConfiguration(before);
     ASSERT_TRUE(reported);
     EXPECT_TRUE(site.requests().isEmpty());

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include <QCoreApplication>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
@@ -20,6 +22,7 @@
 #include "app/identity/app_identity.h"
 #include "cloud/cloud_service.h"
 #include "cloud/network/delay_timer.h"
+#include "testkit/backstop.h"
 #include "testkit/gui/cloud_stand_in.h"
 #include "guitestkit/message_capture.h"
 #include "guitestkit/settings_peers.h"
@@ -116,11 +119,20 @@ protected:
     // Runs the event loop until the sign-in settled.
     bool signedIn() const
     {
-        return QTest::qWaitFor([this] { return !service->requestLocked(); }, 5000) && !service->anonymous();
+        return QTest::qWaitFor([this] { return !service->requestLocked(); }, fixtures::kBackstopMs) &&
+               !service->anonymous();
     }
-    bool waitForEnd() const { return QTest::qWaitFor([this] { return events->ended(); }, 10000); }
-    // Lets the event loop run a little, for replies that must not come.
-    static void settle() { QTest::qWait(200); }
+    bool waitForEnd() const { return QTest::qWaitFor([this] { return events->ended(); }, fixtures::kBackstopMs); }
+    // Runs the event loop until the service has no request on its way (each
+    // answered or given up, and its reply released); the waits between
+    // polls are held by hand, so nothing else can start one. A reply that
+    // must change nothing has come by then.
+    bool quiet() const
+    {
+        QCoreApplication::processEvents();
+        return QTest::qWaitFor([this] { return service->findChildren<QNetworkReply*>().isEmpty(); },
+                               fixtures::kBackstopMs);
+    }
 
     fixtures::CloudStandIn cloud;
     guitest::RegisteredServices services;

@@ -10,6 +10,7 @@
 
 #include "cloud/account/cloud_fixture.h"
 #include "cloud/network/upload_test_support.h"
+#include "testkit/backstop.h"
 #include "testkit/gui/resumable_upload_endpoint.h"
 
 namespace {
@@ -38,13 +39,14 @@ protected:
         if (events) events->events.clear();
         service->uploadTileset(QStringLiteral("World"), file);
     }
-    // Runs polls until the upload ends (each wait fired by hand).
+    // Runs polls until the upload ends (each wait fired by hand), handling
+    // events as they come so that the transfer is not held back.
     bool runToEnd()
     {
-        return QTest::qWaitFor([this] {
+        return cloudtest::waitUntil([this] {
             timer->fire();
             return events->ended();
-        }, 10000);
+        }, fixtures::kBackstopMs);
     }
     QStringList ingestLines() const { return cloud.requestLines().filter(QRegularExpression("/v1/")); }
 
@@ -82,8 +84,7 @@ TEST_F(CloudIngestTest, PublishesTheFileAndReportsTheLinks)
     EXPECT_EQ(info.tileJsonLink,
               "https://maps.example.org/tiles/" + cloud.documentId() + "/tiles.json?key=stand-in-hosting-key");
     EXPECT_EQ(info.viewerLink, cloud.origin().toString() + "/tiles/" + cloud.documentId() + "?key=stand-in-hosting-key");
-    settle();
-    EXPECT_TRUE(service->findChildren<QNetworkReply*>().isEmpty()) << "finished replies are released";
+    EXPECT_TRUE(quiet()) << "finished replies are released";
 }
 
 TEST_F(CloudIngestTest, UploadWhileSigningInIsLockedAndSendsNothing)
@@ -93,7 +94,7 @@ TEST_F(CloudIngestTest, UploadWhileSigningInIsLockedAndSendsNothing)
     service->uploadTileset(QStringLiteral("World"), QStringLiteral("/nonexistent.mbtiles"));
     EXPECT_EQ(events->events, QStringList{"locked"});
     ASSERT_TRUE(signedIn());
-    settle();
+    ASSERT_TRUE(quiet());
     EXPECT_TRUE(ingestLines().isEmpty());
 }
 
@@ -118,7 +119,8 @@ TEST_F(CloudIngestTest, LimitBoundaries)
         const qsizetype before = cloud.requestLines().size();
         upload(size);
         if (QLatin1String(c.outcome) == QLatin1String("announced")) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.requestLines().size() >= before + 2; }, 5000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return cloud.requestLines().size() >= before + 2; }, fixtures::kBackstopMs));
             EXPECT_EQ(cloud.requestLines().at(before + 1), "POST /v1/datasets/ingest");
             service->cancelIngest();
             ASSERT_TRUE(waitForEnd());
@@ -200,9 +202,9 @@ TEST_F(CloudIngestTest, ARepeatThatCannotSignInEndsTheUploadOnce)
         const qsizetype before = cloud.requestLines().size();
         upload();
         ASSERT_TRUE(runToEnd());
-        settle();
+        ASSERT_TRUE(quiet());
         timer->fire();
-        settle();
+        ASSERT_TRUE(quiet());
         EXPECT_EQ(events->named("error"), QStringList{"error: " + c.error});
         EXPECT_EQ(cloud.requestLines().mid(before).filter("/process").size(), 1) << "the step was repeated";
     }
@@ -212,7 +214,7 @@ TEST_F(CloudIngestTest, ARepeatWithAnUnreachableSignInEndsTheUploadOnce)
 {
     // Only the cloud site is unreachable; the ingest service answers.
     start(QStringLiteral("stand-in-token"), QStringLiteral("http://cloud.example.org"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return service->noInternet(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service->noInternet(); }, fixtures::kBackstopMs));
     file = cloudtest::makeFile(folder, 1000, QStringLiteral("world.mbtiles"));
     service->setRequestLocked(true);
     service->uploadTileset(QStringLiteral("World"), file);  // locked: only keeps the file
@@ -223,7 +225,7 @@ TEST_F(CloudIngestTest, ARepeatWithAnUnreachableSignInEndsTheUploadOnce)
     events->events.clear();
     QMetaObject::invokeMethod(service, "startUpload");
     ASSERT_TRUE(runToEnd());
-    settle();
+    ASSERT_TRUE(quiet());
     ASSERT_EQ(events->named("error").size(), 1);
     EXPECT_TRUE(events->named("error").first().startsWith("error: Couldn't connect to Velmora Cloud server. "));
     EXPECT_EQ(cloud.requestLines().filter("/process").size(), 1);
@@ -233,7 +235,7 @@ TEST_F(CloudIngestTest, CancelWhilePollingWithdrawsThePollAndDropsLateAnswers)
 {
     cloud.scriptProcessing({{"processing", 10, {}}, {"completed", 100, {}}});
     upload();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !timer->held.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !timer->held.isEmpty(); }, fixtures::kBackstopMs));
     // The scheduled poll is withdrawn.
     service->cancelIngest();
     ASSERT_TRUE(waitForEnd());
@@ -241,7 +243,7 @@ TEST_F(CloudIngestTest, CancelWhilePollingWithdrawsThePollAndDropsLateAnswers)
     const qsizetype seen = cloud.requestLines().size();
     EXPECT_EQ(cloud.requestLines().last(), "POST /v1/datasets/ingest/" + cloud.ingestId() + "/cancel");
     timer->fire();
-    settle();
+    ASSERT_TRUE(quiet());
     EXPECT_EQ(cloud.requestLines().size(), seen);
     EXPECT_EQ(events->events.last(), "cancelled");
 
@@ -249,11 +251,11 @@ TEST_F(CloudIngestTest, CancelWhilePollingWithdrawsThePollAndDropsLateAnswers)
     cloud.scriptProcessing({{"processing", 10, {}}, {"completed", 100, {}}});
     events->events.clear();
     upload();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !timer->held.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !timer->held.isEmpty(); }, fixtures::kBackstopMs));
     timer->fire();  // sends the status request that will answer "completed"
     service->cancelIngest();
     ASSERT_TRUE(waitForEnd());
-    settle();
+    ASSERT_TRUE(quiet());
     EXPECT_FALSE(events->events.contains("processing: 100"));
     EXPECT_FALSE(events->events.contains("finished"));
     EXPECT_EQ(cloud.requestLines().filter("/tiles/").size(), 0);
@@ -266,7 +268,7 @@ TEST_F(CloudIngestTest, CancelBeforeTheAnnouncementNeedsNoRequest)
     upload();
     service->cancelIngest();
     EXPECT_EQ(events->events, QStringList{"cancelled"});
-    settle();
+    ASSERT_TRUE(quiet());
     EXPECT_EQ(cloud.requestLines().filter("/cancel").size(), 0);
     EXPECT_EQ(cloud.requestLines().count("POST /v1/datasets/ingest"), 1);
 }
@@ -276,12 +278,12 @@ TEST_F(CloudIngestTest, CancelDuringTheTransferStopsTheChunks)
     cloud.setUploadPreparation([](fixtures::ResumableUploadEndpoint& endpoint) { endpoint.holdNextChunk(); });
     upload(10000000);
     QSignalSpy progress(service, &CloudService::uploadProgressChanged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, fixtures::kBackstopMs));
     service->cancelIngest();
     ASSERT_TRUE(waitForEnd());
-    settle();
+    ASSERT_TRUE(quiet());
     timer->fire();
-    settle();
+    ASSERT_TRUE(quiet());
     EXPECT_EQ(events->events.last(), "cancelled");
     EXPECT_EQ(cloud.requestLines().last(), "POST /v1/datasets/ingest/" + cloud.ingestId() + "/cancel");
     EXPECT_EQ(cloud.requestLines().filter("/process").size(), 0);

@@ -91,7 +91,7 @@ struct DriveRun {
     {
         TestBrowser browser(*drive, way);
         drive->startUpload();
-        return QTest::qWaitFor([this] { return events.filter("finished: ").size() > 0; }, 20000);
+        return cloudtest::waitUntil([this] { return events.filter("finished: ").size() > 0; });
     }
 };
 
@@ -138,7 +138,7 @@ TEST(GoogleDrive, SignsInThroughTheLoopbackRedirectAndUploadsWithTheBearerToken)
     for (const auto way : {TestBrowser::Return::Redirect, TestBrowser::Return::Pasted}) {
         DriveRun run;
         ASSERT_TRUE(run.run(way));
-        ASSERT_TRUE(QTest::qWaitFor([&run] { return run.events.filter("login: ").size() > 0; }, 5000));
+        ASSERT_TRUE(cloudtest::waitUntil([&run] { return run.events.filter("login: ").size() > 0; }));
         EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: ok"});
         EXPECT_TRUE(run.events.contains("login: Ada Example, ada@example.org"));
         for (const char* text : {"Starting the upload process...", "The authorization process was successful.",
@@ -251,7 +251,7 @@ TEST(GoogleDrive, RejectedTokenOnTheLookupIsRefreshed)
     DriveRun run;
     run.google.failAbout(1, 401);
     ASSERT_TRUE(run.run());
-    ASSERT_TRUE(QTest::qWaitFor([&run] { return run.google.tokenRequests() == 2; }, 5000));
+    ASSERT_TRUE(cloudtest::waitUntil([&run] { return run.google.tokenRequests() == 2; }));
     EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: ok"});
 }
 
@@ -263,7 +263,7 @@ TEST(GoogleDrive, RefusedRefreshStartsANewSignIn)
     run.google.failAbout(1, 401);
     run.google.answerRefreshWith(401);
     ASSERT_TRUE(run.run());
-    ASSERT_TRUE(QTest::qWaitFor([&consents] { return consents == 2; }, 5000));
+    ASSERT_TRUE(cloudtest::waitUntil([&consents] { return consents == 2; }));
     // The network layer logs the refused refresh.
     EXPECT_GE(guitest::takeWarnings("Host requires authentication"), 1);
 }
@@ -281,7 +281,7 @@ TEST(GoogleDrive, NoTokenCodeOrSecretReachesTheLog)
     DriveRun run;
     run.google.failAbout(1, 401);
     ASSERT_TRUE(run.run());
-    ASSERT_TRUE(QTest::qWaitFor([&run] { return run.google.tokenRequests() == 2; }, 5000));
+    ASSERT_TRUE(cloudtest::waitUntil([&run] { return run.google.tokenRequests() == 2; }));
     const QString text = FullLogCapture::text();
     EXPECT_TRUE(text.contains("qt.networkauth")) << "the sign-in's own log was not captured";
     for (const char* secret : {GoogleStandIn::kAccessToken, GoogleStandIn::kRefreshedToken, GoogleStandIn::kRefreshToken,

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "cloud/network/verified_network_access.h"
+#include "testkit/backstop.h"
 #include "testkit/gui/scripted_http_server.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(TokenRedirects, CredentialsFollowARedirectOnlyWithinTheirOrigin)
         QNetworkRequest request(QUrl(cloud.origin("/api/account")));
         if (test.token) request.setRawHeader("Authorization", "Token secret");
         std::unique_ptr<QNetworkReply> reply(network.get(request));
-        ASSERT_TRUE(QTest::qWaitFor([&reply] { return reply->isFinished(); }, 10000)) << test.name;
+        ASSERT_TRUE(QTest::qWaitFor([&reply] { return reply->isFinished(); }, fixtures::kBackstopMs)) << test.name;
 
         const QStringList landed = target.paths().filter("/landing");
         if (test.followed) {

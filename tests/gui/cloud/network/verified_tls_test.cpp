@@ -27,7 +27,7 @@ TEST(VerifiedTls, UploaderRefusesASelfSignedEndpointWhateverTheDefault)
     uploader.setDelayTimer(std::make_shared<cloudtest::RecordingDelayTimer>());
     cloudtest::UploaderSignals seen(uploader);
     uploader.fastUpload(cloudtest::makeFile(folder, 1000), server.origin("/upload"));
-    const bool ended = QTest::qWaitFor([&seen] { return seen.ended(); }, 20000);
+    const bool ended = cloudtest::waitUntil([&seen] { return seen.ended(); });
     QSslConfiguration::setDefaultConfiguration(saved);
     ASSERT_TRUE(ended);
     EXPECT_EQ(seen.events.value(1), "error");

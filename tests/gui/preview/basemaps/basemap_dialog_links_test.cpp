@@ -12,6 +12,7 @@
 
 #include "fakes/link_catcher.h"
 #include "guitestkit/analytics_fixture.h"
+#include "testkit/backstop.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_F(BasemapDialogLinksTest, HelpButtonsOpenTheTaggedArticles)
     ASSERT_TRUE(window) << component.errorString().toStdString();
     QObject* dialog = window->property("dialog").value<QObject*>();
     QMetaObject::invokeMethod(dialog, "open");
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), fixtures::kBackstopMs);
 
     fakes::LinkCatcher browser({QStringLiteral("https")});
     const QString guides = QStringLiteral("https://docs.test/guides/map-tilling-hosting/data-processing//");

@@ -14,6 +14,7 @@
 #include "app/identity/app_identity.h"
 #include "fakes/recording_cloud.h"
 #include "preview/basemaps/basemap_service.h"
+#include "testkit/backstop.h"
 #include "testkit/gui/scripted_http_server.h"
 #include "guitestkit/message_recorder.h"
 #include "guitestkit/settings_peers.h"
@@ -78,7 +79,7 @@ struct BasemapList {
     bool settle() const
     {
         return QTest::qWaitFor([this] { return !basemap->initializing() && !basemap->downloadInProgress(); },
-                               10000);
+                               fixtures::kBackstopMs);
     }
 
     QVariant cell(int row, int role) const { return basemap->data(basemap->index(row), role); }

@@ -24,7 +24,9 @@ TEST_F(BasemapTest, TheListIsBuiltAtTheFirstHostingKeyWithTheDefaultsInOrder)
 {
     guitest::serveDefaults(server);
     start();
-    QTest::qWait(100);
+    // A load started is a rebuild or a download under way from then on.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->basemap->initializing() || list->basemap->downloadInProgress()) << "loading before the hosting key";
     EXPECT_TRUE(server.requests().isEmpty()) << "loaded before the hosting key";
     EXPECT_EQ(list->basemap->rowCount(), 0);
 

@@ -5,6 +5,7 @@
 
 #include "cloud/cloud_service.h"
 #include "preview/basemaps/basemap_fixture.h"
+#include "testkit/backstop.h"
 #include "testkit/gui/cloud_stand_in.h"
 
 namespace {
@@ -25,7 +26,8 @@ TEST(BasemapSignIn, AStoredTokenSignsInAndTheListUsesTheAccountsHostingKey)
     auto* account = services.add(new CloudService);
     auto* basemap = services.add(new BasemapService);
     basemap->setTimings(guitest::BasemapList::transferTimeout, guitest::BasemapList::rebuildDelay);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return basemap->rowCount() == 4 && !basemap->initializing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return basemap->rowCount() == 4 && !basemap->initializing(); },
+                                fixtures::kBackstopMs));
     EXPECT_FALSE(account->anonymous());
     EXPECT_EQ(cloud.requestLines(), (QStringList{"POST /api/sessions", "GET /api/account"}));
     EXPECT_EQ(basemap->selectedUrl(), mapApi.origin("/maps/streets-v2/tiles.json?key=k1"));

@@ -15,6 +15,8 @@
 #include <future>
 #include <string>
 
+#include "testkit/backstop.h"
+
 namespace previewtest {
 
 struct Exchange {
@@ -54,12 +56,15 @@ inline Exchange exchangeBlocking(quint16 port, const std::string& request, int t
     return result;
 }
 
-inline std::future<Exchange> startExchange(quint16 port, const std::string& request, int timeoutMs = 10000)
+// The client waits for the server's bytes up to the backstop: a server
+// that answers, or closes, ends the exchange when it does.
+inline std::future<Exchange> startExchange(quint16 port, const std::string& request,
+                                           int timeoutMs = fixtures::kBackstopMs)
 {
     return std::async(std::launch::async, exchangeBlocking, port, request, timeoutMs);
 }
 
-inline Exchange finish(std::future<Exchange>& pending, int timeoutMs = 20000)
+inline Exchange finish(std::future<Exchange>& pending, int timeoutMs = fixtures::kBackstopMs)
 {
     (void)QTest::qWaitFor([&] { return pending.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
                     timeoutMs);

@@ -10,6 +10,7 @@
 #include "app/framework/waiting_work.h"
 #include "preview/sources/raster/gdal_source.h"
 #include "preview/server/tile_server.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 #include "guitestkit/held_read.h"
 #include "guitestkit/message_capture.h"
@@ -74,7 +75,7 @@ TEST(TileServerSources, RemovingReleasesThePreviewOnce)
     server.removeSource(nullptr);
     server.removeSource(preview);
     server.removeSource(preview);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, fixtures::kBackstopMs));
 }
 
 // Removing a source whose read waits returns within the bound: the source,
@@ -121,14 +122,14 @@ TEST(TileServerSources, OwnersOfOneTileSetRemoveOnlyTheirOwn)
         QPointer<ViewerSource> staying = firstGoesFirst ? second : first;
 
         server.removeSource(leaving);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, fixtures::kBackstopMs));
         ASSERT_TRUE(staying);
         EXPECT_EQ(server.keptSource(uid), staying.data());
         EXPECT_EQ(server.useSource(uid).get(), staying.data());
         EXPECT_EQ(server.sourceUids(), QStringList{uid});
 
         server.removeSource(staying);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return staying.isNull(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return staying.isNull(); }, fixtures::kBackstopMs));
         EXPECT_EQ(server.keptSource(uid), nullptr);
         EXPECT_EQ(server.sourceUids(), QStringList());
     }

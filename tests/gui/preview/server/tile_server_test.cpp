@@ -21,6 +21,7 @@
 #include "preview/sources/raster/preview_rasters.h"
 #include "preview/server/raw_http.h"
 #include "guitestkit/message_capture.h"
+#include "testkit/backstop.h"
 
 using previewtest::Kind;
 
@@ -247,7 +248,7 @@ TEST_F(TileServerTest, DestroyedSourcesLeaveTheMap)
     QPointer<ViewerSource> removed = addRaster("h.tif", 64, 64);
     server.removeSource(removed);
     EXPECT_EQ(server.sourceUids(), QStringList());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return removed.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return removed.isNull(); }, fixtures::kBackstopMs));
 }
 
 TEST_F(TileServerTest, ATileSetThatNoLongerOpensAnswers404)
@@ -321,9 +322,9 @@ TEST_F(TileServerTest, AVectorMBTilesStyleDrawsItsOneLayer)
 TEST_F(TileServerTest, IdleConnectionsAreClosed)
 {
     std::vector<std::future<previewtest::Exchange>> idle;
-    for (int i = 0; i < 16; ++i) idle.push_back(previewtest::startExchange(port, "", 15000));
+    for (int i = 0; i < 16; ++i) idle.push_back(previewtest::startExchange(port, ""));
     for (auto& pending : idle) {
-        const previewtest::Exchange result = previewtest::finish(pending, 20000);
+        const previewtest::Exchange result = previewtest::finish(pending);
         EXPECT_TRUE(result.closed);
         EXPECT_EQ(result.reply, "");
     }

@@ -16,6 +16,7 @@
 #include "sources/crs/crsdex_fixture.h"
 #include "sources/crs/srs_service.h"
 #include "sources/inputs/source/source.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 #include "guitestkit/message_capture.h"
 
@@ -119,11 +120,11 @@ protected:
         for (QQuickItem* child : item->childItems()) collectRows(child, rows);
     }
     // Waits until `count` rows (or with `atLeast`, that many or more) are
-    // laid out; false on timeout.
+    // laid out; false only when the backstop passed first.
     bool waitForRows(int count, bool atLeast = false) const
     {
         const auto done = [&] { return atLeast ? rows().size() >= count : rows().size() == count; };
-        const QDeadlineTimer deadline(5000);
+        const QDeadlineTimer deadline(fixtures::kBackstopMs);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();

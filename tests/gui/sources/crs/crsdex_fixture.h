@@ -5,9 +5,12 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QNetworkReply>
+#include <QTest>
 
 #include "cloud/cloud_service.h"
 #include "sources/crs/crsdex_service.h"
+#include "testkit/backstop.h"
 #include "testkit/gui/crs_search_server.h"
 #include "guitestkit/settings_fixture.h"
 
@@ -28,13 +31,30 @@ protected:
     }
     void SetUp() override { startWith(server.base()); }
 
-    // Runs the event loop until the note reads `note`; false on timeout.
-    bool waitForNote(const QString& note, int timeoutMilliseconds = 5000) const
+    // Runs the event loop until the note reads `note`; false only when the
+    // backstop passed first.
+    bool waitForNote(const QString& note) const
     {
-        const QDeadlineTimer deadline(timeoutMilliseconds);
+        const QDeadlineTimer deadline(fixtures::kBackstopMs);
         while (crsdex->note() != note && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return crsdex->note() == note;
+    }
+    // True while no request of the service is on its way: a request sent
+    // is a reply not yet finished.
+    bool nothingSent() const
+    {
+        for (const QNetworkReply* reply : crsdex->findChildren<QNetworkReply*>())
+            if (!reply->isFinished()) return false;
+        return true;
+    }
+    // Runs the event loop until every request the service sent has ended
+    // (answered or given up) and its reply is released: any answer that
+    // could still change what is shown has come by then.
+    bool repliesEnded() const
+    {
+        return QTest::qWaitFor([this] { return crsdex->findChildren<QNetworkReply*>().isEmpty(); },
+                               fixtures::kBackstopMs);
     }
     // What the dialog does for a new text.
     void searchFor(const QString& text)

@@ -11,6 +11,7 @@
 #include "sources/crs/crsdex_fixture.h"
 #include "sources/crs/crsdex_records.h"
 #include "guitestkit/message_capture.h"
+#include "testkit/backstop.h"
 
 namespace {
 
@@ -118,7 +119,9 @@ TEST_F(CrsdexTest, OnlyTheLastRequestIsShown)
     searchFor(QStringLiteral("second"));
     ASSERT_TRUE(waitForNote(QStringLiteral("Found 2 valid records")));
     ASSERT_TRUE(server.waitForRequests(2));
-    EXPECT_FALSE(waitForNote(QStringLiteral("Found 50 valid records"), 700));
+    // The first answer, late, has come or been given up by then.
+    ASSERT_TRUE(repliesEnded());
+    EXPECT_EQ(crsdex->note(), QStringLiteral("Found 2 valid records"));
     EXPECT_EQ(crsdex->rowCount(), 2);
 }
 
@@ -197,7 +200,7 @@ TEST_F(CrsdexTest, EmptyTextSendsNothingAndClearedRowsAreFreed)
     EXPECT_EQ(crsdex->rowCount(), 0);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(child.isNull());
-    EXPECT_FALSE(server.waitForRequests(2, 200));
+    EXPECT_TRUE(nothingSent());
 
     // An empty text while a request is in flight: its answer is not shown,
     // and loading still ends with it.
@@ -206,7 +209,7 @@ TEST_F(CrsdexTest, EmptyTextSendsNothingAndClearedRowsAreFreed)
     ASSERT_TRUE(server.waitForRequests(2));
     crsdex->search(QString());
     EXPECT_TRUE(crsdex->loading());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !crsdex->loading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !crsdex->loading(); }, fixtures::kBackstopMs));
     EXPECT_EQ(crsdex->note(), QString());
 }
 
@@ -228,7 +231,8 @@ TEST_F(UnconfiguredCrsdexTest, RefusedAddressSendsNothing)
     EXPECT_EQ(crsdex->note(), QStringLiteral("Server response error"));
     EXPECT_FALSE(crsdex->loading());
     EXPECT_EQ(guitest::takeWarnings(QStringLiteral("services/crsSearch")), 1);
-    EXPECT_FALSE(server.waitForRequests(1, 200));
+    EXPECT_TRUE(nothingSent());
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 }  // namespace

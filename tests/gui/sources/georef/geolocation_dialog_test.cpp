@@ -12,6 +12,7 @@
 #include "fakes/recording_analytics.h"
 #include "sources/georef/georeferencer_fixture.h"
 #include "sources/georef/guided_sources.h"
+#include "testkit/backstop.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ protected:
     {
         QMetaObject::invokeMethod(dialog, "openFor", Q_ARG(QVariant, QVariant::fromValue<QObject*>(source)),
                                   Q_ARG(QVariant, true));
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), fixtures::kBackstopMs);
         control("geolocationMethod")->setProperty("currentIndex", method);
         control("geolocationText")->setProperty("text", text);
         QMetaObject::invokeMethod(control("geolocationApplyButton"), "clicked");
@@ -100,7 +101,7 @@ TEST_F(GeolocationDialogTest, TypedGeoreferencesReachTheSourceOrKeepTheDialogOpe
             EXPECT_TRUE(dialog->property("opened").toBool());
             QMetaObject::invokeMethod(control("geolocationCloseButton"), "clicked");
         }
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), fixtures::kBackstopMs);
     }
 }
 
@@ -110,20 +111,20 @@ TEST_F(GeolocationDialogTest, AGuidedCloseAsksForTheCoordinateSystemOnlyWhenItIs
     Source* bare = openRaster("bare.tif", 20, 10, {});
     ASSERT_TRUE(bare);
     openAndApply(bare, 0, QStringLiteral("10 45 12 47"));
-    QTRY_COMPARE(coordinates.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(coordinates.size(), 1, fixtures::kBackstopMs);
     EXPECT_TRUE(sources.loadingSrcGeoData.isEmpty());
 
     Source* placed = openRaster("placed.tif", 20, 10, {});
     ASSERT_TRUE(placed);
     placed->setWKTDefinition(QStringLiteral("EPSG:4326"));
     openAndApply(placed, 2, QStringLiteral("10 0.1 0 47 0 -0.1"));
-    QTRY_COMPARE(sources.loadingSrcGeoData, QList<bool>{false});
+    QTRY_COMPARE_WITH_TIMEOUT(sources.loadingSrcGeoData, QList<bool>{false}, fixtures::kBackstopMs);
     EXPECT_EQ(coordinates.size(), 1);
 
     // Reopened: the text field shows the georeference in effect.
     QMetaObject::invokeMethod(dialog, "openFor", Q_ARG(QVariant, QVariant::fromValue<QObject*>(placed)),
                               Q_ARG(QVariant, false));
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), fixtures::kBackstopMs);
     control("geolocationMethod")->setProperty("currentIndex", 2);
     QMetaObject::invokeMethod(dialog, "fillText");
     EXPECT_EQ(control("geolocationText")->property("text").toString(), QStringLiteral("10 0.1 0 47 0 -0.1"));

@@ -13,6 +13,7 @@
 
 #include "sources/georef/autosave_database.h"
 #include "sources/georef/georeferencer_fixture.h"
+#include "testkit/backstop.h"
 #include "testkit/georeferencer_test_page.h"
 #include "guitestkit/message_capture.h"
 
@@ -59,10 +60,11 @@ TEST_F(GeoreferencerWebView, ThePageBindsTheBridgeGetsItsDataAndSaves)
 
     QMetaObject::invokeMethod(root, "open", Q_ARG(QVariant, QVariant::fromValue<QObject*>(source)));
     // The check load, the reload, preinit, init and gr_init deciphered by the page.
-    QTRY_COMPARE_WITH_TIMEOUT(webView->property("title").toString(), QStringLiteral("init:scan.tif"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(webView->property("title").toString(), QStringLiteral("init:scan.tif"),
+                              fixtures::kBackstopMs);
     EXPECT_TRUE(webView->property("visible").toBool());
     // The page sets its title before its enableSave call crosses the web channel.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return georeferencer->enableSave(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return georeferencer->enableSave(); }, fixtures::kBackstopMs));
     EXPECT_FALSE(georeferencer->loading());
     int pageLoads = 0;
     for (const fixtures::ServedRequest& request : page.server().requests())
@@ -70,14 +72,14 @@ TEST_F(GeoreferencerWebView, ThePageBindsTheBridgeGetsItsDataAndSaves)
     EXPECT_EQ(pageLoads, 2);
 
     // The first autosave tick (after 5 s) stores the page's data.
-    QTRY_COMPARE_WITH_TIMEOUT(rowCount("autosave = 1"), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowCount("autosave = 1"), 1, fixtures::kBackstopMs);
 
     QSignalSpy finished(root, SIGNAL(finished()));
     QMetaObject::invokeMethod(root, "closeWithSave");
-    QTRY_COMPARE_WITH_TIMEOUT(rowCount("autosave = 0"), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowCount("autosave = 0"), 1, fixtures::kBackstopMs);
     EXPECT_EQ(rowCount("autosave = 1"), 0);
     EXPECT_EQ(source->georeference(), QStringLiteral("GCPs (3 points)"));
-    QTRY_VERIFY_WITH_TIMEOUT(finished.size() >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() >= 1, fixtures::kBackstopMs);
 }
 
 }  // namespace

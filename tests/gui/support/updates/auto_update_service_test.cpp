@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "app/settings/settings_service.h"
 #include "fakes/recording_analytics.h"
 #include "fakes/recording_tasks.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 #include "testkit/gui/feed_server.h"
 #include "guitestkit/gui_environment.h"
@@ -68,7 +71,7 @@ protected:
         server.serve(FeedServer::feedPath(), {fixtures::offering("15.0", server.installerUrl())});
         QSignalSpy available(service.get(), &AutoUpdateService::updateAvailable);
         service->checkForUpdates(false);
-        ASSERT_TRUE(available.wait(10000));
+        ASSERT_TRUE(available.wait(fixtures::kBackstopMs));
     }
 
     // A fake updater that writes its arguments, one a line, beside itself.
@@ -81,6 +84,22 @@ protected:
         script.close();
         script.setPermissions(script.permissions() | QFile::ExeOwner);
         return path + QStringLiteral(".args");
+    }
+    // Runs the event loop until no fake updater runs: an updater is started
+    // (its program running) before the call that starts it returns, so any
+    // that was started has written its arguments by then.
+    static bool fakeUpdatersEnded()
+    {
+        const QByteArray script = (testHome() + QStringLiteral("/velmora-engine-updater")).toLocal8Bit();
+        const auto running = [&script] {
+            QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+            while (processes.hasNext()) {
+                QFile commandLine(processes.next() + QStringLiteral("/cmdline"));
+                if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(script)) return true;
+            }
+            return false;
+        };
+        return QTest::qWaitFor([&running] { return !running(); }, fixtures::kBackstopMs);
     }
 
     static QString testHome() { return guitest::testHome(); }
@@ -120,8 +139,10 @@ TEST_F(AutoUpdateServiceTest, FeedAddressFollowsTheChannel)
         EXPECT_EQ(service->updateUrl(), service->feedUrl());
         EXPECT_EQ(updater.feedURL().toString(), service->feedUrl());
     }
-    // Composing the address at start checks nothing.
-    QTest::qWait(100);
+    // Composing the address at start checks nothing: a check started is a
+    // request on its way from then on.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(updater.findChildren<QNetworkReply*>().isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(service->proposedVersion(), identity::version);
 }
@@ -133,11 +154,13 @@ TEST_F(AutoUpdateServiceTest, EachBetaToggleStartsOneSilentCheck)
     server.serve(FeedServer::feedPath(), {fixtures::offering("14.0", server.installerUrl())});
     QSignalSpy version(service.get(), &AutoUpdateService::proposedVersionChanged);
     settings->setBetaTester(true);
-    ASSERT_TRUE(version.wait(10000));
+    ASSERT_TRUE(version.wait(fixtures::kBackstopMs));
     EXPECT_EQ(service->proposedVersion(), "15.0");
     settings->setBetaTester(false);
     ASSERT_TRUE(server.waitForRequests(2));
-    QTest::qWait(200);
+    // Every request of the checks has ended and reached the server by then.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return updater.findChildren<QNetworkReply*>().isEmpty(); },
+                                fixtures::kBackstopMs));
     EXPECT_EQ(server.paths(), (QStringList{FeedServer::feedPath("beta"), FeedServer::feedPath()}));
 }
 
@@ -171,7 +194,7 @@ TEST_F(AutoUpdateServiceTest, InstallStartsTheUpdaterWithVersionAndAddress)
     service->installUpdate();
     EXPECT_EQ(started.count(), 1);
     EXPECT_EQ(service->downloadLink(), server.installerUrl());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(arguments); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(arguments); }, fixtures::kBackstopMs));
     QFile written(arguments);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()), "15.0\n" + server.installerUrl() + "\n");
@@ -184,8 +207,8 @@ TEST_F(AutoUpdateServiceTest, NothingStartsWithoutAProposedUpdate)
     QSignalSpy started(service.get(), &AutoUpdateService::updaterStarted);
     service->installUpdate();
     service->launchUpdater(QString());
-    QTest::qWait(300);
     EXPECT_EQ(started.count(), 0);
+    ASSERT_TRUE(fakeUpdatersEnded());
     EXPECT_FALSE(QFile::exists(arguments));
 }
 
@@ -238,14 +261,14 @@ TEST_F(AutoUpdateServiceTest, ARunningTaskAsksFirst)
     QSignalSpy started(service.get(), &AutoUpdateService::updaterStarted);
     service->installUpdate();
     EXPECT_EQ(started.count(), 0);
-    QTest::qWait(300);
+    ASSERT_TRUE(fakeUpdatersEnded());
     EXPECT_FALSE(QFile::exists(arguments));
 
     answer = ErrorService::Yes;
     service->installUpdate();
     EXPECT_EQ(started.count(), 1);
     EXPECT_EQ(questions, QStringList(2, "You have unfinished task(s) in the queue.<br/>Do you want to quit anyway?"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(arguments); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(arguments); }, fixtures::kBackstopMs));
     tasks->setRunning(nullptr);
 }
 
@@ -257,7 +280,7 @@ TEST_F(AutoUpdateServiceTest, TheFeedsQueueMessageReachesTheTaskList)
     server.serve(FeedServer::feedPath(), {item});
     QSignalSpy queue(tasks, &TasksService::queueMessageChanged);
     service->checkForUpdates(true);
-    ASSERT_TRUE(queue.wait(10000));
+    ASSERT_TRUE(queue.wait(fixtures::kBackstopMs));
     EXPECT_EQ(tasks->queueMessage(), item.queueMessage);
 }
 

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <functional>
 
 #include <QCoreApplication>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/identity/app_identity.h"
+#include "testkit/backstop.h"
 #include "testkit/gui/feed_server.h"
 #include "testkit/gui/flooding_http_server.h"
 #include "guitestkit/message_capture.h"
@@ -65,7 +68,7 @@ protected:
     {
         QSignalSpy downloaded(&updater, &FvUpdater::updatesDownloaded);
         EXPECT_TRUE(updater.CheckForUpdates(silent));
-        EXPECT_TRUE(downloaded.wait(10000));
+        EXPECT_TRUE(downloaded.wait(fixtures::kBackstopMs));
         QCoreApplication::processEvents();
         return record.lines;
     }
@@ -173,7 +176,7 @@ TEST_F(FvUpdaterTest, ReadsTheFirstItemByTheFeedRules)
         server.serve(path, {item});
         QSignalSpy downloaded(&fresh, &FvUpdater::updatesDownloaded);
         ASSERT_TRUE(fresh.CheckForUpdates(false));
-        ASSERT_TRUE(downloaded.wait(10000)) << c.name;
+        ASSERT_TRUE(downloaded.wait(fixtures::kBackstopMs)) << c.name;
         EXPECT_EQ(joined(freshRecord.lines), joined(QStringList{"queue Maintenance tonight"} + c.expected)) << c.name;
     }
 }
@@ -249,8 +252,14 @@ TEST_F(FvUpdaterTest, ASecondCheckReplacesTheRunningOne)
     ASSERT_TRUE(updater.CheckForUpdates(false));
     ASSERT_TRUE(server.waitForRequests(1));
     ASSERT_TRUE(updater.CheckForUpdates(false));
-    ASSERT_TRUE(downloaded.wait(10000));
-    QTest::qWait(200);
+    // The first check's request is given up at once: only the second runs.
+    const QList<QNetworkReply*> replies = updater.findChildren<QNetworkReply*>();
+    EXPECT_EQ(std::count_if(replies.begin(), replies.end(), [](const QNetworkReply* reply) { return !reply->isFinished(); }),
+              1);
+    ASSERT_TRUE(downloaded.wait(fixtures::kBackstopMs));
+    // The first check's reply, given up, is released like the second's.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return updater.findChildren<QNetworkReply*>().isEmpty(); },
+                                fixtures::kBackstopMs));
     EXPECT_EQ(downloaded.count(), 1);
     EXPECT_EQ(record.lines.count("available"), 1);
 }
@@ -267,7 +276,7 @@ TEST_F(FvUpdaterTest, RedirectsStopAfterTenHops)
         fresh.setFeedURL(chain.origin("/hop0"));
         QSignalSpy downloaded(&fresh, &FvUpdater::updatesDownloaded);
         ASSERT_TRUE(fresh.CheckForUpdates(true));
-        ASSERT_TRUE(downloaded.wait(10000));
+        ASSERT_TRUE(downloaded.wait(fixtures::kBackstopMs));
         if (hops == 10)
             EXPECT_TRUE(freshRecord.lines.contains("available")) << joined(freshRecord.lines);
         else
@@ -281,7 +290,7 @@ QSslCertificate presentedCertificate(quint16 port)
     QSslSocket socket;
     socket.setPeerVerifyMode(QSslSocket::VerifyNone);
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    if (!QTest::qWaitFor([&socket] { return socket.isEncrypted(); }, 10000)) return QSslCertificate();
+    if (!QTest::qWaitFor([&socket] { return socket.isEncrypted(); }, fixtures::kBackstopMs)) return QSslCertificate();
     return socket.peerCertificate();
 }
 

@@ -15,6 +15,7 @@
 #include "guitestkit/message_capture.h"
 #include "guitestkit/message_recorder.h"
 #include "tasks/merge/merge_fixture.h"
+#include "testkit/backstop.h"
 
 namespace guitest {
 namespace {
@@ -142,7 +143,7 @@ TEST_F(MergeListTest, SelectionHoverAndRemoval)
     EXPECT_EQ(removed.count(), 1);
     EXPECT_FALSE(merger->hasSelected());
     EXPECT_EQ(merger->sourceByUid(goneUid), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, fixtures::kBackstopMs));
 
     // Everything selected clears the list through the loader.
     QSignalSpy cleared(merger, &MergeTilesService::removedAllSources);
@@ -193,7 +194,7 @@ TEST_F(MergeListTest, ATileSetSharedWithAnotherTaskStaysWithIt)
 
     merger->selectAll();
     merger->removeSelected();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mine.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mine.isNull(); }, fixtures::kBackstopMs));
     turn();
     ASSERT_TRUE(theirs);
     EXPECT_EQ(other->merger()->getSource(0), theirs.data());

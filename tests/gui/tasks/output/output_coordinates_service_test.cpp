@@ -12,6 +12,7 @@
 #include "job/schemes/tiling_preset.h"
 #include "job/tiling_job.h"
 #include "output_fixture.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 #include "tasks/output/output_coordinates_service.h"
 #include "tasks/tiler_service.h"
@@ -237,19 +238,19 @@ TEST_F(OutputCoordinates, ReadsACoordinateSystemFile)
     chooser.answers = {{prj}, {bad}, {fifo}};
 
     page()->openDialogSupportiveFiles();
-    QTRY_COMPARE(page()->tilingEpsg(), QStringLiteral("EPSG:32633"));
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tilingEpsg(), QStringLiteral("EPSG:32633"), fixtures::kBackstopMs);
     ASSERT_EQ(chooser.requests.size(), 1);
     EXPECT_EQ(chooser.requests[0].caption, "Select coordinate system file");
     EXPECT_EQ(chooser.requests[0].nameFilter,
               "Supported coordinate system files (*.prj *.srs *.txt);;All files (*.*)");
 
     page()->openDialogSupportiveFiles();
-    QTRY_COMPARE(messages->shown.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(messages->shown.size(), 1, fixtures::kBackstopMs);
     EXPECT_TRUE(messages->shown[0].text.contains("&lt;i&gt;bad.prj"));
     EXPECT_EQ(page()->tilingEpsg(), "EPSG:32633");
 
     page()->openDialogSupportiveFiles();
-    QTRY_COMPARE(messages->shown.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(messages->shown.size(), 2, fixtures::kBackstopMs);
     EXPECT_EQ(messages->shown[1].text, (fifo + ": Not a regular file.").toHtmlEscaped());
     EXPECT_EQ(page()->tilingEpsg(), "EPSG:32633");
 }

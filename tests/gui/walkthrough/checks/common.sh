@@ -10,6 +10,7 @@
 # held fails at its end when a walk's window thread opened, read or wrote a
 # file there, and prints each call with its stack.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/await_file.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-walkthrough-XXXXXX")
 guard_tools=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../tools/main_thread_guard")
 walks=0

@@ -67,7 +67,7 @@ cancel)
 crs-search)
   gdal_create -q -outsize 64 64 -bands 3 -burn 90 -a_srs EPSG:4326 -a_ullr 14 50 15 49 a.tif
   "$server_program" 120 > server.txt &
-  for _ in $(seq 1 50); do [[ -s server.txt ]] && break; sleep 0.1; done
+  await_file server.txt
   setting services/crsSearch "$(head -n1 server.txt)"
   walk inputs --crs-search wgs a.tif || fail "status $?"
   expect_line "crs-note: Found 50 valid records"
@@ -97,7 +97,7 @@ georeferencer)
   rm scan.tif
   key=walkthrough-page-key
   "$page_program" "$key" > page.txt &
-  for _ in $(seq 1 50); do [[ -s page.txt ]] && break; sleep 0.1; done
+  await_file page.txt
   setting services/georeferencer "$(head -n1 page.txt)"
   setting georeferencer/pageKey "$key"
   walk inputs --georeferencer scan.png || fail "status $?"

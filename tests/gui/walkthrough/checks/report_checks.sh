@@ -18,7 +18,7 @@ source "$(dirname "$0")/common.sh"
 # serve [OPTION]...: starts the endpoint and points the program's cloud site at it.
 serve() {
   "$ENDPOINT" "$KEY_ID" "$SIGNING_KEY" "$@" > "$work/endpoint.txt" &
-  for _ in $(seq 100); do [[ -s "$work/endpoint.txt" ]] && break; sleep 0.1; done
+  await_file "$work/endpoint.txt"
   local origin
   origin=$(head -n 1 "$work/endpoint.txt")
   [[ "$origin" == http://127.0.0.1:* ]] || fail "the endpoint did not start"

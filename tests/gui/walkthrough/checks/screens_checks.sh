@@ -10,7 +10,7 @@ collector_program=$(realpath "$2")
 source "$(dirname "$0")/common.sh"
 
 "$collector_program" > "$work/collector.log" &
-for _ in $(seq 1 50); do [[ -s "$work/collector.log" ]] && break; sleep 0.1; done
+await_file "$work/collector.log"
 origin=$(head -1 "$work/collector.log")
 [[ "$origin" == http://127.0.0.1:* ]] || fail "the collector did not start: $origin"
 for key in measurement updates cloudSite; do setting "services/$key" "$origin"; done

@@ -14,7 +14,7 @@ site_program=$(realpath "$2")
 source "$(dirname "$0")/common.sh"
 
 "$site_program" 14.1.3 > "$work/site.log" &
-for _ in $(seq 1 50); do [[ -s "$work/site.log" ]] && break; sleep 0.1; done
+await_file "$work/site.log"
 origin=$(head -1 "$work/site.log")
 [[ "$origin" == http://127.0.0.1:* ]] || fail "the download server did not start: $origin"
 setting services/updates "$origin"
@@ -42,7 +42,7 @@ install)
   WALK_AUTOTEST= walk update --install || fail "status $?"
   expect_line "$offer"
   expect_line "quit"
-  for _ in $(seq 1 50); do [[ -s "$work/updater.args" ]] && break; sleep 0.1; done
+  await_file "$work/updater.args"
   [[ "$(cat "$work/updater.args" 2>/dev/null)" == "$(printf '14.1.3\n%s' "$installer")" ]] \
     || fail "updater arguments: $(cat "$work/updater.args" 2>/dev/null)"
   ;;

@@ -32,14 +32,14 @@ standin_options=()
 [[ "$case_name" == rewrite ]] && standin_options=(--rewrite-after-first-chunk "$work/world.mbtiles")
 "$STANDIN" 0 --token "$token" --hosting-key "$hosting_key" --plan Starter --store "$work/store" \
   "${standin_options[@]}" > standin.log 2> standin.err &
-for _ in $(seq 1 100); do [[ -s standin.log ]] && break; sleep 0.1; done
+await_file standin.log
 origin=$(head -1 standin.log | sed 's/^origin: //')
 [[ "$origin" == http://127.0.0.1:* ]] || fail "the cloud stand-in did not start: $origin"
 setting services/cloudSite "$origin"
 setting services/ingest "$origin/v1"
 setting velmoraCloud/Token "$token"
 "$MAP_API" > map-api.log &
-for _ in $(seq 1 100); do [[ -s map-api.log ]] && break; sleep 0.1; done
+await_file map-api.log
 map_api=$(head -1 map-api.log)
 [[ "$map_api" == http://127.0.0.1:* ]] || fail "the map API did not start: $map_api"
 setting services/mapApi "$map_api"

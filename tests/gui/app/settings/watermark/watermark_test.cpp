@@ -15,6 +15,7 @@
 #include "guitestkit/settings_fixture.h"
 #include "guitestkit/slow_read_gate.h"
 #include "guitestkit/watermark_reads.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST_F(Watermark, ImageModeWithoutAnImageAsksForOne)
     QSignalSpy use(&settings, &SettingsService::useWatermarkChanged);
     settings.setUseWatermark(SettingsService::WatermarkImage);
     EXPECT_EQ(settings.useWatermark(), SettingsService::NoWatermark);
-    ASSERT_TRUE(use.wait());
+    ASSERT_TRUE(use.wait(fixtures::kBackstopMs));
     EXPECT_EQ(use.last().at(0).toInt(), int(SettingsService::NoWatermark));
     ASSERT_EQ(chooser.requests.size(), 1);
     EXPECT_EQ(chooser.requests.first().caption, QStringLiteral("Select an image file for watermark"));
@@ -206,7 +207,7 @@ TEST_F(Watermark, AChosenImageThatReadsIsTheWatermarkInOneStep)
         use.clear();
         chooser.answers = {c.answer};
         settings.setUseWatermark(SettingsService::WatermarkImage);
-        ASSERT_TRUE(use.wait());
+        ASSERT_TRUE(use.wait(fixtures::kBackstopMs));
         ASSERT_TRUE(watermarkRead(settings));
         EXPECT_EQ(settings.useWatermark(), c.held);
         EXPECT_EQ(use.last().at(0).toInt(), c.held);
@@ -218,7 +219,7 @@ TEST_F(Watermark, AChosenImageThatReadsIsTheWatermarkInOneStep)
     use.clear();
     chooser.answers = {QStringList()};
     settings.changeWatermarkPath();
-    ASSERT_TRUE(use.wait());
+    ASSERT_TRUE(use.wait(fixtures::kBackstopMs));
     EXPECT_EQ(use.last().at(0).toInt(), int(SettingsService::WatermarkImage));
     EXPECT_EQ(settings.watermarkPath(), mark);
     settings.save();

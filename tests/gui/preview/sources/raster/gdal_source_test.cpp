@@ -21,6 +21,7 @@
 #include "guitestkit/message_capture.h"
 #include "guitestkit/message_recorder.h"
 #include "guitestkit/registered_services.h"
+#include "testkit/backstop.h"
 
 using previewtest::Kind;
 
@@ -194,7 +195,7 @@ TEST_F(AttachedGDALSourceTest, OverviewStates)
     EXPECT_TRUE(small->buildingOverview());
     small->buildOverviews();
     EXPECT_EQ(building.count(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !small->buildingOverview(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !small->buildingOverview(); }, fixtures::kBackstopMs));
     EXPECT_FALSE(small->needsOverview());
     EXPECT_EQ(guitest::takeWarnings("Couldn't open dataset"), 1);
     EXPECT_EQ(messages.takeTexts().size(), 1);
@@ -214,9 +215,9 @@ TEST_F(AttachedGDALSourceTest, OverviewStates)
     auto big = open(vrt.toStdString());
     ASSERT_TRUE(big->needsOverview());
     big->buildOverviews();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !big->buildingOverview(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !big->buildingOverview(); }, fixtures::kBackstopMs));
     EXPECT_FALSE(big->needsOverview());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, fixtures::kBackstopMs));
     const QStringList texts = messages.takeTexts();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts.first().contains(vrt.toHtmlEscaped())) << texts.first().toStdString();

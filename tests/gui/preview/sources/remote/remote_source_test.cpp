@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -12,6 +13,7 @@
 #include <cmath>
 
 #include "preview/sources/remote/remote_source.h"
+#include "testkit/backstop.h"
 #include "testkit/gui/scripted_http_server.h"
 #include "guitestkit/message_capture.h"
 
@@ -27,14 +29,14 @@ bool downloaded(RemoteSource& source, const QString& url)
 {
     QSignalSpy ready(&source, &RemoteSource::tileJsonReadyChanged);
     source.downloadTileJson(url);
-    return QTest::qWaitFor([&] { return !ready.isEmpty(); }, 10000) && source.tileJsonReady();
+    return QTest::qWaitFor([&] { return !ready.isEmpty(); }, fixtures::kBackstopMs) && source.tileJsonReady();
 }
 
 // Waits until a download failed, with its three warnings.
-bool failedDownload(int timeoutMs = 10000)
+bool failedDownload()
 {
     int warnings = 0;
-    return QTest::qWaitFor([&] { return (warnings += guitest::takeWarnings(failed)) > 0; }, timeoutMs) &&
+    return QTest::qWaitFor([&] { return (warnings += guitest::takeWarnings(failed)) > 0; }, fixtures::kBackstopMs) &&
            guitest::takeWarnings("Status code: ") == 1 && guitest::drainWarnings().size() == 1;
 }
 
@@ -54,7 +56,8 @@ TEST(RemoteSource, SettingTheAddressUnreadiesItFirst)
     RemoteSource empty;
     QSignalSpy ready(&empty, &RemoteSource::tileJsonReadyChanged);
     empty.downloadTileJson();
-    QTest::qWait(50);
+    // A download asked for is a reply on its way from then on.
+    EXPECT_TRUE(empty.findChildren<QNetworkReply*>().isEmpty());
     EXPECT_TRUE(ready.isEmpty());
 }
 
@@ -180,8 +183,9 @@ TEST(RemoteSource, FailedDownloadsKeepThePreviousDocument)
         SCOPED_TRACE(url.toStdString());
         RemoteSource source;
         ASSERT_TRUE(downloaded(source, url.endsWith("/gone.json") ? url : server.origin("/good.json")));
-        // Short only for the download that must fail: the silent one.
-        source.setDownloadTimeout(std::chrono::milliseconds(500));
+        // Short only for the silent answer, which fails by the time limit
+        // alone; the others fail for what they bring, whatever the load.
+        if (url.endsWith("/silent.json")) source.setDownloadTimeout(std::chrono::milliseconds(500));
         const QString earlier = source.name();
         QSignalSpy ready(&source, &RemoteSource::tileJsonReadyChanged);
         source.downloadTileJson(url);

@@ -16,6 +16,7 @@
 #include "app/settings/settings_service.h"
 #include "guitestkit/message_capture.h"
 #include "guitestkit/registered_services.h"
+#include "testkit/backstop.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ private:
 
 bool ends(SearchSourceService& search)
 {
-    return QTest::qWaitFor([&] { return !search.inProgress(); }, 20000);
+    return QTest::qWaitFor([&] { return !search.inProgress(); }, fixtures::kBackstopMs);
 }
 
 TEST(SearchMatch, WholeTextsOnlyAnyCase)

@@ -4,6 +4,7 @@
 
 #include "sources/inputs/list/input_list_fixture.h"
 #include "sources/inputs/list/search_source_service.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 
 namespace {
@@ -156,7 +157,7 @@ TEST_F(InputListTest, PreviousFromAnInputTheSearchHidesSelectsTheLastCandidate)
     }
     SearchSourceService* search = task->search();
     search->startSearch(QStringLiteral("map"));
-    ASSERT_TRUE(QTest::qWaitFor([search] { return !search->inProgress(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([search] { return !search->inProgress(); }, fixtures::kBackstopMs));
     const QList<Source*> shown = search->results();
     ASSERT_EQ(shown.size(), 2);
 

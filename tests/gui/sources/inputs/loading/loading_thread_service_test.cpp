@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -359,7 +360,8 @@ TEST_F(ManyFiles, DeletingTheLoaderMidRunJoinsIt)
     };
     request(0, files(300));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !loader; }, 60000));
-    QTest::qWait(50);
+    // What the joined loader posted before it ended is handled now.
+    QCoreApplication::processEvents();
     EXPECT_EQ(peers.rows.size(), 10);
 }
 
@@ -595,7 +597,8 @@ TEST_F(ManyFiles, DeletingTheTaskMidRunJoinsItsLoaderFirst)
     taskLoader->setUrlList(urls(files(300)));
     taskLoader->startLoading();
     ASSERT_TRUE(QTest::qWaitFor([&task] { return !task; }, 60000));
-    QTest::qWait(50);
+    // What the joined loader posted before it ended is handled now.
+    QCoreApplication::processEvents();
     EXPECT_EQ(peers.rows.size(), 10);
 }
 
