@@ -53,7 +53,9 @@ TEST(AnswerInflater, ExpandsPieceByPieceAndNeverPastItsBound)
         EXPECT_EQ(result, c.result) << c.name;
         // The bytes made are counted as they are made.
         EXPECT_EQ(out, c.out) << c.name << ": " << out.size() << " bytes held";
-        if (c.result == AnswerInflater::Result::Expanded) EXPECT_TRUE(inflater.isComplete()) << c.name;
+        if (c.result == AnswerInflater::Result::Expanded) {
+            EXPECT_TRUE(inflater.isComplete()) << c.name;
+        }
     }
 }
 
