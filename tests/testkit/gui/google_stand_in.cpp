@@ -96,8 +96,8 @@ ScriptedReply GoogleStandIn::token(const ReceivedRequest& request)
         if (refreshStatus_ != 0) return oauthError(QStringLiteral("invalid_grant"), refreshStatus_);
         if (decodedItem(form, QStringLiteral("refresh_token")) != QLatin1String(kRefreshToken))
             return oauthError(QStringLiteral("invalid_grant"));
-        currentToken_ = kRefreshedToken;
-        return googleJsonReply({{QStringLiteral("access_token"), QString::fromLatin1(currentToken_)},
+        validTokens_.insert(kRefreshedToken);
+        return googleJsonReply({{QStringLiteral("access_token"), QString::fromLatin1(kRefreshedToken)},
                           {QStringLiteral("expires_in"), 3600},
                           {QStringLiteral("token_type"), QStringLiteral("Bearer")}});
     }
@@ -107,8 +107,8 @@ ScriptedReply GoogleStandIn::token(const ReceivedRequest& request)
     if (grant != QLatin1String("authorization_code") || decodedItem(form, QStringLiteral("code")) != QLatin1String(kCode)
         || decodedItem(form, QStringLiteral("redirect_uri")) != redirectUri_ || verifier.isEmpty() || expected != challenge_)
         return oauthError(QStringLiteral("invalid_grant"));
-    currentToken_ = kAccessToken;
-    return googleJsonReply({{QStringLiteral("access_token"), QString::fromLatin1(currentToken_)},
+    validTokens_.insert(kAccessToken);
+    return googleJsonReply({{QStringLiteral("access_token"), QString::fromLatin1(kAccessToken)},
                       {QStringLiteral("refresh_token"), QString::fromLatin1(kRefreshToken)},
                       {QStringLiteral("expires_in"), 3600},
                       {QStringLiteral("token_type"), QStringLiteral("Bearer")}});
@@ -116,7 +116,8 @@ ScriptedReply GoogleStandIn::token(const ReceivedRequest& request)
 
 bool GoogleStandIn::authorized(const ReceivedRequest& request) const
 {
-    return request.headers.value("authorization") == "Bearer " + currentToken_;
+    const QByteArray given = request.headers.value("authorization");
+    return given.startsWith("Bearer ") && validTokens_.contains(given.mid(7));
 }
 
 ScriptedReply GoogleStandIn::about(const ReceivedRequest& request)

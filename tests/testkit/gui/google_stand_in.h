@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -80,7 +81,11 @@ private:
     int aboutStatus_ = 500;
     int refreshStatus_ = 0;
     QByteArray uploadLocation_;
-    QByteArray currentToken_ = kAccessToken;
+    // The access tokens the stand-in takes: a refresh adds a new one and,
+    // as an OAuth server does until a token expires, still takes the one it
+    // replaces, so that a request sent with it while the refresh was on its
+    // way is answered.
+    QSet<QByteArray> validTokens_{kAccessToken};
     QUrl lastAuthorization_;
     QString challenge_;
     QString redirectUri_;
