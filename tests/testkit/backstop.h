@@ -19,12 +19,18 @@ inline constexpr int kBackstopMs = 120000;
 
 class Backstop {
 public:
-    Backstop(std::chrono::milliseconds bound, std::function<void()> release)
-        : thread_([this, bound, release = std::move(release)] {
+    // With `every`, the action runs again at that interval once the bound has
+    // passed, until dismissed (for a wait that may begin again after it was
+    // released).
+    Backstop(std::chrono::milliseconds bound, std::function<void()> release,
+             std::chrono::milliseconds every = std::chrono::milliseconds::zero())
+        : thread_([this, bound, every, release = std::move(release)] {
               std::unique_lock<std::mutex> held(mutex_);
               if (dismissed_.wait_for(held, bound, [this] { return done_; })) return;
               fired_ = true;
-              release();
+              do release();
+              while (every > std::chrono::milliseconds::zero()
+                     && !dismissed_.wait_for(held, every, [this] { return done_; }));
           })
     {
     }

@@ -9,11 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "testkit/backstop.h"
 
 namespace fixtures {
 
@@ -29,43 +28,28 @@ inline bool freeFifoReader(const std::string& fifo)
 class FifoReleaser {
 public:
     FifoReleaser(std::vector<std::string> fifos, std::chrono::milliseconds bound)
-        : fifos_(std::move(fifos)), thread_([this, bound] { run(bound); })
+        : fifos_(std::move(fifos)), backstop_(bound, [this] { freeAll(); }, std::chrono::milliseconds(10))
     {
     }
-    ~FifoReleaser() { stop(); }
-    FifoReleaser(const FifoReleaser&) = delete;
-    FifoReleaser& operator=(const FifoReleaser&) = delete;
 
     // Ends the releaser; true when it had to free a reader.
     bool stop()
     {
-        {
-            const std::lock_guard<std::mutex> held(lock_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-        if (thread_.joinable()) thread_.join();
+        backstop_.dismiss();
         return freed_;
     }
 
 private:
-    void run(std::chrono::milliseconds bound)
+    // Once the bound has passed, every reader is freed until stopped.
+    void freeAll()
     {
-        std::unique_lock<std::mutex> held(lock_);
-        if (changed_.wait_for(held, bound, [this] { return stopped_; })) return;
-        // The bound has passed: free every reader until stopped.
-        while (!changed_.wait_for(held, std::chrono::milliseconds(10), [this] { return stopped_; })) {
-            for (const std::string& fifo : fifos_)
-                if (freeFifoReader(fifo)) freed_ = true;
-        }
+        for (const std::string& fifo : fifos_)
+            if (freeFifoReader(fifo)) freed_ = true;
     }
 
     const std::vector<std::string> fifos_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool stopped_ = false;
-    bool freed_ = false;
-    std::thread thread_;
+    bool freed_ = false;  // written on the backstop's thread, read once it was joined
+    Backstop backstop_;
 };
 
 }  // namespace fixtures
