@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "render/platform/sqlite_value_limit.h"
 #include "render/sqlite/sqlite_testing.h"
 #include "testkit/fixtures.h"
 
@@ -70,6 +71,37 @@ TEST(SqliteValueLimit, TheProgramsAndGdalsConnectionsRefuseAValuePastTheLimit)
         EXPECT_STREQ(tileSet->GetMetadataItem("name"), "limited");
         const char* description = tileSet->GetMetadataItem("description");
         EXPECT_EQ(description ? std::string(description).size() : 0, c.read ? size_t(kLoweredLimit) : 0);
+    }
+}
+
+// The environment may lower the limit, never raise it: a value at or past
+// 256 MiB, or none that is a positive number of bytes, leaves 256 MiB, as
+// SQLite itself reports it for a connection opened afterwards.
+TEST(SqliteValueLimit, TheEnvironmentLowersTheLimitButNeverRaisesIt)
+{
+    constexpr int kMiB = 1024 * 1024;
+    const struct {
+        const char* given;
+        int limit;
+    } cases[] = {
+        {"1073741824", 256 * kMiB}, {"536870912", 256 * kMiB}, {"268435457", 256 * kMiB},
+        {"268435456", 256 * kMiB},  {"4294968320", 256 * kMiB}, {"268435455", 256 * kMiB - 1},
+        {"1048576", kMiB},          {"0", 256 * kMiB},          {"-1048576", 256 * kMiB},
+        {"1048576x", 256 * kMiB},   {"", 256 * kMiB},
+    };
+    // Afterwards, the limit of the environment the test started with.
+    struct Retaken {
+        ~Retaken() { limitSqliteValueLength(); }
+    } retaken;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("VELMORA_SQLITE_VALUE_LIMIT=") + c.given);
+        {
+            const fixtures::ScopedEnv given("VELMORA_SQLITE_VALUE_LIMIT", c.given);
+            limitSqliteValueLength();
+        }
+        SqliteDatabase database;
+        ASSERT_EQ(database.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), SQLITE_OK);
+        EXPECT_EQ(sqlite3_limit(database.get(), SQLITE_LIMIT_LENGTH, -1), c.limit);
     }
 }
 
