@@ -143,6 +143,29 @@ const ParseCase kCases[] = {
      }},
     {"OlderPresetOptionNamesItsFirstWord", {"-o", "out", "-cz_jtsk"}, 0, 0, -1, "",
      "\nWarning: Using old deprecated custom preset: -czech_jtsk.\n  Change to: \n-preset cz_jtsk\n\n"},
+    // The Baidu grid: Pseudo-Mercator, one metre a pixel at zoom 18, so that
+    // the one 256-pixel tile of zoom 0 spans 2^26 m centred on the origin.
+    {"OlderBaiduOptionSelectsTheBaiduGrid", {"-o", "out", "-baidu"}, 0, 0, -1, "",
+     "\nWarning: Using old deprecated custom preset: -baidu.\n  Change to: \n-preset baidu\n\n",
+     [](const TilingJob& job) {
+         EXPECT_EQ(job.profile(), kProfileCustom);
+         std::string code;
+         EXPECT_EQ(job.tilingSrsCode(&code), 0);
+         EXPECT_EQ(code, "EPSG:3857");
+         const TilingResolution resolution = job.tilingResolution();
+         EXPECT_EQ(resolution.kind, kResolutionGiven);
+         EXPECT_EQ(resolution.resolution, 1.0);
+         EXPECT_EQ(resolution.zoom, 18);
+         EXPECT_EQ(job.tileSize(), (TileSize{256, 256}));
+         EXPECT_EQ(job.tilingCentered(), 1);
+         Bounds bounds;
+         ASSERT_EQ(job.tilingBounds(&bounds), 0);
+         const double half = 256.0 * (1 << 18) / 2;
+         EXPECT_EQ(bounds.minX, -half);
+         EXPECT_EQ(bounds.minY, -half);
+         EXPECT_EQ(bounds.maxX, half);
+         EXPECT_EQ(bounds.maxY, half);
+     }},
     {"OlderPresetOptionWithoutZoomGroup", {"-o", "out", "-uk_os"}, -1, 2, 26,
      "Invalid -uk_os, missing zooms group for uk_osgb preset (0-4)"},
     {"ZoomMaxBelowMin", {"-o", "out", "-zoom", "5", "3"}, -1, 2, 0, "Invalid -zoom."},
