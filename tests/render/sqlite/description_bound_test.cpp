@@ -61,12 +61,13 @@ TEST(DescriptionBound, StoresPastTheBoundAndWaitingJournalsAreRefusedNamedAndOth
     const std::vector<std::string> fifos{raster + "-journal", waiting + "-journal"};
     for (const std::string& fifo : fifos) ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::ofstream(folder.file("empty.mbtiles")).flush();
-    const struct {
-        const char* name;
+    struct Case {
+        std::string name;
         std::string path;
         int domain, code;  // 0, -1: passes
         std::string message;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"a raster, whatever lies beside it", raster, 0, -1, ""},
         {"an empty file", folder.file("empty.mbtiles"), 0, -1, ""},
         {"a missing file", folder.file("gone.mbtiles"), 0, -1, ""},
@@ -107,14 +108,19 @@ TEST(DescriptionBound, StoresPastTheBoundAndWaitingJournalsAreRefusedNamedAndOth
                    std::string(kGeoPackageContents) + "INSERT INTO gpkg_contents VALUES ('tiles', 'features'); "
                    "CREATE TABLE tiles (fid INTEGER PRIMARY KEY, geom BLOB);"),
          0, -1, ""},
-        // GDAL's MBTiles driver takes a file by its name, whatever it lists.
-        {"an MBTiles file listing contents of its own",
-         storeWith(folder, "listed.mbtiles", kPastBoundRow,
-                   std::string(kMbtilesTables) + kGeoPackageContents +
-                       "INSERT INTO gpkg_contents VALUES ('roads', 'features');"),
-         15, 46, "listed.mbtiles: Its description holds more than 16 MB, the most a tile-set description may hold."},
         {"a database of a metadata table alone", storeWith(folder, "plain.db", kPastBoundRow, ""), 0, -1, ""},
     };
+    // GDAL's MBTiles driver takes a file by its name, whatever it lists: an
+    // extension of ".mbtiles" in any case, or ".mbtiles" anywhere in the name.
+    for (const char* name : {"listed.mbtiles", "LISTED.MBTILES", "Listed.MbTiles", "listed.mbtiles.gpkg"}) {
+        cases.push_back({std::string("an MBTiles file listing contents of its own, named ") + name,
+                         storeWith(folder, name, kPastBoundRow,
+                                   std::string(kMbtilesTables) + kGeoPackageContents +
+                                       "INSERT INTO gpkg_contents VALUES ('roads', 'features');"),
+                         15, 46,
+                         std::string(name) +
+                             ": Its description holds more than 16 MB, the most a tile-set description may hold."});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ErrorInfo error;
