@@ -687,6 +687,37 @@ int mapRows(const std::string& store)
     return rows;
 }
 
+// Renders zooms 2 to 4 of `input` with `options` into `store` on a 4 MB file
+// system at `small`, which fills up once the rendering reports all tiles
+// but `tilesLeft` done; with `roomAgain` there is room again once it reports
+// them all. Says "filled " or "not filled ", the run's result, what
+// `inspect` then says of the store, and the run's message.
+std::string renderOnFillingDisk(const std::string& input, const std::string& small, const std::string& store,
+                                const std::vector<std::string>& options, int tilesLeft, bool roomAgain,
+                                const std::function<std::string()>& inspect)
+{
+    return inSmallFileSystem(small, "4m", [&] {
+        TilingJob job;
+        bool filled = false;
+        job.setProgressCallback([&](int stage, double done, double total) {
+            if (stage != kStageRendering) return;
+            if (done == total - tilesLeft && !filled) {
+                fillUp(small);
+                filled = true;
+            } else if (done == total && roomAgain) {
+                fs::remove(small + "/filler");
+            }
+        });
+        std::vector<std::string> arguments{"-P", "2", "-zoom", "2", "4"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"-o", store, input});
+        ErrorInfo runError;
+        const int result = render_testing::parseAndRun(job, arguments, &runError);
+        return std::string(filled ? "filled " : "not filled ") + std::to_string(result) + " " + inspect() + " " +
+               (errorMessage(&runError) ?: "");
+    });
+}
+
 // The loop commits the store about once a second. A commit that finds the
 // disk full loses the rows of that second: the run fails naming the store
 // and the full disk, and never ends in success with tiles missing, even
@@ -700,24 +731,8 @@ TEST_F(RenderRun, CommitOnAFullDiskFailsTheRun)
     constexpr int kTiles = 16 + 64 + 256;  // zooms 2 to 4: one pass, one chunk
     for (const char* name : {"out.mbtiles", "out.gpkg"}) {
         const std::string store = small + "/" + name;
-        const std::string said = inSmallFileSystem(small, "4m", [&] {
-            TilingJob job;
-            bool filled = false;
-            job.setProgressCallback([&](int stage, double done, double total) {
-                if (stage != kStageRendering) return;
-                if (done == total - 1 && !filled) {
-                    fillUp(small);
-                    filled = true;
-                } else if (done == total) {
-                    fs::remove(small + "/filler");
-                }
-            });
-            ErrorInfo runError;
-            const int result =
-                render_testing::parseAndRun(job, {"-P", "2", "-zoom", "2", "4", "-o", store, input}, &runError);
-            return std::string(filled ? "filled " : "not filled ") + std::to_string(result) + " " +
-                   std::to_string(mapRows(store)) + " " + (errorMessage(&runError) ?: "");
-        });
+        const std::string said =
+            renderOnFillingDisk(input, small, store, {}, 1, true, [&] { return std::to_string(mapRows(store)); });
         EXPECT_EQ(said.rfind("filled ", 0), 0u) << name << ": " << said;
         if (said.rfind("filled 0 ", 0) == 0) {
             EXPECT_EQ(said.rfind("filled 0 " + std::to_string(kTiles) + " ", 0), 0u) << name << ": tiles lost: " << said;
@@ -726,6 +741,25 @@ TEST_F(RenderRun, CommitOnAFullDiskFailsTheRun)
             EXPECT_NE(said.find(store), std::string::npos) << name << ": " << said;
             EXPECT_NE(said.find("No space left on device"), std::string::npos) << name << ": " << said;
         }
+    }
+}
+
+// A store that cannot be finished (its indexes and views made, its last
+// rows committed) because the disk filled after the last tile is no tile
+// set: the run fails naming the store, and leaves no file behind.
+TEST_F(RenderRun, StoreWhoseCloseFailsFailsTheRunAndIsRemoved)
+{
+    const std::string input = raster("flat.tif", 1024, 512, 3, 120);
+    const std::string small = folder.file("small");
+    fs::create_directories(small);
+    // Without the MBTiles view a GeoPackage gets just before its close, which
+    // would meet the full disk first.
+    for (const char* name : {"out.mbtiles", "out.gpkg"}) {
+        const std::string store = small + "/" + name;
+        const std::string said = renderOnFillingDisk(input, small, store, {"-no_mbtiles_compatible"}, 0, false,
+                                                     [&] { return fs::exists(store) ? "kept" : "removed"; });
+        EXPECT_EQ(said.rfind("filled -1 removed ", 0), 0u) << name << ": " << said;
+        EXPECT_NE(said.find(store), std::string::npos) << name << ": " << said;
     }
 }
 
