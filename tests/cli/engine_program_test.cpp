@@ -250,21 +250,42 @@ TEST(EngineProgram, FifoOrDeviceInputIsRefusedAtOnceNamingIt)
     }
 }
 
+// A list of contents naming a layer of features only, as a GeoPackage's.
+constexpr char kListedFeatures[] =
+    "CREATE TABLE gpkg_contents (table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL); "
+    "INSERT INTO gpkg_contents VALUES ('roads', 'features'); ";
+
 // GDAL's MBTiles driver reads a tile set's description whole: a tile set
 // whose description passes the bound is refused before GDAL opens it,
-// named, an MBTiles file or a GeoPackage of tiles.
+// named, an MBTiles file or a GeoPackage of tiles. The driver takes a file
+// by its name too, whatever contents it lists: ".mbtiles" in any case, or
+// inside the name.
 TEST(EngineProgram, TileSetInputPastTheDescriptionBoundIsRefusedNamingIt)
 {
-    for (const char* name : {"world.mbtiles", "world.gpkg"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* made;  // as the tiler writes it
+        const char* name;  // as it is then named
+        const char* more;  // SQL run on it besides the long row
+    } cases[] = {
+        {"world.mbtiles", "world.mbtiles", ""},
+        {"world.gpkg", "world.gpkg", ""},
+        {"world.mbtiles", "WORLD.MBTILES", kListedFeatures},
+        {"world.mbtiles", "world.mbtiles.gpkg", kListedFeatures},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fixtures::TempFolder folder;
-        const std::string store = folder.file(name);
-        ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "1", "-o", store, worldRaster(folder, 256, 128)}).status, 0);
+        const std::string made = folder.file(c.made);
+        ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "1", "-o", made, worldRaster(folder, 256, 128)}).status, 0);
         {
             // One row of 16 MB and two bytes, written by SQLite itself.
-            sqlite_testing::Inspector tileSet(store);
-            ASSERT_EQ(tileSet.execute("INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));"), SQLITE_OK);
+            sqlite_testing::Inspector tileSet(made);
+            ASSERT_EQ(tileSet.execute(std::string(c.more) +
+                                      "INSERT INTO metadata VALUES ('pad', hex(zeroblob(8388609)));"),
+                      SQLITE_OK);
         }
+        const std::string store = folder.file(c.name);
+        fs::rename(made, store);
         const std::string tiles = folder.file("tiles");
         const fixtures::ProgramResult result = runProgram(kEngine, {"-o", tiles, store});
         EXPECT_EQ(result.status, 255) << result.errors;
