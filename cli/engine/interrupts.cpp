@@ -19,21 +19,28 @@ void setDisposition(int signalNumber, void (*handler)(int))
     sigaction(signalNumber, &action, nullptr);
 }
 
-void onInterrupt(int)
+void onInterrupt(int number)
 {
     stopRequested.store(true);
     // The next one takes the default way out: the process ends at once.
     setDisposition(SIGINT, SIG_DFL);
     setDisposition(SIGTERM, SIG_DFL);
+    StopBound::arm(number);
 }
 
 }  // namespace
 
-void stopOnInterrupt(TilingJob& job)
+InterruptStop::InterruptStop(TilingJob& job, StopBound::LastStep lastStep) : bound_(lastStep)
 {
     setDisposition(SIGINT, onInterrupt);
     setDisposition(SIGTERM, onInterrupt);
     job.setCancelCallback([] { return interruptRequested() ? 1 : 0; });
+}
+
+InterruptStop::~InterruptStop()
+{
+    setDisposition(SIGINT, SIG_DFL);
+    setDisposition(SIGTERM, SIG_DFL);
 }
 
 bool interruptRequested()

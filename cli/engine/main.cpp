@@ -10,6 +10,7 @@
 
 #include "engine/interrupts.h"
 #include "engine/problem_report.h"
+#include "engine/run_leftovers.h"
 #include "engine/tiler_console.h"
 #include "job/options/option_parser.h"
 #include "job/tiling_job.h"
@@ -78,10 +79,11 @@ int main(int argc, char** argv)
     installInputCheck(checkNamedStoreDescriptionBound);
     auto job = TilingJob::create();
     job->setInputCheck(checkNamedStoreDescriptionBound);
-    stopOnInterrupt(*job);
+    const InterruptStop interrupts(*job, removeRunLeftovers);
     TilerProgressPrinter progress(*job);
     CancellationLine cancellation(*job, [] { return interruptRequested(); });
-    job->setProgressCallback([&progress, &cancellation](int stage, double done, double total) {
+    job->setProgressCallback([running = job.get(), &progress, &cancellation](int stage, double done, double total) {
+        followRunLeftovers(*running, stage);
         progress.printTilerProgress(stage, done, total);
         if (stage == kStageFinished && interruptRequested()) {
             progress.endLine();

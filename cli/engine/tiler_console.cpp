@@ -167,8 +167,13 @@ void TilerProgressPrinter::endLine()
 void printCancellation(const TilingJob& job, FILE* out)
 {
     std::string output;
-    const bool kept = job.runFlags().keepUnfinished != 0 && job.outputPath(&output) == 0 && !output.empty() &&
-                      (fileExists(output) || isFolder(output));
+    if (job.outputPath(&output) != 0) output.clear();
+    printCancellation(output, job.runFlags().keepUnfinished != 0, out);
+}
+
+void printCancellation(const std::string& output, bool keepUnfinished, FILE* out)
+{
+    const bool kept = keepUnfinished && !output.empty() && (fileExists(output) || isFolder(output));
     if (kept) std::fprintf(out, "Cancelled: the unfinished output was kept for -resume: %s\n", output.c_str());
     else std::fprintf(out, "Cancelled: the unfinished output was removed.\n");
     std::fflush(out);

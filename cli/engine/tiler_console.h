@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "job/base/error_info.h"
@@ -24,6 +25,8 @@ void printPendingError(ErrorInfo* error, FILE* out = stderr);
 // After a cancelled run: one line saying so, and whether the unfinished
 // output was removed or kept for -resume (-keep_unfinished, -resume).
 void printCancellation(const TilingJob& job, FILE* out = stderr);
+// The same for the output at `output` (empty: none named).
+void printCancellation(const std::string& output, bool keepUnfinished, FILE* out = stderr);
 
 // The cancel line of a run, printed once and as soon as the output is
 // settled: when the run reports its finished stage, before it deletes its

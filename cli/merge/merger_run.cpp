@@ -101,7 +101,7 @@ int runMerger(int argc, char** argv, const MergerJobHook& prepareJob)
     GDALAllRegister();
 
     auto job = TilingJob::create();
-    stopOnInterrupt(*job);
+    const InterruptStop interrupts(*job);
     MergerProgressPrinter progress;
     job->setProgressCallback(
         [&progress](int stage, double done, double total) { progress.printMergerProgress(stage, done, total); });

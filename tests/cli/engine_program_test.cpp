@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/sqlite/sqlite_testing.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 #include "testkit/program_run.h"
 #include "testkit/vector_fixtures.h"
@@ -654,6 +657,98 @@ TEST(EngineProgram, SecondInterruptEndsAtOnce)
     ASSERT_TRUE(program.waitUntilNotCatching(SIGINT, std::chrono::seconds(120)));
     program.sendSignal(SIGINT);
     EXPECT_EQ(program.finish().signal, SIGINT);
+}
+
+// A raster in Web Mercator whose corners lie at 1e20 m: GDAL's coordinate
+// transformation turns on it for good, so preparation holds at "Warping".
+std::string farOffRaster(const fixtures::TempFolder& folder)
+{
+    const std::string path = fixtures::writeRaster(folder.file("far-off.tif"), 64, 64, 3, GDT_Byte, 90, {});
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+    double transform[6] = {1e20, 1e13 / 64, 0, 1e20, 0, -1e13 / 64};
+    dataset->SetGeoTransform(transform);
+    OGRSpatialReference srs;
+    srs.importFromEPSG(3857);
+    dataset->SetSpatialRef(&srs);
+    return path;
+}
+
+// Waits until `path` exists; false when the program ended first or the
+// backstop passed.
+bool waitForFile(StartedProgram& program, const std::string& path)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(fixtures::kBackstopMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (fs::exists(path)) return true;
+        if (program.waitForEnd(std::chrono::seconds(0))) return fs::exists(path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A run held inside GDAL, where the cancel is never looked at, still ends
+// on one SIGINT or SIGTERM: within the bound on stopping, as a second
+// signal ends it, saying so, and after removing what the run made (its
+// temporary folder, and its output unless -keep_unfinished keeps it).
+TEST(EngineProgram, OneSignalEndsARunHeldInGdalWithinTheBound)
+{
+    fixtures::TempFolder folder;
+    const std::string farOff = farOffRaster(folder);
+    const std::string slow = folder.file("huge.slowread");
+    std::ofstream(slow) << "100000 50000 3600000 0";  // an hour for each block
+    struct Case {
+        const char* what;
+        const std::string& input;
+        int signal;
+        bool keep;
+    };
+    const Case cases[] = {
+        {"held in preparation", farOff, SIGINT, false},
+        {"held in preparation", farOff, SIGTERM, false},
+        {"held in a read", slow, SIGINT, false},
+        {"held in a read, kept", slow, SIGTERM, true},
+    };
+    // All held at once, so that their bounds pass together.
+    std::vector<std::unique_ptr<StartedProgram>> programs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string name = std::to_string(i);
+        fs::create_directory(folder.file("work" + name));
+        std::vector<std::string> arguments{"-progress", "-P", "1", "-zoom", "0", "2", "-work_dir",
+                                           folder.file("work" + name)};
+        if (c.keep) arguments.push_back("-keep_unfinished");
+        arguments.insert(arguments.end(), {"-o", folder.file("out" + name + ".mbtiles"), c.input});
+        const fixtures::ProgramSetting setting{
+            {}, {{"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}, {"VELMORA_SLOWREAD_MARK", folder.file("read" + name)}}};
+        programs.push_back(std::make_unique<StartedProgram>(kEngine, arguments, setting));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const bool held = &c.input == &slow ? waitForFile(*programs[i], folder.file("read" + std::to_string(i)))
+                                            : programs[i]->waitForOutput("Warping", std::chrono::seconds(fixtures::kBackstopMs / 1000));
+        ASSERT_TRUE(held) << c.what;
+        programs[i]->sendSignal(c.signal);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(c.signal));
+        const bool ended = programs[i]->waitForEnd(std::chrono::seconds(fixtures::kBackstopMs / 1000));
+        if (!ended) programs[i]->sendSignal(SIGKILL);
+        const fixtures::ProgramResult result = programs[i]->finish();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(result.signal, c.signal);
+        const std::string name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
+        EXPECT_NE(result.errors.find("\nThe program did not end within 10 s of " + name + "; it ends now.\n"),
+                  std::string::npos)
+            << result.errors;
+        const std::string output = folder.file("out" + std::to_string(i) + ".mbtiles");
+        const std::string said = c.keep ? "Cancelled: the unfinished output was kept for -resume: " + output + "\n"
+                                        : std::string("Cancelled: the unfinished output was removed.\n");
+        EXPECT_NE(result.errors.find(said), std::string::npos) << result.errors;
+        EXPECT_TRUE(isEmptyFolder(folder.file("work" + std::to_string(i))));
+        EXPECT_EQ(fs::exists(output), c.keep);
+        EXPECT_FALSE(fs::exists(output + "-journal"));
+    }
 }
 
 TEST(EngineProgram, UnwritableCurrentFolderFallsBackToTheSystemTemporaryFolder)

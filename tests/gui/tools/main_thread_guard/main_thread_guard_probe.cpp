@@ -3,13 +3,15 @@
 // by SQLite, in a driver's scope and in the spared FOLDER/own; the check
 // compares the guard's report with the calls the main thread made.
 //   main thread: open FOLDER//main-open.txt; fopen and fgets
-//   main-stream.txt; pread of handed.txt, fread of handed-stream.txt and a
-//   query of worker.db (all opened by the other thread); GDALOpen own/../main.tif; openat of at.txt
+//   main-stream.txt; pread of handed.txt, fread of handed-stream.txt, write
+//   of handed-write.txt, fwrite of handed-write-stream.txt and a query of
+//   worker.db (all opened by the other thread); GDALOpen own/../main.tif; openat of at.txt
 //   relative to FOLDER's descriptor; an unnamed file made in FOLDER
 //   (O_TMPFILE); an openat of FOLDER itself; opens of own/spared.txt, of
 //   .hidden.txt, of driver.txt in a driver's scope and of /dev/null.
 //   other thread: open worker.txt, GDALOpen worker.tif, open handed.txt,
-//   fopen handed-stream.txt, sqlite3_open worker.db.
+//   fopen handed-stream.txt, open handed-write.txt and fopen
+//   handed-write-stream.txt for writing, sqlite3_open worker.db.
 
 #include <cstdio>
 #include <string>
@@ -35,6 +37,8 @@ void openAndRead(const std::string& path)
 struct Handed {
     int fd = -1;
     FILE* stream = nullptr;
+    int writeFd = -1;
+    FILE* writeStream = nullptr;
     sqlite3* database = nullptr;
 };
 
@@ -46,6 +50,8 @@ Handed onWorker(const std::string& folder)
         if (GDALDatasetH dataset = GDALOpen((folder + "/worker.tif").c_str(), GA_ReadOnly)) GDALClose(dataset);
         handed.fd = open((folder + "/handed.txt").c_str(), O_RDONLY);
         handed.stream = fopen((folder + "/handed-stream.txt").c_str(), "r");
+        handed.writeFd = open((folder + "/handed-write.txt").c_str(), O_WRONLY | O_APPEND);
+        handed.writeStream = fopen((folder + "/handed-write-stream.txt").c_str(), "a");
         sqlite3_open_v2((folder + "/worker.db").c_str(), &handed.database, SQLITE_OPEN_READONLY, nullptr);
     });
     worker.join();
@@ -63,6 +69,9 @@ void onMain(const std::string& folder, const Handed& handed)
     if (pread(handed.fd, &byte, 1, 0) < 0) std::perror("pread");
     // As GDAL reads a file a worker opened: the stream's open was not seen.
     if (handed.stream && fread(&byte, 1, 1, handed.stream) != 1) std::perror("fread");
+    // As a store a worker opened is written on the main thread.
+    if (write(handed.writeFd, "x", 1) != 1) std::perror("write");
+    if (handed.writeStream && fwrite("x", 1, 1, handed.writeStream) != 1) std::perror("fwrite");
     if (GDALDatasetH dataset = GDALOpen((folder + "/own/../main.tif").c_str(), GA_ReadOnly)) GDALClose(dataset);
     sqlite3_exec(handed.database, "SELECT count(*) FROM t", nullptr, nullptr, nullptr);
     const int self = openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -91,6 +100,8 @@ int main(int argc, char** argv)
     onMain(folder, handed);
     sqlite3_close(handed.database);
     if (handed.stream) fclose(handed.stream);
+    if (handed.writeStream) fclose(handed.writeStream);
+    close(handed.writeFd);
     close(handed.fd);
     return 0;
 }
