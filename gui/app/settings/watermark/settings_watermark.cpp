@@ -80,7 +80,10 @@ void SettingsService::setWatermarkLoading(bool loading)
 void SettingsService::dropWatermarkRead()
 {
     ++watermarkRequest_;
+    if (!watermarkLoading_) return;
     setWatermarkLoading(false);
+    // The controls went to the image being read: they show the choice held.
+    emit useWatermarkChanged(useWatermark_);
 }
 
 bool SettingsService::dropChosenWatermarkRead()
@@ -285,7 +288,11 @@ void SettingsService::loadConfiguredWatermark()
 
 void SettingsService::rebuildWatermark()
 {
-    if (useWatermark_ == WatermarkImage && !watermarkPath_.isEmpty()) readWatermarkImage(watermarkPath_, nullptr);
+    // The configured image still being read at start comes as it is: a read
+    // started over would leave the tasks restored at start without it.
+    const bool beingRead = watermarkLoading_ && watermarkReadPath_ == watermarkPath_;
+    if (useWatermark_ == WatermarkImage && !watermarkPath_.isEmpty() && !beingRead)
+        readWatermarkImage(watermarkPath_, nullptr);
     if (useWatermark_ == WatermarkText)
         setWatermarkTextImage(watermarkText_, watermarkFontSize_, watermarkFontFamily_, true);
 }

@@ -263,7 +263,9 @@ TEST(GoogleDrive, RefusedRefreshStartsANewSignIn)
     run.google.failAbout(1, 401);
     run.google.answerRefreshWith(401);
     ASSERT_TRUE(run.run());
-    ASSERT_TRUE(cloudtest::waitUntil([&consents] { return consents == 2; }));
+    // A request the old uploader sent meanwhile may start the sign-in once
+    // more: the wait ends on the second start, whatever follows it.
+    ASSERT_TRUE(cloudtest::waitUntil([&consents] { return consents >= 2; }));
     // The network layer logs the refused refresh.
     EXPECT_GE(guitest::takeWarnings("Host requires authentication"), 1);
 }

@@ -345,39 +345,89 @@ TEST_F(Watermark, CancelRestoresTheWatermarkTasksAreGiven)
     EXPECT_EQ(image.watermarkWidth(), 32);
 }
 
-// Cancel while an image chosen in the window is still being read: the image
-// never becomes the watermark and its path is not recorded.
-TEST_F(Watermark, CancelWhileAChosenImageIsReadKeepsTheTextWatermark)
+// While an image chosen in the window is still read, CANCEL or a newer text
+// wins over it: the image landing later changes nothing, its path is not
+// recorded, and the controls, which went to the image, show the text again.
+TEST_F(Watermark, AChosenImageStillReadGivesWayToCancelOrANewerText)
 {
-    fakes::RecordingFileChooser chooser;
-    SettingsService& settings = startSettings();
-    ASSERT_TRUE(settings.setWatermarkText(QStringLiteral("Hello")));
-    settings.setUseWatermark(SettingsService::WatermarkText);
-    settings.save();
-    settings.windowOpened();
-    settings.cleanWorkingQueues();
+    const struct {
+        bool cancel;
+        QString text;  // the watermark's text after the step
+    } cases[] = {{true, QStringLiteral("Hello")}, {false, QStringLiteral("Newer")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cancel ? "cancel" : "newer text");
+        fakes::RecordingFileChooser chooser;
+        SettingsService& settings = startSettings();
+        ASSERT_TRUE(settings.setWatermarkText(QStringLiteral("Hello")));
+        settings.setUseWatermark(SettingsService::WatermarkText);
+        settings.save();
+        settings.windowOpened();
+        settings.cleanWorkingQueues();
 
-    guitest::SlowReadGate gate(folder.file("gate"));
-    const QString held = QString::fromStdString(folder.file("held.slowread"));
-    guitest::writeGatedRaster(held.toStdString(), 32, 16, gate);
-    gate.close();
-    chooser.answers = {QStringList{held}};
-    settings.setUseWatermark(SettingsService::WatermarkImage);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, 60000)) << settings.wmError().toStdString();
-    settings.cancel();
-    gate.open();
-    ASSERT_TRUE(waitingWorkEnded(60000));
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+        guitest::SlowReadGate gate(folder.file("gate"));
+        const QString held = QString::fromStdString(folder.file("held.slowread"));
+        guitest::writeGatedRaster(held.toStdString(), 32, 16, gate);
+        gate.close();
+        chooser.answers = {QStringList{held}};
+        settings.setUseWatermark(SettingsService::WatermarkImage);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, fixtures::kBackstopMs))
+            << settings.wmError().toStdString();
+        QSignalSpy use(&settings, &SettingsService::useWatermarkChanged);
+        if (c.cancel) settings.cancel();
+        else ASSERT_TRUE(settings.setWatermarkText(c.text));
+        EXPECT_EQ(use.isEmpty() ? -1 : use.last().at(0).toInt(), int(SettingsService::WatermarkText));
+        gate.open();
+        ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
 
-    EXPECT_EQ(settings.useWatermark(), SettingsService::WatermarkText);
-    ASSERT_NE(settings.watermarkImage(), nullptr);
-    EXPECT_EQ(settings.watermarkImage()->text, "Hello");
-    EXPECT_TRUE(settings.watermarkPath().isEmpty());
-    EXPECT_FALSE(settings.watermarkChanged());
-    settings.save();
-    EXPECT_EQ(store().value("watermark/use").toInt(), 2);
-    EXPECT_TRUE(store().value("watermark/path").toString().isEmpty());
+        EXPECT_FALSE(settings.watermarkLoading());
+        EXPECT_EQ(settings.useWatermark(), SettingsService::WatermarkText);
+        ASSERT_NE(settings.watermarkImage(), nullptr);
+        EXPECT_EQ(settings.watermarkImage()->text, c.text.toStdString());
+        EXPECT_EQ(settings.watermarkWidth(), renderWatermarkText(c.text, 11, settings.watermarkFontFamily()).width());
+        EXPECT_TRUE(settings.watermarkPath().isEmpty());
+        settings.save();
+        EXPECT_EQ(store().value("watermark/use").toInt(), 2);
+        EXPECT_EQ(store().value("watermark/text").toString(), c.text);
+        EXPECT_TRUE(store().value("watermark/path").toString().isEmpty());
+    }
+}
+
+// The settings window opened and cancelled while the configured image is
+// still read at start, with or without a watermark edit: the read goes on,
+// and the tasks restored at start take the image when it comes.
+TEST_F(Watermark, CancelDuringTheConfiguredImagesReadKeepsIt)
+{
+    tasks->addQueued(QStringLiteral("restored"));
+    for (const bool edited : {false, true}) {
+        tasks->log.clear();
+        SCOPED_TRACE(edited ? "opacity edited" : "nothing edited");
+        guitest::SlowReadGate gate(folder.file("gate"));
+        const QString held = QString::fromStdString(folder.file("configured.slowread"));
+        guitest::writeGatedRaster(held.toStdString(), 32, 16, gate);
+        store().setValue("watermark/use", 1);
+        store().setValue("watermark/path", held);
+        gate.close();
+        SettingsService& settings = startSettings();
+        QSignalSpy loaded(&settings, &SettingsService::configuredWatermarkLoaded);
+        ASSERT_TRUE(settings.watermarkLoading());
+        settings.windowOpened();
+        settings.cleanWorkingQueues();
+        if (edited) settings.setWatermarkOpacity(40);
+        settings.cancel();
+        EXPECT_TRUE(settings.watermarkLoading());
+        gate.open();
+        ASSERT_TRUE(loaded.wait(fixtures::kBackstopMs));
+        EXPECT_EQ(loaded.count(), 1);
+        EXPECT_FALSE(settings.watermarkLoading());
+        EXPECT_EQ(settings.useWatermark(), SettingsService::WatermarkImage);
+        ASSERT_NE(settings.watermarkImage(), nullptr);
+        EXPECT_EQ(settings.watermarkImage()->width, 32);
+        EXPECT_EQ(settings.watermarkImage()->height, 16);
+        EXPECT_EQ(settings.watermarkOpacity(), 100);
+        EXPECT_EQ(tasks->log.filter(QStringLiteral("loadAppSettings")), QStringList{"restored: loadAppSettings"});
+    }
 }
 
 TEST_F(Watermark, OpeningTheWindowClearsTheLastError)
