@@ -2,7 +2,8 @@
 // order, whole uploads, resumed chunks, the account limits, error replies,
 // processing that does not end well, TLS, the hidden -token value, pipes
 // refused, a tile set whose "-wal" holds changes refused, and a tile set
-// that changes while it uploads.
+// that changes while it uploads (after its first chunk, or while its last
+// is read).
 
 #include <gtest/gtest.h>
 
@@ -558,6 +559,26 @@ TEST(UploadProgram, ATileSetWithAnEmptyWalUploads)
         EXPECT_TRUE(run.out.endsWith("Operation completed successfully\n")) << run.out.toStdString();
         EXPECT_EQ(uploadtest::fileSha256(setup.file), uploadtest::sha256(setup.cloud.bytes.held())) << journalBytes;
     }
+}
+
+// A tile set rewritten in place while the program reads its last chunk
+// (the chunks before it already went whole): the upload fails saying it
+// changed, the last chunk is never sent, so the cloud holds no mix of the
+// old and the new, and is never asked to process it.
+TEST(UploadProgram, ATileSetRewrittenWhileItsLastChunkIsReadFailsSayingItChanged)
+{
+    UploadSetup setup(10000000);
+    const qint64 size = setup.fileSize();
+    const QByteArray original = uploadtest::fileSha256(setup.file);
+    QProcessEnvironment variables = setup.environment.environment();
+    variables.insert("VELMORA_TOKEN", "abc");
+    variables.insert("LD_PRELOAD", VELMORA_LAST_READ_CHANGE_PATH);
+    variables.insert("VELMORA_CHANGE_ON_LAST_READ", setup.file);
+    const uploadtest::ProgramRun run = uploadtest::runUpload({"upload", setup.file}, variables);
+    ASSERT_TRUE(run.finished);
+    ASSERT_NE(uploadtest::fileSha256(setup.file), original) << "the tile set was not rewritten";
+    const QByteArray total = "/" + QByteArray::number(size);
+    expectFailedAsChanged(setup, run, {"bytes 0-4194303" + total, "bytes 4194304-8388607" + total});
 }
 
 int chunkRequests(const fixtures::ResumableUploadEndpoint& bytes)
