@@ -64,8 +64,9 @@ void VelmoraUpload::startOperation()
     if (operation_ != kUpload) return;
     if (!QFileInfo::exists(filename_))
         return operationError(QStringLiteral("Specified input file (%1) not found.\n").arg(filename_));
-    // A pipe or a FIFO holds no file to announce and send: refused before
-    // any request (the upload's own open refuses it too).
+    // A pipe or a FIFO holds no file to announce and send, and a tile set
+    // whose "-wal" still holds changes is not whole without it: refused
+    // before any request (the upload's own open refuses them too).
     const QString refusal = UploadFile::refusal(filename_);
     if (!refusal.isEmpty()) return operationError(transferFailedText(refusal));
     console::writeOut("Uploading tileset " + filename_.toUtf8() + " to Velmora Cloud...\n");

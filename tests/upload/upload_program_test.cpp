@@ -1,7 +1,9 @@
 // velmora-upload run as a process against the loopback cloud: the token
 // order, whole uploads, resumed chunks, the account limits, error replies,
 // processing that does not end well, TLS, the hidden -token value, pipes
-// refused and a tile set that changes while it uploads.
+// refused, a tile set whose "-wal" holds changes refused, and a tile set
+// that changes while it uploads (after its first chunk, or while its last
+// is read).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 
 #include "testkit/gui/file_rewrite.h"
 #include "testkit/gui/flooding_http_server.h"
+#include "testkit/gui/wal_tile_set.h"
 #include "upload/upload_harness.h"
 
 namespace {
@@ -472,6 +475,21 @@ TEST(UploadProgram, APipeOrAFifoIsRefusedNamingItBeforeAnyRequest)
     }
 }
 
+// The run failed saying the tile set changed; the cloud got only the chunks
+// of `sent`, never the whole file, and was never asked to process it.
+void expectFailedAsChanged(const UploadSetup& setup, const uploadtest::ProgramRun& run, const QList<QByteArray>& sent)
+{
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.toStdString(), ("File upload failed:\n" + setup.file +
+                                      " changed while it was being uploaded. Upload it again once nothing writes to "
+                                      "it.\n")
+                                         .toStdString());
+    EXPECT_FALSE(run.out.contains("Operation completed"));
+    EXPECT_EQ(setup.cloud.bytes.contentRanges(), sent);
+    EXPECT_FALSE(setup.cloud.bytes.complete());
+    EXPECT_TRUE(setup.cloud.requestsTo(uploadtest::statusPath() + "/process").isEmpty());
+}
+
 // A tile set rewritten in place (its size kept) once its first chunk
 // reached the cloud, as one a tiler still writes: the upload fails saying
 // it changed, the rest is never sent and the cloud is never asked to
@@ -487,15 +505,80 @@ TEST(UploadProgram, ATileSetRewrittenWhileItUploadsFailsSayingItChanged)
     });
     const uploadtest::ProgramRun run = setup.run();
     ASSERT_EQ(rewritten, 1);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err.toStdString(), ("File upload failed:\n" + setup.file +
-                                      " changed while it was being uploaded. Upload it again once nothing writes to "
-                                      "it.\n")
-                                         .toStdString());
-    EXPECT_FALSE(run.out.contains("Operation completed"));
-    EXPECT_EQ(setup.cloud.bytes.contentRanges(), QList<QByteArray>{"bytes 0-4194303/" + QByteArray::number(size)});
-    EXPECT_FALSE(setup.cloud.bytes.complete());
-    EXPECT_TRUE(setup.cloud.requestsTo(uploadtest::statusPath() + "/process").isEmpty());
+    expectFailedAsChanged(setup, run, {"bytes 0-4194303/" + QByteArray::number(size)});
+}
+
+// A tile set in WAL mode whose writer has not folded its log in (one still
+// writing it, or one that crashed): the file alone lacks what its "-wal"
+// holds, so it is refused naming both and saying why, before any request,
+// whether given by its name or by a link to it (SQLite keeps the log beside
+// the link's target).
+TEST(UploadProgram, ATileSetWhoseWalHoldsChangesIsRefusedBeforeAnyRequest)
+{
+    for (const bool throughLink : {false, true}) {
+        UploadSetup setup;
+        const QString written = setup.environment.filePath("written.mbtiles");
+        const fixtures::OpenWalWriter writer(written, 100000);
+        ASSERT_TRUE(writer.written());
+        ASSERT_GT(QFileInfo(writer.journal()).size(), 32);
+        setup.file = written;
+        if (throughLink) {
+            setup.file = setup.environment.filePath("link.mbtiles");
+            ASSERT_TRUE(QFile::link(written, setup.file));
+        }
+        const QString journal = QFileInfo(written).canonicalFilePath() + "-wal";
+        const uploadtest::ProgramRun run = setup.run();
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << "link: " << throughLink;
+        EXPECT_EQ(run.err.toStdString(),
+                  ("File upload failed:\n" + setup.file + ": The tile set has changes in " +
+                   (throughLink ? journal : writer.journal()) +
+                   " that are not yet written into it. Close the program that writes it, or open it once with SQLite "
+                   "to fold them in, then upload again.\n")
+                      .toStdString());
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(setup.cloud.cloud.requests().isEmpty()) << "link: " << throughLink;
+        EXPECT_TRUE(setup.cloud.bytes.requests().isEmpty()) << "link: " << throughLink;
+        EXPECT_TRUE(setup.cloud.collector.requests().isEmpty()) << "link: " << throughLink;
+    }
+}
+
+// A log beside the tile set that holds no change (an empty one, or its
+// header alone) leaves the tile set whole: it uploads as ever.
+TEST(UploadProgram, ATileSetWithAnEmptyWalUploads)
+{
+    for (const int journalBytes : {0, 32}) {
+        UploadSetup setup(600000);
+        QFile journal(setup.file + "-wal");
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        ASSERT_EQ(journal.write(QByteArray(journalBytes, '\0')), journalBytes);
+        journal.close();
+        const uploadtest::ProgramRun run = setup.run();
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << journalBytes << " bytes: " << run.err.toStdString();
+        EXPECT_TRUE(run.out.endsWith("Operation completed successfully\n")) << run.out.toStdString();
+        EXPECT_EQ(uploadtest::fileSha256(setup.file), uploadtest::sha256(setup.cloud.bytes.held())) << journalBytes;
+    }
+}
+
+// A tile set rewritten in place while the program reads its last chunk
+// (the chunks before it already went whole): the upload fails saying it
+// changed, the last chunk is never sent, so the cloud holds no mix of the
+// old and the new, and is never asked to process it.
+TEST(UploadProgram, ATileSetRewrittenWhileItsLastChunkIsReadFailsSayingItChanged)
+{
+    UploadSetup setup(10000000);
+    const qint64 size = setup.fileSize();
+    const QByteArray original = uploadtest::fileSha256(setup.file);
+    QProcessEnvironment variables = setup.environment.environment();
+    variables.insert("VELMORA_TOKEN", "abc");
+    variables.insert("LD_PRELOAD", VELMORA_LAST_READ_CHANGE_PATH);
+    variables.insert("VELMORA_CHANGE_ON_LAST_READ", setup.file);
+    const uploadtest::ProgramRun run = uploadtest::runUpload({"upload", setup.file}, variables);
+    ASSERT_TRUE(run.finished);
+    ASSERT_NE(uploadtest::fileSha256(setup.file), original) << "the tile set was not rewritten";
+    const QByteArray total = "/" + QByteArray::number(size);
+    expectFailedAsChanged(setup, run, {"bytes 0-4194303" + total, "bytes 4194304-8388607" + total});
 }
 
 int chunkRequests(const fixtures::ResumableUploadEndpoint& bytes)

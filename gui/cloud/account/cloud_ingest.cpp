@@ -40,8 +40,9 @@ void CloudService::uploadTileset(const QString& title, const QString& filePath)
     // A cancellation before the announcement must not reach the last upload's ingest.
     ingestId_.clear();
     // A FIFO or a device (one moved over the tile set, say) holds no file to
-    // announce and send: refused before any request, looked at without
-    // opening it. The uploader's open refuses it too.
+    // announce and send, and a tile set whose "-wal" still holds changes is
+    // not whole without it: refused before any request, looked at without
+    // opening either. The uploader's open refuses them too.
     const QString refusal = UploadFile::refusal(filePath);
     if (!refusal.isEmpty()) {
         emit cloudError({transferFailedText(refusal)});

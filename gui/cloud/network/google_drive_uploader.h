@@ -21,8 +21,9 @@
 // and each chunk read on a worker (`runDetached`), the chunk then sent from
 // this thread, so that a file that waits never holds it. Only a regular file
 // is sent, and only as it was when it was opened: a FIFO or a device is
-// refused, and a file that changes while it is sent fails the upload before
-// its last chunk goes (`UploadFile`), naming it.
+// refused, so is a tile set whose "-wal" still holds changes, and a file
+// that changes while it is sent fails the upload before its last chunk goes
+// (`UploadFile`), naming it.
 
 #include <QByteArray>
 #include <QObject>

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/framework/special_path.h"
+#include "cloud/network/pending_journal.h"
 
 namespace {
 
@@ -21,6 +22,13 @@ QString notRegularText(const QString& path)
 {
     return notRegularFileText(path) +
            QStringLiteral(" Only a tile set file can be uploaded, not a pipe, a FIFO or a device.");
+}
+
+QString pendingJournalText(const QString& path, const QString& journal)
+{
+    return QStringLiteral("%1: The tile set has changes in %2 that are not yet written into it. Close the program "
+                          "that writes it, or open it once with SQLite to fold them in, then upload again.")
+        .arg(path, journal);
 }
 
 QString changedText(const QString& path)
@@ -58,7 +66,12 @@ int openForUpload(const QByteArray& name)
 
 }  // namespace
 
-QString UploadFile::refusal(const QString& path) { return isSpecialFile(path) ? notRegularText(path) : QString(); }
+QString UploadFile::refusal(const QString& path)
+{
+    if (isSpecialFile(path)) return notRegularText(path);
+    const QString journal = pendingJournal(path);
+    return journal.isEmpty() ? QString() : pendingJournalText(path, journal);
+}
 
 std::shared_ptr<const UploadFile> UploadFile::open(const QString& path, QString* failure)
 {

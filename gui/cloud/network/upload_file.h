@@ -6,12 +6,14 @@
 //
 // Only a regular file is sent: a pipe, a FIFO or a device has no size to
 // announce and no bytes to read again for a repeated chunk, so it is refused
-// naming it, and its open never waits for a writer. What is sent is the file
-// as it was when it was opened: its size, its times and the file its name
-// stands for are taken then; every chunk read looks that the open file kept
-// its size and times, and the read of the last chunk looks again after the
-// bytes were read and also that the name still stands for it. A change, or a
-// read that comes back short, fails the chunk naming the file.
+// naming it, and its open never waits for a writer. Nor is a tile set whose
+// write-ahead log ("-wal") still holds changes: the file alone lacks them.
+// What is sent is the file as it was when it was opened: its size, its
+// times and the file its name stands for are taken then; every chunk read
+// looks that the open file kept its size and times, and the read of the
+// last chunk looks again after the bytes were read and also that the name
+// still stands for it. A change, or a read that comes back short, fails the
+// chunk naming the file.
 
 #include <QByteArray>
 #include <QString>
@@ -23,9 +25,11 @@
 class UploadFile {
 public:
     // The text refusing a path that names a FIFO, a device or a socket (links
-    // followed), naming it; empty for a regular file, a folder and a path
-    // that names nothing (the open tells those). Looks at the path without
-    // opening it, so it never waits for a writer.
+    // followed), or a tile set whose "-wal" beside it holds frames, naming
+    // it and saying why; empty for any other regular file, a folder and a
+    // path that names nothing (the open tells those). Looks at the paths
+    // without opening them, so it never waits for a writer and folds no log
+    // in.
     static QString refusal(const QString& path);
 
     // The opened file, or null with `failure` saying why. May wait on the

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "render/wmts/wmts_capabilities.h"
 #include "render/wmts/wmts_http.h"
 #include "render/wmts/wmts_tile_address.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 
 namespace {
@@ -53,6 +55,9 @@ HttpAnswer plainAnswer(int status, std::string contentType, std::string body)
     reply.body = std::move(body);
     return reply;
 }
+
+// A stall that only the client's hang-up (or the end of the server) ends.
+constexpr std::chrono::milliseconds kEndlessStall{fixtures::kBackstopMs};
 
 HttpAnswer stalledAnswer(std::string body, std::chrono::milliseconds stall)
 {
@@ -113,8 +118,17 @@ public:
         for (const std::string& path : requests()) count += path.rfind(prefix, 0) == 0;
         return count;
     }
-    // Stalled answers whose client hung up before the stall ended.
-    int stallsCutByClient() const { return stallsCutByClient_; }
+    // Stalled answers whose client hung up before the stall ended, once
+    // `expected` of them were seen (the connection's thread sees a hang-up
+    // after the client has moved on), or when the test kit's backstop
+    // passed.
+    int stallsCutByClient(int expected) const
+    {
+        std::unique_lock lock(mutex_);
+        stallCut_.wait_for(lock, std::chrono::milliseconds(fixtures::kBackstopMs),
+                           [&] { return stallsCutByClient_ >= expected; });
+        return stallsCutByClient_;
+    }
     void forgetRequests()
     {
         std::lock_guard lock(mutex_);
@@ -178,7 +192,11 @@ private:
             if (poll(&waiting, 1, 20) <= 0) continue;
             const ssize_t got = recv(connection, &byte, 1, MSG_DONTWAIT);
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                ++stallsCutByClient_;
+                {
+                    std::lock_guard lock(mutex_);
+                    ++stallsCutByClient_;
+                }
+                stallCut_.notify_all();
                 return;
             }
         }
@@ -198,11 +216,12 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
-    std::atomic<int> stallsCutByClient_{0};
     std::thread acceptor_;
     std::vector<std::thread> connections_;  // touched by the acceptor only, until it is joined
     mutable std::mutex mutex_;
+    mutable std::condition_variable stallCut_;
     std::vector<std::string> requests_;
+    int stallsCutByClient_ = 0;
 };
 
 // --- the service ------------------------------------------------------------------------------------------
@@ -408,7 +427,8 @@ TEST_P(WmtsFailingTile, EndsTheRunWithAnErrorAndStoresNoBody)
 
     EXPECT_EQ(copy({"-keep_unfinished"}), -1);
     // A stalled answer was given up before the server's stall ended.
-    EXPECT_EQ(server.stallsCutByClient(), reply.stall.count() > 0 ? 1 : 0);
+    const int cut = reply.stall.count() > 0 ? 1 : 0;
+    EXPECT_EQ(server.stallsCutByClient(cut), cut);
     EXPECT_EQ(error.domain, 6);
     EXPECT_EQ(error.code, 4);
     const std::string message = errorMessage(&error);
@@ -421,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, WmtsFailingTile,
     testing::Values(FailingTileCase{"NotFound", plainAnswer(404, "text/plain", "no tile"), "HTTP status 404"},
                     FailingTileCase{"ServerError", plainAnswer(503, "text/html", "<html>busy</html>"), "HTTP status 503"},
-                    FailingTileCase{"Stalled", stalledAnswer("", 6s), "too slow"},
+                    FailingTileCase{"Stalled", stalledAnswer("", kEndlessStall), "too slow"},
                     FailingTileCase{"Oversized", plainAnswer(200, "image/png", std::string(65536, 'x')), "larger than 20000 bytes",
                                     20000},
                     FailingTileCase{"RedirectedToALocalFile", redirectAnswer("file:///etc/hostname"), "file"}),
@@ -455,7 +475,7 @@ TEST_F(WmtsCopy, ResumeDownloadsOnlyTheMissingTiles)
 // The first tile in copy order hangs; the cancel cuts its download short.
 TEST_F(WmtsCopy, CancelStopsADownloadUnderWayWithoutAMessageAndRemovesTheOutput)
 {
-    answerSpecially(tileKey(1, 0, 0), stalledAnswer(tiles[tileKey(1, 0, 0)], 8s));
+    answerSpecially(tileKey(1, 0, 0), stalledAnswer(tiles[tileKey(1, 0, 0)], kEndlessStall));
     WmtsTransferLimits limits = wmtsTransferLimits();
     limits.stallSeconds = 30;
     setWmtsTransferLimits(limits);
@@ -466,7 +486,7 @@ TEST_F(WmtsCopy, CancelStopsADownloadUnderWayWithoutAMessageAndRemovesTheOutput)
     });
 
     EXPECT_EQ(copy({"-P", "1"}), -1);
-    EXPECT_EQ(server.stallsCutByClient(), 1) << "the download was not cut short";
+    EXPECT_EQ(server.stallsCutByClient(1), 1) << "the download was not cut short";
     EXPECT_FALSE(hasError(&error)) << errorMessage(&error);
     EXPECT_EQ(server.countRequests("/tiles/"), 1);
     EXPECT_FALSE(fs::exists(out));

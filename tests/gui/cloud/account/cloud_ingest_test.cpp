@@ -12,6 +12,7 @@
 #include "cloud/network/upload_test_support.h"
 #include "testkit/backstop.h"
 #include "testkit/gui/resumable_upload_endpoint.h"
+#include "testkit/gui/wal_tile_set.h"
 
 namespace {
 
@@ -306,6 +307,26 @@ TEST_F(CloudIngestTest, AFifoIsRefusedNamingItBeforeAnyRequest)
     // A request sent would be a reply of the service still on its way.
     for (const QNetworkReply* reply : service->findChildren<QNetworkReply*>())
         EXPECT_TRUE(reply->isFinished()) << reply->url().toString().toStdString();
+}
+
+// A tile set whose "-wal" holds changes its writer has not folded in lacks
+// them on its own: it is refused naming both, before the account request.
+TEST_F(CloudIngestTest, ATileSetWhoseWalHoldsChangesIsRefusedBeforeAnyRequest)
+{
+    signIn();
+    const QString written = folder.filePath(QStringLiteral("world.mbtiles"));
+    const fixtures::OpenWalWriter writer(written, 100000);
+    ASSERT_TRUE(writer.written());
+    ASSERT_TRUE(quiet());
+    const QStringList before = cloud.requestLines();
+    events->events.clear();
+    service->uploadTileset(QStringLiteral("World"), written);
+    EXPECT_EQ(events->events, QStringList{"error: File upload failed:\n" + written + ": The tile set has changes in " +
+                                          writer.journal() +
+                                          " that are not yet written into it. Close the program that writes it, or "
+                                          "open it once with SQLite to fold them in, then upload again."});
+    ASSERT_TRUE(quiet());
+    EXPECT_EQ(cloud.requestLines(), before);
 }
 
 TEST_F(CloudIngestTest, AFailedTransferIsReportedWithTheUploadersMessage)

@@ -16,7 +16,10 @@
 #   rewrite  a tile set of two chunks rewritten in place once its first
 #            chunk reached the stand-in: the task ends in Error saying it
 #            changed while it was being uploaded; the cloud is never asked
-#            to process it and stores nothing.
+#            to process it and stores nothing;
+#   wal      a tile set whose writer keeps it open with its changes in
+#            world.mbtiles-wal: the task ends in Error naming the log, and
+#            the stand-in sees no request of the upload.
 # Usage: upload_checks.sh WALKTHROUGH ENGINE STANDIN MAP_API CASE
 WALKTHROUGH=$(realpath "$1")
 ENGINE=$(realpath "$2")
@@ -91,6 +94,22 @@ case "$case_name" in
     expect_text "$work/world.mbtiles changed while it was being uploaded."
     ! grep -q "/process" standin.log || { cat standin.log >&2; fail "the cloud was asked to process the upload"; }
     [[ -z "$(find store -type f)" ]] || fail "the stand-in stored an upload"
+    ;;
+  wal)
+    # A writer in WAL mode that has not folded its log in keeps the tile set open.
+    mkfifo writer.in
+    sqlite3 world.mbtiles < writer.in > writer.out &
+    exec 3> writer.in
+    echo "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE padding (data BLOB);
+          INSERT INTO padding VALUES (randomblob(100000)); SELECT 'written';" >&3
+    await_file writer.out '^written$'
+    grep -qx written writer.out || fail "the writer did not write"
+    walk upload world.mbtiles --to velmora --title World || { cat out.txt err.txt >&2; fail "the walkthrough failed"; }
+    exec 3>&-
+    expect_line "status: World: Error"
+    expect_text "$work/world.mbtiles: The tile set has changes in $work/world.mbtiles-wal that are not yet written into it."
+    [[ $(grep -c "^GET /api/account" standin.log) -eq 1 ]] || { cat standin.log >&2; fail "the upload asked for the account"; }
+    ! grep -q " /v1/" standin.log || { cat standin.log >&2; fail "the upload reached the ingest"; }
     ;;
   amazon)
     export AWS_ACCESS_KEY_ID=AKIAEXAMPLE AWS_SECRET_ACCESS_KEY=secret
