@@ -16,6 +16,7 @@
 #include "job/georef/srs_functions.h"
 #include "job/georef/srs_owner.h"
 #include "job/inputs/input.h"
+#include "job/vector/feature_reading.h"
 
 namespace {
 
@@ -153,7 +154,10 @@ int loadDataset(const std::string& path, const CutlineTarget* input, OGRGeometry
 
     auto polygons = std::make_unique<OGRMultiPolygon>();
     SrsOwner foundSrs;
-    for (const OGRFeatureUniquePtr& feature : *layer) {
+    layer->ResetReading();
+    std::string failed;
+    for (OGRFeatureUniquePtr feature = readNextFeature(*layer, &failed); feature;
+         feature = readNextFeature(*layer, &failed)) {
         const OGRGeometryUniquePtr geometry(feature->StealGeometry());
         if (!geometry) {
             setError(error, 8, 1, path);
@@ -168,6 +172,12 @@ int loadDataset(const std::string& path, const CutlineTarget* input, OGRGeometry
             setError(error, 8, 4, path);
             return -1;
         }
+    }
+    // Cutting by the features before one that cannot be read would keep
+    // areas the file cuts away.
+    if (!failed.empty()) {
+        setError(error, 8, 8, path, failed);
+        return -1;
     }
     if (polygons->getNumGeometries() == 0) {
         setError(error, 8, 5, path);

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr double kEarthRadius = 6378137.0;
+// Far beyond any coordinate on the earth in any unit; PROJ turns for good
+// normalising longitudes of values much larger than this.
+constexpr double kLargestCoordinate = 1e12;
 
 OGRSpatialReference wgs84Srs()
 {
@@ -27,6 +30,10 @@ int transformPoints(const OGRSpatialReference& source, const OGRSpatialReference
 {
     if (count < 0 || (count > 0 && (!xs || !ys))) return -1;
     if (count == 0) return 0;
+    if (!std::all_of(xs, xs + count, isTransformableCoordinate) ||
+        !std::all_of(ys, ys + count, isTransformableCoordinate)) {
+        return -1;
+    }
     CoordinateTransformationOwner transformation(OGRCreateCoordinateTransformation(&source, &target));
     if (!transformation) return -1;
     std::vector<double> x(xs, xs + count);
@@ -108,8 +115,16 @@ std::optional<std::string> srsToProj4(const std::string& wkt)
     return text;
 }
 
+bool isTransformableCoordinate(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= kLargestCoordinate;
+}
+
 int boundsToWgs84(const std::string& wkt, const Bounds& bounds, Bounds* out)
 {
+    // Empty bounds (a run without features) hold the largest doubles the
+    // wrong way round: no place to carry anywhere.
+    if (bounds.isEmpty()) return -1;
     double xs[2] = {bounds.minX, bounds.maxX};
     double ys[2] = {bounds.minY, bounds.maxY};
     if (transformToWgs84(wkt, 2, xs, ys) != 0) return -1;

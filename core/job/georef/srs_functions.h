@@ -40,8 +40,14 @@ double srsLinearUnits(const std::string& wkt, std::string* unitName);
 // PROJ.4 form.
 std::optional<std::string> srsToProj4(const std::string& wkt);
 
+// False for a coordinate no transformation is given: not finite, or far
+// beyond any place on the earth in any unit (GDAL would not come back from
+// it). Every point handed to a transformation here passes it.
+bool isTransformableCoordinate(double value);
+
 // The corners (minX, minY) and (maxX, maxY) transformed to WGS 84 and stored
-// as {first x, first y, second x, second y}. 0 or -1.
+// as {first x, first y, second x, second y}. 0, or -1 also for empty bounds
+// (minY above maxY, or a NaN) and corners that are not transformable.
 int boundsToWgs84(const std::string& wkt, const Bounds& bounds, Bounds* out);
 
 // Points from WGS 84 into the SRS, in place. 0, or -1 with the points unchanged.

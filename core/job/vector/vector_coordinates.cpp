@@ -1,6 +1,9 @@
 #include "job/vector/vector_coordinates.h"
 
 #include <cmath>
+#include <string>
+
+#include "job/vector/feature_reading.h"
 
 namespace {
 
@@ -45,11 +48,16 @@ int layerSrs(OGRLayer& layer, const OGRSpatialReference** srs, ErrorInfo* error)
     const OGRSpatialReference* found = layer.GetSpatialRef();
     if (!found) {
         layer.ResetReading();
-        const OGRFeatureUniquePtr first(layer.GetNextFeature());
+        std::string failed;
+        const OGRFeatureUniquePtr first = readNextFeature(layer, &failed);
         // The geometry's system belongs to the layer's definition, which
         // outlives the feature.
         if (first && first->GetGeometryRef()) found = first->GetGeometryRef()->getSpatialReference();
         layer.ResetReading();
+        if (!failed.empty()) {
+            setError(error, 1, 1, layer.GetName(), "Can't read its first feature: " + failed);
+            return -1;
+        }
     }
     if (!found) {
         setError(error, 11, 16, layer.GetName());
@@ -66,9 +74,13 @@ int transformBounds(const Bounds& bounds, Bounds* out, const OGRSpatialReference
         *out = bounds;
         return 0;
     }
+    if (bounds.isEmpty()) return -1;
     // The ring's corners in order: lower left, lower right, upper right, upper left.
     double xs[4] = {bounds.minX, bounds.maxX, bounds.maxX, bounds.minX};
     double ys[4] = {bounds.minY, bounds.minY, bounds.maxY, bounds.maxY};
+    for (int i = 0; i < 4; ++i) {
+        if (!isTransformableCoordinate(xs[i]) || !isTransformableCoordinate(ys[i])) return -1;
+    }
     int succeeded[4] = {0, 0, 0, 0};
     if (!transformation->Transform(4, xs, ys, nullptr, succeeded)) return -1;
     for (int i = 0; i < 4; ++i) {

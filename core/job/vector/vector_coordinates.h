@@ -28,7 +28,8 @@ int isWgs84(const OGRSpatialReference* srs);
 
 // The layer's coordinate system; when the layer has none, that of its first
 // feature's geometry (reading restarts). 0 with *srs borrowed from GDAL, or
-// -1 with (11, 16) naming the layer.
+// -1 with (11, 16) naming the layer, or with (1, 1) when that first feature
+// cannot be read.
 int layerSrs(OGRLayer& layer, const OGRSpatialReference** srs, ErrorInfo* error);
 
 // The box's lower-left and upper-right corners carried by the
@@ -37,7 +38,8 @@ int layerSrs(OGRLayer& layer, const OGRSpatialReference** srs, ErrorInfo* error)
 // box whose image crosses the antimeridian comes out with maxX < minX.
 // Without a transformation out = bounds. srs names the box's system for
 // callers that hold it; the transformation already knows it. 0, or -1 when
-// a corner fails.
+// a corner fails, for empty bounds and for corners no transformation is
+// given (isTransformableCoordinate).
 int transformBounds(const Bounds& bounds, Bounds* out, const OGRSpatialReference* srs,
                     OGRCoordinateTransformation* transformation);
 

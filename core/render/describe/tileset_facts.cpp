@@ -60,11 +60,12 @@ std::string colorText(const RgbColor& color)
 }
 
 // The extent in WGS 84. The raster profile has no geographic place and
-// claims the whole world. Without a coordinate system, or when the extent
-// cannot be transformed, the extent in tiling units stands in.
+// claims the whole world, as does an empty extent. Without a coordinate
+// system, or when the extent cannot be transformed, the extent in tiling
+// units stands in.
 Bounds wgs84BoundsOf(const TilingJob& job, const Bounds& extent)
 {
-    if (job.profile() == kProfileRaster) return kWgs84World;
+    if (job.profile() == kProfileRaster || extent.isEmpty()) return kWgs84World;
     std::string wkt;
     Bounds geographic;
     if (job.tilingSrsWkt(&wkt) == 0 && boundsToWgs84(wkt, extent, &geographic) == 0) return geographic;
@@ -103,6 +104,8 @@ Bounds tilesetExtent(const TilingJob& job)
         const Input::Prepared& prepared = job.input(i)->prepared();
         if (!prepared.excluded) extent.unionWrapped(prepared.extent, world);
     }
+    // Inputs without a feature place nothing: the tile set claims the grid.
+    if (extent.isEmpty() && grid && grid->bounds.isValid()) extent = grid->bounds;
     // A single input across the antimeridian runs past the east edge.
     if (!extent.isEmpty() && world.isValid() && extent.maxX > world.maxX) extent.maxX -= world.width();
     TileAddress cluster;

@@ -45,6 +45,16 @@ int tilingExtentOf(const Bounds& extent, const OGRSpatialReference* srs, OGRCoor
     return transformBounds(clipped, out, srs, transformation);
 }
 
+// A layer known to hold no feature. Some drivers give such a layer an
+// extent all the same (a Shapefile's header gives zeros), which would place
+// the input at that spot. The count is asked of the driver only when it is
+// cheap; an input opened without a job has none stored.
+bool holdsNoFeature(const VectorLayer& layer, OGRLayer& handle)
+{
+    if (layer.featureCount() >= 0) return layer.featureCount() == 0;
+    return handle.TestCapability(OLCFastFeatureCount) && handle.GetFeatureCount(FALSE) == 0;
+}
+
 void warnLayerLeftOut(const Input& input, const VectorLayer& layer, ErrorInfo* error)
 {
     setError(error, 1, 1, input.path(),
@@ -167,7 +177,7 @@ int TilingJob::prepareVectorInput(Input& input, const OGRSpatialReference* tilin
         plan.skip = 0;
         OGRLayer* handle = dataset ? dataset->GetLayerByName(layer.name().c_str()) : nullptr;
         OGREnvelope envelope;
-        if (!handle || handle->GetExtent(&envelope, TRUE) != OGRERR_NONE) {
+        if (!handle || holdsNoFeature(layer, *handle) || handle->GetExtent(&envelope, TRUE) != OGRERR_NONE) {
             plan.skip = 1;  // an empty layer has no extent
             continue;
         }

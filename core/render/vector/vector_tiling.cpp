@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "job/base/utilities.h"
 #include "job/inputs/input.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
+#include "job/vector/feature_reading.h"
 #include "job/vector/vector_coordinates.h"
 #include "job/vector/vector_input.h"
 #include "render/describe/side_files.h"
@@ -49,27 +49,6 @@ int64_t countTemporaryTiles(const std::string& path)
     }
     sqlite3_close(db);
     return count;
-}
-
-// GDAL's text of a failed SQL statement quotes the whole statement: the
-// reason is what follows it.
-std::string gdalReason(const std::string& message)
-{
-    constexpr std::string_view kFailed = ") failed: ";
-    const size_t failed = message.rfind(kFailed);
-    return failed == std::string::npos ? message : message.substr(failed + kFailed.size());
-}
-
-// The layer's next feature, or none at its end. A read that failed (a row
-// past SQLite's value limit, a damaged record) also gives none, which is no
-// end: `failed` says so, with GDAL's reason.
-OGRFeatureUniquePtr nextFeature(OGRLayer& layer, std::string* failed)
-{
-    CPLErrorReset();
-    OGRFeatureUniquePtr feature(layer.GetNextFeature());
-    const CPLErr said = CPLGetLastErrorType();
-    if (!feature && (said == CE_Failure || said == CE_Fatal)) *failed = CPLGetLastErrorMsg();
-    return feature;
 }
 
 class VectorRun {
@@ -272,8 +251,8 @@ int VectorRun::copyLink(VectorLayer& link)
     }
     sourceHandle->ResetReading();
     std::string failed;
-    for (OGRFeatureUniquePtr feature = nextFeature(*sourceHandle, &failed); feature;
-         feature = nextFeature(*sourceHandle, &failed)) {
+    for (OGRFeatureUniquePtr feature = readNextFeature(*sourceHandle, &failed); feature;
+         feature = readNextFeature(*sourceHandle, &failed)) {
         if (job_.isCancelled()) break;
         // Every feature counts; reporting each one would cost more than copying it.
         if (static_cast<int64_t>(++done_) % kFeaturesPerReport == 0) report(done_);
@@ -282,7 +261,7 @@ int VectorRun::copyLink(VectorLayer& link)
     }
     // The features after one that could not be read would be left out.
     if (!failed.empty()) {
-        setError(error_, 1, 1, path, "Can't read the features of layer " + source->name() + ": " + gdalReason(failed));
+        setError(error_, 1, 1, path, "Can't read the features of layer " + source->name() + ": " + failed);
         return -1;
     }
     report(++done_);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -98,6 +99,36 @@ TEST(SrsFunctionsTest, BoundsToWgs84KeepsCornerOrder)
     EXPECT_NEAR(out.maxX, 90, 1e-9);
     EXPECT_NEAR(out.maxY, 45, 1e-6);
     EXPECT_EQ(boundsToWgs84("garbage", {0, 0, 1, 1}, &out), -1);
+}
+
+// Bounds that hold no place (the empty bounds of a run without features, a
+// NaN) or coordinates far past the earth are refused at once, never handed
+// to the transformation, which does not come back from such values. Points
+// just as far are refused on their own.
+TEST(SrsFunctionsTest, BoundsWithoutAPlaceAreNotTransformed)
+{
+    Bounds empty;
+    empty.setEmpty();
+    const struct {
+        const char* what;
+        Bounds bounds;
+    } cases[] = {
+        {"empty bounds", empty},
+        {"a NaN", {0, 0, NAN, 1}},
+        {"an infinite corner", {-INFINITY, 0, 1, 1}},
+        {"corners far past the earth", {-1e20, -1e20, 1e20, 1e20}},
+        {"the largest doubles", {-DBL_MAX, -DBL_MAX, DBL_MAX, DBL_MAX}},
+    };
+    const std::string mercator = fixtures::wktOfEpsg(3857);
+    for (const auto& c : cases) {
+        Bounds out{1, 2, 3, 4};
+        EXPECT_EQ(boundsToWgs84(mercator, c.bounds, &out), -1) << c.what;
+        EXPECT_EQ(out, (Bounds{1, 2, 3, 4})) << c.what;
+    }
+    double xs[1] = {1e20};
+    double ys[1] = {0};
+    EXPECT_EQ(transformToWgs84(mercator, 1, xs, ys), -1);
+    EXPECT_EQ(xs[0], 1e20);
 }
 
 TEST(SrsFunctionsTest, KmlLookAt)
