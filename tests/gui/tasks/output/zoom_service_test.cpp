@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "guitestkit/job_preparation_wait.h"
+#include "tasks/job_preparation.h"
 #include "output_fixture.h"
 #include "tasks/output/zoom_service.h"
 
@@ -237,6 +238,39 @@ TEST_F(ZoomLevels, AMaxZoomTooHighIsToldOncePerEdit)
     for (int row = 0; row < 3; ++row) select(row, ZoomService::AddRole);
     zoom()->setMaxZoom(inputs[0]->nativeMaxZoom() + 10);
     EXPECT_EQ(messages->shown.size(), 1);
+}
+
+// Two inputs cannot make a pixel-profile output: that preparation fails,
+// and the zooms on the pages stay those of the last one that succeeded
+// until a preparation succeeds again.
+TEST_F(ZoomLevels, AFailedPreparationLeavesTheZoomsAsTheyWere)
+{
+    const QList<Source*> inputs = addInputs({{-1, -1}, {-1, -1}});
+    TilerService* tiler = task->tiler();
+    ASSERT_TRUE(reInitAndWait(tiler));
+    activate();
+    const QStringList mins = column(ZoomService::MinZoomRole);
+    const QStringList maxes = column(ZoomService::MaxZoomRole);
+    const int minGlobal = tiler->minGlobalZoom();
+    const int maxGlobal = tiler->maxGlobalZoom();
+    ASSERT_GT(maxGlobal, 0);
+    ASSERT_EQ(maxes, QStringList(2, QString::number(inputs[0]->nativeMaxZoom())));
+
+    tiler->setProfile(TilerService::ProfileRaster);
+    ASSERT_TRUE(reInitAndWait(tiler));
+    ASSERT_NE(tiler->preparation()->result, 0);
+    activate();
+    EXPECT_EQ(column(ZoomService::MinZoomRole), mins);
+    EXPECT_EQ(column(ZoomService::MaxZoomRole), maxes);
+    EXPECT_EQ(tiler->minGlobalZoom(), minGlobal);
+    EXPECT_EQ(tiler->maxGlobalZoom(), maxGlobal);
+
+    tiler->setProfile(TilerService::ProfileMercator);
+    ASSERT_TRUE(reInitAndWait(tiler));
+    ASSERT_EQ(tiler->preparation()->result, 0);
+    activate();
+    EXPECT_EQ(column(ZoomService::MaxZoomRole), maxes);
+    EXPECT_EQ(tiler->maxGlobalZoom(), maxGlobal);
 }
 
 }  // namespace
