@@ -240,12 +240,17 @@ TEST_F(ZoomLevels, AMaxZoomTooHighIsToldOncePerEdit)
     EXPECT_EQ(messages->shown.size(), 1);
 }
 
-// Two inputs cannot make a pixel-profile output: that preparation fails,
-// and the zooms on the pages stay those of the last one that succeeded
-// until a preparation succeeds again.
+// Inputs in New Zealand lie wholly outside the zooms 8-10 of the national
+// grid's second group: that preparation fails with their zooms in that grid,
+// and the inputs keep those of the last one that succeeded until a
+// preparation succeeds again. (The table lists no drawing order meanwhile.)
 TEST_F(ZoomLevels, AFailedPreparationLeavesTheZoomsAsTheyWere)
 {
-    const QList<Source*> inputs = addInputs({{-1, -1}, {-1, -1}});
+    QList<Source*> inputs;
+    for (const std::string name : {"a.tif", "b.tif"}) {
+        inputs << addInput(name, {174.5, -41.5, 175.0, -41.0});
+        ASSERT_NE(inputs.last(), nullptr);
+    }
     TilerService* tiler = task->tiler();
     ASSERT_TRUE(reInitAndWait(tiler));
     activate();
@@ -255,13 +260,19 @@ TEST_F(ZoomLevels, AFailedPreparationLeavesTheZoomsAsTheyWere)
     const int maxGlobal = tiler->maxGlobalZoom();
     ASSERT_GT(maxGlobal, 0);
     ASSERT_EQ(maxes, QStringList(2, QString::number(inputs[0]->nativeMaxZoom())));
+    const auto inputZooms = [&inputs](int (Source::*zoom)() const) {
+        QStringList values;
+        for (const Source* input : inputs) values << QString::number((input->*zoom)());
+        return values;
+    };
 
-    tiler->setProfile(TilerService::ProfileRaster);
+    tiler->setProfile(TilerService::ProfileCustom);
+    tiler->setTilingPreset(TilerService::PresetNz);
+    ASSERT_EQ(tiler->job()->setPresetVariant(1), 0);
     ASSERT_TRUE(reInitAndWait(tiler));
     ASSERT_NE(tiler->preparation()->result, 0);
-    activate();
-    EXPECT_EQ(column(ZoomService::MinZoomRole), mins);
-    EXPECT_EQ(column(ZoomService::MaxZoomRole), maxes);
+    EXPECT_EQ(inputZooms(&Source::minZoom), mins);
+    EXPECT_EQ(inputZooms(&Source::maxZoom), maxes);
     EXPECT_EQ(tiler->minGlobalZoom(), minGlobal);
     EXPECT_EQ(tiler->maxGlobalZoom(), maxGlobal);
 
@@ -269,6 +280,7 @@ TEST_F(ZoomLevels, AFailedPreparationLeavesTheZoomsAsTheyWere)
     ASSERT_TRUE(reInitAndWait(tiler));
     ASSERT_EQ(tiler->preparation()->result, 0);
     activate();
+    EXPECT_EQ(column(ZoomService::MinZoomRole), mins);
     EXPECT_EQ(column(ZoomService::MaxZoomRole), maxes);
     EXPECT_EQ(tiler->maxGlobalZoom(), maxGlobal);
 }
