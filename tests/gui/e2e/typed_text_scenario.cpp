@@ -8,24 +8,18 @@
 // table, a preparation lands with the name of the job's output file; then
 // NEXT waits for a preparation under way and goes on once it landed.
 
-#include <fstream>
-
-#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QQuickItem>
-#include <QTextStream>
-#include <QUrl>
 
+#include "e2e/input_files.h"
 #include "e2e/screenshots.h"
 #include "e2e/steps.h"
 #include "e2e/window_watchdog.h"
 #include "e2e/workflow_steps.h"
 #include "guitestkit/slow_read_gate.h"
 #include "tasks/tiler_service.h"
-#include "tools/main_thread_guard/driver_scope.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
@@ -37,34 +31,6 @@ using e2e::check;
 
 // Far longer than the window's thread is ever held between two events.
 constexpr int heldAnswerBoundMs = 90000;
-
-void closeGate(const QString& gate)
-{
-    const DriverFileScope driver;  // the scenario's own file
-    std::ofstream(QFile::encodeName(gate).constData()) << "closed";
-}
-
-void openGate(const QString& gate) { QFile::remove(gate); }
-
-bool gateReached(const QString& gate)
-{
-    const DriverFileScope driver;  // the scenario's own file
-    return QFile::exists(gate + QStringLiteral(".reached"));
-}
-
-// The input listed on the Input page of a new task.
-bool listed(PageDriver& pages, const QString& path)
-{
-    if (!e2e::shown(pages, QStringLiteral("createTilesButton")) || !pages.click(QStringLiteral("createTilesButton")) ||
-        !e2e::shown(pages, QStringLiteral("InputPage")) ||
-        !pages.drop(QStringLiteral("inputDropArea"), {QUrl::fromLocalFile(path)}))
-        return false;
-    auto* sources = qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"));
-    QObject* loading = pages.windowObject("loading");
-    return check(pages.waitFor([&] { return sources && sources->rowCount() == 1 &&
-                                            !loading->property("isLoading").toBool(); }, e2e::stepTimeoutMs),
-                 QStringLiteral("the input is listed"));
-}
 
 bool clickTo(PageDriver& pages, const QString& button, const QString& page)
 {
@@ -101,44 +67,32 @@ bool rasterNameStays(PageDriver& pages, const QDir& folder)
     guitest::loadSlowReadDriver();
     const QString held = folder.filePath(QStringLiteral("held.slowread"));
     const QString gate = folder.filePath(QStringLiteral("gate"));
-    {
-        const DriverFileScope driver;  // the scenario's own files
-        std::ofstream(QFile::encodeName(held).constData()) << "64 64 0 0 " << QFile::encodeName(gate).constData();
-    }
-    if (!listed(pages, held) || !clickTo(pages, QStringLiteral("inputNextButton"), QStringLiteral("OutputFormatPage")))
+    e2e::writeHeldRaster(held, gate);
+    if (!e2e::listedOnNewTask(pages, held) ||
+        !clickTo(pages, QStringLiteral("inputNextButton"), QStringLiteral("OutputFormatPage")))
         return false;
-    closeGate(gate);
+    e2e::closeGate(gate);
     bool ok = true;
     {
-        e2e::WindowWatchdog watchdog({}, heldAnswerBoundMs, [gate] { openGate(gate); });
+        e2e::WindowWatchdog watchdog({}, heldAnswerBoundMs, [gate] { e2e::openGate(gate); });
         ok = clickTo(pages, QStringLiteral("outputFormatNextButton"), QStringLiteral("OutputSettingsPage")) &&
-             check(pages.waitFor([&] { return gateReached(gate); }, e2e::stepTimeoutMs),
+             check(pages.waitFor([&] { return e2e::gateReached(gate); }, e2e::stepTimeoutMs),
                    QStringLiteral("the first visit's preparation waits in the raster")) &&
              pages.type(QStringLiteral("tilesetNameField"), QStringLiteral("My world"), false);
-        openGate(gate);
+        e2e::openGate(gate);
         ok = ok && typedTextStays(pages, QStringLiteral("tilesetNameField"), QStringLiteral("My world"),
                                   QStringLiteral("Output Settings"));
-            ok = check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
+        ok = check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
     }
-    openGate(gate);
+    e2e::openGate(gate);
     return ok;
-}
-
-bool writePoints(const QString& path)
-{
-    const DriverFileScope driver;  // the scenario's own files
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-    QTextStream(&file) << R"({"type": "FeatureCollection", "features": [{"type": "Feature",
-        "properties": {"name": "spring"}, "geometry": {"type": "Point", "coordinates": [14.5, 50.1]}}]})";
-    return true;
 }
 
 bool vectorNameStays(PageDriver& pages, const QDir& folder)
 {
     const QString geojson = folder.filePath(QStringLiteral("springs.geojson"));
-    if (!check(writePoints(geojson), QStringLiteral("the GeoJSON is written"))) return false;
-    if (!listed(pages, geojson) ||
+    if (!check(e2e::writePoints(geojson), QStringLiteral("the GeoJSON is written"))) return false;
+    if (!e2e::listedOnNewTask(pages, geojson) ||
         !clickTo(pages, QStringLiteral("inputNextButton"), QStringLiteral("OutputVectorTilesPage")) ||
         !clickTo(pages, QStringLiteral("outputVectorTilesNextButton"), QStringLiteral("VectorOutputSettingsPage")))
         return false;
