@@ -15,6 +15,12 @@
 #include "tasks/task.h"
 #include "tasks/tiler_service.h"
 
+namespace {
+
+bool prepared(const JobPreparationOutcome& outcome) { return outcome.made && outcome.result == 0; }
+
+}  // namespace
+
 void TilerService::reInit()
 {
     // While the task renders its job belongs to the render thread.
@@ -69,7 +75,9 @@ void TilerService::takePreparation(const std::shared_ptr<const JobPreparationOut
         return;
     }
     preparation_ = outcome;
-    applyInputFigures(*outcome);
+    // A failed preparation's figures are those of a job it gave up on: the
+    // inputs keep the zooms of the last one that succeeded.
+    if (prepared(*outcome)) applyInputFigures(*outcome);
     applyAutomaticLayers(*outcome);
     refreshFromPreparation(*outcome);
     if (outputRequested) emit outputFileChosen(prepareForOutput(*outcome) && chooseOutputFile());
@@ -118,7 +126,7 @@ void TilerService::refreshFromPreparation(const JobPreparationOutcome& outcome)
 {
     readTexts();
     // A failed preparation has no zoom levels: the members keep theirs.
-    if (outcome.made && outcome.result == 0) {
+    if (prepared(outcome)) {
         applyingPlan_ = true;
         if (outcome.plan.minZoom != minGlobalZoom_) {
             minGlobalZoom_ = outcome.plan.minZoom;

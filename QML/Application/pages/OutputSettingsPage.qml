@@ -57,11 +57,11 @@ Item {
             columnSpacing: 16
 
             Label { text: qsTr("Name") }
-            TextField {
+            SettingTextField {
                 objectName: "tilesetNameField"
                 Layout.fillWidth: true
-                text: tiler.name
-                onEditingFinished: tiler.name = text
+                value: tiler.name
+                onCommitted: function (text) { tiler.name = text }
             }
 
             Label { text: qsTr("Description") }
@@ -70,24 +70,35 @@ Item {
                 objectName: "tilesetDescriptionArea"
                 Layout.fillWidth: true
                 background: FieldFrame { focused: descriptionArea.activeFocus }
-                text: tiler.description
-                onEditingFinished: tiler.description = text
+                // As the one-line fields: typed text stays until confirmed.
+                property string value: tiler.description
+                property bool edited: false
+                Component.onCompleted: text = value
+                onValueChanged: if (!edited) text = value
+                onTextChanged: if (activeFocus && text !== value) edited = true
+                onEditingFinished: {
+                    if (!edited)
+                        return
+                    edited = false
+                    tiler.description = text
+                    text = value
+                }
             }
 
             Label { text: qsTr("Attribution") }
-            TextField {
+            SettingTextField {
                 objectName: "tilesetAttributionField"
                 Layout.fillWidth: true
-                text: tiler.attribution
-                onEditingFinished: tiler.attribution = text
+                value: tiler.attribution
+                onCommitted: function (text) { tiler.attribution = text }
             }
 
             Label { text: qsTr("Legend") }
-            TextField {
+            SettingTextField {
                 objectName: "tilesetLegendField"
                 Layout.fillWidth: true
-                text: tiler.legend
-                onEditingFinished: tiler.legend = text
+                value: tiler.legend
+                onCommitted: function (text) { tiler.legend = text }
             }
 
             Label { text: qsTr("Zoom levels") }

@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora 1.0
+import "../components"
 
 Item {
     id: vectorSettingsPage
@@ -94,11 +95,12 @@ Item {
             delegate: RowLayout {
                 width: ListView.view.width
                 Label { text: model.display; Layout.preferredWidth: 120 }
-                TextField {
+                SettingTextField {
+                    objectName: "metadataField" + model.display
                     Layout.fillWidth: true
                     readOnly: !model.editable
-                    text: model.value !== undefined ? model.value : ""
-                    onEditingFinished: if (model.editable) model.value = text
+                    value: model.value
+                    onCommitted: function (text) { if (model.editable) model.value = text }
                 }
             }
         }

@@ -2,9 +2,9 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_vsi.h>
 #include <ogr_spatialref.h>
 
-#include <fstream>
 #include <memory>
 
 #include "job/georef/srs_text.h"
@@ -12,7 +12,7 @@
 namespace {
 
 // Files of this size or more are never read as coordinate-system texts.
-constexpr std::streamsize kProjectionTextLimit = 10239;
+constexpr GIntBig kProjectionTextLimit = 10239;
 
 // The WKT of a coordinate-system definition, or none when it is not one.
 std::optional<std::string> userSrsToWkt(const char* text)
@@ -30,15 +30,15 @@ std::optional<std::string> userSrsToWkt(const char* text)
 
 int readProjectionText(GeoreferenceFile* result, const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return -1;
-    std::string text(static_cast<size_t>(kProjectionTextLimit), '\0');
-    file.read(text.data(), kProjectionTextLimit);
-    const std::streamsize read = file.gcount();
-    if (read >= kProjectionTextLimit) return -1;
-    text.resize(static_cast<size_t>(read));
-
-    std::optional<std::string> wkt = userSrsToWkt(text.c_str());
+    // Through GDAL's file layer, as the other georeference files are read.
+    GByte* bytes = nullptr;
+    if (!VSIIngestFile(nullptr, path.c_str(), &bytes, nullptr, kProjectionTextLimit - 1)) {
+        VSIFree(bytes);
+        return -1;
+    }
+    // The buffer ends in a zero byte of its own.
+    std::optional<std::string> wkt = userSrsToWkt(reinterpret_cast<const char*>(bytes));
+    VSIFree(bytes);
     if (!wkt) return -1;
     result->srsFound = 1;
     result->srsWkt = std::move(*wkt);

@@ -161,6 +161,13 @@ void OutputCoordinatesService::setCentered(bool centered)
 
 void OutputCoordinatesService::setTilingWkt(const QString& wkt)
 {
+    // A choice made now wins over a coordinate-system file still being read.
+    ++coordinateFileRequest_;
+    takeTilingWkt(wkt);
+}
+
+void OutputCoordinatesService::takeTilingWkt(const QString& wkt)
+{
     if (wkt == tilingWkt_) return;
     if (wkt.isEmpty() || wkt == QLatin1String("N/A")) {
         const bool changed = !tilingWkt_.isEmpty();
@@ -238,7 +245,8 @@ void OutputCoordinatesService::loadCoordinateFile(const QString& path)
 {
     if (SettingsService* store = settings()) store->setLastSupportPath(path);
     // Read on a worker: a FIFO, or a share that never answers, would hold
-    // the window. Only the newest file chosen is applied.
+    // the window. Only the newest choice is applied: a later file, or a system
+    // set meanwhile, drops this read.
     const quint64 request = ++coordinateFileRequest_;
     runDetached(
         this, [path] { return std::make_shared<SupportiveFileRead>(readSupportiveFile(path)); },
@@ -260,6 +268,6 @@ void OutputCoordinatesService::applyCoordinateFile(SupportiveFileRead& read)
                                     tr("Can't load georeference from file '%1'").arg(plainToRichText(read.path)),
                                     QString());
     }
-    if (read.file.srsFound) setTilingWkt(QString::fromStdString(read.file.srsWkt));
+    if (read.file.srsFound) takeTilingWkt(QString::fromStdString(read.file.srsWkt));
     read.file.clear();
 }

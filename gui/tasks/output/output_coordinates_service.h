@@ -98,9 +98,12 @@ private:
     Grid jobGrid() const;
     void fillCustom(const Grid& values);
     void setResolutionNumber(double resolution);
+    // Shows the system without dropping a file read under way (the read's
+    // own landing, and the setter's body).
+    void takeTilingWkt(const QString& wkt);
     QString resolutionForCommit() const;
     // Reads a coordinate-system file on a worker and applies it when it
-    // comes, unless a newer file was chosen meanwhile.
+    // comes, unless a newer file or system was chosen meanwhile.
     void loadCoordinateFile(const QString& path);
     void applyCoordinateFile(SupportiveFileRead& read);
     void setIntMember(int value, int& member, void (OutputCoordinatesService::*changed)());

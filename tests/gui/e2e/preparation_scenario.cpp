@@ -8,18 +8,15 @@
 
 #include <sys/stat.h>
 
-#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
-#include <QTextStream>
-#include <QUrl>
 
+#include "e2e/input_files.h"
 #include "e2e/screenshots.h"
 #include "e2e/steps.h"
 #include "e2e/window_watchdog.h"
 #include "e2e/workflow_steps.h"
-#include "tools/main_thread_guard/driver_scope.h"
 #include "walkthrough/command_table.h"
 #include "walkthrough/listed_chooser.h"
 #include "walkthrough/message_answers.h"
@@ -30,33 +27,13 @@ namespace {
 // Far longer than the window's thread is ever held between two events.
 constexpr int preparationAnswerBoundMs = 90000;
 
-bool writePoints(const QString& path)
-{
-    const DriverFileScope driver;  // the scenario's own files
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-    QTextStream(&file) << R"({"type": "FeatureCollection", "features": [{"type": "Feature",
-        "properties": {"name": "spring"}, "geometry": {"type": "Point", "coordinates": [14.5, 50.1]}}]})";
-    return true;
-}
-
 // The GeoJSON listed on the Input page of a new task and taken to the Vector
 // Output Settings page, whose NEXT waits for the job's preparation.
 bool toVectorSettings(PageDriver& pages, const QString& geojson)
 {
-    if (!e2e::shown(pages, QStringLiteral("createTilesButton")) || !pages.click(QStringLiteral("createTilesButton")) ||
-        !e2e::shown(pages, QStringLiteral("InputPage")) ||
-        !pages.drop(QStringLiteral("inputDropArea"), {QUrl::fromLocalFile(geojson)}))
-        return false;
-    auto* sources = qobject_cast<QAbstractItemModel*>(pages.windowObject("sources"));
-    QObject* loading = pages.windowObject("loading");
-    if (!e2e::check(pages.waitFor([&] { return sources && sources->rowCount() == 1 &&
-                                               !loading->property("isLoading").toBool(); }, e2e::stepTimeoutMs),
-                    QStringLiteral("the GeoJSON is listed")))
-        return false;
-    if (!pages.click(QStringLiteral("inputNextButton")) || !e2e::shown(pages, QStringLiteral("OutputVectorTilesPage")) ||
-        !pages.click(QStringLiteral("outputVectorTilesNextButton")) ||
-        !e2e::shown(pages, QStringLiteral("VectorOutputSettingsPage")))
+    if (!e2e::listedOnNewTask(pages, geojson) || !pages.click(QStringLiteral("inputNextButton")) ||
+        !e2e::shown(pages, QStringLiteral("OutputVectorTilesPage")) ||
+        !pages.click(QStringLiteral("outputVectorTilesNextButton")) || !e2e::shown(pages, QStringLiteral("VectorOutputSettingsPage")))
         return false;
     auto* next = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("vectorSettingsNextButton")));
     return e2e::check(pages.waitFor([&] { return next && next->isEnabled(); }, e2e::stepTimeoutMs),
@@ -90,7 +67,7 @@ bool preparationRefusesFifo(PageDriver& pages)
     const QString geojson = folder.filePath(QStringLiteral("springs.geojson"));
     ListedChooser chooser;
     MessageAnswers messages(pages, false);
-    if (!e2e::check(writePoints(geojson), QStringLiteral("the GeoJSON is written")) || !toVectorSettings(pages, geojson))
+    if (!e2e::check(e2e::writePoints(geojson), QStringLiteral("the GeoJSON is written")) || !toVectorSettings(pages, geojson))
         return false;
     QFile::remove(geojson);
     if (!e2e::check(::mkfifo(QFile::encodeName(geojson).constData(), 0600) == 0, QStringLiteral("the FIFO is made")))

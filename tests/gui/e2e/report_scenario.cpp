@@ -6,14 +6,13 @@
 // closes the form at once. A watchdog lets the gate go should the window
 // stop answering, so that the run fails instead of hanging.
 
-#include <fstream>
-
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QQuickWindow>
 #include <QUrl>
 
+#include "e2e/input_files.h"
 #include "e2e/screenshots.h"
 #include "e2e/steps.h"
 #include "e2e/window_watchdog.h"
@@ -35,16 +34,6 @@ using e2e::check;
 // Far longer than the window's thread is ever held between two events: a
 // read of the held input on it would hold it until the gate opens.
 constexpr int reportAnswerBoundMs = 90000;
-
-// The gate of the slow driver's file: while it exists, every open and read
-// of that file waits.
-void closeGate(const QString& gate)
-{
-    const DriverFileScope driver;  // the scenario's own file
-    std::ofstream(QFile::encodeName(gate).constData()) << "closed";
-}
-
-void openGate(const QString& gate) { QFile::remove(gate); }
 
 // Both inputs listed on the Input page of a new task, their previews made.
 bool listed(PageDriver& pages, const QList<QUrl>& inputs)
@@ -120,15 +109,15 @@ bool reportAnswersWithHeldInput(PageDriver& pages)
     {
         const DriverFileScope driver;  // the scenario's own files
         fixtures::writeRaster(tiff.toStdString(), 64, 64, 3);
-        std::ofstream(QFile::encodeName(held).constData()) << "64 64 0 0 " << QFile::encodeName(gate).constData();
     }
+    e2e::writeHeldRaster(held, gate);
     MessageAnswers messages(pages, false);
     if (!listed(pages, {QUrl::fromLocalFile(tiff), QUrl::fromLocalFile(held)})) return false;
     auto* report = qobject_cast<ReportService*>(pages.contextObject("report"));
-    closeGate(gate);
+    e2e::closeGate(gate);
     bool ok = true;
     {
-        e2e::WindowWatchdog watchdog({}, reportAnswerBoundMs, [gate] { openGate(gate); });
+        e2e::WindowWatchdog watchdog({}, reportAnswerBoundMs, [gate] { e2e::openGate(gate); });
         ok = e2e::trigger(pages, QStringLiteral("submitReportAction")) && formShown(pages) &&
              inputTabAnswers(pages, report);
         // The form does not wait for the held description to close.
@@ -136,7 +125,7 @@ bool reportAnswersWithHeldInput(PageDriver& pages)
              check(e2e::waitShown(pages, QStringLiteral("reportWindow"), false), QStringLiteral("CLOSE closes the form"));
         ok = check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
     }
-    openGate(gate);
+    e2e::openGate(gate);
     return ok;
 }
 

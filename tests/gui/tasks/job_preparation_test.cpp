@@ -30,6 +30,7 @@
 #include "job/inputs/input.h"
 #include "job/tasks/task_file.h"
 #include "tasks/job_preparation.h"
+#include "tasks/output/metadata_service.h"
 #include "tasks/tiler_fixture.h"
 #include "testkit/fifo_releaser.h"
 #include "testkit/program_run.h"
@@ -210,6 +211,44 @@ TEST_F(JobPreparation, ANewerPreparationWinsOverAnOlderOneThatComesLate)
     EXPECT_EQ(tiler->plannedTileCount(), expected.tileCount);
     EXPECT_EQ(tiler->minGlobalZoom(), expected.minZoom);
     EXPECT_EQ(tiler->maxGlobalZoom(), expected.maxZoom);
+}
+
+// The texts of the output pages while a preparation waits: those the user
+// confirmed meanwhile stay when it lands, the others show what the job now
+// holds (a name from the input's file).
+TEST_F(JobPreparation, TextsTheUserSetWhileAPreparationWaitsStayWhenItLands)
+{
+    const struct {
+        const char* name;
+        QString typedName;
+        QString typedDescription;
+        QString nameAfter;
+        QString descriptionAfter;
+    } cases[] = {
+        {"nothing typed", QString(), QString(), QStringLiteral("world"), QString()},
+        {"name and description typed", QStringLiteral("Blue marble"), QStringLiteral("Night lights"),
+         QStringLiteral("Blue marble"), QStringLiteral("Night lights")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = newTask();
+        TilerService* tiler = task->tiler();
+        ASSERT_NE(addWorld(tiler->job()), nullptr);
+        MetadataService* metadata = task->metadata();
+        metadata->resetModel();  // the page, shown
+        gate.close();
+        tiler->reInit();
+        ASSERT_TRUE(gateReached());
+        if (!c.typedName.isNull()) metadata->setData(metadata->index(0, 0), c.typedName, MetadataService::ValueRole);
+        if (!c.typedDescription.isNull())
+            metadata->setData(metadata->index(1, 0), c.typedDescription, MetadataService::ValueRole);
+        gate.open();
+        ASSERT_TRUE(preparationLanded(tiler));
+        EXPECT_EQ(tiler->name(), c.nameAfter);
+        EXPECT_EQ(tiler->description(), c.descriptionAfter);
+        EXPECT_EQ(metadata->index(0, 0).data(MetadataService::ValueRole).toString(), c.nameAfter);
+        EXPECT_EQ(metadata->index(1, 0).data(MetadataService::ValueRole).toString(), c.descriptionAfter);
+    }
 }
 
 // A task removed, or the program quitting, while its preparation waits: the

@@ -3,10 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/framework/waiting_work.h"
 #include "fakes/recording_file_chooser.h"
 #include "guitestkit/held_server.h"
 #include "job/schemes/tiling_preset.h"
@@ -271,6 +273,37 @@ TEST_F(OutputCoordinates, ACoordinateSystemFileIsReadOffTheWindowsThread)
     QTRY_COMPARE_WITH_TIMEOUT(messages->shown.size(), 1, 120000);
     EXPECT_EQ(messages->shown[0].text, QStringLiteral("Can't load georeference from file '%1'").arg(held.toHtmlEscaped()));
     EXPECT_EQ(page()->tilingEpsg(), before);
+}
+
+// A file on a share that answers late: its system lands unless the user
+// chose another one meanwhile, which then stays.
+TEST_F(OutputCoordinates, ACoordinateSystemChosenWhileAFileIsReadWinsOverIt)
+{
+    const struct {
+        const char* name;
+        QString chosenMeanwhile;
+        QString shown;
+    } cases[] = {
+        {"nothing chosen meanwhile", QString(), QStringLiteral("EPSG:32633")},
+        {"a system from the list", QStringLiteral("EPSG:3035"), QStringLiteral("EPSG:3035")},
+        {"the system it already had", QStringLiteral("EPSG:4326"), QStringLiteral("EPSG:4326")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page()->setTilingWkt(QStringLiteral("EPSG:4326"));
+        fakes::RecordingFileChooser chooser;
+        guitest::HeldServer server("utm.prj", fixtures::wktOfEpsg(32633));
+        chooser.answers = {{QString::fromStdString(server.vsiPath("utm.prj"))}};
+        page()->openDialogSupportiveFiles();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.holding(); }, fixtures::kBackstopMs));
+        if (!c.chosenMeanwhile.isNull()) page()->setTilingWkt(c.chosenMeanwhile);
+        server.release();
+        ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page()->tilingEpsg(), c.shown);
+        EXPECT_TRUE(messages->shown.isEmpty());
+    }
 }
 
 TEST_F(OutputCoordinates, ListsTheNationalGrids)

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "guitestkit/job_preparation_wait.h"
+#include "tasks/job_preparation.h"
 #include "output_fixture.h"
 #include "tasks/output/zoom_service.h"
 
@@ -237,6 +238,51 @@ TEST_F(ZoomLevels, AMaxZoomTooHighIsToldOncePerEdit)
     for (int row = 0; row < 3; ++row) select(row, ZoomService::AddRole);
     zoom()->setMaxZoom(inputs[0]->nativeMaxZoom() + 10);
     EXPECT_EQ(messages->shown.size(), 1);
+}
+
+// Inputs in New Zealand lie wholly outside the zooms 8-10 of the national
+// grid's second group: that preparation fails with their zooms in that grid,
+// and the inputs keep those of the last one that succeeded until a
+// preparation succeeds again. (The table lists no drawing order meanwhile.)
+TEST_F(ZoomLevels, AFailedPreparationLeavesTheZoomsAsTheyWere)
+{
+    QList<Source*> inputs;
+    for (const std::string name : {"a.tif", "b.tif"}) {
+        inputs << addInput(name, {174.5, -41.5, 175.0, -41.0});
+        ASSERT_NE(inputs.last(), nullptr);
+    }
+    TilerService* tiler = task->tiler();
+    ASSERT_TRUE(reInitAndWait(tiler));
+    activate();
+    const QStringList mins = column(ZoomService::MinZoomRole);
+    const QStringList maxes = column(ZoomService::MaxZoomRole);
+    const int minGlobal = tiler->minGlobalZoom();
+    const int maxGlobal = tiler->maxGlobalZoom();
+    ASSERT_GT(maxGlobal, 0);
+    ASSERT_EQ(maxes, QStringList(2, QString::number(inputs[0]->nativeMaxZoom())));
+    const auto inputZooms = [&inputs](int (Source::*zoom)() const) {
+        QStringList values;
+        for (const Source* input : inputs) values << QString::number((input->*zoom)());
+        return values;
+    };
+
+    tiler->setProfile(TilerService::ProfileCustom);
+    tiler->setTilingPreset(TilerService::PresetNz);
+    ASSERT_EQ(tiler->job()->setPresetVariant(1), 0);
+    ASSERT_TRUE(reInitAndWait(tiler));
+    ASSERT_NE(tiler->preparation()->result, 0);
+    EXPECT_EQ(inputZooms(&Source::minZoom), mins);
+    EXPECT_EQ(inputZooms(&Source::maxZoom), maxes);
+    EXPECT_EQ(tiler->minGlobalZoom(), minGlobal);
+    EXPECT_EQ(tiler->maxGlobalZoom(), maxGlobal);
+
+    tiler->setProfile(TilerService::ProfileMercator);
+    ASSERT_TRUE(reInitAndWait(tiler));
+    ASSERT_EQ(tiler->preparation()->result, 0);
+    activate();
+    EXPECT_EQ(column(ZoomService::MinZoomRole), mins);
+    EXPECT_EQ(column(ZoomService::MaxZoomRole), maxes);
+    EXPECT_EQ(tiler->maxGlobalZoom(), maxGlobal);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// Inputs the scenarios make for themselves: a raster of the tests' slow GDAL
+// driver with the gate that holds its open and reads, a GeoJSON of one
+// point; and a new task with one of them listed on its Input page.
+
+#include <QString>
+
+class PageDriver;
+
+namespace e2e {
+
+// A raster of the slow driver, 64 by 64, whose open and reads wait while the
+// file `gate` exists (the driver must be loaded: guitest::loadSlowReadDriver).
+void writeHeldRaster(const QString& path, const QString& gate);
+// While the gate exists, every open and read of its raster waits.
+void closeGate(const QString& gate);
+void openGate(const QString& gate);
+// A read has waited at the gate.
+bool gateReached(const QString& gate);
+
+// A GeoJSON of one point whose "name" is "spring"; false when not written.
+bool writePoints(const QString& path);
+
+// CREATE TILES, then the file dropped on the Input page; true once it is
+// listed and the loading ended.
+bool listedOnNewTask(PageDriver& pages, const QString& path);
+
+}  // namespace e2e
