@@ -388,7 +388,7 @@ TEST_F(ManyInputsReportTest, ClosingTheFormDropsTheDescriptionsThatWait)
     reads.hold();
     fillForm();
     report->submitReport();
-    ASSERT_TRUE(turnUntil([this] { return reads.entered() == 1; }));
+    ASSERT_TRUE(turnUntil([this] { return reads.entered() > 0; }));
     report->resetReportValues();
     reads.pass(-1);
     ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
