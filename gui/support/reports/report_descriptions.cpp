@@ -2,17 +2,20 @@
 // opens the input's file again and, for the report, reads every band that
 // is not Byte whole; a file on a share that stopped answering would hold
 // the window for good. The facts of the input record are taken here, the
-// file is read on a worker, and the text reaches the form by a queued call.
-// The newest request for an input is the one whose text is taken: one that
-// comes after the cache was cleared or the input left is dropped.
+// file is read by a few workers (`describers_`: the report's descriptions
+// one after another, the one the window shows ahead of them), and the text
+// reaches the form by a queued call. The newest request for an input is the
+// one whose text is taken: one that comes after the cache was cleared or
+// the input left is dropped, and one still waiting for a worker is not made.
 
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QSet>
 
-#include "app/framework/detached_work.h"
+#include "app/framework/bounded_work.h"
 #include "job/inputs/input.h"
 #include "job/reports/info_report.h"
 #include "sources/inputs/list/source_service.h"
@@ -28,7 +31,7 @@ QString ReportService::description(int row)
     if (!source) return {};
     const auto cached = descriptions_.constFind(source->uid());
     if (cached != descriptions_.constEnd()) return *cached;
-    requestDescription(*source, false);
+    requestDescription(*source, false, row == selected_);
     return descriptions_.value(source->uid());
 }
 
@@ -38,11 +41,15 @@ bool ReportService::describing() const
     return source && describing_.contains(source->uid());
 }
 
-// One on its way already is the one taken, as a cached one would be.
-void ReportService::requestDescription(const Source& source, bool statistics)
+// One on its way already is the one taken, as a cached one would be: shown,
+// it goes ahead of those that wait.
+void ReportService::requestDescription(const Source& source, bool statistics, bool shown)
 {
     const QString uid = source.uid();
-    if (describing_.contains(uid)) return;
+    if (const auto found = describing_.constFind(uid); found != describing_.constEnd()) {
+        if (shown) describers_.hurry(found->get());
+        return;
+    }
     const Input* input = source.input();
     if (!input) {
         descriptions_.insert(uid, QString());
@@ -53,8 +60,8 @@ void ReportService::requestDescription(const Source& source, bool statistics)
     auto stop = std::make_shared<std::atomic_bool>(false);
     describing_.insert(uid, stop);
     emit describingChanged();
-    runDetached(
-        this,
+    postBounded(
+        describers_, stop.get(), shown, this,
         [facts = std::move(facts), stop] {
             const std::optional<std::string> text = printInputReport(facts, [stop] { return stop->load(); });
             return text ? QString::fromStdString(*text) : QString();
@@ -78,6 +85,7 @@ void ReportService::dropDescription(const QString& uid)
     const auto found = describing_.constFind(uid);
     if (found == describing_.constEnd()) return;
     (*found)->store(true);
+    describers_.drop(found->get());
     describing_.erase(found);
     emit describingChanged();
 }
@@ -85,7 +93,12 @@ void ReportService::dropDescription(const QString& uid)
 void ReportService::dropDescriptions()
 {
     if (describing_.isEmpty()) return;
-    for (const StopFlag& stop : std::as_const(describing_)) stop->store(true);
+    std::vector<BoundedWork::Key> keys;
+    for (const StopFlag& stop : std::as_const(describing_)) {
+        stop->store(true);
+        keys.push_back(stop.get());
+    }
+    describers_.drop(keys);
     describing_.clear();
     emit describingChanged();
 }
@@ -109,7 +122,7 @@ bool ReportService::describeEveryRow()
     for (int row = 0; row < rowCount(); ++row) {
         const Source* source = sourceAt(row);
         if (!source || descriptions_.contains(source->uid())) continue;
-        requestDescription(*source, true);
+        requestDescription(*source, true, false);
         complete = complete && descriptions_.contains(source->uid());
     }
     return complete;

@@ -7,7 +7,7 @@
 // inputs, so the report window can show the description of the selected one.
 //
 // GUI thread only. Every message to the user goes through ErrorService. The
-// inputs' descriptions open and read their files, so they are made on
+// inputs' descriptions open and read their files, so they are made on a few
 // workers (report_descriptions.cpp); SUBMIT waits for them without holding
 // the window.
 
@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include "app/framework/bounded_work.h"
 
 class CloudService;
 class ErrorService;
@@ -66,6 +68,13 @@ class ReportService : public QAbstractListModel {
 
 public:
     enum Roles { SelectedRole = 256 };
+
+    // The descriptions made at once, at most: those of the report, whose
+    // band statistics read every band that is not Byte whole, one after
+    // another; the others for the input the window shows, which never waits
+    // behind them (nor behind one held in a file that does not answer).
+    static constexpr int kDescribingThreads = 3;
+    static constexpr int kReportDescribingThreads = 1;
 
     // The HTTP user agent quoted in the report (by default the web engine's
     // default profile's).
@@ -170,7 +179,8 @@ private:
     QString fileSections();
     // The inputs' descriptions (report_descriptions.cpp).
     Source* sourceAt(int row) const;
-    void requestDescription(const Source& source, bool statistics);
+    // `shown`: the window shows it, so it goes ahead of the others.
+    void requestDescription(const Source& source, bool statistics, bool shown);
     // A description's flag that stops its statistics early; the one of the
     // request still asked for is the one whose text is taken.
     using StopFlag = std::shared_ptr<std::atomic_bool>;
@@ -225,6 +235,7 @@ private:
     // The descriptions on their way, by the input's uid: a text is taken
     // only while its request is still the one held here.
     QHash<QString, StopFlag> describing_;
+    BoundedWork describers_{kDescribingThreads, kReportDescribingThreads};
     bool assembling_ = false;
     int selected_ = -1;
     QString feedbackName_;

@@ -1,10 +1,18 @@
 // Work run on a thread nobody joins: its result reaches the receiver on the
 // receiver's thread, and is dropped (released on the worker) when the
-// receiver went while the work still ran.
+// receiver went while the work still ran. Work run by a fixed number of
+// threads: what is asked for beyond them waits, urgent jobs first; a
+// waiting job dropped is never run, and a running one dropped gives its
+// place up.
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,8 +21,10 @@
 #include <QTest>
 #include <QThread>
 
+#include "app/framework/bounded_work.h"
 #include "app/framework/detached_work.h"
 #include "app/framework/waiting_work.h"
+#include "testkit/backstop.h"
 
 namespace {
 
@@ -92,6 +102,101 @@ TEST(DetachedWork, ItCountsAsWaitingWorkUntilItHasHandedItsResultOver)
     EXPECT_TRUE(waitingWorkEnded(120000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return received != 0; }, 120000));
     EXPECT_EQ(received, 3);
+}
+
+// Jobs that note their start and wait until the test lets them end.
+class HeldJobs {
+public:
+    std::function<void()> job(int name)
+    {
+        return [this, name] {
+            std::unique_lock<std::mutex> held(lock_);
+            started_.push_back(name);
+            changed_.notify_all();
+            changed_.wait(held, [this, name] { return ended_.count(name) != 0; });
+        };
+    }
+    void end(int name)
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            ended_.insert(name);
+        }
+        changed_.notify_all();
+    }
+    // The jobs started, in order, once there are `count` of them.
+    std::vector<int> startedOnce(size_t count)
+    {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait_for(held, std::chrono::milliseconds(fixtures::kBackstopMs),
+                          [this, count] { return started_.size() >= count; });
+        return started_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<int> started_;
+    std::set<int> ended_;
+};
+
+// Three threads, one of them for jobs that are not urgent. Each step ends
+// or drops a job and waits for the next start: the starts show the bound
+// and the order, since a job past the bound would have started before the
+// one awaited.
+TEST(BoundedWork, RunsAFixedNumberAtOnceUrgentFirst)
+{
+    HeldJobs jobs;
+    int keys[9] = {};
+    {
+        BoundedWork work(3, 1);
+        for (int name = 0; name < 4; ++name) work.post(&keys[name], jobs.job(name), false);
+        EXPECT_EQ(jobs.startedOnce(1), (std::vector<int>{0}));
+        work.post(&keys[4], jobs.job(4), true);
+        work.post(&keys[5], jobs.job(5), true);
+        std::vector<int> started = jobs.startedOnce(3);
+        std::sort(started.begin() + 1, started.end());
+        EXPECT_EQ(started, (std::vector<int>{0, 4, 5}));
+        // Every thread busy: an urgent one waits, and a hurried one goes
+        // ahead of it.
+        work.post(&keys[6], jobs.job(6), true);
+        work.hurry(&keys[2]);
+        jobs.end(4);
+        EXPECT_EQ(jobs.startedOnce(4).back(), 2);
+        // A running job dropped gives its place up although it still runs.
+        work.drop(&keys[0]);
+        EXPECT_EQ(jobs.startedOnce(5).back(), 6);
+        jobs.end(5);
+        EXPECT_EQ(jobs.startedOnce(6).back(), 1);
+        // A waiting one dropped never runs.
+        work.drop(&keys[3]);
+        work.post(&keys[7], jobs.job(7), false);
+        jobs.end(1);
+        EXPECT_EQ(jobs.startedOnce(7).back(), 7);
+        // Still waiting when the queue goes: dropped with it.
+        work.post(&keys[8], jobs.job(8), false);
+    }
+    for (int name : {0, 2, 6, 7}) jobs.end(name);
+    ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+    EXPECT_EQ(jobs.startedOnce(7).size(), 7u);
+}
+
+TEST(BoundedWork, TheResultReachesTheReceiverUnlessItWent)
+{
+    int key = 0;
+    BoundedWork work(1, 1);
+    QObject receiver;
+    int received = 0;
+    postBounded(work, &key, false, &receiver, [] { return 7; }, [&received](int result) { received = result; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received != 0; }, fixtures::kBackstopMs));
+    EXPECT_EQ(received, 7);
+
+    auto* gone = new QObject;
+    postBounded(work, &key, false, gone, [] { return 5; }, [&received](int result) { received = result; });
+    delete gone;
+    ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, 7);
 }
 
 }  // namespace

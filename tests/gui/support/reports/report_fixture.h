@@ -10,6 +10,8 @@
 #include <string>
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -24,6 +26,7 @@
 #include "fakes/recording_cloud.h"
 #include "fakes/recording_cloud_push.h"
 #include "preview/server/tile_server.h"
+#include "testkit/backstop.h"
 #include "testkit/gui/support_endpoint.h"
 #include "guitestkit/message_capture.h"
 #include "guitestkit/message_recorder.h"
@@ -119,17 +122,28 @@ protected:
         return tasks->active();
     }
 
-    // Turns the event loop until the condition holds (ten seconds at most).
+    // Turns the event loop until the condition holds (the test kit's
+    // backstop at most).
     template <class Condition>
     bool turnUntil(Condition condition)
     {
         QElapsedTimer timer;
         timer.start();
         while (!condition()) {
-            if (timer.elapsed() > 10000) return false;
+            if (timer.elapsed() > fixtures::kBackstopMs) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         return true;
+    }
+
+    // The report text of the i-th ticket the endpoint received, line ends
+    // as sent ("<br>").
+    QString sentText(int i) const
+    {
+        return QJsonDocument::fromJson(endpoint.received()[i].request.body)
+            .object()
+            .value(QStringLiteral("body"))
+            .toString();
     }
 
     // The texts shown once `count` messages were.

@@ -7,6 +7,7 @@
 
 #include "app/framework/file_chooser.h"
 #include "app/framework/waiting_work.h"
+#include "guitestkit/counted_reads.h"
 #include "guitestkit/slow_read_gate.h"
 #include "job/tiling_job.h"
 #include "sources/inputs/list/source_service.h"
@@ -146,9 +147,6 @@ TEST_F(ReportTest, GeoTiffTaskReportCarriesItsInputWithStatistics)
     report->submitReport();
     ASSERT_EQ(shownAfter(1), QStringList{QStringLiteral("Report sent")});
     ASSERT_EQ(endpoint.received().size(), 2);
-    const auto sentText = [this](int i) {
-        return QJsonDocument::fromJson(endpoint.received()[i].request.body).object().value(QStringLiteral("body")).toString();
-    };
     const QString text = sentText(0);
     EXPECT_TRUE(text.contains(QStringLiteral("Cloud email: account@example.org<br>")));
     EXPECT_TRUE(text.contains(QStringLiteral("  Used drivers: GTiff<br>")));
@@ -232,8 +230,7 @@ TEST_F(HeldInputReportTest, SubmitWaitsForAHeldDescriptionWithoutHoldingTheWindo
     ASSERT_EQ(shownAfter(1), QStringList{QStringLiteral("Report sent")});
     EXPECT_FALSE(report->assembling());
     ASSERT_EQ(endpoint.received().size(), 1);
-    const QString text =
-        QJsonDocument::fromJson(endpoint.received()[0].request.body).object().value(QStringLiteral("body")).toString();
+    const QString text = sentText(0);
     EXPECT_TRUE(text.contains(QStringLiteral(". file: held.slowread<br>Driver: VelmoraSlowRead/Slow reads for tests<br>")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(". file: world.tif<br>Driver: GTiff/GeoTIFF<br>")));
@@ -242,20 +239,161 @@ TEST_F(HeldInputReportTest, SubmitWaitsForAHeldDescriptionWithoutHoldingTheWindo
 }
 
 // Hiding the form drops the report that waits for its inputs: nothing is
-// assembled or sent once the file answers.
+// assembled or sent once the file answers, and the description stopped with
+// it is not taken: the form opened again describes the input anew, in the
+// window and in the report.
 TEST_F(HeldInputReportTest, ClosingTheFormDropsTheReportThatWaits)
 {
     fillForm();
     report->submitReport();
     ASSERT_TRUE(report->assembling());
+    ASSERT_TRUE(turnUntil([this] { return gate.reached(); }));
     report->resetReportValues();
     EXPECT_FALSE(report->assembling());
 
     gate.open();
-    ASSERT_TRUE(waitingWorkEnded(120000));
+    ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(report->reportText().isEmpty());
     EXPECT_TRUE(messages->shown.isEmpty());
+
+    report->init();
+    report->setSelected(heldRow);
+    EXPECT_TRUE(turnUntil([this] { return !report->fileInfo().isEmpty(); }));
+    EXPECT_TRUE(report->fileInfo().startsWith(QStringLiteral("Driver: VelmoraSlowRead/")));
+    fillForm();
+    report->submitReport();
+    ASSERT_EQ(shownAfter(1), QStringList{QStringLiteral("Report sent")});
+    EXPECT_TRUE(sentText(0).contains(QStringLiteral(". file: held.slowread<br>Driver: VelmoraSlowRead/")));
+}
+
+// A description dropped with the form while it waited in its file ends
+// after the form asked for the input again: the newest request's text is
+// the one taken, not the stopped one's, handed over first.
+TEST_F(HeldInputReportTest, TheNewestDescriptionIsTakenOnceTheFormOpensAgain)
+{
+    report->setSelected(heldRow);
+    EXPECT_EQ(report->fileInfo(), QString());
+    ASSERT_TRUE(turnUntil([this] { return gate.reached(); }));
+    report->resetReportValues();
+    gate.open();
+    // The stopped one has ended; its text waits to be handed over.
+    ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+
+    report->init();
+    EXPECT_EQ(report->fileInfo(), QString());
+    EXPECT_TRUE(report->describing());
+    ASSERT_TRUE(turnUntil([this] { return !report->describing(); }));
+    EXPECT_TRUE(report->fileInfo().startsWith(QStringLiteral("Driver: VelmoraSlowRead/")))
+        << report->fileInfo().toStdString();
+}
+
+// A description waiting in its file keeps no other from the window, be it
+// the report's (the report's descriptions are made one after another) or
+// the one shown before: the input the user looks at goes ahead.
+class HeldInputShownTest : public HeldInputReportTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HeldInputShownTest, AHeldDescriptionKeepsNoOtherFromTheWindow)
+{
+    const bool askedByReport = GetParam();
+    // The newest input is the first row: the held one, ahead of the other.
+    ASSERT_EQ(heldRow, 0);
+    if (askedByReport) {
+        fillForm();
+        report->submitReport();
+    } else {
+        report->setSelected(heldRow);
+        EXPECT_EQ(report->fileInfo(), QString());
+    }
+    ASSERT_TRUE(turnUntil([this] { return gate.reached(); }));
+    report->setSelected(1);
+    EXPECT_TRUE(turnUntil([this] { return !report->fileInfo().isEmpty(); }));
+    EXPECT_TRUE(report->fileInfo().startsWith(QStringLiteral("Driver: GTiff/GeoTIFF")));
+    EXPECT_TRUE(messages->shown.isEmpty());
+
+    report->resetReportValues();
+    gate.open();
+    EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(AskedBy, HeldInputShownTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Report" : "Window");
+                         });
+
+// A task of many small Int16 inputs of the counting driver.
+class ManyInputsReportTest : public ReportTest {
+protected:
+    static constexpr int kInputs = 12;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(tasks->newTask());
+        SourceService* list = tasks->active()->sources();
+        for (int i = 0; i < kInputs; ++i) {
+            const QString path = folder.path() + QStringLiteral("/dem%1.counted").arg(i);
+            CountedReads::write(path.toStdString(), 48, 32);
+            ASSERT_TRUE(list->insertInputSource(path, true));
+        }
+        ASSERT_TRUE(turnUntil([list] {
+            for (Source* source : list->sources())
+                if (source->previewLoading()) return false;
+            return true;
+        }));
+        report->init();
+        ASSERT_EQ(report->rows(), kInputs);
+    }
+    void TearDown() override
+    {
+        reads.release();
+        EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+    }
+
+    // The threads of this process.
+    static int threads()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+        return -1;
+    }
+
+    CountedReads& reads = CountedReads::instance();
+};
+
+// SUBMIT reads the inputs one after another, as the console's report does,
+// on one worker whatever their number; each section has its statistics.
+TEST_F(ManyInputsReportTest, SubmitReadsTheInputsOneAfterAnother)
+{
+    const int before = threads();
+    reads.hold();
+    fillForm();
+    report->submitReport();
+    EXPECT_LE(threads() - before, ReportService::kReportDescribingThreads);
+    for (int passed = 0; passed < kInputs; ++passed) {
+        ASSERT_TRUE(turnUntil([this, passed] { return reads.entered() > passed; }));
+        reads.pass();
+    }
+    ASSERT_EQ(shownAfter(1), QStringList{QStringLiteral("Report sent")});
+    EXPECT_EQ(reads.entered(), kInputs);
+    EXPECT_EQ(reads.mostAtOnce(), ReportService::kReportDescribingThreads);
+    EXPECT_EQ(sentText(0).count(QStringLiteral("<br>Minimum=7.00, Maximum=7.00, Mean=7.00, StdDev=0.00<br>")), kInputs);
+}
+
+// Closing the form drops the descriptions that wait for the worker: they
+// are never made.
+TEST_F(ManyInputsReportTest, ClosingTheFormDropsTheDescriptionsThatWait)
+{
+    reads.hold();
+    fillForm();
+    report->submitReport();
+    ASSERT_TRUE(turnUntil([this] { return reads.entered() > 0; }));
+    report->resetReportValues();
+    reads.pass(-1);
+    ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+    EXPECT_EQ(reads.entered(), 1);
+    EXPECT_EQ(reads.running(), 0);
 }
 
 TEST_F(ReportTest, FailedTicketIsOfferedAsAFileWithLineFeedsAndTheErrors)

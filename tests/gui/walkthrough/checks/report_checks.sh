@@ -7,7 +7,9 @@
 # for a raster task of a GeoTIFF and an Int16 DEM, and for a vector task of
 # a Shapefile: the inputs' descriptions, the DEM's statistics among them,
 # are made while the window's thread reads none of the files, as the guard
-# over every walk sees).
+# over every walk sees), many-saved (saved for a task of six copies of the
+# DEM and the GeoTIFF, made one after another: each copy's section has the
+# DEM's statistics).
 WALKTHROUGH=$1
 ENDPOINT=$2
 KEY_ID=$3
@@ -117,6 +119,18 @@ case "$CHECK" in
     grep -qxF "Total input maps: 1" vector.log || fail "the vector report counts other inputs"
     expect_section vector.log roads.shp "Driver: ESRI Shapefile/ESRI Shapefile"
     expect_section vector.log roads.shp "Layer 1: roads"
+    ;;
+  many-saved)
+    make_inputs
+    serve --fail-ticket "Mailbox full"
+    copies=()
+    for i in 1 2 3 4 5 6; do cp dem.tif "dem$i.tif"; copies+=("$work/dem$i.tif"); done
+    walk report --title "Crash" --message "It crashed." --email me@example.org --save "$work/many.log" \
+      "${copies[@]}" "$work/world.tif" || fail "the report failed"
+    expect_line "message: File saved: Thank you for your report!"
+    grep -qxF "Total input maps: 7" many.log || fail "the report counts other inputs"
+    for i in 1 2 3 4 5 6; do expect_section many.log "dem$i.tif" "$dem_statistics"; done
+    expect_section many.log world.tif "Driver: GTiff/GeoTIFF"
     ;;
   feedback)
     serve
