@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <memory>
 
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QImage>
 
-#include "support/analytics_service.h"
 #include "app/loader/service_rows.h"
+#include "support/analytics_service.h"
 #include "support/reports/report_fixture.h"
 
 namespace guitest {
