@@ -21,22 +21,11 @@ Window {
     minimumHeight: 420
     color: Style.background
 
-    // Read again on each selection and when a description came, while the
-    // window shows: asking for a description starts it.
-    property string fileInfoText: ""
-
-    function readFileInfo() {
-        if (visible)
-            fileInfoText = report.fileInfo
-    }
-
     onVisibleChanged: {
-        if (visible) {
+        if (visible)
             report.init()
-            readFileInfo()
-        } else {
+        else
             report.resetReportValues()
-        }
     }
 
     Connections {
@@ -46,17 +35,13 @@ Window {
                 reportWindow.close()
         }
         function onGoToFirstTab() { reportTabBar.currentIndex = 0 }
-        function onSelectedChanged() { reportWindow.readFileInfo() }
-        function onFileInfoChanged() { reportWindow.readFileInfo() }
     }
 
-    // CLOSE asks first when the form holds the user's text.
+    // CLOSE asks first when the form holds the user's text; the report
+    // service holds a report that waits for its inputs meanwhile.
     function askClose() {
-        if (report.modified
-                && error.raiseQuestion(qsTr("Your report has been modified.\r\nDo you want to exit without submitting it?"),
-                                       qsTr("Report modified")) !== ErrorService.Yes)
-            return
-        reportWindow.close()
+        if (report.confirmClose())
+            reportWindow.close()
     }
 
     ColumnLayout {
@@ -172,19 +157,24 @@ Window {
                     Layout.fillHeight: true
                     ScrollView {
                         anchors.fill: parent
+                        // Follows the selection and the descriptions as they
+                        // come, while the window shows: reading one starts it.
                         TextArea {
                             objectName: "reportFileInfo"
                             readOnly: true
-                            text: reportWindow.fileInfoText
+                            text: reportWindow.visible ? report.fileInfo : ""
                             font.family: "monospace"
                         }
                     }
-                    // The selected input's description is on its way.
-                    BusyIndicator {
+                    // The selected input's description is on its way. Made
+                    // afresh each time the tab shows it: a sign started or
+                    // faded while the tab was hidden would stay unseen.
+                    Loader {
                         objectName: "reportFileInfoIndicator"
                         anchors.centerIn: parent
-                        running: report.describing
-                        visible: running
+                        active: report.describing && parent.visible
+                        visible: active
+                        sourceComponent: BusyIndicator {}
                     }
                 }
             }

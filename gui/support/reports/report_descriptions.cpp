@@ -137,7 +137,7 @@ void ReportService::setAssembling(bool assembling)
 
 void ReportService::continueSubmission()
 {
-    if (!assembling_ || !describeEveryRow()) return;
+    if (!assembling_ || closeAsked_ || !describeEveryRow()) return;
     setAssembling(false);
     sendReport();
 }

@@ -114,6 +114,7 @@ void ReportService::setSelected(int index)
     if (old >= 0) emit dataChanged(this->index(old), this->index(old), {SelectedRole});
     if (index >= 0) emit dataChanged(this->index(index), this->index(index), {SelectedRole});
     emit selectedChanged();
+    emit fileInfoChanged();
     emit describingChanged();
 }
 
@@ -241,8 +242,7 @@ void ReportService::resetReportValues()
     messageModified_ = false;
     reportText_.clear();
     // A report waiting for its inputs is dropped with the form.
-    setAssembling(false);
-    dropDescriptions();
+    dropSubmission();
     emit titleChanged();
     emit messageChanged();
     emit emailChanged();

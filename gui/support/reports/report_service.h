@@ -116,6 +116,12 @@ public:
     // being made: asking for one not cached yet starts it on a worker.
     QString description(int row);
 
+    // CLOSE: asks first when the form holds the user's text, and says
+    // whether the window may close. While the question shows, a report
+    // waiting for its inputs is held, not sent; YES drops it with the
+    // descriptions still being made, NO lets it go on.
+    Q_INVOKABLE bool confirmClose();
+
     static QString defaultMessage();
     void setUserAgentSource(UserAgentSource source) { userAgentSource_ = std::move(source); }
 
@@ -193,8 +199,12 @@ private:
     // Asks for every row's description not cached yet, with band
     // statistics; true when all are cached.
     bool describeEveryRow();
-    // The report goes once every row's description came.
+    // The report goes once every row's description came, unless CLOSE's
+    // question holds it.
     void continueSubmission();
+    // Drops the report that waits for its inputs, and their descriptions
+    // on their way.
+    void dropSubmission();
     void sendReport();
     void setAssembling(bool assembling);
     QString userAgent() const;
@@ -237,6 +247,8 @@ private:
     QHash<QString, StopFlag> describing_;
     BoundedWork describers_{kDescribingThreads, kReportDescribingThreads};
     bool assembling_ = false;
+    // CLOSE's question shows: the report that waits is not sent meanwhile.
+    bool closeAsked_ = false;
     int selected_ = -1;
     QString feedbackName_;
     QString feedbackEmail_;

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include "app/framework/detached_work.h"
@@ -66,6 +67,30 @@ void ReportService::submitReport()
     // The inputs' descriptions come from workers: the report goes once they did.
     setAssembling(true);
     continueSubmission();
+}
+
+bool ReportService::confirmClose()
+{
+    if (!modified() || !errorService_) return true;
+    const QPointer<ReportService> alive(this);
+    closeAsked_ = true;
+    const ErrorService::UserAnswer answer = errorService_->raiseQuestion(
+        tr("Your report has been modified.\r\nDo you want to exit without submitting it?"), tr("Report modified"));
+    if (!alive) return false;
+    closeAsked_ = false;
+    if (answer == ErrorService::Yes) {
+        dropSubmission();
+        return true;
+    }
+    // Its descriptions may have come while the question showed.
+    continueSubmission();
+    return false;
+}
+
+void ReportService::dropSubmission()
+{
+    setAssembling(false);
+    dropDescriptions();
 }
 
 void ReportService::sendReport()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,10 +32,14 @@
 #include "guitestkit/message_capture.h"
 #include "guitestkit/message_recorder.h"
 #include "guitestkit/registered_services.h"
+#include "guitestkit/slow_read_gate.h"
+#include "sources/inputs/list/source_service.h"
+#include "sources/inputs/source/source.h"
 #include "support/reports/report_service.h"
 #include "tasks/render_service.h"
 #include "tasks/task.h"
 #include "tasks/tasks_service.h"
+#include "testkit/backstop.h"
 
 namespace guitest {
 
@@ -161,6 +166,39 @@ protected:
     AccountCloud* cloud = nullptr;
     std::unique_ptr<MessageRecorder> messages;
     ReportService* report = nullptr;
+};
+
+// A task with the GeoTIFF and an input of the tests' slow driver whose gate
+// is closed once both are listed: its open and reads then wait, as those of
+// a file on a share that stopped answering would.
+class HeldInputReportTest : public ReportTest {
+protected:
+    static void SetUpTestSuite() { loadSlowReadDriver(); }
+
+    void SetUp() override
+    {
+        taskWithGeoTiff();
+        const std::string held = (folder.path() + QStringLiteral("/held.slowread")).toStdString();
+        writeGatedRaster(held, 64, 64, gate);
+        SourceService* list = tasks->active()->sources();
+        ASSERT_TRUE(list->insertInputSource(QString::fromStdString(held), true));
+        ASSERT_TRUE(turnUntil([list] {
+            for (Source* source : list->sources())
+                if (source->previewLoading()) return false;
+            return true;
+        }));
+        gate.close();
+        report->init();
+        for (int row = 0; row < report->rows(); ++row)
+            if (report->index(row).data().toString() == QStringLiteral("held.slowread")) heldRow = row;
+        ASSERT_GE(heldRow, 0);
+    }
+
+    // The driver reads the gate's path up to its first blank: a folder
+    // without one (the test folder is named after the program).
+    QTemporaryDir gateFolder{QDir::tempPath() + QStringLiteral("/velmora-report-gate-XXXXXX")};
+    SlowReadGate gate{(gateFolder.path() + QStringLiteral("/gate")).toStdString()};
+    int heldRow = -1;
 };
 
 }  // namespace guitest

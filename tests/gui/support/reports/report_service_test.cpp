@@ -177,39 +177,6 @@ TEST_F(ReportTest, SelectionFollowsRemovedInputs)
     EXPECT_TRUE(report->fileInfo().isEmpty());
 }
 
-// A task with the GeoTIFF and an input of the tests' slow driver whose gate
-// is closed once both are listed: its open and reads then wait, as those of
-// a file on a share that stopped answering would.
-class HeldInputReportTest : public ReportTest {
-protected:
-    static void SetUpTestSuite() { loadSlowReadDriver(); }
-
-    void SetUp() override
-    {
-        taskWithGeoTiff();
-        const std::string held = (folder.path() + QStringLiteral("/held.slowread")).toStdString();
-        writeGatedRaster(held, 64, 64, gate);
-        SourceService* list = tasks->active()->sources();
-        ASSERT_TRUE(list->insertInputSource(QString::fromStdString(held), true));
-        ASSERT_TRUE(turnUntil([list] {
-            for (Source* source : list->sources())
-                if (source->previewLoading()) return false;
-            return true;
-        }));
-        gate.close();
-        report->init();
-        for (int row = 0; row < report->rows(); ++row)
-            if (report->index(row).data().toString() == QStringLiteral("held.slowread")) heldRow = row;
-        ASSERT_GE(heldRow, 0);
-    }
-
-    // The driver reads the gate's path up to its first blank: a folder
-    // without one (the test folder is named after the program).
-    QTemporaryDir gateFolder{QDir::tempPath() + QStringLiteral("/velmora-report-gate-XXXXXX")};
-    SlowReadGate gate{(gateFolder.path() + QStringLiteral("/gate")).toStdString()};
-    int heldRow = -1;
-};
-
 // The held input's description is asked for and the call returns at once,
 // busy; SUBMIT waits for it, and the report goes once the file answers,
 // with both inputs' descriptions.
@@ -395,6 +362,85 @@ TEST_F(ManyInputsReportTest, ClosingTheFormDropsTheDescriptionsThatWait)
     EXPECT_EQ(reads.entered(), 1);
     EXPECT_EQ(reads.running(), 0);
 }
+
+// CLOSE while the report waits for a held input: the question holds the
+// report, whether the input answers while it shows or only afterwards.
+struct CloseCase {
+    const char* name;
+    ErrorService::UserAnswer answer;
+    bool releasedWhileAsked;
+    bool sent;
+};
+
+class CloseWhileWaitingTest : public HeldInputReportTest, public testing::WithParamInterface<CloseCase> {
+protected:
+    // No input's description on its way (the selection is put back).
+    bool quiet()
+    {
+        const int selected = report->selected();
+        bool none = true;
+        for (int row = 0; row < report->rows() && none; ++row) {
+            report->setSelected(row);
+            none = !report->describing();
+        }
+        report->setSelected(selected);
+        return none;
+    }
+};
+
+TEST_P(CloseWhileWaitingTest, TheQuestionHoldsTheReportAndItsAnswerDecides)
+{
+    const CloseCase& c = GetParam();
+    messages.reset();
+    QStringList shown;
+    bool sentWhileAsked = false;
+    const QMetaObject::Connection answering = QObject::connect(
+        errors, &ErrorService::showErrorMessage, errors, [&](int type, const QString& title, const QString& text) {
+            shown.append(text);
+            if (title != QStringLiteral("Report modified")) {
+                errors->setAnswer(ErrorService::Yes);
+                return;
+            }
+            if (c.releasedWhileAsked) {
+                gate.open();
+                turnUntil([this] { return quiet(); });
+                sentWhileAsked = !report->reportText().isEmpty() || !report->assembling();
+            }
+            errors->setAnswer(c.answer);
+        });
+    fillForm();
+    report->submitReport();
+    ASSERT_TRUE(report->assembling());
+
+    EXPECT_EQ(report->confirmClose(), c.answer == ErrorService::Yes);
+    EXPECT_FALSE(sentWhileAsked);
+    // NO sends at once a report whose descriptions came meanwhile.
+    EXPECT_EQ(report->assembling(), c.answer == ErrorService::No && !c.releasedWhileAsked);
+    if (c.answer == ErrorService::Yes) {
+        EXPECT_TRUE(quiet()) << "the descriptions being made go with the report";
+    }
+    gate.open();
+    ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+    if (c.sent) {
+        ASSERT_TRUE(turnUntil([&] { return shown.size() >= 2; }));
+    }
+    QCoreApplication::sendPostedEvents();
+    QObject::disconnect(answering);
+
+    QStringList expected{QStringLiteral("Your report has been modified.\r\nDo you want to exit without submitting it?")};
+    if (c.sent) expected.append(QStringLiteral("Report sent"));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(endpoint.received().size(), c.sent ? 1 : 0);
+    // A report sent clears the form; one dropped was never assembled.
+    EXPECT_TRUE(report->reportText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseWhileWaitingTest,
+                         testing::Values(CloseCase{"YesWhileHeld", ErrorService::Yes, false, false},
+                                         CloseCase{"YesOnceDescribed", ErrorService::Yes, true, false},
+                                         CloseCase{"NoOnceDescribed", ErrorService::No, true, true},
+                                         CloseCase{"NoWhileHeld", ErrorService::No, false, true}),
+                         [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ReportTest, FailedTicketIsOfferedAsAFileWithLineFeedsAndTheErrors)
 {

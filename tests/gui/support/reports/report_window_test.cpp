@@ -1,0 +1,146 @@
+// The report window as a person sees it: the INPUT tab draws the selected
+// input's description, or its busy sign while it is made, whether the
+// description came while the tab showed or while it was hidden.
+
+#include <algorithm>
+#include <memory>
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "app/loader/service_rows.h"
+#include "support/analytics_service.h"
+#include "support/reports/report_fixture.h"
+
+namespace guitest {
+namespace {
+
+class ReportWindowTest : public HeldInputReportTest {
+protected:
+    void SetUp() override
+    {
+        HeldInputReportTest::SetUp();
+        if (HasFatalFailure()) return;
+        static const bool registered = [] {
+            for (const QmlTypeRow& row : qmlTypeRows()) row.registerType();
+            return true;
+        }();
+        (void)registered;
+        const ServiceManager* registry = ServiceManager::instance();
+        QQmlContext* context = engine.rootContext();
+        context->setContextProperty(QStringLiteral("report"), report);
+        context->setContextProperty(QStringLiteral("error"), errors);
+        context->setContextProperty(QStringLiteral("namespace"), registry->get<Namespace>());
+        context->setContextProperty(QStringLiteral("analytics"), registry->get<AnalyticsService>());
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/QML/Application/windows/ReportWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+    }
+    void TearDown() override { window.reset(); }
+
+    QQuickItem* item(const char* name) const { return window->findChild<QQuickItem*>(QLatin1String(name)); }
+
+    // Shows the window and waits until it is on the (offscreen) screen.
+    bool show()
+    {
+        window->setVisible(true);
+        return turnUntil([this] { return window->isExposed(); });
+    }
+    void showTab(int index) { item("reportTabBar")->setProperty("currentIndex", index); }
+
+    QString shownText() const { return item("reportFileInfo")->property("text").toString(); }
+    // Dark pixels the window draws where the item stands (text and the busy
+    // sign are dark on the light page).
+    int inkOf(const char* name) const
+    {
+        QQuickItem* shown = item(name);
+        if (!shown || !shown->isVisible() || shown->width() <= 0 || shown->height() <= 0) return 0;
+        const QImage picture = window->grabWindow();
+        const qreal ratio = picture.devicePixelRatio();
+        const QRect area =
+            QRectF(shown->mapToScene({0, 0}) * ratio, shown->size() * ratio).toRect() & picture.rect();
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) ink += qGray(picture.pixel(x, y)) < 100;
+        return ink;
+    }
+    bool textDrawn(const QString& start) const
+    {
+        return shownText().startsWith(start) && inkOf("reportFileInfo") > 0;
+    }
+    // The sign is drawn whole (a fade-in left half-way leaves it faint or
+    // unseen), then seen in the window's picture. The picture is taken only
+    // then: taking it renders a frame, which would move a fade along.
+    bool busyDrawn() const
+    {
+        return shownText().isEmpty() && drawnOpacity(item("reportFileInfoIndicator")) >= 1.0 &&
+               inkOf("reportFileInfoIndicator") > 0;
+    }
+    // The opacity the most opaque drawn part (a leaf) of the item shows with.
+    static qreal drawnOpacity(const QQuickItem* shown)
+    {
+        if (!shown || !shown->isVisible()) return 0;
+        const QList<QQuickItem*> children = shown->childItems();
+        if (children.isEmpty()) {
+            qreal opacity = 1;
+            for (const QQuickItem* up = shown; up; up = up->parentItem()) opacity *= up->opacity();
+            return opacity;
+        }
+        qreal most = 0;
+        for (const QQuickItem* child : children) most = std::max(most, drawnOpacity(child));
+        return most;
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+const QString kTiffDescription = QStringLiteral("Driver: GTiff/GeoTIFF\n");
+
+// The GeoTIFF's description, asked for as the form opens, lands while the
+// REPORT tab shows. Later, the busy sign shown for the held input goes and
+// comes back while the REPORT tab shows (another input chosen and the held
+// one again).
+TEST_F(ReportWindowTest, TheInputTabDrawsWhatCameWhileItWasHidden)
+{
+    const int tiffRow = 1 - heldRow;
+    report->setSelected(tiffRow);
+    ASSERT_TRUE(show());
+    ASSERT_TRUE(turnUntil([this] { return !report->describing(); }));
+    showTab(2);
+    EXPECT_TRUE(turnUntil([this] { return textDrawn(kTiffDescription); })) << shownText().toStdString();
+    report->setSelected(heldRow);
+    ASSERT_TRUE(turnUntil([this] { return busyDrawn(); }));
+
+    showTab(0);
+    report->setSelected(tiffRow);
+    report->setSelected(heldRow);
+    showTab(2);
+    EXPECT_TRUE(turnUntil([this] { return busyDrawn(); }));
+    gate.open();
+}
+
+// The form closed on the INPUT tab while the held input showed its busy
+// sign opens again on that tab: the sign shows, then the description once
+// it came.
+TEST_F(ReportWindowTest, TheInputTabOpenedAgainDrawsTheBusySignThenTheText)
+{
+    ASSERT_TRUE(show());
+    showTab(2);
+    report->setSelected(heldRow);
+    ASSERT_TRUE(turnUntil([this] { return busyDrawn(); }));
+    window->setVisible(false);
+    ASSERT_TRUE(show());
+    EXPECT_TRUE(turnUntil([this] { return busyDrawn(); }));
+
+    gate.open();
+    EXPECT_TRUE(turnUntil([this] { return textDrawn(QStringLiteral("Driver: VelmoraSlowRead/")); }));
+    EXPECT_EQ(drawnOpacity(item("reportFileInfoIndicator")), 0);
+}
+
+}  // namespace
+}  // namespace guitest
