@@ -274,7 +274,10 @@ TEST_P(HeldInputShownTest, AHeldDescriptionKeepsNoOtherFromTheWindow)
     }
     ASSERT_TRUE(turnUntil([this] { return gate.reached(); }));
     report->setSelected(1);
-    EXPECT_TRUE(turnUntil([this] { return !report->fileInfo().isEmpty(); }));
+    // Seen while the held one still waits: the gate's watchdog opening it
+    // would let the GeoTIFF's description through after the held one.
+    EXPECT_TRUE(turnUntil([this] { return !report->fileInfo().isEmpty() || !gate.closed(); }));
+    EXPECT_TRUE(gate.closed());
     EXPECT_TRUE(report->fileInfo().startsWith(QStringLiteral("Driver: GTiff/GeoTIFF")));
     EXPECT_TRUE(messages->shown.isEmpty());
 
