@@ -334,12 +334,19 @@ TEST(GoogleDrive, TheUploadOfARefusedSignInSendsNothingWhileTheNewOneWaits)
     browser.holdFrom(2);
     int consents = 0;
     QObject::connect(run.drive.get(), &GoogleDrive::openBrowser, [&consents] { ++consents; });
-    run.google.failAbout(1, 401);
-    run.google.answerRefreshWith(401);
+    run.google.failAbout(1, 500);
     run.google.failFiles(1, 500);
+    run.google.answerRefreshWith(401);
     run.drive->startUpload();
-    ASSERT_TRUE(cloudtest::waitUntil([&] { return consents == 2 && run.timer->held.size() == 1; }));
+    // The repeats of the account lookup and of the Drive search wait.
+    ASSERT_TRUE(cloudtest::waitUntil([&run] { return run.timer->held.size() == 2; }));
+    // The lookup again: the token is refused, so is the refresh, and the
+    // second sign-in waits for the user.
+    run.google.failAbout(1, 401);
+    run.timer->release(run.drive.get());
+    ASSERT_TRUE(cloudtest::waitUntil([&consents] { return consents == 2; }));
     ASSERT_TRUE(quiet(*run.drive, browser));
+    // Now the search's repeat comes due.
     run.timer->release();
     ASSERT_TRUE(quiet(*run.drive, browser));
     browser.release();

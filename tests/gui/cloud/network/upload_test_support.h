@@ -36,13 +36,16 @@ public:
         if (hold) held.append({context, std::move(action)});
         else QTimer::singleShot(0, context, std::move(action));
     }
-    // Runs the held waits' actions now and fires later ones at once; one
-    // whose object is gone by now is dropped.
-    void release()
+    // Runs the held waits' actions now, those of `only` when given (the
+    // others stay held), else all, firing later ones at once; one whose
+    // object is gone by now is dropped.
+    void release(const QObject* only = nullptr)
     {
-        hold = false;
-        for (auto& [context, action] : std::exchange(held, {}))
-            if (context) action();
+        if (!only) hold = false;
+        for (auto& [context, action] : std::exchange(held, {})) {
+            if (only && context != only) held.append({context, std::move(action)});
+            else if (context) action();
+        }
     }
     QList<int> delays;
     // While set, the waits are kept in `held` until `release`.
