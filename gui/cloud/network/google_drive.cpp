@@ -117,6 +117,10 @@ void GoogleDrive::releaseUploader()
 void GoogleDrive::refreshFinished(QNetworkReply::NetworkError error)
 {
     if (error != QNetworkReply::AuthenticationRequiredError) return;
+    // The upload of the refused sign-in ends here: its next request would go
+    // without a token. The new sign-in starts the upload afresh.
+    if (uploader_) uploader_->cancelUpload();
+    releaseUploader();
     client_->unlink();
     client_->link();
 }

@@ -171,6 +171,10 @@ QNetworkReply* GoogleDriveUploader::currentReply()
 
 void GoogleDriveUploader::checkForDuplicates()
 {
+    if (cancelled_) {
+        stopQuietly();
+        return;
+    }
     existingFileId_.clear();
     QUrl url = endpoints_.driveFilesUrl();
     QUrlQuery query;
@@ -206,6 +210,10 @@ void GoogleDriveUploader::checkedForDuplicates()
 
 void GoogleDriveUploader::initUpload()
 {
+    if (cancelled_) {
+        stopQuietly();
+        return;
+    }
     QUrl url = endpoints_.driveUploadUrl(existingFileId_);
     url.setQuery(QStringLiteral("uploadType=resumable"));
     QNetworkRequest request = authorizedRequest(url);

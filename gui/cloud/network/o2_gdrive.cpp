@@ -120,8 +120,12 @@ void O2Gdrive::unlink()
     flow_->setStatus(QAbstractOAuth::Status::NotAuthenticated);
 }
 
+// A sign-in under way brings the new token itself: a refresh asked meanwhile
+// (a request that went out signed out and was refused) leaves it to that
+// sign-in instead of reporting a refusal that would start it over.
 void O2Gdrive::refresh()
 {
+    if (pending_ == Pending::Linking) return;
     if (flow_->refreshToken().isEmpty()) {
         emit refreshFinished(QNetworkReply::AuthenticationRequiredError);
         return;

@@ -33,6 +33,8 @@ public slots:
     // Signed in: `linkingSucceeded` at once; else `openBrowser` with the consent page.
     void link();
     void unlink();
+    // A new token for the refresh token, reported by `refreshFinished`; none
+    // while a sign-in is under way, whose end reports the new token.
     void refresh();
     // The query of the address the browser ended at (code, state or error).
     void onVerificationReceived(QMap<QString, QString> response);

@@ -134,6 +134,10 @@ ScriptedReply GoogleStandIn::about(const ReceivedRequest& request)
 ScriptedReply GoogleStandIn::files(const ReceivedRequest& request)
 {
     if (!authorized(request)) return oauthError(QStringLiteral("unauthorized"), 401);
+    if (filesFailures_ > 0) {
+        --filesFailures_;
+        return ScriptedReply::text(filesStatus_, "search failed");
+    }
     const QString q = decodedItem(QUrlQuery(QUrl(QString::fromUtf8(request.target))), QStringLiteral("q"));
     driveQueries_.append(q);
     const std::optional<QString> name = searchedName(q);

@@ -50,6 +50,8 @@ public:
     void tamperState() { tamperState_ = true; }
     // The next `count` account lookups fail with `status`.
     void failAbout(int count, int status) { aboutFailures_ = count; aboutStatus_ = status; }
+    // The next `count` Drive searches fail with `status`.
+    void failFiles(int count, int status) { filesFailures_ = count; filesStatus_ = status; }
     // Refresh requests are answered with `status` (0: accepted).
     void answerRefreshWith(int status) { refreshStatus_ = status; }
     // The upload openings answer with this Location in place of the
@@ -79,6 +81,8 @@ private:
     bool tamperState_ = false;
     int aboutFailures_ = 0;
     int aboutStatus_ = 500;
+    int filesFailures_ = 0;
+    int filesStatus_ = 500;
     int refreshStatus_ = 0;
     QByteArray uploadLocation_;
     // The access tokens the stand-in takes: a refresh adds a new one and,

@@ -12,11 +12,15 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive.h"
+#include "cloud/network/o2_gdrive.h"
 #include "testkit/gui/google_stand_in.h"
 #include "testkit/gui/resumable_upload_endpoint.h"
 #include "guitestkit/message_capture.h"
@@ -30,17 +34,37 @@ using fixtures::ResumableUploadEndpoint;
 
 // The user's browser: opens the consent page and goes where it redirects,
 // either to the program's loopback listener or, pasted by hand, to
-// `verificateParams`.
+// `verificateParams`. From a chosen consent on, the pages wait to be opened
+// until `release` (the user has not answered yet).
 class TestBrowser : public QObject {
 public:
     enum class Return { Redirect, Pasted };
 
-    TestBrowser(GoogleDrive& drive, Return way) : drive_(drive), way_(way)
+    TestBrowser(GoogleDrive& drive, Return way) : way_(way)
     {
-        connect(&drive, &GoogleDrive::openBrowser, this, &TestBrowser::open);
+        connect(&drive, &GoogleDrive::openBrowser, this, &TestBrowser::show);
+        paste_ = [&drive](const QString& back) { drive.verificateParams(back); };
+    }
+    explicit TestBrowser(O2Gdrive& client) : way_(Return::Redirect)
+    {
+        connect(&client, &O2Gdrive::openBrowser, this, &TestBrowser::show);
     }
 
+    void holdFrom(int consent) { holdFrom_ = consent; }
+    void release()
+    {
+        holdFrom_ = 0;
+        for (const QUrl& url : std::exchange(held_, {})) open(url);
+    }
+    QNetworkAccessManager& network() { return network_; }
+
 private:
+    void show(const QUrl& url)
+    {
+        ++shown_;
+        if (holdFrom_ > 0 && shown_ >= holdFrom_) held_.append(url);
+        else open(url);
+    }
     void open(const QUrl& url)
     {
         QNetworkRequest request(url);
@@ -52,7 +76,7 @@ private:
             consent->deleteLater();
             const QUrl back = QUrl::fromEncoded(consent->rawHeader("Location"));
             if (way_ == Return::Pasted) {
-                drive_.verificateParams(back.toString(QUrl::FullyEncoded));
+                paste_(back.toString(QUrl::FullyEncoded));
                 return;
             }
             QNetworkReply* page = network_.get(QNetworkRequest(back));
@@ -60,10 +84,36 @@ private:
         });
     }
 
-    GoogleDrive& drive_;
     Return way_;
+    std::function<void(const QString&)> paste_;
+    int shown_ = 0;
+    int holdFrom_ = 0;
+    QList<QUrl> held_;
     QNetworkAccessManager network_;
 };
+
+// Waits until no request of `owner` (the drive or the client, with their
+// uploaders) nor of the browser is on its way. The sign-in keeps the token
+// answers it read: a finished reply counts as come back.
+bool quiet(const QObject& owner, TestBrowser& browser)
+{
+    const auto waiting = [](const QObject& object) {
+        const auto replies = object.findChildren<QNetworkReply*>();
+        return std::any_of(replies.cbegin(), replies.cend(), [](const QNetworkReply* reply) { return !reply->isFinished(); });
+    };
+    return cloudtest::waitUntil([&] { return !waiting(owner) && !waiting(browser.network()); });
+}
+
+// The Drive requests that went without a token.
+int driveRequestsWithoutToken(GoogleStandIn& google)
+{
+    int count = 0;
+    for (const auto& request : google.server().requests()) {
+        const bool drive = request.path().startsWith("/drive/") || request.path().startsWith("/upload/");
+        if (drive && request.headers.value("authorization").trimmed() == "Bearer") ++count;
+    }
+    return count;
+}
 
 struct DriveRun {
     QTemporaryDir folder;
@@ -258,16 +308,85 @@ TEST(GoogleDrive, RejectedTokenOnTheLookupIsRefreshed)
 TEST(GoogleDrive, RefusedRefreshStartsANewSignIn)
 {
     DriveRun run;
+    TestBrowser browser(*run.drive, TestBrowser::Return::Redirect);
     int consents = 0;
     QObject::connect(run.drive.get(), &GoogleDrive::openBrowser, [&consents] { ++consents; });
     run.google.failAbout(1, 401);
     run.google.answerRefreshWith(401);
-    ASSERT_TRUE(run.run());
-    // A request the old uploader sent meanwhile may start the sign-in once
-    // more: the wait ends on the second start, whatever follows it.
-    ASSERT_TRUE(cloudtest::waitUntil([&consents] { return consents >= 2; }));
+    run.drive->startUpload();
+    ASSERT_TRUE(cloudtest::waitUntil([&run] { return run.events.filter("finished: ").size() > 0; }));
+    ASSERT_TRUE(quiet(*run.drive, browser));
+    EXPECT_EQ(consents, 2);
+    EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: ok"}) << run.events.join(" | ").toStdString();
+    EXPECT_EQ(driveRequestsWithoutToken(run.google), 0);
     // The network layer logs the refused refresh.
     EXPECT_GE(guitest::takeWarnings("Host requires authentication"), 1);
+}
+
+// The upload of a sign-in whose refresh was refused sends nothing more: a
+// repeat of its Drive search coming due while the new sign-in waits for the
+// user neither goes without a token nor starts the sign-in over.
+TEST(GoogleDrive, TheUploadOfARefusedSignInSendsNothingWhileTheNewOneWaits)
+{
+    DriveRun run;
+    run.timer->hold = true;
+    TestBrowser browser(*run.drive, TestBrowser::Return::Redirect);
+    browser.holdFrom(2);
+    int consents = 0;
+    QObject::connect(run.drive.get(), &GoogleDrive::openBrowser, [&consents] { ++consents; });
+    run.google.failAbout(1, 500);
+    run.google.failFiles(1, 500);
+    run.google.answerRefreshWith(401);
+    run.drive->startUpload();
+    // The repeats of the account lookup and of the Drive search wait.
+    ASSERT_TRUE(cloudtest::waitUntil([&run] { return run.timer->held.size() == 2; }));
+    // The lookup again: the token is refused, so is the refresh, and the
+    // second sign-in waits for the user.
+    run.google.failAbout(1, 401);
+    run.timer->release(run.drive.get());
+    ASSERT_TRUE(cloudtest::waitUntil([&consents] { return consents == 2; }));
+    ASSERT_TRUE(quiet(*run.drive, browser));
+    // Now the search's repeat comes due.
+    run.timer->release();
+    ASSERT_TRUE(quiet(*run.drive, browser));
+    browser.release();
+    ASSERT_TRUE(cloudtest::waitUntil([&run] { return run.events.filter("finished: ").size() > 0; }));
+    ASSERT_TRUE(quiet(*run.drive, browser));
+    EXPECT_EQ(consents, 2);
+    EXPECT_EQ(driveRequestsWithoutToken(run.google), 0);
+    EXPECT_EQ(run.events.filter("finished: "), QStringList{"finished: ok"}) << run.events.join(" | ").toStdString();
+    EXPECT_EQ(run.google.uploadOpenings(), QStringList{"POST /upload/drive/v3/files"});
+    EXPECT_EQ(cloudtest::sha256(run.uploads.held()), cloudtest::fileSha256(run.path));
+    EXPECT_GE(guitest::takeWarnings("Host requires authentication"), 1);
+}
+
+// A refresh asked while signed out with a sign-in under way (a request that
+// went without a token) leaves that sign-in to bring the token.
+TEST(GoogleDrive, ARefreshAskedDuringASignInLeavesItToThatSignIn)
+{
+    ResumableUploadEndpoint uploads;
+    GoogleStandIn google(&uploads);
+    O2Gdrive client(GoogleEndpoints{google.origin(), google.origin(), QString::fromLatin1(GoogleStandIn::kClientId),
+                                    QString::fromLatin1(GoogleStandIn::kClientSecret)});
+    TestBrowser browser(client);
+    browser.holdFrom(1);
+    int consents = 0;
+    QStringList seen;
+    QObject::connect(&client, &O2Gdrive::openBrowser, [&consents] { ++consents; });
+    QObject::connect(&client, &O2Gdrive::linkingSucceeded, [&seen] { seen.append("signed in"); });
+    QObject::connect(&client, &O2Gdrive::linkingFailed, [&seen] { seen.append("sign-in failed"); });
+    QObject::connect(&client, &O2Gdrive::refreshFinished,
+                     [&seen](QNetworkReply::NetworkError error) { seen.append(QStringLiteral("refreshed: %1").arg(int(error))); });
+    client.link();
+    ASSERT_TRUE(cloudtest::waitUntil([&consents] { return consents == 1; }));
+    client.refresh();
+    browser.release();
+    ASSERT_TRUE(cloudtest::waitUntil([&seen] { return !seen.isEmpty(); }));
+    ASSERT_TRUE(quiet(client, browser));
+    EXPECT_EQ(seen, QStringList{"signed in"});
+    EXPECT_EQ(consents, 1);
+    EXPECT_EQ(client.token(), QString::fromLatin1(GoogleStandIn::kAccessToken));
+    EXPECT_EQ(google.tokenRequests(), 1);
 }
 
 TEST(GoogleDrive, SigningOutReportsAnEmptyLogin)

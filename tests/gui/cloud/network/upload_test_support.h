@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers of the cloud network tests: a delay timer that records the
-// asked waits and fires at once, a file of chosen size with varied bytes,
-// the signals of an uploader gathered in one record, and the wait for an
-// upload's end.
+// asked waits and fires at once (or holds them), a file of chosen size with
+// varied bytes, the signals of an uploader gathered in one record, and the
+// wait for an upload's end.
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -10,6 +10,8 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 
 #include <ctime>
 #include <functional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -30,9 +33,24 @@ public:
     void start(QObject* context, int milliseconds, std::function<void()> action) override
     {
         delays.append(milliseconds);
-        QTimer::singleShot(0, context, std::move(action));
+        if (hold) held.append({context, std::move(action)});
+        else QTimer::singleShot(0, context, std::move(action));
+    }
+    // Runs the held waits' actions now, those of `only` when given (the
+    // others stay held), else all, firing later ones at once; one whose
+    // object is gone by now is dropped.
+    void release(const QObject* only = nullptr)
+    {
+        if (!only) hold = false;
+        for (auto& [context, action] : std::exchange(held, {})) {
+            if (only && context != only) held.append({context, std::move(action)});
+            else if (context) action();
+        }
     }
     QList<int> delays;
+    // While set, the waits are kept in `held` until `release`.
+    bool hold = false;
+    QList<QPair<QPointer<QObject>, std::function<void()>>> held;
 };
 
 // A file of `size` bytes whose content differs from chunk to chunk, last
