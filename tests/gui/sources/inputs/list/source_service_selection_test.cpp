@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+#include "guitestkit/detached_results.h"
 #include "sources/inputs/list/input_list_fixture.h"
 #include "sources/inputs/list/search_source_service.h"
 #include "testkit/backstop.h"
@@ -168,6 +169,14 @@ TEST_F(InputListTest, PreviousFromAnInputTheSearchHidesSelectsTheLastCandidate)
     inputs->setSelected(hidden);
     inputs->selectPrevious();
     EXPECT_EQ(inputs->firstSelected(), shown.last());
+    // The inputs' previews and other work on their files end before the
+    // folder goes.
+    EXPECT_TRUE(QTest::qWaitFor([inputs] {
+        for (const Source* source : inputs->sources())
+            if (source->previewLoading()) return false;
+        return true;
+    }, fixtures::kBackstopMs));
+    EXPECT_TRUE(guitest::takeDetachedResults());
     guitest::takeWarnings(QString());
 }
 
