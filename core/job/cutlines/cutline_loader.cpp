@@ -98,7 +98,8 @@ int moveIntoSrs(OGRGeometry& geometry, OGRSpatialReference& target, const std::s
     const OGRSpatialReference* own = geometry.getSpatialReference();
     if (own && own->IsSame(&target)) return 0;
     setError(error, 8, 2, path);
-    if (!own || geometry.transformTo(&target) != OGRERR_NONE) {
+    const CoordinateTransformationOwner transformation = own ? newCoordinateTransformation(own, &target) : nullptr;
+    if (!transformation || geometry.transform(transformation.get()) != OGRERR_NONE) {
         setError(error, 8, 3, path);
         return -1;
     }

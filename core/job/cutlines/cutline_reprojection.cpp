@@ -93,7 +93,7 @@ int transformBox(const Bounds& box, const OGRSpatialReference& target, Bounds* o
         *out = box;
         return 0;
     }
-    CoordinateTransformationOwner transformation(OGRCreateCoordinateTransformation(wgs84.get(), &target));
+    CoordinateTransformationOwner transformation = newCoordinateTransformation(wgs84.get(), &target);
     if (!transformation) return -1;
     const bool transformed = transformation->TransformBounds(
         box.minX, box.minY, box.maxX, box.maxY, &out->minX, &out->minY, &out->maxX, &out->maxY,
@@ -203,7 +203,7 @@ int cutlineSrsOf(const Input& input, const Cutline& cutline, bool global,
 
 int reproject(OGRGeometry& geometry, const OGRSpatialReference& source, const OGRSpatialReference& target)
 {
-    CoordinateTransformationOwner transformation(OGRCreateCoordinateTransformation(&source, &target));
+    CoordinateTransformationOwner transformation = newCoordinateTransformation(&source, &target);
     if (!transformation || geometry.transform(transformation.get()) != OGRERR_NONE) return -1;
     geometry.assignSpatialReference(nullptr);
     return 0;

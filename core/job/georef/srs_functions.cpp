@@ -15,6 +15,47 @@ constexpr double kEarthRadius = 6378137.0;
 // normalising longitudes of values much larger than this.
 constexpr double kLargestCoordinate = 1e12;
 
+// GDAL's transformation behind the rule on coordinates.
+class CheckedTransformation final : public OGRCoordinateTransformation {
+public:
+    explicit CheckedTransformation(CoordinateTransformationOwner inner) : inner_(std::move(inner)) {}
+
+    OGRSpatialReference* GetSourceCS() override { return inner_->GetSourceCS(); }
+    OGRSpatialReference* GetTargetCS() override { return inner_->GetTargetCS(); }
+    bool GetEmitErrors() const override { return inner_->GetEmitErrors(); }
+    void SetEmitErrors(bool emit) override { inner_->SetEmitErrors(emit); }
+
+    int Transform(int count, double* xs, double* ys, double* zs, double* ts, int* succeeded) override
+    {
+        if (count > 0 && !(transformable(count, xs) && transformable(count, ys))) {
+            if (succeeded) std::fill(succeeded, succeeded + count, FALSE);
+            return FALSE;
+        }
+        return inner_->Transform(count, xs, ys, zs, ts, succeeded);
+    }
+    int TransformBounds(double minX, double minY, double maxX, double maxY, double* outMinX, double* outMinY,
+                        double* outMaxX, double* outMaxY, int densifyPoints) override
+    {
+        const double corners[4] = {minX, minY, maxX, maxY};
+        if (!transformable(4, corners)) return FALSE;
+        return inner_->TransformBounds(minX, minY, maxX, maxY, outMinX, outMinY, outMaxX, outMaxY, densifyPoints);
+    }
+    OGRCoordinateTransformation* Clone() const override { return wrap(inner_->Clone()); }
+    OGRCoordinateTransformation* GetInverse() const override { return wrap(inner_->GetInverse()); }
+
+private:
+    static bool transformable(int count, const double* values)
+    {
+        return std::all_of(values, values + count, isTransformableCoordinate);
+    }
+    static OGRCoordinateTransformation* wrap(OGRCoordinateTransformation* inner)
+    {
+        return inner ? new CheckedTransformation(CoordinateTransformationOwner(inner)) : nullptr;
+    }
+
+    CoordinateTransformationOwner inner_;
+};
+
 OGRSpatialReference wgs84Srs()
 {
     OGRSpatialReference srs;
@@ -30,11 +71,7 @@ int transformPoints(const OGRSpatialReference& source, const OGRSpatialReference
 {
     if (count < 0 || (count > 0 && (!xs || !ys))) return -1;
     if (count == 0) return 0;
-    if (!std::all_of(xs, xs + count, isTransformableCoordinate) ||
-        !std::all_of(ys, ys + count, isTransformableCoordinate)) {
-        return -1;
-    }
-    CoordinateTransformationOwner transformation(OGRCreateCoordinateTransformation(&source, &target));
+    CoordinateTransformationOwner transformation = newCoordinateTransformation(&source, &target);
     if (!transformation) return -1;
     std::vector<double> x(xs, xs + count);
     std::vector<double> y(ys, ys + count);
@@ -118,6 +155,14 @@ std::optional<std::string> srsToProj4(const std::string& wkt)
 bool isTransformableCoordinate(double value)
 {
     return std::isfinite(value) && std::abs(value) <= kLargestCoordinate;
+}
+
+CoordinateTransformationOwner newCoordinateTransformation(const OGRSpatialReference* source,
+                                                          const OGRSpatialReference* target)
+{
+    CoordinateTransformationOwner inner(OGRCreateCoordinateTransformation(source, target));
+    if (!inner) return nullptr;
+    return CoordinateTransformationOwner(new CheckedTransformation(std::move(inner)));
 }
 
 int boundsToWgs84(const std::string& wkt, const Bounds& bounds, Bounds* out)

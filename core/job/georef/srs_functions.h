@@ -42,8 +42,15 @@ std::optional<std::string> srsToProj4(const std::string& wkt);
 
 // False for a coordinate no transformation is given: not finite, or far
 // beyond any place on the earth in any unit (GDAL would not come back from
-// it). Every point handed to a transformation here passes it.
+// it).
 bool isTransformableCoordinate(double value);
+
+// A transformation between the two systems (null when GDAL has none) that
+// refuses, as a failed transformation, every call holding a point that is
+// not transformable, before GDAL sees it. The core makes its
+// transformations here, so that geometries and points alike keep the rule.
+CoordinateTransformationOwner newCoordinateTransformation(const OGRSpatialReference* source,
+                                                          const OGRSpatialReference* target);
 
 // The corners (minX, minY) and (maxX, maxY) transformed to WGS 84 and stored
 // as {first x, first y, second x, second y}. 0, or -1 also for empty bounds

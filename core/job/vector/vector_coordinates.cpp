@@ -24,7 +24,7 @@ CoordinateTransformationOwner createTransformation(const OGRSpatialReference* fr
                                                    ErrorInfo* error)
 {
     if (!from || !to || from->IsSame(to)) return nullptr;
-    CoordinateTransformationOwner transformation(OGRCreateCoordinateTransformation(from, to));
+    CoordinateTransformationOwner transformation = newCoordinateTransformation(from, to);
     if (!transformation) setError(error, 11, 15);
     return transformation;
 }
@@ -78,9 +78,6 @@ int transformBounds(const Bounds& bounds, Bounds* out, const OGRSpatialReference
     // The ring's corners in order: lower left, lower right, upper right, upper left.
     double xs[4] = {bounds.minX, bounds.maxX, bounds.maxX, bounds.minX};
     double ys[4] = {bounds.minY, bounds.minY, bounds.maxY, bounds.maxY};
-    for (int i = 0; i < 4; ++i) {
-        if (!isTransformableCoordinate(xs[i]) || !isTransformableCoordinate(ys[i])) return -1;
-    }
     int succeeded[4] = {0, 0, 0, 0};
     if (!transformation->Transform(4, xs, ys, nullptr, succeeded)) return -1;
     for (int i = 0; i < 4; ++i) {
@@ -106,7 +103,7 @@ Bounds worldExtentIn(const OGRSpatialReference* srs)
         area = Bounds{west, std::max(south, kGeographicWorld.minY), east, std::min(north, kGeographicWorld.maxY)};
     }
     const SrsOwner wgs84 = createWgs84Srs();
-    const CoordinateTransformationOwner transformation(OGRCreateCoordinateTransformation(wgs84.get(), srs));
+    const CoordinateTransformationOwner transformation = newCoordinateTransformation(wgs84.get(), srs);
     Bounds extent;
     extent.setEmpty();
     if (!transformation) return extent;

@@ -99,7 +99,7 @@ CoordinateTransformationOwner transformationToWgs84(const std::string& wkt)
     OGRSpatialReference wgs84;
     wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     if (!importWktSrs(tiling, wkt) || wgs84.importFromEPSG(4326) != OGRERR_NONE) return nullptr;
-    return CoordinateTransformationOwner(OGRCreateCoordinateTransformation(&tiling, &wgs84));
+    return newCoordinateTransformation(&tiling, &wgs84);
 }
 
 }  // namespace
