@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/framework/bounded_work.h"
 #include "preview/documents/style_json.h"
 #include "preview/sources/base/source_guard.h"
 
@@ -126,4 +127,8 @@ private:
     mutable QSet<QString> rendering_;
     QThreadPool requests_;
     int lastRequest_ = 0;
+    // The previews being made: a few at once however many inputs come at
+    // once (a folder of hundreds), the others queued.
+    static constexpr int kPreviewThreads = 4;
+    BoundedWork previewWork_{kPreviewThreads, kPreviewThreads};
 };

@@ -104,9 +104,11 @@ ViewerSource* TileServer::addSource(QObject* source) { return addSource(source, 
 void TileServer::addSourceDetached(QObject* receiver, const QString& path, std::function<void(ViewerSource*)> done)
 {
     // The worker reads nothing of the server, which may go before it ends.
-    runDetached(
-        receiver,
-        [path, port = port_, background = backgroundLayer_, home = receiver->thread()] {
+    // The job's own token names it in the queue.
+    auto token = std::make_shared<char>();
+    postBounded(
+        previewWork_, token.get(), false, receiver,
+        [token, path, port = port_, background = backgroundLayer_, home = receiver->thread()] {
             auto handOff = std::make_shared<PreviewHandOff>();
             handOff->preview = madeViewerSource(path, port, background.get());
             if (handOff->preview) handOff->preview->moveToThread(home);
