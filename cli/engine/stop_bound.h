@@ -7,11 +7,11 @@
 // clean-up a stopped run does), and the process killed by that signal.
 // A run that answers the stop in time ends the usual way and never meets it.
 
-#include <thread>
+#include "render/platform/signal_bound.h"
 
 class StopBound {
 public:
-    static constexpr int boundSeconds = 10;
+    static constexpr int boundSeconds = SignalBound::boundSeconds;
 
     // Runs on the bound's thread before the process ends, with the signal's
     // number, while the other threads may still be working.
@@ -27,8 +27,8 @@ public:
 
     // Starts the bound for the signal `number`; later calls change nothing.
     // Async-signal-safe: called from the signal handler.
-    static void arm(int number) noexcept;
+    static void arm(int number) noexcept { SignalBound::arm(number); }
 
 private:
-    std::thread watcher_;
+    SignalBound bound_;
 };

@@ -11,24 +11,24 @@
 // at A ms, ended at E ms" (the monotonic clock), so that a test can tell
 // the bound it held without timing the process from outside.
 
-#include <thread>
+#include "render/platform/signal_bound.h"
 
 class QuitDeadline {
 public:
-    static constexpr int boundSeconds = 10;
+    static constexpr int boundSeconds = SignalBound::boundSeconds;
 
     QuitDeadline();
     // Ends the thread unless the bound runs: an armed bound keeps running
     // until the process ends, so that the teardown after the event loop is
     // held to it too.
-    ~QuitDeadline();
+    ~QuitDeadline() = default;
     QuitDeadline(const QuitDeadline&) = delete;
     QuitDeadline& operator=(const QuitDeadline&) = delete;
 
     // Starts the bound for the signal `number`; later calls change nothing.
     // Async-signal-safe: called from the signal handler.
-    static void arm(int number) noexcept;
+    static void arm(int number) noexcept { SignalBound::arm(number); }
 
 private:
-    std::thread watcher_;
+    SignalBound bound_;
 };
