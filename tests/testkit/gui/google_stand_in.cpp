@@ -154,6 +154,10 @@ ScriptedReply GoogleStandIn::openUpload(const ReceivedRequest& request)
 {
     if (!authorized(request)) return oauthError(QStringLiteral("unauthorized"), 401);
     uploadOpenings_.append(QString::fromLatin1(request.method + ' ' + request.path()));
+    if (openingFailures_ > 0) {
+        --openingFailures_;
+        return ScriptedReply::text(openingStatus_, "opening failed");
+    }
     ScriptedReply reply = ScriptedReply::json("{}");
     reply.headers.append({"Location", uploadLocation_.isEmpty() ? uploads_->uploadUrl().toUtf8() : uploadLocation_});
     return reply;

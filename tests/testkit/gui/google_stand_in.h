@@ -52,6 +52,8 @@ public:
     void failAbout(int count, int status) { aboutFailures_ = count; aboutStatus_ = status; }
     // The next `count` Drive searches fail with `status`.
     void failFiles(int count, int status) { filesFailures_ = count; filesStatus_ = status; }
+    // The next `count` upload openings that carry a valid token fail with `status`.
+    void failUploadOpenings(int count, int status) { openingFailures_ = count; openingStatus_ = status; }
     // Refresh requests are answered with `status` (0: accepted).
     void answerRefreshWith(int status) { refreshStatus_ = status; }
     // The upload openings answer with this Location in place of the
@@ -59,7 +61,8 @@ public:
     void answerUploadLocation(const QByteArray& location) { uploadLocation_ = location; }
 
     // What arrived: the authorization parameters, the Drive searches (decoded
-    // "q"), the methods and paths of the upload openings.
+    // "q"), the methods and paths of the upload openings with a valid token
+    // (the failed ones too).
     QUrl lastAuthorization() const { return lastAuthorization_; }
     QStringList driveQueries() const { return driveQueries_; }
     QStringList uploadOpenings() const { return uploadOpenings_; }
@@ -83,6 +86,8 @@ private:
     int aboutStatus_ = 500;
     int filesFailures_ = 0;
     int filesStatus_ = 500;
+    int openingFailures_ = 0;
+    int openingStatus_ = 500;
     int refreshStatus_ = 0;
     QByteArray uploadLocation_;
     // The access tokens the stand-in takes: a refresh adds a new one and,

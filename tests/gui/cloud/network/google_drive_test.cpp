@@ -1,7 +1,9 @@
 // The Google Drive sign-in and upload end to end against the Google
 // stand-in: consent through the loopback redirect (state and PKCE checked),
 // account lookup, replace-or-create in the Drive root, the chunks with the
-// bearer token; refused sign-ins; nothing secret in the log.
+// bearer token; refused sign-ins; a tile set that is not whole without its
+// "-wal" and a cancelled upload's waiting repeat send nothing; nothing
+// secret in the log.
 
 #include <gtest/gtest.h>
 
@@ -20,9 +22,11 @@
 
 #include "cloud/network/upload_test_support.h"
 #include "cloud/network/google_drive.h"
+#include "cloud/network/google_drive_uploader.h"
 #include "cloud/network/o2_gdrive.h"
 #include "testkit/gui/google_stand_in.h"
 #include "testkit/gui/resumable_upload_endpoint.h"
+#include "testkit/gui/wal_tile_set.h"
 #include "guitestkit/message_capture.h"
 
 namespace {
@@ -115,6 +119,13 @@ int driveRequestsWithoutToken(GoogleStandIn& google)
     return count;
 }
 
+// Where the sign-in and the Drive requests of a test go: the stand-in.
+GoogleEndpoints standInEndpoints(const GoogleStandIn& google)
+{
+    return {google.origin(), google.origin(), QString::fromLatin1(GoogleStandIn::kClientId),
+            QString::fromLatin1(GoogleStandIn::kClientSecret)};
+}
+
 struct DriveRun {
     QTemporaryDir folder;
     ResumableUploadEndpoint uploads;
@@ -128,9 +139,7 @@ struct DriveRun {
                       fixtures::ScriptedHttpServer::Transport transport = fixtures::ScriptedHttpServer::Transport::Plain)
         : google(&uploads, transport), path(cloudtest::makeFile(folder, 600000, name))
     {
-        GoogleEndpoints endpoints{google.origin(), google.origin(), QString::fromLatin1(GoogleStandIn::kClientId),
-                                  QString::fromLatin1(GoogleStandIn::kClientSecret)};
-        drive = std::make_unique<GoogleDrive>(endpoints, timer);
+        drive = std::make_unique<GoogleDrive>(standInEndpoints(google), timer);
         QObject::connect(drive.get(), &GoogleDrive::message, [this](const QString& text) { events.append(text); });
         QObject::connect(drive.get(), &GoogleDrive::loginChanged, [this](const QString& name) { events.append("login: " + name); });
         QObject::connect(drive.get(), &GoogleDrive::finished, [this](bool ok) { events.append(ok ? "finished: ok" : "finished: failed"); });
@@ -366,8 +375,7 @@ TEST(GoogleDrive, ARefreshAskedDuringASignInLeavesItToThatSignIn)
 {
     ResumableUploadEndpoint uploads;
     GoogleStandIn google(&uploads);
-    O2Gdrive client(GoogleEndpoints{google.origin(), google.origin(), QString::fromLatin1(GoogleStandIn::kClientId),
-                                    QString::fromLatin1(GoogleStandIn::kClientSecret)});
+    O2Gdrive client(standInEndpoints(google));
     TestBrowser browser(client);
     browser.holdFrom(1);
     int consents = 0;
@@ -387,6 +395,108 @@ TEST(GoogleDrive, ARefreshAskedDuringASignInLeavesItToThatSignIn)
     EXPECT_EQ(consents, 1);
     EXPECT_EQ(client.token(), QString::fromLatin1(GoogleStandIn::kAccessToken));
     EXPECT_EQ(google.tokenRequests(), 1);
+}
+
+// A Drive upload cancelled while the repeat of a refused request waits (its
+// Drive search, its opening or a chunk), signed out meanwhile as a refused
+// refresh leaves it: when the repeat comes due it sends nothing, neither
+// without a token nor at all, and no sign-in starts.
+TEST(GoogleDrive, TheWaitingRepeatOfACancelledUploadIsNeverSent)
+{
+    struct Case {
+        const char* refused;
+        std::function<void(GoogleStandIn&, ResumableUploadEndpoint&)> refuse;
+        QString lastDrivePath;  // what the stand-in had last when the repeat waits
+        qsizetype chunks;       // and the upload endpoint
+    };
+    const Case cases[] = {
+        {"the Drive search", [](GoogleStandIn& google, ResumableUploadEndpoint&) { google.failFiles(1, 503); },
+         "/drive/v3/files", 0},
+        {"the opening", [](GoogleStandIn& google, ResumableUploadEndpoint&) { google.failUploadOpenings(1, 503); },
+         "/upload/drive/v3/files", 0},
+        {"a chunk", [](GoogleStandIn&, ResumableUploadEndpoint& uploads) { uploads.failNext(1); },
+         "/upload/drive/v3/files", 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.refused);
+        ResumableUploadEndpoint uploads;
+        GoogleStandIn google(&uploads);
+        O2Gdrive client(standInEndpoints(google));
+        TestBrowser browser(client);
+        int consents = 0;
+        bool signedIn = false;
+        QObject::connect(&client, &O2Gdrive::openBrowser, [&consents] { ++consents; });
+        QObject::connect(&client, &O2Gdrive::linkingSucceeded, [&signedIn] { signedIn = true; });
+        client.link();
+        ASSERT_TRUE(cloudtest::waitUntil([&signedIn] { return signedIn; }));
+
+        QTemporaryDir folder;
+        GoogleDriveUploader uploader;
+        uploader.setGoogleEndpoints(standInEndpoints(google));
+        uploader.setO2GdriveClient(&client);
+        auto timer = std::make_shared<RecordingDelayTimer>();
+        timer->hold = true;
+        uploader.setDelayTimer(timer);
+        const cloudtest::UploaderSignals seen(uploader);
+        test.refuse(google, uploads);
+        uploader.upload(cloudtest::makeFile(folder, 600000));
+        ASSERT_TRUE(cloudtest::waitUntil([&timer] { return timer->held.size() == 1; }));
+        ASSERT_TRUE(cloudtest::nothingInFlight(uploader));
+        const QStringList googleSaw = google.server().paths();
+        const qsizetype uploadsSaw = uploads.requests().size();
+        ASSERT_EQ(googleSaw.last(), test.lastDrivePath);
+        ASSERT_EQ(uploadsSaw, test.chunks);
+        uploader.cancelUpload();
+        client.unlink();
+        timer->release(&uploader);  // the repeat comes due
+        // A request it sent would be in flight until its answer came back.
+        ASSERT_TRUE(cloudtest::nothingInFlight(uploader));
+        ASSERT_TRUE(quiet(client, browser));
+        EXPECT_EQ(google.server().paths(), googleSaw) << google.server().paths().join(" ").toStdString();
+        EXPECT_EQ(uploads.requests().size(), uploadsSaw);
+        EXPECT_EQ(driveRequestsWithoutToken(google), 0);
+        EXPECT_EQ(timer->delays, QList<int>{250});
+        EXPECT_TRUE(seen.events.isEmpty()) << seen.events.join("; ").toStdString();
+        EXPECT_FALSE(uploader.isUploading());
+        EXPECT_EQ(consents, 1);
+        EXPECT_EQ(google.tokenRequests(), 1);
+    }
+}
+
+// A tile set whose "-wal" holds changes its writer has not folded in lacks
+// them on its own: the Drive uploader refuses it naming both before any
+// request, and the Drive upload after a sign-in ends there, nothing
+// searched, opened or sent.
+TEST(GoogleDrive, ATileSetWhoseWalHoldsChangesIsRefusedBeforeAnyRequest)
+{
+    DriveRun run;
+    const QString written = run.folder.filePath(QStringLiteral("written.mbtiles"));
+    const fixtures::OpenWalWriter writer(written, 100000);
+    ASSERT_TRUE(writer.written());
+    const QString refusal = written + ": The tile set has changes in " + writer.journal() +
+                            " that are not yet written into it. Close the program that writes it, or open it once "
+                            "with SQLite to fold them in, then upload again.";
+
+    GoogleDriveUploader uploader;
+    uploader.setGoogleEndpoints(standInEndpoints(run.google));
+    const cloudtest::UploaderSignals seen(uploader);
+    uploader.upload(written);
+    ASSERT_TRUE(cloudtest::uploadEnded(seen, uploader));
+    EXPECT_EQ(seen.events, (QStringList{"message: " + refusal, "error"})) << seen.events.join("; ").toStdString();
+    ASSERT_TRUE(cloudtest::nothingInFlight(uploader));
+    EXPECT_TRUE(run.google.server().requests().isEmpty()) << run.google.server().paths().join(" ").toStdString();
+
+    run.drive->setFilePath(written);
+    ASSERT_TRUE(run.run());
+    ASSERT_TRUE(cloudtest::waitUntil([&run] { return run.events.filter("login: ").size() > 0; }));
+    QStringList shown = run.events;
+    shown.removeIf([](const QString& event) { return event.startsWith("login: "); });
+    EXPECT_EQ(shown, (QStringList{"Starting the upload process...", "The authorization process was successful.",
+                                  "Uploading the file ...", refusal, "finished: failed"}))
+        << shown.join(" | ").toStdString();
+    EXPECT_EQ(run.google.server().paths(), (QStringList{"/o/oauth2/auth", "/o/oauth2/token", "/drive/v3/about"}))
+        << run.google.server().paths().join(" ").toStdString();
+    EXPECT_TRUE(run.uploads.requests().isEmpty());
 }
 
 TEST(GoogleDrive, SigningOutReportsAnEmptyLogin)
