@@ -417,8 +417,8 @@ bool mapHeldInput(PageDriver& pages)
                           .arg(input->uid(), input->imageStamp()));
         ok = e2e::check(pages.waitFor([&] { return e2e::gateReached(gate); }, loadTimeoutMs),
                         QStringLiteral("the held input's tiles are being read"));
-        ok = e2e::check(QThreadPool::globalInstance()->activeThreadCount() == 0,
-                        QStringLiteral("no read holds a thread of Qt's global pool")) && ok;
+        const bool poolFree = e2e::check(QThreadPool::globalInstance()->activeThreadCount() == 0,
+                                         QStringLiteral("no read holds a thread of Qt's global pool"));
         ok = ok && e2e::trigger(pages, QStringLiteral("submitReportAction")) &&
              e2e::waitShown(pages, QStringLiteral("reportWindow")) &&
              e2e::check(pages.waitFor([&] {
@@ -434,7 +434,7 @@ bool mapHeldInput(PageDriver& pages)
         ok = ok && pages.click(QStringLiteral("reportCloseButton")) &&
              e2e::check(e2e::waitShown(pages, QStringLiteral("reportWindow"), false),
                         QStringLiteral("CLOSE closes the form"));
-        ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
+        ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok && poolFree;
     }
     e2e::openGate(gate);
     if (ok) std::cout << "the window answers while the map's reads wait" << std::endl;
