@@ -66,6 +66,13 @@ ServerResponseWorker::ServerResponseWorker(qintptr socketDescriptor, TileServer*
 
 QByteArray ServerResponseWorker::replyBytes(const ServerReply& reply)
 {
+    if (reply.unavailable) {
+        return QByteArrayLiteral("HTTP/1.1 503 Service Unavailable\r\n"
+                                 "Retry-After: 1\r\n"
+                                 "Content-Length: 0\r\n"
+                                 "Connection: close\r\n"
+                                 "\r\n");
+    }
     if (reply.body.isEmpty()) {
         return QByteArrayLiteral("HTTP/1.0 404 Not Found\r\n"
                                  "Content-Type: text/html; charset=\"utf-8\"\r\n"

@@ -15,10 +15,13 @@
 
 class TileServer;
 
-// A reply's body and content type; an empty body is answered 404.
+// A reply's body and content type; an empty body is answered 404, and an
+// unavailable one (a tile whose read did not end in time) 503, to be asked
+// again later.
 struct ServerReply {
     QByteArray body;
     QString contentType;
+    bool unavailable = false;
 };
 
 class ServerResponseWorker : public Worker {

@@ -54,7 +54,7 @@ ServerReply serverReply(const QString& path, const QString& decodedPath, const T
 ServerReply sourceReply(const QStringList& segments, const QString& decodedPath, const TileServer& server)
 {
     if (segments.size() < 4) return {};
-    const SourceUse source = server.useSource(segments.at(2));
+    SourceUse source = server.useSource(segments.at(2));
     if (!source) {
         qWarning("Can't find source");
         return {};
@@ -66,7 +66,11 @@ ServerReply sourceReply(const QStringList& segments, const QString& decodedPath,
         const TileAddress address{tile.captured(1).toUInt(&ok[0]), tile.captured(2).toUInt(&ok[1]),
                                   tile.captured(3).toUInt(&ok[2])};
         if (!ok[0] || !ok[1] || !ok[2]) return {};
-        return tileReply(*source.get(), address, server);
+        // Read by the source's reading threads, which hold it themselves:
+        // the request holds nothing while it waits.
+        const std::shared_ptr<SourceGuard> guard = source->guard();
+        source = SourceUse();
+        return tileReply(guard, address, server.renders());
     }
     if (segments.size() != 4) return {};
     const QString json = QStringLiteral("application/json");

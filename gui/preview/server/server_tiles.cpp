@@ -4,14 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSaveFile>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "app/utils/temp_folders.h"
 #include "app/utils/tile_arithmetic.h"
 #include "preview/sources/raster/gdal_source.h"
-#include "preview/server/tile_server.h"
+#include "preview/sources/base/preview_reads.h"
+#include "preview/sources/base/source_guard.h"
 #include "preview/sources/packages/tile_set_sources.h"
 
 namespace {
@@ -60,13 +65,13 @@ void renderTileFile(GDALSource& source, const TileAddress& address, const QStrin
         qWarning().noquote() << QStringLiteral("Couldn't write tile ") + file;
 }
 
-QByteArray readGDALTile(GDALSource& source, const TileAddress& address, const TileServer& server)
+QByteArray readGDALTile(GDALSource& source, const TileAddress& address, TileRenders& renders)
 {
     const QString folder = Utils::sourceTempDir(source.uid());
     if (folder.isEmpty()) return {};
     const QString file = folder + QStringLiteral("%1/%2/%3.%4").arg(address.z).arg(address.y).arg(address.x).arg(
                                       source.tileJSON().format());
-    if (!QFileInfo::exists(file)) server.renderOnce(file, [&] { renderTileFile(source, address, file); });
+    if (!QFileInfo::exists(file)) renders.once(file, [&] { renderTileFile(source, address, file); });
     QFile tile(file);
     if (!tile.open(QIODevice::ReadOnly)) {
         qWarning().noquote() << QStringLiteral("Couldn't read tile ") + file;
@@ -75,15 +80,84 @@ QByteArray readGDALTile(GDALSource& source, const TileAddress& address, const Ti
     return tile.readAll();
 }
 
-}  // namespace
-
-ServerReply tileReply(ViewerSource& source, const TileAddress& address, const TileServer& server)
+ServerReply readTileReply(ViewerSource& source, const TileAddress& address, TileRenders& renders)
 {
     const TileJSON tileJSON = source.tileJSON();
     if (!inLevels(tileJSON, address)) return {};
     if (qobject_cast<MBTilesSource*>(&source)) return {readPackageTile(source, address), tileContentType(tileJSON)};
     if (auto* gdal = qobject_cast<GDALSource*>(&source))
-        return {readGDALTile(*gdal, address, server), QStringLiteral("image/") + tileJSON.format()};
+        return {readGDALTile(*gdal, address, renders), QStringLiteral("image/") + tileJSON.format()};
     qWarning("Unkown data source");
     return {};
+}
+
+// A tile a request waits for; the request may leave before its read began.
+struct PendingTile {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    bool abandoned = false;
+    ServerReply reply;
+
+    void finish(ServerReply made)
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            reply = std::move(made);
+            done = true;
+        }
+        ended.notify_all();
+    }
+    bool wanted()
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        return !abandoned;
+    }
+};
+
+ServerReply unavailableTileReply()
+{
+    ServerReply reply;
+    reply.unavailable = true;
+    return reply;
+}
+
+}  // namespace
+
+void TileRenders::once(const QString& file, const std::function<void()>& render)
+{
+    {
+        QMutexLocker lock(&mutex_);
+        if (rendering_.contains(file)) {
+            while (rendering_.contains(file)) rendered_.wait(&mutex_);
+            return;
+        }
+        rendering_.insert(file);
+    }
+    render();
+    QMutexLocker lock(&mutex_);
+    rendering_.remove(file);
+    rendered_.wakeAll();
+}
+
+ServerReply tileReply(const std::shared_ptr<SourceGuard>& source, const TileAddress& address,
+                      const std::shared_ptr<TileRenders>& renders)
+{
+    const std::chrono::milliseconds bound(tileWaitMs);
+    GroupedWork& reads = previewReads();
+    if (reads.held(source.get(), bound)) return unavailableTileReply();
+    auto pending = std::make_shared<PendingTile>();
+    reads.post(
+        source.get(),
+        [pending, source, address, renders] {
+            if (!pending->wanted()) return;
+            const SourceUse use(source);
+            pending->finish(use ? readTileReply(*use.get(), address, *renders) : ServerReply());
+        },
+        [pending] { pending->finish(ServerReply()); });
+    std::unique_lock<std::mutex> held(pending->lock);
+    if (pending->ended.wait_for(held, bound, [&pending] { return pending->done; })) return pending->reply;
+    // The read goes on and keeps its tile file; this request no longer waits.
+    pending->abandoned = true;
+    return unavailableTileReply();
 }

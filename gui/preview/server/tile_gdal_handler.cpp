@@ -4,17 +4,16 @@
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThreadPool>
 #include <QWebEngineUrlRequestJob>
 
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
 #include "preview/server/gdal_tile_address.h"
+#include "preview/server/scheme_tile_read.h"
 #include "preview/server/tile_server.h"
 #include "preview/server/tile_source_provider.h"
 #include "preview/sources/base/source_guard.h"
 #include "preview/sources/base/viewer_source.h"
-#include "preview/sources/base/worker.h"
 
 // Queues calls to the handler's thread while the handler lives.
 class TileGDALHandler::Poster {
@@ -155,35 +154,34 @@ void TileGDALHandler::requestStarted(QWebEngineUrlRequestJob* job)
 void TileGDALHandler::startRead(ViewerSource* source, int z, int x, int y, const QString& path, const QString& uid,
                                 TileGDALReply* reply, const QString& prefix)
 {
-    auto use = std::make_shared<SourceUse>(source->guard());
-    if (!*use) {
+    const std::shared_ptr<SourceGuard> guard = source->guard();
+    if (guard->retired()) {
         reply->failDelete(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    const int counter = requestCounter_;
     std::shared_ptr<Poster> poster = poster_;
     TileCache* cache = &cache_;
-    QThreadPool::globalInstance()->start(new Worker([=] {
-        std::unique_ptr<QByteArray> read((*use)->readTile(z, x, y, counter));
-        const bool vector = (*use)->isVector();
-        *use = SourceUse();  // the source may go once its read is done
-        if (!read) {
+    readSchemeTile(guard, z, x, y, requestCounter_, [=](const SchemeTileRead& read) {
+        switch (read.outcome) {
+        case SchemeTileRead::Gone:
+            poster->post([reply] { reply->failDelete(QWebEngineUrlRequestJob::UrlNotFound); });
+            return;
+        case SchemeTileRead::Unreadable:
             qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: Cannot getTile ") << uid << z << x << y;
             poster->post([reply] { reply->failDelete(QWebEngineUrlRequestJob::UrlInvalid); });
             return;
-        }
-        std::optional<QByteArray> bytes = *read;
-        if (vector && read->size() >= 4) bytes = inflateVectorTile(*read);
-        if (!bytes) {
+        case SchemeTileRead::TooLarge:
             qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: Tile too large when inflated ") << uid;
             poster->post([reply] { reply->failDelete(QWebEngineUrlRequestJob::RequestFailed); });
             return;
+        case SchemeTileRead::Read:
+            break;
         }
         // The handler (and its cache) lives while it can still take posts.
-        poster->post([cache, path, reply, data = *bytes] {
+        poster->post([cache, path, reply, data = read.bytes] {
             cache->insert(path, data);
             reply->setData(data);
             reply->submitDelete();
         });
-    }));
+    });
 }

@@ -2,8 +2,9 @@
 // The handler of the "gdal" web URL scheme: serves preview tiles of the
 // task's inputs and merge list (asked of the task side's TileSourceProvider)
 // and of the tile server's own sources to the program's pages. Tiles are read with
-// readTile on the global thread pool, gzip vector tiles inflated, recent
-// tiles kept in a cache; answers are given on the handler's thread.
+// readTile on the preview's reading threads (a few per source, never Qt's
+// global pool), gzip vector tiles inflated, recent tiles kept in a cache;
+// answers are given on the handler's thread.
 //
 // Only the program's own pages (initiator "qrc:") and the configured
 // georeferencer origin may read tiles; others are denied.

@@ -6,6 +6,7 @@
 #include "app/identity/program_folder.h"
 #include "app/utils/temp_folders.h"
 #include "preview/server/server_response_worker.h"
+#include "preview/server/server_tiles.h"
 #include "preview/sources/base/viewer_source.h"
 
 namespace {
@@ -34,7 +35,8 @@ TileServer::TileServer(QObject* parent)
       backgroundLayer_(std::make_shared<StyleLayer>(whiteBackground())),
       spriteImage_(Utils::readFile(QStringLiteral(":/Assets/Application/Viewer/sprite.png"))),
       spriteIndex_(Utils::readFile(QStringLiteral(":/Assets/Application/Viewer/sprite.json"))),
-      fontsFolder_(fontsBesideTheProgram())
+      fontsFolder_(fontsBesideTheProgram()),
+      renders_(std::make_shared<TileRenders>())
 {
     requests_.setMaxThreadCount(16);
 }
@@ -68,22 +70,6 @@ QStringList TileServer::sourceUids() const
     for (auto it = sources_.cbegin(); it != sources_.cend(); ++it)
         if (!it->isEmpty() && !it->constLast().guard->retired()) uids.append(it.key());
     return uids;
-}
-
-void TileServer::renderOnce(const QString& file, const std::function<void()>& render) const
-{
-    {
-        QMutexLocker lock(&renderMutex_);
-        if (rendering_.contains(file)) {
-            while (rendering_.contains(file)) rendered_.wait(&renderMutex_);
-            return;
-        }
-        rendering_.insert(file);
-    }
-    render();
-    QMutexLocker lock(&renderMutex_);
-    rendering_.remove(file);
-    rendered_.wakeAll();
 }
 
 void TileServer::clearCache() { Utils::removeTempRoot(); }

@@ -5,8 +5,10 @@
 // It also makes the viewer sources of input files and tile sets, choosing
 // the class by the file's kind, and keeps them by uid.
 //
-// Requests are answered on a thread pool of the server's own, so slow
-// clients never hold the global pool that renders preview tiles. Sources are
+// Requests are answered on a thread pool of the server's own; their tiles
+// are read on the preview's reading threads, a few per source, and a request
+// waits for its tile within a bound, so that a source whose file stops
+// answering holds none of the request threads. Sources are
 // looked up under a lock and held through their guard while a request reads
 // them; a source that is destroyed leaves the map at once. Sources of the
 // same file share a uid: the newest is served, and when it goes the one
@@ -16,11 +18,9 @@
 #include <QHostAddress>
 #include <QMap>
 #include <QMutex>
-#include <QSet>
 #include <QString>
 #include <QTcpServer>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <functional>
 #include <memory>
@@ -29,6 +29,7 @@
 #include "preview/documents/style_json.h"
 #include "preview/sources/base/source_guard.h"
 
+class TileRenders;
 class ViewerSource;
 
 class TileServer : public QTcpServer {
@@ -53,9 +54,8 @@ public:
     QString fontsFolder() const { return fontsFolder_; }
     void setFontsFolder(const QString& folder) { fontsFolder_ = folder; }
 
-    // Runs `render` unless another request renders the same file: then waits
-    // for it. One render per tile file at a time.
-    void renderOnce(const QString& file, const std::function<void()>& render) const;
+    // The raster tiles being rendered, one render per tile file at a time.
+    std::shared_ptr<TileRenders> renders() const { return renders_; }
 
 signals:
     void sourceInserted(ViewerSource* source);
@@ -122,9 +122,8 @@ private:
     QString fontsFolder_;
     QHostAddress address_ = QHostAddress::LocalHost;
     quint16 port_ = 0;
-    mutable QMutex renderMutex_;
-    mutable QWaitCondition rendered_;
-    mutable QSet<QString> rendering_;
+    // Shared with the reads that outlive their request, and this server.
+    std::shared_ptr<TileRenders> renders_;
     QThreadPool requests_;
     int lastRequest_ = 0;
     // The previews being made: a few at once however many inputs come at

@@ -13,6 +13,11 @@
 //   its extent: no georeference dialog opens, NEXT is enabled, its bounds
 //   are listed and the page's own map draws its footprint, which the
 //   page's screenshot shows in the selection's colour.
+// - map-held-input: the map shows an input whose file then stops answering
+//   (a raster of the tests' slow driver, its gate closed), and asks for 32
+//   of its tiles at once, as zooming in does; their reads wait. Qt's global
+//   pool keeps its threads, and Help -> Submit a report then draws its form
+//   and its busy sign on the INPUT tab while the window keeps answering.
 
 #include <iostream>
 
@@ -31,11 +36,17 @@
 
 #include <gdal.h>
 
+#include <fstream>
 #include <memory>
 
+#include <QThreadPool>
+
+#include "e2e/input_files.h"
 #include "e2e/raster_colour.h"
 #include "e2e/screenshots.h"
 #include "e2e/steps.h"
+#include "e2e/window_watchdog.h"
+#include "guitestkit/slow_read_gate.h"
 #include "sources/inputs/list/source_service.h"
 #include "sources/inputs/source/source.h"
 #include "walkthrough/command_table.h"
@@ -368,10 +379,74 @@ bool shapefileFootprint(PageDriver& pages)
     return outline >= kOutlinePixels || fail("the screenshot shows no footprint");
 }
 
+// Far longer than the window's thread is ever held between two events.
+constexpr int heldMapAnswerBoundMs = 90000;
+// Tiles asked of the held input: far more than Qt's global pool has threads.
+constexpr int kHeldTilesAsked = 32;
+
+bool mapHeldInput(PageDriver& pages)
+{
+    guitest::loadSlowReadDriver();
+    const QDir folder(e2e::artifactsFolder(QStringLiteral("map-held")));
+    const QString held = folder.filePath(QStringLiteral("held.slowread"));
+    const QString gate = folder.filePath(QStringLiteral("gate"));
+    {
+        const DriverFileScope driver;  // the scenario's own file
+        std::ofstream(QFile::encodeName(held).constData()) << "4096 2048 0 0 " << QFile::encodeName(gate).constData();
+    }
+    if (!listInputs(pages, {held})) return false;
+    Source* input = inputList(pages)->getSource(0);
+    if (!input || !pages.waitFor([&] { return input->viewerSource() != nullptr; }, loadTimeoutMs))
+        return fail("the held input has no preview");
+    MapHost host(pages, false);
+    if (!host.window()) return false;
+    host.window()->setProperty("input", QVariant::fromValue(input));
+    QObject* view = host.webView();
+    if (!view || !pages.waitFor([&] { return view->property("ready").toBool(); }, loadTimeoutMs))
+        return fail("the map page did not load");
+
+    e2e::closeGate(gate);
+    bool ok = true;
+    {
+        e2e::WindowWatchdog watchdog({}, heldMapAnswerBoundMs, [gate] { e2e::openGate(gate); });
+        // Loaded as the map loads its tiles, as pictures.
+        host.evaluate(QStringLiteral("(() => { window.heldTiles = []; for (let i = 0; i < %1; ++i) { "
+                                     "const tile = new Image(); tile.src = 'gdal://tile/%2/%3/4/' + (i % 16) + "
+                                     "'/' + Math.floor(i / 16) + '.png'; window.heldTiles.push(tile); } return 1; })()")
+                          .arg(kHeldTilesAsked)
+                          .arg(input->uid(), input->imageStamp()));
+        ok = e2e::check(pages.waitFor([&] { return e2e::gateReached(gate); }, loadTimeoutMs),
+                        QStringLiteral("the held input's tiles are being read"));
+        const bool poolFree = e2e::check(QThreadPool::globalInstance()->activeThreadCount() == 0,
+                                         QStringLiteral("no read holds a thread of Qt's global pool"));
+        ok = ok && e2e::trigger(pages, QStringLiteral("submitReportAction")) &&
+             e2e::waitShown(pages, QStringLiteral("reportWindow")) &&
+             e2e::check(pages.waitFor([&] {
+                 auto* window = qobject_cast<QQuickWindow*>(pages.find(QStringLiteral("reportWindow")));
+                 return window && window->isExposed();
+             }, e2e::stepTimeoutMs), QStringLiteral("the report window is on the screen")) &&
+             pages.click(QStringLiteral("reportTabInput"));
+        QObject* busy = pages.find(QStringLiteral("reportFileInfoIndicator"));
+        ok = ok && e2e::check(busy && pages.waitFor([busy] { return busy->property("visible").toBool(); },
+                                                     e2e::stepTimeoutMs),
+                              QStringLiteral("the INPUT tab shows its busy sign"));
+        ok = ok && e2e::screenshotPage(pages, QStringLiteral("reportWindow"));
+        ok = ok && pages.click(QStringLiteral("reportCloseButton")) &&
+             e2e::check(e2e::waitShown(pages, QStringLiteral("reportWindow"), false),
+                        QStringLiteral("CLOSE closes the form"));
+        ok = e2e::check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok && poolFree;
+    }
+    e2e::openGate(gate);
+    if (ok) std::cout << "the window answers while the map's reads wait" << std::endl;
+    return ok;
+}
+
 const CommandRegistration vectorPreviewScenario({QStringLiteral("vector-preview"), QString(),
     [](PageDriver& pages, const QStringList&) { return vectorPreview(pages) ? 0 : 1; }});
 const CommandRegistration footprintClickScenario({QStringLiteral("footprint-click"), QString(),
     [](PageDriver& pages, const QStringList&) { return footprintClick(pages) ? 0 : 1; }});
+const CommandRegistration mapHeldInputScenario({QStringLiteral("map-held-input"), QString(),
+    [](PageDriver& pages, const QStringList&) { return mapHeldInput(pages) ? 0 : 1; }});
 const CommandRegistration shapefileFootprintScenario({QStringLiteral("shapefile-footprint"), QString(),
     [](PageDriver& pages, const QStringList&) { return shapefileFootprint(pages) ? 0 : 1; }});
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/framework/waiting_work.h"
+#include "preview/sources/base/preview_reads.h"
 
 SourceGuard::SourceGuard(ViewerSource* source) : source_(source) {}
 
@@ -40,8 +41,13 @@ bool SourceGuard::retire(int boundMs)
 
 void SourceGuard::refuse()
 {
-    std::lock_guard lock(mutex_);
-    source_ = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        source_ = nullptr;
+    }
+    // Reads still queued would find no source: they are dropped now, also
+    // those behind reads that wait for good.
+    previewReads().drop(this);
 }
 
 bool SourceGuard::waitUntil(Clock::time_point deadline)

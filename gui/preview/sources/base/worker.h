@@ -1,6 +1,7 @@
 #pragma once
-// A job for Qt's global thread pool: runs one callable; the pool deletes it
-// afterwards.
+// A job for a thread pool of the program's own (never Qt's global pool,
+// which the window's painting needs): runs one callable; the pool deletes
+// it afterwards.
 
 #include <QObject>
 #include <QRunnable>

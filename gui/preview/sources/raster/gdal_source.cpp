@@ -1,7 +1,6 @@
 #include "preview/sources/raster/gdal_source.h"
 
 #include <QDebug>
-#include <QThreadPool>
 
 #include <gdal_priv.h>
 
@@ -18,7 +17,7 @@
 #include "job/tiling_job.h"
 #include "preview/sources/raster/gdal_tile_reading.h"
 #include "preview/sources/base/source_guard.h"
-#include "preview/sources/base/worker.h"
+#include "preview/sources/base/preview_reads.h"
 
 namespace {
 
@@ -211,7 +210,9 @@ void GDALSource::buildOverviews()
     setBuildingOverview(true);
     const std::shared_ptr<SourceGuard> guard = this->guard();
     const QString path = filepath();
-    QThreadPool::globalInstance()->start(new Worker([guard, path] {
+    // One of the source's reading places: a file that stops answering holds
+    // it, and nothing of the window's.
+    previewReads().post(guard.get(), [guard, path] {
         bool built = false;
         QString message = tr("The file could not be opened.");
         GDALUtils::openShared(path, GA_ReadOnly, [&](GDALDataset* dataset) {
@@ -228,7 +229,7 @@ void GDALSource::buildOverviews()
             }
         });
         postToSource(guard, [built, message](GDALSource* source) { source->finishOverviewBuild(built, message); });
-    }));
+    });
 }
 
 void GDALSource::finishOverviewBuild(bool built, const QString& message)

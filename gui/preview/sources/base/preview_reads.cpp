@@ -1,0 +1,9 @@
+#include "preview/sources/base/preview_reads.h"
+
+GroupedWork& previewReads()
+{
+    // Never destroyed: a read that waits for good may end while the
+    // program's statics are already going.
+    static auto* reads = new GroupedWork(readsPerSource);
+    return *reads;
+}
