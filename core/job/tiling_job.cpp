@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "job/base/gdal_messages.h"
 #include "job/base/utilities.h"
 #include "job/base/waiting_files.h"
 #include "job/color/color_correction.h"
@@ -39,12 +40,6 @@ bool environmentValueGiven(const char* name)
 void setDefaultUnlessGiven(const char* name, const char* value)
 {
     if (!environmentValueGiven(name)) CPLSetConfigOption(name, value);
-}
-
-bool gdalMessagesWanted()
-{
-    const char* debug = std::getenv("CPL_DEBUG");
-    return debug && std::strcmp(debug, "OFF") != 0;
 }
 
 // GDAL's MEM driver opens "MEM:::DATAPOINTER=address,..." as a raster at

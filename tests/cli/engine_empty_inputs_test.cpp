@@ -1,10 +1,14 @@
-// Vector inputs without a single feature to tile, and cutlines that cannot
-// be read whole, run through the real engine: each run ends, with an empty
-// tile set or a refusal naming the file, and leaves no run folder behind.
+// Vector inputs without a single feature to tile, cutlines that cannot be
+// read whole and cutlines GDAL's warper cannot cut by, run through the real
+// engine: each run ends, with an empty tile set or a refusal naming the
+// file, and leaves no run folder behind.
 
 #include <gtest/gtest.h>
 
+#include <gdal_priv.h>
 #include <ogr_core.h>
+
+#include <cmath>
 
 #include <chrono>
 #include <filesystem>
@@ -162,6 +166,154 @@ TEST(EngineEmptyInputs, CutlineThatCannotBeReadWholeIsRefusedNamingIt)
         EXPECT_FALSE(fs::exists(output));
         EXPECT_TRUE(runFoldersIn(folder.path()).empty());
     }
+}
+
+// The same three squares in degrees: two that overlap (west and middle) and
+// one that shares an edge with the middle one (east).
+const std::vector<std::string> kSquares = {
+    "POLYGON ((-100 -40,20 -40,20 40,-100 40,-100 -40))",
+    "POLYGON ((0 -20,120 -20,120 60,0 60,0 -20))",
+    "POLYGON ((120 -20,160 -20,160 60,120 60,120 -20))",
+};
+
+std::string writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::string geoJsonFeature(const std::string& ring)
+{
+    return R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[)" + ring + "]}}";
+}
+
+// Each cutline holds a polygon GEOS finds invalid, which GDAL's warper
+// cannot test its chunks against (it would render them uncut). The run is
+// refused naming the cutline, the input and GEOS's reason, before any
+// output.
+TEST(EngineEmptyInputs, CutlineTheWarperCannotCutByIsRefusedNamingIt)
+{
+    fixtures::TempFolder folder;
+    const std::string raster = fixtures::writeRaster(folder.file("world.tif"), 256, 128, 3);
+    const std::string valid = geoJsonFeature("[[-170,-80],[-160,-80],[-160,-70],[-170,-70],[-170,-80]]");
+    const std::string bowTie = geoJsonFeature("[[-100,-40],[100,40],[100,-40],[-100,40],[-100,-40]]");
+    const std::string collapsed = geoJsonFeature("[[10,10],[40,40],[10,10]]");
+    const std::string unclosed = geoJsonFeature("[[10,10],[40,10],[40,40],[10,40]]");
+    const auto collection = [](const std::string& features) {
+        return R"({"type":"FeatureCollection","features":[)" + features + "]}";
+    };
+    const struct {
+        const char* what;
+        std::string name;  // as the refusal names the cutline
+        std::vector<std::string> cutlineArguments;
+        std::string reason;
+    } cases[] = {
+        {"a bow-tie given in pixels",
+         "-cutline_wkt",
+         {"-cutline_wkt", "POLYGON ((10 10,200 100,200 10,10 100,10 10))"},
+         "Self-intersection at or near point 105 55"},
+        {"a GeoJSON with a self-crossing ring after a sound one",
+         writeText(folder.file("crossing.geojson"), collection(valid + "," + bowTie)),
+         {},
+         "Self-intersection"},
+        {"a GeoJSONSeq with a ring collapsed to a line",
+         writeText(folder.file("collapsed.geojsons"), valid + "\n" + collapsed + "\n"),
+         {},
+         "Too few points"},
+        {"a GeoJSON with an unclosed ring",
+         writeText(folder.file("unclosed.geojson"), collection(unclosed)),
+         {},
+         "Points of LinearRing do not form a closed linestring"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string output = folder.file("out" + std::to_string(index++) + ".mbtiles");
+        std::vector<std::string> arguments{"-zoom", "0", "1", "-o", output};
+        if (c.cutlineArguments.empty()) {
+            arguments.insert(arguments.end(), {"-cutline_proj", c.name, raster});
+        } else {
+            arguments.push_back(raster);
+            arguments.insert(arguments.end(), c.cutlineArguments.begin(), c.cutlineArguments.end());
+        }
+        const fixtures::ProgramResult result = runToEnd(arguments, {folder.path(), {}});
+        EXPECT_EQ(result.status, 255) << result.errors;
+        EXPECT_NE(result.errors.find("Cutline " + c.name + " is not a valid polygon in the pixels of " + raster + ": " +
+                                     c.reason),
+                  std::string::npos)
+            << result.errors;
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_TRUE(runFoldersIn(folder.path()).empty());
+    }
+}
+
+// The alpha of zoom 2 of an MBTiles at each (longitude, latitude), and all
+// of its pixels.
+struct ZoomTwo {
+    std::vector<int> alphas;
+    std::vector<uint8_t> pixels;
+};
+
+ZoomTwo readZoomTwo(const std::string& path, const std::vector<std::pair<double, double>>& places)
+{
+    const char* const options[] = {"ZOOM_LEVEL=2", nullptr};
+    GDALDatasetUniquePtr tileSet(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, options));
+    ZoomTwo read;
+    if (!tileSet || tileSet->GetRasterCount() != 4) {
+        ADD_FAILURE() << path << " does not open as RGBA";
+        return read;
+    }
+    const int width = tileSet->GetRasterXSize(), height = tileSet->GetRasterYSize();
+    read.pixels.resize(static_cast<size_t>(width) * height * 4);
+    EXPECT_EQ(tileSet->RasterIO(GF_Read, 0, 0, width, height, read.pixels.data(), width, height, GDT_Byte, 4, nullptr,
+                                0, 0, 0, nullptr),
+              CE_None);
+    double transform[6];
+    EXPECT_EQ(tileSet->GetGeoTransform(transform), CE_None);
+    constexpr double kHalfWorld = 20037508.342789244;
+    for (const auto& [longitude, latitude] : places) {
+        const double x = longitude / 180.0 * kHalfWorld;
+        const double y = std::log(std::tan(M_PI / 4 + latitude * M_PI / 360.0)) / M_PI * kHalfWorld;
+        const int column = static_cast<int>((x - transform[0]) / transform[1]);
+        const int row = static_cast<int>((y - transform[3]) / transform[5]);
+        const bool inside = column >= 0 && column < width && row >= 0 && row < height;
+        read.alphas.push_back(inside ? read.pixels[(static_cast<size_t>(3) * height + row) * width + column] : -1);
+    }
+    return read;
+}
+
+// Sound cutlines cut alike from every format that holds the same squares,
+// the overlap and the shared edge included, and the warper cuts every chunk.
+TEST(EngineEmptyInputs, SoundCutlinesOfTheSameShapesCutAlikeInEveryFormat)
+{
+    fixtures::TempFolder folder;
+    const std::string raster = fixtures::writeRaster(folder.file("world.tif"), 720, 360, 3, GDT_Byte, 200);
+    fixtures::LayerSpec layer{"squares", 4326, wkbPolygon, {{"name", OFTString}}, {}};
+    for (const std::string& square : kSquares) layer.features.push_back({square, {"s"}});
+    const std::string cutlines[] = {
+        fixtures::writeVectorLayers(folder.file("squares.shp"), {layer}, "ESRI Shapefile"),
+        fixtures::writeVectorLayers(folder.file("squares.geojson"), {layer}, "GeoJSON"),
+        fixtures::writeVectorLayers(folder.file("squares.geojsons"), {layer}, "GeoJSONSeq"),
+    };
+    // Inside the west square, the overlap, the middle square, the east one;
+    // then outside every square: west, south, north and east of them.
+    const std::vector<std::pair<double, double>> places = {
+        {-60, 0}, {10, 0}, {60, 50}, {140, 0}, {-150, 0}, {60, -35}, {-50, 55}, {170, 0}};
+    const std::vector<int> expected = {255, 255, 255, 255, 0, 0, 0, 0};
+    std::vector<ZoomTwo> rendered;
+    for (const std::string& cutline : cutlines) {
+        SCOPED_TRACE(cutline);
+        const std::string output = cutline + ".mbtiles";
+        const fixtures::ProgramResult result =
+            runToEnd({"-P", "2", "-zoom", "0", "2", "-cutline_proj", cutline, "-o", output, raster},
+                     {folder.path(), {}});
+        ASSERT_EQ(result.status, 0) << result.errors;
+        rendered.push_back(readZoomTwo(output, places));
+        EXPECT_EQ(rendered.back().alphas, expected);
+        EXPECT_TRUE(runFoldersIn(folder.path()).empty());
+    }
+    EXPECT_TRUE(rendered[0].pixels == rendered[1].pixels);
+    EXPECT_TRUE(rendered[0].pixels == rendered[2].pixels);
 }
 
 }  // namespace engine_empty_inputs

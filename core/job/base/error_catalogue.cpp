@@ -156,6 +156,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {8, 6, "Cannot process input file coordinate system"},
     {8, 7, "Input file '%s' does not have coordinate system"},
     {8, 8, "Cutline %s cannot be read whole: %s"},
+    {8, 9, "Cutline %s is not a valid polygon in the pixels of %s: %s"},
 
     {9, 0, "No inputs"},
     {9, 1, "Cannot import tiling SRS as WKT."},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "job/cutlines/cutline_transformers.h"
+#include "job/cutlines/cutline_validity.h"
 #include "job/georef/georeference.h"
 #include "job/georef/srs_functions.h"
 #include "job/georef/srs_owner.h"
@@ -150,7 +151,17 @@ OGRGeometryUniquePtr clipToBox(const OGRGeometry& cutline, const Bounds& box, st
     std::vector<const OGRPolygon*> polygons;
     collectPolygons(cutline, &polygons);
     auto clipped = std::make_unique<OGRMultiPolygon>();
+    OGREnvelope areaBox;
+    area->getEnvelope(&areaBox);
     for (const OGRPolygon* polygon : polygons) {
+        // GEOS cannot intersect an invalid polygon: one near the input is
+        // kept as it is, for the warper's check to refuse.
+        if (!cutlineInvalidity(*polygon).empty()) {
+            OGREnvelope box;
+            polygon->getEnvelope(&box);
+            if (box.Intersects(areaBox)) clipped->addGeometry(polygon);
+            continue;
+        }
         if (!polygon->Intersects(area.get())) continue;
         const OGRGeometryUniquePtr part = intersectPolygon(*polygon, *area);
         if (!part || part->IsEmpty()) {
@@ -282,6 +293,9 @@ OGRGeometryUniquePtr georeferencedToPixels(const Input& input, const Cutline& cu
     if (global && inputSrs && clipToFootprint(input, *cutlineSrs, &geometry) != 0) {
         return transformationFailed(input, error);
     }
+    // The polygons as given (clipped): the warper gets them repaired where
+    // only their way into pixels made them invalid.
+    const OGRGeometryUniquePtr given(geometry->clone());
     // The job's cutline is always carried into the input's system; the
     // input's own ones when they say they are in another one.
     if (cutlineSrs && !sameSrs(cutlineSrs.get(), inputSrs.get()) && (global || inputSrs)) {
@@ -298,6 +312,7 @@ OGRGeometryUniquePtr georeferencedToPixels(const Input& input, const Cutline& cu
     }
     CutlineInverseTransformer toPixels(std::move(transformer));
     if (transformToPixels(*geometry, toPixels) != 0) return transformationFailed(input, error);
+    repairPolygonsBentByTransformation(*given, &geometry);
     geometry->assignSpatialReference(nullptr);
     return geometry;
 }

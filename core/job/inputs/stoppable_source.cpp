@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "job/base/gdal_messages.h"
+
 namespace {
 
 constexpr double kStripSourceRows = 256.0;  // source rows read between two looks at the stop request
@@ -26,6 +28,17 @@ bool stopped(const StopRequest& stop)
     if (!stop || !stop()) return false;
     CPLError(CE_Failure, CPLE_UserInterrupt, "Reading stopped: the run was cancelled");
     return true;
+}
+
+// A failure the source reports while its read succeeds is the source's own
+// (GDAL went on without what failed, a tile set's description past SQLite's
+// limit say): it is kept from whoever watches the warp for failures of the
+// warper itself. A read that fails fails the warp anyway.
+template <class Read>
+CPLErr readAsSourceOwn(Read read)
+{
+    GdalMessageCatcher sourceOwn;
+    return read();
 }
 
 // Splits a read of rows yOff .. yOff + ySize into buffer strips and runs
@@ -60,7 +73,7 @@ CPLErr readInStrips(const StopRequest& stop, int xOff, int xSize, int yOff, int 
         } else if (extra) {
             strip.extra = *extra;
         }
-        if (read(strip) != CE_None) return CE_Failure;
+        if (readAsSourceOwn([&] { return read(strip); }) != CE_None) return CE_Failure;
     }
     return CE_None;
 }
@@ -89,7 +102,7 @@ protected:
     CPLErr IReadBlock(int column, int row, void* data) override
     {
         if (stopped(*stop_)) return CE_Failure;
-        return GDALProxyRasterBand::IReadBlock(column, row, data);
+        return readAsSourceOwn([&] { return GDALProxyRasterBand::IReadBlock(column, row, data); });
     }
 
     CPLErr IRasterIO(GDALRWFlag direction, int xOff, int yOff, int xSize, int ySize, void* data, int bufXSize,

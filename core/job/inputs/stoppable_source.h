@@ -4,7 +4,9 @@
 // while it does; for a huge source without overviews one such read takes
 // minutes. Read through this view, the source is read in strips of a few
 // hundred source rows, and a stop request ends the read between two strips
-// (CPLE_UserInterrupt), so a cancel is heard within about one strip.
+// (CPLE_UserInterrupt), so a cancel is heard within about one strip. What
+// the source reports while its reads succeed stays its own: whoever watches
+// the warp for failures sees only the warper's.
 //
 // The view forwards everything else (georeferencing, nodata, colour tables,
 // masks) to the source and offers no overviews of its own: reads at a

@@ -12,6 +12,7 @@
 
 #include "job/base/web_mercator.h"
 #include "job/cutlines/cutline_reprojection.h"
+#include "job/cutlines/cutline_validity.h"
 #include "job/georef/srs_functions.h"
 #include "job/inputs/decimated_source.h"
 #include "job/inputs/input.h"
@@ -303,6 +304,13 @@ int Input::prepareCutline(ErrorInfo* error)
     if (prepareReprojection(allowGeoreferenced, &pixelCutline, &reprojectionError) != 0) {
         if (!hasError(&reprojectionError)) return 0;  // no cutline that applies here
         swapError(&reprojectionError, error);
+        return -1;
+    }
+    // The warper would render uncut what GEOS cannot test against it.
+    std::string invalidity;
+    if (prepareCutlineForWarper(&pixelCutline->geometry, &invalidity) != 0) {
+        const Cutline* given = cutline() ? cutline() : job_->cutline();
+        setError(error, 8, 9, given ? cutlineName(*given) : std::string("-cutline_wkt"), path_, invalidity);
         return -1;
     }
     OGRPolygon image;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "job/base/gdal_messages.h"
 #include "render/pixels/tile_compositing.h"
 
 namespace {
@@ -57,9 +58,20 @@ int readTileWindow(const TilingJob& job, const Input& input, GDALDataset& warped
     const int width = tile->width();
     const int height = tile->height();
     CPLErrorReset();
-    if (warped.RasterIO(GF_Read, column * width, row * height, width, height, tile->planes(), width, height,
-                        GDT_Byte, 4, nullptr, 0, 0, 0, nullptr) != CE_None) {
-        setError(error, 4, 12, std::string(CPLGetLastErrorMsg()));
+    CPLErr read = CE_None;
+    std::string failure;
+    {
+        // The warper carries on past some of its failures (a cutline GEOS
+        // cannot test a chunk against leaves the chunk uncut) and reports
+        // them only as messages: any failure it reports spoils the window.
+        GdalMessageCatcher said;
+        read = warped.RasterIO(GF_Read, column * width, row * height, width, height, tile->planes(), width, height,
+                               GDT_Byte, 4, nullptr, 0, 0, 0, nullptr);
+        failure = said.failed() ? said.failure() : CPLGetLastErrorMsg();
+        if (read == CE_None && said.failed()) read = CE_Failure;
+    }
+    if (read != CE_None) {
+        setError(error, 4, 12, failure);
         pool.release(std::move(tile));
         return -1;
     }

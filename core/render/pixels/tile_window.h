@@ -13,6 +13,7 @@
 // pool. *out is the filled tile, or null when every alpha byte of the window
 // is 0 (the buffer goes back to the pool). Unless the job corrects colours
 // inside its colour VRT, the input's colour correction (its own, else the
-// job's) is applied to the tile. 0, or -1 with (4, 12) when GDAL cannot read.
+// job's) is applied to the tile. 0, or -1 with (4, 12) when GDAL cannot read
+// or reports a failure while it reads (the first failure's text).
 int readTileWindow(const TilingJob& job, const Input& input, GDALDataset& warped, TileBufferPool& pool,
                    int column, int row, TileBufferPtr* out, ErrorInfo* error);

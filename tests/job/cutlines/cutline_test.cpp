@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <gdal_priv.h>
+#include <ogr_geometry.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
@@ -11,6 +12,7 @@
 
 #include "job/cutlines/cutline.h"
 #include "job/cutlines/cutline_loader.h"
+#include "job/cutlines/cutline_validity.h"
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
 #include "testkit/fixtures.h"
@@ -287,3 +289,68 @@ TEST(CutlineWkt, ParsesOrRefuses)
 }
 
 }  // namespace
+
+namespace cutline_validity_test {
+
+OGRGeometryUniquePtr geometryOf(const char* wkt)
+{
+    OGRGeometry* parsed = nullptr;
+    EXPECT_EQ(OGRGeometryFactory::createFromWkt(wkt, nullptr, &parsed), OGRERR_NONE) << wkt;
+    return OGRGeometryUniquePtr(parsed);
+}
+
+// What the warper is handed: sound polygons as they are, overlapping or
+// edge-sharing ones merged into a valid whole of the same area; anything
+// else refused with GEOS's reason.
+TEST(CutlineValidity, TheWarperGetsValidPolygonsOrTheCutlineIsRefused)
+{
+    const struct {
+        const char* wkt;
+        int result;
+        std::string reason;  // the start of it
+        double area;         // of what the warper gets
+    } cases[] = {
+        {"POLYGON ((0 0,10 0,10 10,0 10,0 0))", 0, "", 100},
+        {"MULTIPOLYGON EMPTY", 0, "", 0},
+        {"MULTIPOLYGON (((0 0,10 0,10 10,0 10,0 0)),((5 5,15 5,15 15,5 15,5 5)))", 0, "", 175},
+        {"MULTIPOLYGON (((0 0,10 0,10 10,0 10,0 0)),((10 0,20 0,20 10,10 10,10 0)))", 0, "", 200},
+        {"POLYGON ((0 0,10 10,10 0,0 10,0 0))", -1, "Self-intersection at or near point 5 5", 0},
+        {"MULTIPOLYGON (((0 0,10 0,10 10,0 10,0 0)),((20 20,30 30,20 20)))", -1, "Too few points", 0},
+        {"POLYGON ((0 0,10 0,10 10,0 10))", -1, "Points of LinearRing do not form a closed linestring", 0},
+        {"LINESTRING (0 0,10 10)", -1, "it is a Line String, not a polygon", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wkt);
+        OGRGeometryUniquePtr geometry = geometryOf(c.wkt);
+        std::string reason;
+        ASSERT_EQ(prepareCutlineForWarper(&geometry, &reason), c.result);
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        if (c.result != 0) continue;
+        EXPECT_TRUE(geometry->IsValid());
+        const OGRwkbGeometryType type = wkbFlatten(geometry->getGeometryType());
+        ASSERT_TRUE(type == wkbPolygon || type == wkbMultiPolygon);
+        const double area = type == wkbPolygon ? geometry->toPolygon()->get_Area()
+                                               : geometry->toMultiPolygon()->get_Area();
+        EXPECT_DOUBLE_EQ(area, c.area);
+    }
+}
+
+// A polygon folded only on its way into pixels is repaired; one that was
+// invalid as given stays invalid, for the warper's check to refuse.
+TEST(CutlineValidity, OnlyPolygonsBentByTheTransformationAreRepaired)
+{
+    const char* const square = "POLYGON ((0 0,10 0,10 10,0 10,0 0))";
+    const char* const bowTie = "POLYGON ((0 0,10 10,10 0,0 10,0 0))";
+    const struct {
+        const char* given;
+        bool validAfter;
+    } cases[] = {{square, true}, {bowTie, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        OGRGeometryUniquePtr pixels = geometryOf(bowTie);
+        repairPolygonsBentByTransformation(*geometryOf(c.given), &pixels);
+        EXPECT_EQ(cutlineInvalidity(*pixels).empty(), c.validAfter);
+    }
+}
+
+}  // namespace cutline_validity_test

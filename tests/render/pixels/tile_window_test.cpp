@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <gdal_priv.h>
+#include <gdalwarper.h>
+#include <ogr_geometry.h>
 
 #include "render/pixels/tile_pixels.h"
 #include "render/pixels/tile_window.h"
@@ -83,6 +85,39 @@ TEST_F(TileWindow, ReadFailureReportsAndReturnsTheBuffer)
     EXPECT_EQ(error.domain, 4);
     EXPECT_EQ(error.code, 12);
     EXPECT_NE(std::string(errorMessage(&error)).find("Reading of raster failed: "), std::string::npos);
+    EXPECT_EQ(pool.freeCount(), 1u);
+}
+
+// GDAL's warper given a cutline of overlapping squares, which GEOS cannot
+// test the warper's chunk against: it reports the failure and renders the
+// chunk uncut, its read succeeding. The window is a failure all the same.
+TEST_F(TileWindow, FailureTheWarperReportsWhileItSucceedsIsAReadFailure)
+{
+    const std::string path = fixtures::writeRaster(folder.file("source.tif"), 2 * kWindowTile, kWindowTile, 3);
+    GDALDatasetUniquePtr source(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    ASSERT_TRUE(source);
+    OGRGeometry* cutline = nullptr;
+    ASSERT_EQ(OGRGeometryFactory::createFromWkt(
+                  "MULTIPOLYGON (((0 0,20 0,20 16,0 16,0 0)),((10 0,32 0,32 16,10 16,10 0)))", nullptr, &cutline),
+              OGRERR_NONE);
+    const OGRGeometryUniquePtr owned(cutline);
+    GDALWarpOptions* options = GDALCreateWarpOptions();
+    options->hCutline = cutline;
+    options->nDstAlphaBand = 4;
+    GDALDatasetUniquePtr uncut(GDALDataset::FromHandle(GDALAutoCreateWarpedVRTEx(
+        GDALDataset::ToHandle(source.get()), nullptr, nullptr, GRA_NearestNeighbour, 0.0, options, nullptr)));
+    options->hCutline = nullptr;
+    GDALDestroyWarpOptions(options);
+    ASSERT_TRUE(uncut);
+    ASSERT_EQ(uncut->GetRasterCount(), 4);
+
+    TileBufferPtr tile;
+    EXPECT_EQ(readTileWindow(job, *input, *uncut, pool, 0, 0, &tile, &error), -1);
+    EXPECT_EQ(tile, nullptr);
+    EXPECT_EQ(error.domain, 4);
+    EXPECT_EQ(error.code, 12);
+    EXPECT_NE(std::string(errorMessage(&error)).find("Reading of raster failed: TopologyException"), std::string::npos)
+        << errorMessage(&error);
     EXPECT_EQ(pool.freeCount(), 1u);
 }
 
