@@ -1,7 +1,8 @@
-// Vector inputs without a single feature to tile, cutlines that cannot be
-// read whole and cutlines GDAL's warper cannot cut by, run through the real
-// engine: each run ends, with an empty tile set or a refusal naming the
-// file, and leaves no run folder behind.
+// Vector inputs without a single feature to tile, cluster tiles holding none
+// of the input, cutlines that cannot be read whole and cutlines GDAL's
+// warper cannot cut by, run through the real engine: each run ends, with an
+// empty tile set or a refusal naming the file, and leaves no run folder
+// behind.
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,35 @@ TEST(EngineEmptyInputs, VectorInputWithoutFeaturesEndsWithAnEmptyDescribedTileSe
         EXPECT_EQ(bounds[0][0], "-180.000000,-85.051129,180.000000,85.051129");
         EXPECT_EQ(tileSet.rows("SELECT count(*) FROM metadata WHERE name = 'format' AND value = 'pbf'"),
                   (std::vector<std::vector<std::string>>{{"1"}}));
+    }
+}
+
+// A cluster job whose tile holds none of the raster places nothing either:
+// its MBTiles claims the whole world, as the runs above do, not a box made
+// of what the tile and the raster do not share.
+TEST(EngineEmptyInputs, ClusterTileHoldingNoneOfTheInputClaimsTheWholeWorld)
+{
+    fixtures::TempFolder folder;
+    const std::string raster = fixtures::writeRaster(folder.file("in.tif"), 64, 64, 3, GDT_Byte, 128, {10, 10, 20, 20});
+    const struct {
+        const char* what;
+        const char* tile;  // the raster lies in 2/2/1
+    } cases[] = {
+        {"a tile west of the raster in its rows", "2/1/1"},
+        {"a tile north of the raster in its columns", "2/2/0"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string output = folder.file("cluster" + std::to_string(index++) + ".mbtiles");
+        const fixtures::ProgramResult result =
+            runToEnd({"-zoom", "2", "3", "-cluster_job", c.tile, "-o", output, raster}, {folder.path(), {}});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_TRUE(runFoldersIn(folder.path()).empty());
+        ASSERT_TRUE(fs::exists(output));
+        sqlite_testing::Inspector tileSet(output, SQLITE_OPEN_READONLY);
+        EXPECT_EQ(tileSet.rows("SELECT value FROM metadata WHERE name = 'bounds'"),
+                  (std::vector<std::vector<std::string>>{{"-180.000000,-85.051129,180.000000,85.051129"}}));
     }
 }
 

@@ -47,7 +47,8 @@ int readBoundedFile(const std::string& path, FileBound bound, std::string* out, 
         return -1;
     }
     if (judgeBoundedFile(path, facts, bound, error) != 0) return -1;
-    // A file that grows while it is read is read no further than the limit.
+    // The size told is no promise: a file that grows while it is read is
+    // read at most a block past the limit, and refused once past it.
     std::string text;
     char block[65536];
     size_t read = 0;

@@ -21,6 +21,8 @@ struct FileBound {
 int checkBoundedFile(const std::string& path, FileBound bound, ErrorInfo* error);
 
 // The file's bytes, after checkBoundedFile; the file opened is checked again
-// (the name may have changed hands) and read no further than the limit. 0,
-// or -1 with the errors of checkBoundedFile, (1, 7) when it cannot be read.
+// (the name may have changed hands), and one whose bytes run past the limit
+// as it is read (it grew after it was examined) is refused as too large,
+// never taken cut at the limit. 0, or -1 with the errors of
+// checkBoundedFile, (1, 7) when it cannot be read.
 int readBoundedFile(const std::string& path, FileBound bound, std::string* out, ErrorInfo* error);

@@ -128,3 +128,27 @@ void Bounds::unionWrapped(const Bounds& other, const Bounds& world)
     minY = std::min(a.minY, b.minY);
     maxY = std::max(a.maxY, b.maxY);
 }
+
+void Bounds::intersectWrapped(const Bounds& box, const Bounds& world)
+{
+    if (isEmpty()) return;
+    const double east = maxX > world.maxX ? maxX - world.width() : maxX;
+    // The pieces of this box on the map: one, or two across the antimeridian.
+    const double pieces[2][2] = {{minX, east < minX ? world.maxX : east}, {world.minX, east}};
+    const int pieceCount = east < minX ? 2 : 1;
+    double sharedWest = DBL_MAX, sharedEast = -DBL_MAX;
+    for (int i = 0; i < pieceCount; ++i) {
+        const double from = std::max(pieces[i][0], box.minX), to = std::min(pieces[i][1], box.maxX);
+        if (from > to) continue;
+        sharedWest = std::min(sharedWest, from);
+        sharedEast = std::max(sharedEast, to);
+    }
+    minY = std::max(minY, box.minY);
+    maxY = std::min(maxY, box.maxY);
+    if (sharedWest > sharedEast || minY > maxY) {
+        setEmpty();
+        return;
+    }
+    minX = sharedWest;
+    maxX = sharedEast;
+}

@@ -47,6 +47,12 @@ struct Bounds {
     // This box becomes the union with `other`; either may cross the
     // antimeridian of `world`. Empty bounds on either side are ignored.
     void unionWrapped(const Bounds& other, const Bounds& world);
+    // This box, which may cross the antimeridian of `world` (or run past its
+    // east edge), becomes what it shares with `box`, a plain box within the
+    // world: empty bounds when they share nothing. Where both pieces of a
+    // crossing box meet `box`, the plain box around what they share.
+    // Here a box with maxX == minX is a line, not the whole world.
+    void intersectWrapped(const Bounds& box, const Bounds& world);
 };
 
 // The whole WGS 84 world in degrees: west, south, east, north.

@@ -104,8 +104,11 @@ TileBounds tileBounds(const TileGrid& grid, int zoom, int column, int row)
 {
     const double width = tileGroundWidth(grid, zoom);
     const double height = tileGroundHeight(grid, zoom);
-    return {grid.bounds.minX + column * width, grid.bounds.maxY - row * height,
-            grid.bounds.minX + (column + 1) * width, grid.bounds.maxY - (row + 1) * height};
+    // In doubles: an empty tile range starts at the largest int, whose next
+    // column or row no int holds.
+    const double x = column, y = row;
+    return {grid.bounds.minX + x * width, grid.bounds.maxY - y * height, grid.bounds.minX + (x + 1) * width,
+            grid.bounds.maxY - (y + 1) * height};
 }
 
 int namedColumn(const TileGrid& grid, int zoom, int x)

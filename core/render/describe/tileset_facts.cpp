@@ -104,15 +104,17 @@ Bounds tilesetExtent(const TilingJob& job)
         const Input::Prepared& prepared = job.input(i)->prepared();
         if (!prepared.excluded) extent.unionWrapped(prepared.extent, world);
     }
-    // Inputs without a feature place nothing: the tile set claims the grid.
-    if (extent.isEmpty() && grid && grid->bounds.isValid()) extent = grid->bounds;
     // A single input across the antimeridian runs past the east edge.
     if (!extent.isEmpty() && world.isValid() && extent.maxX > world.maxX) extent.maxX -= world.width();
     TileAddress cluster;
     if (grid && job.clusterJob(&cluster) == 0) {
         const TileBounds tile = tileBounds(*grid, cluster.z, cluster.x, cluster.y);
-        extent.intersect({tile.west, std::min(tile.north, tile.south), tile.east, std::max(tile.north, tile.south)});
+        extent.intersectWrapped(
+            {tile.west, std::min(tile.north, tile.south), tile.east, std::max(tile.north, tile.south)}, world);
     }
+    // Nothing placed (inputs without a feature, or a cluster tile holding
+    // none of the inputs): the tile set claims the grid.
+    if (extent.isEmpty() && grid && grid->bounds.isValid()) extent = grid->bounds;
     return extent;
 }
 

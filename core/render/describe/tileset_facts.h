@@ -38,6 +38,7 @@ TilesetFacts gatherTilesetFacts(const TilingJob& job, const std::string& formatA
 
 // The union of the extents of the inputs that planning kept (a union that
 // may cross the antimeridian of the prepared grid), clipped to the cluster
-// tile of -cluster_job; in tiling units. When no input placed anything (a
-// vector job without features), the prepared grid's bounds.
+// tile of -cluster_job; in tiling units. When nothing is left (a vector job
+// without features, or a cluster tile holding none of the inputs), the
+// prepared grid's bounds.
 Bounds tilesetExtent(const TilingJob& job);

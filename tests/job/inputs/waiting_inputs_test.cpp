@@ -33,7 +33,7 @@ namespace {
 void makeFifo(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; }
 
 // A Shapefile of one square, with its .dbf, .shx and .prj.
-std::string writeShapefile(const std::string& path)
+std::string writeSquareShapefile(const std::string& path)
 {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
     GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
@@ -84,7 +84,7 @@ TEST(WaitingInputs, EachDoorRefusesTheFifoAtOnceNamingIt)
     const std::string raster = fixtures::writeRaster(folder.file("x.tif"), 16, 16, 3);
     const std::string aux = folder.file("x.tif.aux.xml");
     const std::string fifoInput = folder.file("fifo.tif");
-    const std::string shapes = writeShapefile(folder.file("cut.shp"));
+    const std::string shapes = writeSquareShapefile(folder.file("cut.shp"));
     const std::string dbf = folder.file("cut.dbf");
     std::filesystem::remove(dbf);
     // A VRT reads its source only when read; the source can be anywhere.

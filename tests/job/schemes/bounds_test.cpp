@@ -116,6 +116,40 @@ TEST(BoundsTest, UnionWrapped)
     }
 }
 
+// A box, which may cross the antimeridian, cut to a plain box of the world:
+// what they share, or empty bounds when they share nothing in either axis.
+TEST(BoundsTest, IntersectWrapped)
+{
+    Bounds empty;
+    empty.setEmpty();
+    const struct {
+        const char* what;
+        Bounds box, cut, expected;
+    } cases[] = {
+        {"overlapping plain boxes", {0, 0, 10, 10}, {5, 5, 20, 20}, {5, 5, 10, 10}},
+        {"apart in x alone", {0, 0, 10, 10}, {20, 0, 30, 10}, empty},
+        {"apart in y alone", {0, 0, 10, 10}, {0, 20, 10, 30}, empty},
+        {"apart in both", {0, 0, 10, 10}, {-90, -60, -80, -50}, empty},
+        {"a point within", {5, 5, 5, 5}, {0, 0, 10, 10}, {5, 5, 5, 5}},
+        {"the west piece of a wrapped box", {170, 0, -170, 10}, {-180, -5, -90, 5}, {-180, 0, -170, 5}},
+        {"the east piece of a wrapped box", {170, 0, -170, 10}, {90, 0, 180, 10}, {170, 0, 180, 10}},
+        {"the gap of a wrapped box", {170, 0, -170, 10}, {0, 0, 90, 10}, empty},
+        {"an east edge past the world", {170, 0, 190, 10}, {-180, 0, -90, 10}, {-180, 0, -170, 10}},
+        {"both pieces: the box around them", {10, 0, -10, 10}, {-90, 0, 90, 10}, {-90, 0, 90, 10}},
+        {"empty bounds", empty, {0, 0, 10, 10}, empty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bounds box = c.box;
+        box.intersectWrapped(c.cut, kWorldBounds);
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(box.isEmpty()) << box.minX << "," << box.minY << "," << box.maxX << "," << box.maxY;
+        } else {
+            EXPECT_EQ(box, c.expected);
+        }
+    }
+}
+
 TEST(BoundsTest, UnionWrappedIgnoresEmptyBounds)
 {
     Bounds empty;

@@ -115,6 +115,20 @@ TEST(TileBounds, TilesCountFromTheUpperLeftCorner)
     EXPECT_NEAR(tile.south, 0, 1e-6);
 }
 
+// An empty tile range starts at the largest column and row an int holds; its
+// corner is still a tile one width and one height across, as far as doubles
+// carry it, and no index overflows on the way.
+TEST(TileBounds, TheLastIntColumnAndRowAreWholeTiles)
+{
+    const TileGrid grid = squareGrid();  // 256 units a tile at zoom 2
+    const int last = std::numeric_limits<int>::max();
+    const TileBounds tile = tileBounds(grid, 2, last, last);
+    EXPECT_EQ(tile.west, 549755813632.0);  // (2^31 - 1) x 256
+    EXPECT_EQ(tile.east, 549755813888.0);  // 2^31 x 256
+    EXPECT_EQ(tile.north, 1024.0 - 549755813632.0);
+    EXPECT_EQ(tile.south, 1024.0 - 549755813888.0);
+}
+
 TEST(TileNaming, QuadKeysSpellTheBitsFromTheTop)
 {
     const struct {

@@ -4,6 +4,7 @@
 #include <cpl_minixml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -216,6 +217,37 @@ TEST(SideFiles, ClusterJobClipsTheBoundsToItsTile)
     EXPECT_NEAR(facts.wgs84Bounds.maxX, 30, 0.1);
     EXPECT_NEAR(facts.wgs84Bounds.maxY, 0, 1e-6);  // the equator edge of the quarter
     EXPECT_NEAR(facts.extent.maxY, 0, 1e-6);
+}
+
+// A cluster tile holding none of the input leaves nothing placed: the tile
+// set claims the grid, as one whose inputs hold no feature does, whichever
+// way the tile misses the input.
+TEST(SideFiles, ClusterTileHoldingNoneOfTheInputClaimsTheGrid)
+{
+    const double mercatorHalf = 20037508.342789244;
+    const double mercatorNorth = std::atan(std::sinh(M_PI)) * 180 / M_PI;  // 85.0511...
+    const struct {
+        const char* what;
+        TileAddress tile;  // the input lies in 2/2/1
+    } cases[] = {
+        {"west of it in its rows", {2, 1, 1}},
+        {"north of it in its columns", {2, 2, 0}},
+        {"in neither its rows nor its columns", {2, 0, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JobOnRasters setup;
+        ASSERT_EQ(setup.job.setClusterJob(c.tile), 0);
+        setup.add({10, 10, 20, 20}, 64);
+        ASSERT_TRUE(setup.prepare());
+        const TilesetFacts facts = gatherTilesetFacts(setup.job, "");
+        EXPECT_EQ(facts.extent, (Bounds{-mercatorHalf, -mercatorHalf, mercatorHalf, mercatorHalf}));
+        ASSERT_TRUE(writeAll(setup)) << errorMessage(&setup.error);
+        const CPLJSONArray bounds = metadataOf(setup).GetArray("bounds");
+        ASSERT_EQ(bounds.Size(), 4);
+        const double expected[] = {-180, -mercatorNorth, 180, mercatorNorth};
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(bounds[i].ToDouble(), expected[i], 1e-8) << i;
+    }
 }
 
 TEST(SideFiles, FailedWriteNamesTheFile)
