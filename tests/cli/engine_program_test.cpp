@@ -786,7 +786,9 @@ fixtures::ProgramResult endedByTheBound(StartedProgram& program, bool held, int 
 // last line says so; an output kept for -resume, or found there to be
 // resumed, stays (untouched while the run prepares) and the line names it.
 // A link named as the output loses the file the run made through it, not
-// itself.
+// itself. The runs are held by the tiler's test hold, by GDAL turning in
+// preparation, or by the tests' driver in the re-open of a vector input
+// that counts its features.
 TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
 {
     fixtures::TempFolder folder;
@@ -800,23 +802,29 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
     const std::string resumedBytes = bytesOf(resumed);
     const std::string linkTarget = folder.file("target.mbtiles");
     fs::create_symlink(linkTarget, folder.file("link.mbtiles"));
+    // Opened again once out7.mbtiles exists, it waits at gate7.
+    const std::string heldVector = folder.file("points.heldvector");
+    std::ofstream(heldVector) << folder.file("out7.mbtiles") << " " << folder.file("gate7");
+    enum Hold { kOutputMade, kPreparation, kVectorCount };
     struct Case {
         const char* what;
         std::string output;
         std::vector<std::string> options;  // before "-o"
         std::string input;
-        bool heldInPreparation;  // else held once the output is made
-        const char* kept;        // the file that stays, else null
-        std::string made;        // where the run made its output
+        Hold hold;
+        const char* kept;  // the file that stays, else null
+        std::string made;  // where the run made its output
     };
     const Case cases[] = {
-        {"MBTiles", folder.file("out0.mbtiles"), {}, raster, false, nullptr, folder.file("out0.mbtiles")},
-        {"GeoPackage", folder.file("out1.gpkg"), {}, raster, false, nullptr, folder.file("out1.gpkg")},
-        {"folder", folder.file("out2"), {}, raster, false, nullptr, folder.file("out2")},
-        {"vector MBTiles", folder.file("out3.mbtiles"), {}, points, false, nullptr, folder.file("out3.mbtiles")},
-        {"kept", folder.file("out4.mbtiles"), {"-keep_unfinished"}, raster, false, "", folder.file("out4.mbtiles")},
-        {"dangling link", folder.file("link.mbtiles"), {}, raster, false, nullptr, linkTarget},
-        {"resumed, held in preparation", resumed, {"-resume"}, farOff, true, "", resumed},
+        {"MBTiles", folder.file("out0.mbtiles"), {}, raster, kOutputMade, nullptr, folder.file("out0.mbtiles")},
+        {"GeoPackage", folder.file("out1.gpkg"), {}, raster, kOutputMade, nullptr, folder.file("out1.gpkg")},
+        {"folder", folder.file("out2"), {}, raster, kOutputMade, nullptr, folder.file("out2")},
+        {"vector MBTiles", folder.file("out3.mbtiles"), {}, points, kOutputMade, nullptr, folder.file("out3.mbtiles")},
+        {"kept", folder.file("out4.mbtiles"), {"-keep_unfinished"}, raster, kOutputMade, "", folder.file("out4.mbtiles")},
+        {"dangling link", folder.file("link.mbtiles"), {}, raster, kOutputMade, nullptr, linkTarget},
+        {"resumed, held in preparation", resumed, {"-resume"}, farOff, kPreparation, "", resumed},
+        {"vector input held in its count", folder.file("out7.mbtiles"), {}, heldVector, kVectorCount, nullptr,
+         folder.file("out7.mbtiles")},
     };
     std::vector<std::unique_ptr<StartedProgram>> programs;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -827,14 +835,17 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
         std::vector<std::string> arguments{"-progress", "-P", "1", "-zoom", "0", "2", "-work_dir", folder.file("work" + name)};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         arguments.insert(arguments.end(), {"-o", c.output, c.input});
-        const fixtures::ProgramSetting setting{{}, {{"VELMORA_ENGINE_TEST_HOLD", "made:" + folder.file("gate" + name)}}};
-        programs.push_back(std::make_unique<StartedProgram>(kHeldEngine, arguments, setting));
+        const bool hooked = c.hold == kOutputMade;
+        const fixtures::ProgramSetting setting{
+            {}, {{"VELMORA_ENGINE_TEST_HOLD", hooked ? "made:" + folder.file("gate" + name) : ""},
+                 {"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}}};
+        programs.push_back(std::make_unique<StartedProgram>(hooked ? kHeldEngine : kEngine, arguments, setting));
     }
     // All held at once, so that their bounds pass together.
     std::vector<bool> held;
     for (size_t i = 0; i < std::size(cases); ++i) {
         // Held in preparation, the run turns in GDAL and makes nothing.
-        held.push_back(cases[i].heldInPreparation
+        held.push_back(cases[i].hold == kPreparation
                            ? programs[i]->waitForOutput("Warping", std::chrono::seconds(fixtures::kBackstopMs / 1000))
                            : waitForFile(*programs[i], folder.file("gate" + std::to_string(i) + ".reached")));
         programs[i]->sendSignal(held.back() ? SIGINT : SIGKILL);
