@@ -195,16 +195,25 @@ GDALDataset* openHeldVector(GDALOpenInfo* info)
     return new HeldVectorDataset();
 }
 
-void registerHeldVector()
+struct DriverSpec {
+    const char* name;
+    const char* capability;  // GDAL_DCAP_RASTER or GDAL_DCAP_VECTOR
+    const char* longName;
+    const char* extension;
+    int (*identify)(GDALOpenInfo*);
+    GDALDataset* (*open)(GDALOpenInfo*);
+};
+
+void registerDriver(const DriverSpec& spec)
 {
-    if (GDALGetDriverByName("VelmoraHeldVector")) return;
+    if (GDALGetDriverByName(spec.name)) return;
     auto* driver = new GDALDriver();
-    driver->SetDescription("VelmoraHeldVector");
-    driver->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
-    driver->SetMetadataItem(GDAL_DMD_LONGNAME, "Held vector opens for tests");
-    driver->SetMetadataItem(GDAL_DMD_EXTENSION, "heldvector");
-    driver->pfnIdentify = identifyHeldVector;
-    driver->pfnOpen = openHeldVector;
+    driver->SetDescription(spec.name);
+    driver->SetMetadataItem(spec.capability, "YES");
+    driver->SetMetadataItem(GDAL_DMD_LONGNAME, spec.longName);
+    driver->SetMetadataItem(GDAL_DMD_EXTENSION, spec.extension);
+    driver->pfnIdentify = spec.identify;
+    driver->pfnOpen = spec.open;
     GetGDALDriverManager()->RegisterDriver(driver);
 }
 
@@ -212,14 +221,7 @@ void registerHeldVector()
 
 extern "C" void GDALRegister_VelmoraSlowRead()
 {
-    registerHeldVector();
-    if (GDALGetDriverByName("VelmoraSlowRead")) return;
-    auto* driver = new GDALDriver();
-    driver->SetDescription("VelmoraSlowRead");
-    driver->SetMetadataItem(GDAL_DCAP_RASTER, "YES");
-    driver->SetMetadataItem(GDAL_DMD_LONGNAME, "Slow reads for tests");
-    driver->SetMetadataItem(GDAL_DMD_EXTENSION, "slowread");
-    driver->pfnIdentify = identify;
-    driver->pfnOpen = open;
-    GetGDALDriverManager()->RegisterDriver(driver);
+    registerDriver({"VelmoraSlowRead", GDAL_DCAP_RASTER, "Slow reads for tests", "slowread", identify, open});
+    registerDriver({"VelmoraHeldVector", GDAL_DCAP_VECTOR, "Held vector opens for tests", "heldvector",
+                    identifyHeldVector, openHeldVector});
 }
