@@ -41,6 +41,26 @@ using ProgressCallback = std::function<void(int stage, double done, double total
 using CancelCallback = std::function<int()>;            // nonzero: stop the run
 using LoadingInterruptCallback = std::function<int()>;  // nonzero: stop parsing inputs
 
+// What a run makes that a stop must not leave behind, told the moment it is
+// made, on the thread that makes it: a program that may end before the run
+// does (the console tiler's bound on stopping) knows from then on what to
+// remove, whatever the run is doing.
+struct RunMade {
+    enum Kind {
+        kTemporaryFolder,      // the run's temporary folder exists at path
+        kTemporaryFolderGone,  // the run removed it
+        kOutput,               // the output is made at path next (a link followed to the file it names)
+        kOutputSettled,        // the run has finished its output, or kept or removed it, itself
+    };
+    Kind kind = kTemporaryFolder;
+    std::string path;
+    // kOutput and kOutputSettled: nothing was at path before this run (or,
+    // for a folder, an empty folder), so the output is the run's to remove;
+    // an output resumed or found there is not.
+    bool owned = false;
+};
+using RunMadeCallback = std::function<void(const RunMade&)>;
+
 // Process-wide set-up, once before any job is created: every SQLite
 // connection of the process gets the value limit (sqlite_value_limit.h),
 // GDAL its drivers, none of which opens a raster at a memory address
@@ -86,9 +106,11 @@ public:
     void setProgressCallback(ProgressCallback callback) { progress_ = std::move(callback); }
     void setCancelCallback(CancelCallback callback) { cancel_ = std::move(callback); }
     void setLoadingInterruptCallback(LoadingInterruptCallback callback) { loadingInterrupt_ = std::move(callback); }
+    void setRunMadeCallback(RunMadeCallback callback) { runMade_ = std::move(callback); }
     const ProgressCallback& progressCallback() const { return progress_; }
     const CancelCallback& cancelCallback() const { return cancel_; }
     const LoadingInterruptCallback& loadingInterruptCallback() const { return loadingInterrupt_; }
+    const RunMadeCallback& runMadeCallback() const { return runMade_; }
     // Asked of every input path before GDAL or OGR opens it (a job without
     // one leaves that to whoever hands it the path), and of every file an
     // opened input reads (a VRT's sources); there, without one, the check
@@ -440,8 +462,16 @@ public:
     // 1 when the output path may be used (a new or empty folder, a missing
     // file, or what a resumed run needs), else 0 with the error filled.
     int checkOutputPath(const std::string& path, bool resume, ErrorInfo* error) const;
-    // Removes the output: a folder or GeoPackage with everything in it, a file.
+    // Removes the output this run made (claimOutput), at the path it was
+    // made at: a folder with everything in it, a file with its SQLite side
+    // files. An output the run resumed or found is left alone.
     void deleteOutput();
+    // Told by every route of a run right before it makes its output: where
+    // it is made (`madePath`, a link followed) and whether the run owns it
+    // (RunMade::owned). Records it and tells the run-made callback.
+    void claimOutput(const std::string& madePath, bool owned);
+    // The output this run claimed; an empty path before it claimed one.
+    const RunMade& claimedOutput() const { return claimedOutput_; }
     // The run's own temporary folder for spill files; empty between runs.
     const std::string& temporaryFolder() const { return temporaryFolder_; }
     uint64_t tilesWritten() const { return tilesWritten_; }
@@ -546,6 +576,14 @@ private:
     int copyWmtsTiles(ErrorInfo* error);
     int createTemporaryFolder(ErrorInfo* error);
     void removeTemporaryFolder();
+    // The end of the run's work on its output: a failed or stopped run's
+    // output goes unless kept (deleteOutput), and the output counts as
+    // settled. Once settled, later calls change nothing.
+    void settleOutput(int result);
+    void tellRunMade(const RunMade& made) const
+    {
+        if (runMade_) runMade_(made);
+    }
     const TileMatrix* selectedMatrix() const;
     void reset(bool keepApplicationOptions);
     void releaseContents(bool keepApplicationOptions);
@@ -558,6 +596,7 @@ private:
     ProgressCallback progress_;
     CancelCallback cancel_;
     LoadingInterruptCallback loadingInterrupt_;
+    RunMadeCallback runMade_;
     InputCheck inputCheck_;
 
     std::array<JobOptionSlot, kJobOptionCount> slots_{};
@@ -572,6 +611,8 @@ private:
     bool preparing_ = false;
     std::string temporaryFolder_;
     std::unique_ptr<OwnedFolder> temporaryFolderOwner_;  // marks the folder as this job's
+    RunMade claimedOutput_{RunMade::kOutput, {}, false};   // claimed by the current run
+    bool outputSettled_ = false;
     uint64_t tilesWritten_ = 0;
     uint64_t bytesWritten_ = 0;
     int inputKind_ = 0;

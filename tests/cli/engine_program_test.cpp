@@ -186,9 +186,13 @@ TEST(EngineProgram, InterruptAndTerminationStopThroughTheCancelPath)
     struct Case {
         int signal;
         bool keep;
+        bool throughLink;  // the output named is a link to where the file is made
     };
-    for (const Case& c : {Case{SIGINT, true}, Case{SIGTERM, false}}) {
-        const std::string output = folder.file("out" + std::to_string(c.signal) + ".mbtiles");
+    for (const Case& c : {Case{SIGINT, true, false}, Case{SIGTERM, false, false}, Case{SIGINT, false, true}}) {
+        const std::string name = "out" + std::to_string(c.signal) + (c.throughLink ? "-link" : "");
+        const std::string output = folder.file(name + ".mbtiles");
+        const std::string made = c.throughLink ? folder.file(name + "-target.mbtiles") : output;
+        if (c.throughLink) fs::create_symlink(made, output);
         std::vector<std::string> arguments{"-progress", "-P", "2", "-zoom", "0", "9", "-work_dir", work};
         if (c.keep) arguments.push_back("-keep_unfinished");
         arguments.insert(arguments.end(), {"-o", output, input});
@@ -199,7 +203,8 @@ TEST(EngineProgram, InterruptAndTerminationStopThroughTheCancelPath)
         EXPECT_EQ(result.signal, 0) << c.signal;  // not killed: it ended by itself
         EXPECT_EQ(result.status, 255) << c.signal << "\n" << result.errors;
         EXPECT_TRUE(isEmptyFolder(work)) << c.signal;
-        EXPECT_EQ(fs::exists(output), c.keep) << c.signal;
+        EXPECT_EQ(fs::exists(made), c.keep) << c.signal;
+        EXPECT_EQ(fs::is_symlink(output), c.throughLink) << c.signal;  // the link was not the run's
         // One line says what became of the output, after the progress lines;
         // the cancel itself is no error.
         const std::string said = c.keep ? "Cancelled: the unfinished output was kept for -resume: " + output + "\n"
@@ -749,6 +754,145 @@ TEST(EngineProgram, OneSignalEndsARunHeldInGdalWithinTheBound)
         EXPECT_EQ(fs::exists(output), c.keep);
         EXPECT_FALSE(fs::exists(output + "-journal"));
     }
+}
+
+const std::string kHeldEngine = VELMORA_HELD_ENGINE_PATH;
+
+// The whole file, to tell that a store was left untouched.
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The result of a program held and sent one signal (SIGKILL when it was
+// never seen held), once the bound on stopping ended it.
+fixtures::ProgramResult endedByTheBound(StartedProgram& program, bool held, int signal)
+{
+    const bool ended = program.waitForEnd(std::chrono::seconds(fixtures::kBackstopMs / 1000));
+    if (!ended) program.sendSignal(SIGKILL);
+    fixtures::ProgramResult result = program.finish();
+    EXPECT_TRUE(held) << "never held\n" << result.errors;
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result.signal, signal);
+    EXPECT_NE(result.errors.find("\nThe program did not end within 10 s of SIGINT; it ends now.\n"), std::string::npos)
+        << result.errors;
+    return result;
+}
+
+// One signal at any moment between the making of the output and the run's
+// first report, the run held there past the bound on stopping: what the
+// run made goes with its SQLite journal and its temporary folder, and the
+// last line says so; an output kept for -resume, or found there to be
+// resumed, stays (untouched while the run prepares) and the line names it.
+// A link named as the output loses the file the run made through it, not
+// itself. The runs are held by the tiler's test hold, by GDAL turning in
+// preparation, or by the tests' driver in the re-open of a vector input
+// that counts its features.
+TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
+{
+    fixtures::TempFolder folder;
+    const std::string raster = worldRaster(folder, 512, 256);
+    const std::string points = fixtures::writeVectorLayers(
+        folder.file("points.geojson"), {{"points", 4326, wkbPoint, {{"name", OFTString}}, {{"POINT (10 45)", {"a"}}}}},
+        "GeoJSON");
+    const std::string farOff = farOffRaster(folder);
+    const std::string resumed = folder.file("resumed.mbtiles");
+    ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "1", "-o", resumed, raster}).status, 0);
+    const std::string resumedBytes = bytesOf(resumed);
+    const std::string linkTarget = folder.file("target.mbtiles");
+    fs::create_symlink(linkTarget, folder.file("link.mbtiles"));
+    // Opened again once out7.mbtiles exists, it waits at gate7.
+    const std::string heldVector = folder.file("points.heldvector");
+    std::ofstream(heldVector) << folder.file("out7.mbtiles") << " " << folder.file("gate7");
+    enum Hold { kOutputMade, kPreparation, kVectorCount };
+    struct Case {
+        const char* what;
+        std::string output;
+        std::vector<std::string> options;  // before "-o"
+        std::string input;
+        Hold hold;
+        const char* kept;  // the file that stays, else null
+        std::string made;  // where the run made its output
+    };
+    const Case cases[] = {
+        {"MBTiles", folder.file("out0.mbtiles"), {}, raster, kOutputMade, nullptr, folder.file("out0.mbtiles")},
+        {"GeoPackage", folder.file("out1.gpkg"), {}, raster, kOutputMade, nullptr, folder.file("out1.gpkg")},
+        {"folder", folder.file("out2"), {}, raster, kOutputMade, nullptr, folder.file("out2")},
+        {"vector MBTiles", folder.file("out3.mbtiles"), {}, points, kOutputMade, nullptr, folder.file("out3.mbtiles")},
+        {"kept", folder.file("out4.mbtiles"), {"-keep_unfinished"}, raster, kOutputMade, "", folder.file("out4.mbtiles")},
+        {"dangling link", folder.file("link.mbtiles"), {}, raster, kOutputMade, nullptr, linkTarget},
+        {"resumed, held in preparation", resumed, {"-resume"}, farOff, kPreparation, "", resumed},
+        {"vector input held in its count", folder.file("out7.mbtiles"), {}, heldVector, kVectorCount, nullptr,
+         folder.file("out7.mbtiles")},
+    };
+    std::vector<std::unique_ptr<StartedProgram>> programs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string name = std::to_string(i);
+        fs::create_directory(folder.file("work" + name));
+        std::ofstream(folder.file("gate" + name)) << "held";
+        std::vector<std::string> arguments{"-progress", "-P", "1", "-zoom", "0", "2", "-work_dir", folder.file("work" + name)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"-o", c.output, c.input});
+        const bool hooked = c.hold == kOutputMade;
+        const fixtures::ProgramSetting setting{
+            {}, {{"VELMORA_ENGINE_TEST_HOLD", hooked ? "made:" + folder.file("gate" + name) : ""},
+                 {"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}}};
+        programs.push_back(std::make_unique<StartedProgram>(hooked ? kHeldEngine : kEngine, arguments, setting));
+    }
+    // All held at once, so that their bounds pass together.
+    std::vector<bool> held;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        // Held in preparation, the run turns in GDAL and makes nothing.
+        held.push_back(cases[i].hold == kPreparation
+                           ? programs[i]->waitForOutput("Warping", std::chrono::seconds(fixtures::kBackstopMs / 1000))
+                           : waitForFile(*programs[i], folder.file("gate" + std::to_string(i) + ".reached")));
+        programs[i]->sendSignal(held.back() ? SIGINT : SIGKILL);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string name = std::to_string(i);
+        const fixtures::ProgramResult result = endedByTheBound(*programs[i], held[i], SIGINT);
+        const std::string said = c.kept ? "Cancelled: the unfinished output was kept for -resume: " + c.output + "\n"
+                                        : std::string("Cancelled: the unfinished output was removed.\n");
+        EXPECT_NE(result.errors.find(said), std::string::npos) << result.errors;
+        EXPECT_TRUE(isEmptyFolder(folder.file("work" + name)));
+        EXPECT_EQ(fs::exists(c.made), c.kept != nullptr);
+        if (!c.kept) {
+            EXPECT_FALSE(fs::exists(c.made + "-journal"));
+        }
+    }
+    EXPECT_EQ(bytesOf(resumed), resumedBytes);
+    EXPECT_TRUE(fs::is_symlink(folder.file("link.mbtiles")));
+}
+
+// A run that finished its tile set and is then held in its teardown, after
+// its last look for a stop, keeps the tile set whole when one signal ends
+// it by the bound; nothing says it was cancelled or removed.
+TEST(EngineProgram, FinishedOutputOutlivesASignalInTheTeardown)
+{
+    fixtures::TempFolder folder;
+    const std::string input = worldRaster(folder, 512, 256);
+    const std::string reference = folder.file("reference.mbtiles");
+    ASSERT_EQ(runProgram(kEngine, {"-zoom", "0", "2", "-o", reference, input}).status, 0);
+    const std::string work = folder.file("work");
+    fs::create_directory(work);
+    const std::string gate = folder.file("gate");
+    std::ofstream(gate) << "held";
+    const std::string output = folder.file("out.mbtiles");
+    StartedProgram program(kHeldEngine, {"-progress", "-zoom", "0", "2", "-work_dir", work, "-o", output, input},
+                           {{}, {{"VELMORA_ENGINE_TEST_HOLD", "finished:" + gate}}});
+    const bool held = waitForFile(program, gate + ".reached");
+    program.sendSignal(held ? SIGINT : SIGKILL);
+    const fixtures::ProgramResult result = endedByTheBound(program, held, SIGINT);
+    EXPECT_EQ(result.errors.find("Cancelled"), std::string::npos) << result.errors;
+    EXPECT_TRUE(isEmptyFolder(work));
+    ASSERT_TRUE(fs::exists(output));
+    const auto tiles = tilesOf(output);
+    EXPECT_EQ(tiles.size(), 1u + 4u + 16u);
+    EXPECT_EQ(tiles, tilesOf(reference));
 }
 
 TEST(EngineProgram, UnwritableCurrentFolderFallsBackToTheSystemTemporaryFolder)

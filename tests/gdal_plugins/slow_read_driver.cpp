@@ -7,12 +7,17 @@
 // block read while the file GATE exists, as a file that never answers
 // would, creating GATE.reached when it first waits there; removing GATE
 // lets them on. With VELMORA_SLOWREAD_MARK set, the first slow block read
-// creates that file. The console programs load it
-// from GDAL_DRIVER_PATH (gdal_VelmoraSlowRead.so), so a test can hold a run
-// in a read that takes minutes without a file of that size.
+// creates that file. A file named "*.heldvector" holding "TRIGGER GATE"
+// opens as vector data: one layer "points" of one point (10 45) in WGS 84
+// with the field "name"; every open made while the file TRIGGER exists
+// (an output the run has made) is held at GATE as above. The console
+// programs load it from GDAL_DRIVER_PATH (gdal_VelmoraSlowRead.so), so a
+// test can hold a run in a read that takes minutes without a file of that
+// size, or in one open of its input.
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
 
 #include <chrono>
 #include <cstdio>
@@ -127,17 +132,96 @@ GDALDataset* open(GDALOpenInfo* info)
     return new SlowDataset(width, height, delayMs, firstSlowRow, gate);
 }
 
+// The one layer of a held vector file.
+class HeldLayer final : public OGRLayer {
+public:
+    HeldLayer() : definition_(new OGRFeatureDefn("points"))
+    {
+        definition_->Reference();
+        definition_->SetGeomType(wkbPoint);
+        srs_.importFromEPSG(4326);
+        srs_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        definition_->GetGeomFieldDefn(0)->SetSpatialRef(&srs_);
+        OGRFieldDefn name("name", OFTString);
+        definition_->AddFieldDefn(&name);
+        SetDescription("points");
+    }
+    ~HeldLayer() override { definition_->Release(); }
+    void ResetReading() override { next_ = 0; }
+    OGRFeature* GetNextFeature() override
+    {
+        while (next_ < 1) {
+            auto* feature = new OGRFeature(definition_);
+            feature->SetFID(next_++);
+            feature->SetField("name", "a");
+            feature->SetGeometryDirectly(new OGRPoint(10, 45));
+            if ((!m_poFilterGeom || FilterGeometry(feature->GetGeometryRef())) &&
+                (!m_poAttrQuery || m_poAttrQuery->Evaluate(feature)))
+                return feature;
+            delete feature;
+        }
+        return nullptr;
+    }
+    OGRFeatureDefn* GetLayerDefn() override { return definition_; }
+    int TestCapability(const char*) override { return FALSE; }
+
+private:
+    OGRFeatureDefn* definition_;
+    OGRSpatialReference srs_;
+    GIntBig next_ = 0;
+};
+
+class HeldVectorDataset final : public GDALDataset {
+public:
+    int GetLayerCount() override { return 1; }
+    OGRLayer* GetLayer(int index) override { return index == 0 ? &layer_ : nullptr; }
+
+private:
+    HeldLayer layer_;
+};
+
+int identifyHeldVector(GDALOpenInfo* info)
+{
+    return EQUAL(CPLGetExtension(info->pszFilename), "heldvector") && info->nHeaderBytes > 0;
+}
+
+GDALDataset* openHeldVector(GDALOpenInfo* info)
+{
+    if (!identifyHeldVector(info) || info->eAccess != GA_ReadOnly) return nullptr;
+    char trigger[1024] = "", gate[1024] = "";
+    if (std::sscanf(reinterpret_cast<const char*>(info->pabyHeader), "%1023s %1023s", trigger, gate) != 2) return nullptr;
+    VSIStatBufL stat;
+    if (VSIStatL(trigger, &stat) == 0) passGate(gate);
+    return new HeldVectorDataset();
+}
+
+struct DriverSpec {
+    const char* name;
+    const char* capability;  // GDAL_DCAP_RASTER or GDAL_DCAP_VECTOR
+    const char* longName;
+    const char* extension;
+    int (*identify)(GDALOpenInfo*);
+    GDALDataset* (*open)(GDALOpenInfo*);
+};
+
+void registerDriver(const DriverSpec& spec)
+{
+    if (GDALGetDriverByName(spec.name)) return;
+    auto* driver = new GDALDriver();
+    driver->SetDescription(spec.name);
+    driver->SetMetadataItem(spec.capability, "YES");
+    driver->SetMetadataItem(GDAL_DMD_LONGNAME, spec.longName);
+    driver->SetMetadataItem(GDAL_DMD_EXTENSION, spec.extension);
+    driver->pfnIdentify = spec.identify;
+    driver->pfnOpen = spec.open;
+    GetGDALDriverManager()->RegisterDriver(driver);
+}
+
 }  // namespace
 
 extern "C" void GDALRegister_VelmoraSlowRead()
 {
-    if (GDALGetDriverByName("VelmoraSlowRead")) return;
-    auto* driver = new GDALDriver();
-    driver->SetDescription("VelmoraSlowRead");
-    driver->SetMetadataItem(GDAL_DCAP_RASTER, "YES");
-    driver->SetMetadataItem(GDAL_DMD_LONGNAME, "Slow reads for tests");
-    driver->SetMetadataItem(GDAL_DMD_EXTENSION, "slowread");
-    driver->pfnIdentify = identify;
-    driver->pfnOpen = open;
-    GetGDALDriverManager()->RegisterDriver(driver);
+    registerDriver({"VelmoraSlowRead", GDAL_DCAP_RASTER, "Slow reads for tests", "slowread", identify, open});
+    registerDriver({"VelmoraHeldVector", GDAL_DCAP_VECTOR, "Held vector opens for tests", "heldvector",
+                    identifyHeldVector, openHeldVector});
 }

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include "job/base/utilities.h"
 #include "job/tiling_job.h"
@@ -22,6 +21,7 @@
 #include "render/sqlite/tile_store.h"
 #include "render/store/file_replacement.h"
 #include "render/store/main_store.h"
+#include "render/store/run_output.h"
 
 namespace {
 
@@ -29,12 +29,6 @@ bool exists(const std::string& path)
 {
     struct stat facts;
     return stat(path.c_str(), &facts) == 0;
-}
-
-void removeOutputTree(const std::string& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
 }
 
 }  // namespace
@@ -71,11 +65,21 @@ int TilingJob::checkOutputPath(const std::string& path, bool resume, ErrorInfo* 
 
 void TilingJob::deleteOutput()
 {
-    std::string output;
-    if (outputPath(&output) != 0) return;
-    const int kind = storeKind();
-    if (kind == kStoreFolder || kind == kStoreGeopackage) removeOutputTree(output);
-    else std::remove(output.c_str());
+    if (claimedOutput_.owned) removeRunOutput(claimedOutput_.path);
+}
+
+void TilingJob::claimOutput(const std::string& madePath, bool owned)
+{
+    claimedOutput_ = RunMade{RunMade::kOutput, madePath, owned};
+    tellRunMade(claimedOutput_);
+}
+
+void TilingJob::settleOutput(int result)
+{
+    if (outputSettled_) return;
+    if (result != 0 && !runFlags_.keepUnfinished) deleteOutput();
+    outputSettled_ = true;
+    tellRunMade(RunMade{RunMade::kOutputSettled, claimedOutput_.path, claimedOutput_.owned});
 }
 
 namespace {
@@ -113,6 +117,7 @@ int TilingJob::createTemporaryFolder(ErrorInfo* error)
     }
     temporaryFolder_ = folder->path();
     temporaryFolderOwner_ = std::move(folder);
+    tellRunMade(RunMade{RunMade::kTemporaryFolder, temporaryFolder_, true});
     return 0;
 }
 
@@ -121,7 +126,9 @@ void TilingJob::removeTemporaryFolder()
     // Spill files are read only by the run that wrote them: a later run,
     // resumed or not, starts a folder of its own. So the folder goes even
     // with "-keep_unfinished", which keeps the output only.
-    if (temporaryFolderOwner_) temporaryFolderOwner_->remove();
+    if (!temporaryFolderOwner_) return;
+    temporaryFolderOwner_->remove();
+    tellRunMade(RunMade{RunMade::kTemporaryFolderGone, temporaryFolder_, true});
     temporaryFolderOwner_.reset();
     temporaryFolder_.clear();
 }
@@ -129,6 +136,8 @@ void TilingJob::removeTemporaryFolder()
 int TilingJob::run(ErrorInfo* error)
 {
     const ThreadCLocale numericLocale;
+    claimedOutput_ = RunMade{RunMade::kOutput, {}, false};
+    outputSettled_ = false;
     if (isCancelled()) return -1;
     std::string output;
     if (outputPath(&output) != 0) {
@@ -163,6 +172,9 @@ int TilingJob::run(ErrorInfo* error)
     if (wmtsUrl(nullptr) == 0) result = copyWmtsTiles(error);
     else if (inputKind() == 2) result = runVector(error);
     else result = renderRaster(error);
+    // Every route settles its output before it reports its end; one that
+    // failed before (its store made but not set up) is settled here.
+    settleOutput(result);
     // Whatever the outcome, no spill file is worth keeping.
     removeTemporaryFolder();
     return result;
@@ -174,7 +186,7 @@ int TilingJob::renderRaster(ErrorInfo* error)
     outputPath(&output);
     std::unique_ptr<TileStore> mainStore;
     if (storeKind() == kStoreFolder) {
-        if (makeDirectory(output) != 0) {
+        if (makeOutputFolder(*this) != 0) {
             setErrorWithSystemMessage(error, 9, 7, output);
             return -1;
         }
@@ -197,7 +209,7 @@ int TilingJob::renderRaster(ErrorInfo* error)
         }
     }
     if (result != 0 && isCancelled()) clearError(error);  // a cancelled run has no message
-    if (result != 0 && !runFlags_.keepUnfinished) deleteOutput();
+    settleOutput(result);
     reportProgress(kStageFinished, 1, 1);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "job/options/option_types.h"
 #include "job/tiling_job.h"
+#include "render/store/run_output.h"
 
 int tileStoreKindOf(const TilingJob& job)
 {
@@ -17,7 +18,7 @@ int tileStoreKindOf(const TilingJob& job)
     return job.inputKind() == 2 ? kind | kTileStoreVector : kind;
 }
 
-std::unique_ptr<TileStore> openMainStore(const TilingJob& job, ErrorInfo* error)
+std::unique_ptr<TileStore> openMainStore(TilingJob& job, ErrorInfo* error)
 {
     std::string path;
     if (job.outputPath(&path) != 0) {
@@ -31,6 +32,7 @@ std::unique_ptr<TileStore> openMainStore(const TilingJob& job, ErrorInfo* error)
     }
     int mode = kTileStoreWrite | kTileStoreCreate;
     if (job.runFlags().resume != 0) mode |= kTileStoreReuse;
+    claimRunOutput(job);
     std::unique_ptr<TileStore> store;
     if (TileStore::open(&store, path, mode, kind, error) != 0) return nullptr;
     return store;

@@ -17,9 +17,9 @@ class TilingJob;
 int tileStoreKindOf(const TilingJob& job);
 
 // Opens the job's output path with write and create, plus reuse when the
-// job resumes. Null with the error filled: (2, 3) without an output path,
-// else the store's own errors.
-std::unique_ptr<TileStore> openMainStore(const TilingJob& job, ErrorInfo* error);
+// job resumes; the output is claimed first (run_output.h). Null with the
+// error filled: (2, 3) without an output path, else the store's own errors.
+std::unique_ptr<TileStore> openMainStore(TilingJob& job, ErrorInfo* error);
 
 // Closes the main store. With flush: first the MBTiles-compatible view of a
 // GeoPackage when the job asks for MBTiles compatibility, then the finishing

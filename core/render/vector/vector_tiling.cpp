@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "render/describe/side_files.h"
 #include "render/describe/tileset_facts.h"
 #include "render/store/main_store.h"
+#include "render/store/run_output.h"
 #include "render/store/store_writer.h"
 #include "render/vector/vector_feature_copy.h"
 #include "render/vector/vector_tile_worker.h"
@@ -67,7 +67,6 @@ public:
     // Closes the output store (after stopWorkers), finishing it when flush
     // is set. 0 or -1.
     int closeOutput(bool flush);
-    bool outputOpened() const { return outputOpened_; }
 
 private:
     int openOutput();
@@ -90,7 +89,6 @@ private:
     std::string output_;
     int threads_;
     std::string temporaryPath_;
-    bool outputOpened_ = false;
     std::unique_ptr<TileStore> store_;  // null for folder output
     VectorPassState pass_;
     std::vector<std::unique_ptr<VectorTileWorker>> workers_;
@@ -112,7 +110,7 @@ VectorRun::VectorRun(TilingJob& job, ErrorInfo* error)
 int VectorRun::openOutput()
 {
     if (kind_ == kStoreFolder) {
-        if (makeDirectory(output_) != 0) {
+        if (makeOutputFolder(job_) != 0) {
             setErrorWithSystemMessage(error_, 1, 10, output_);
             return -1;
         }
@@ -352,7 +350,6 @@ int VectorRun::describeTileSet()
 int VectorRun::execute()
 {
     if (openOutput() != 0) return -1;
-    outputOpened_ = true;
     const std::string threadCount = std::to_string(threads_);
     const CPLConfigOptionSetter threads("GDAL_NUM_THREADS", threadCount.c_str(), false);
     const CPLConfigOptionSetter keepTemporary("OGR_MVT_REMOVE_TEMP_FILE", "NO", false);
@@ -384,23 +381,17 @@ int TilingJob::runVector(ErrorInfo* error)
     }
     if (temporaryFolder_.empty() && createTemporaryFolder(error) != 0) return -1;
     int result = 0;
-    bool outputOpened = false;
     {
         VectorRun run(*this, error);
         result = run.execute();
         if (run.stopWorkers() != 0) result = -1;
         // Unfinished output kept for a later run is closed as after success.
         if (run.closeOutput(result == 0 || runFlags_.keepUnfinished) != 0) result = -1;
-        outputOpened = run.outputOpened();
     }
     if (result != 0 && isCancelled()) clearError(error);  // a cancelled run has no message
-    if (result == 0) {
-        std::error_code ignored;
-        std::filesystem::remove_all(temporaryFolder_, ignored);
-        temporaryFolder_.clear();
-    }
-    // A resumed output holds earlier work: a failure must not take it away.
-    if (result != 0 && outputOpened && !runFlags_.keepUnfinished && !runFlags_.resume) deleteOutput();
+    if (result == 0) removeTemporaryFolder();
+    // Only an output this run made goes: a resumed one holds earlier work.
+    settleOutput(result);
     reportProgress(kStageFinished, 1, 1);
     return result;
 }

@@ -2,10 +2,10 @@
 
 #include "render/sqlite/tile_store.h"
 #include "render/store/main_store.h"
+#include "render/store/run_output.h"
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <span>
 
@@ -131,7 +131,7 @@ int WmtsTileCopy::setUp(ErrorInfo* error)
 
     std::string output;
     job_.outputPath(&output);
-    if (job_.storeKind() == kStoreFolder && makeDirectory(output) != 0) {
+    if (job_.storeKind() == kStoreFolder && makeOutputFolder(job_) != 0) {
         setErrorWithSystemMessage(error, 9, 7, output);
         return -1;
     }
@@ -264,13 +264,9 @@ int TilingJob::copyWmtsTiles(ErrorInfo* error)
         }
     }
     if (result != 0 && isCancelled()) clearError(error);  // a cancelled run has no message
-    if (result == 0 && !temporaryFolder_.empty()) {
-        // The copy spills nothing: its temporary folder is left empty.
-        std::error_code ignored;
-        std::filesystem::remove_all(temporaryFolder_, ignored);
-        temporaryFolder_.clear();
-    }
-    if (result != 0 && !runFlags_.keepUnfinished) deleteOutput();
+    // The copy spills nothing: its temporary folder is left empty.
+    if (result == 0) removeTemporaryFolder();
+    settleOutput(result);
     reportProgress(kStageFinished, 1, 1);
     return result;
 }

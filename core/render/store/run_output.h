@@ -1,0 +1,30 @@
+#pragma once
+// The output of a run as the run makes it. Every route makes its output
+// through openMainStore or makeOutputFolder, and both claim it first: the
+// job knows, and tells its run-made callback, where the output is made and
+// whether it is the run's own, before its first byte exists.
+
+#include <string>
+
+class TilingJob;
+
+// Claims the job's output right before it is made (TilingJob::claimOutput):
+// at its made path, owned when nothing is there yet (or, for a folder, an
+// empty folder) and the run does not resume.
+void claimRunOutput(TilingJob& job);
+
+// Claims the output folder and makes it; an existing folder is accepted.
+// 0, or -1 with errno set.
+int makeOutputFolder(TilingJob& job);
+
+// Where a file opened or created at `path` lands: a link at its end is
+// followed to the name it holds (a dangling one too: opening it creates
+// that file), a relative one from the link's folder, at most 40 links.
+std::string madeOutputPath(const std::string& path);
+
+// Removes an output at its made path: a folder with everything in it, a
+// file with its SQLite side files ("-journal", "-wal", "-shm"; a journal
+// left beside a later store of the same name would be played back into
+// it). Touches no job: the bound on stopping calls it while the run's
+// threads may still work.
+void removeRunOutput(const std::string& madePath);
