@@ -37,6 +37,7 @@ TileServer::TileServer(QObject* parent)
       fontsFolder_(fontsBesideTheProgram())
 {
     requests_.setMaxThreadCount(16);
+    previewWork_.setPatience(kPreviewPatience, kPreviewOverdue);
 }
 
 TileServer::~TileServer()
