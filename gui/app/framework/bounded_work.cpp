@@ -1,6 +1,7 @@
 #include "app/framework/bounded_work.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -18,12 +19,17 @@ struct Job {
     std::shared_ptr<WaitingWorkScope> counted;
 };
 
-// A job taken by a thread: it holds one of the places until it ends or is
-// dropped.
+using Clock = std::chrono::steady_clock;
+
+// A job taken by a thread: it holds one of the places until it ends, is
+// dropped or has run past the patience (then it is overdue until it ends or
+// is dropped).
 struct Place {
     BoundedWork::Key key = nullptr;
     bool urgent = false;
     bool held = true;
+    Clock::time_point started = Clock::now();
+    bool overdue = false;
 };
 
 }  // namespace bounded_work_detail
@@ -40,6 +46,12 @@ struct BoundedWork::State {
     std::list<std::shared_ptr<Place>> running;
     int held = 0;
     int heldBackground = 0;
+    std::chrono::milliseconds patience{0};
+    int maxOverdue = 0;
+    int overdue = 0;
+    // Whether a thread watches the patience of the places held.
+    bool watching = false;
+    std::condition_variable released;
 
     // Under the lock: the next job a free place may take, its place held.
     std::optional<Job> take(std::shared_ptr<Place>& place)
@@ -58,13 +70,32 @@ struct BoundedWork::State {
         return job;
     }
 
-    // Under the lock.
+    // Under the lock: the job ended or was dropped.
     void release(Place& place)
+    {
+        giveUp(place);
+        if (place.overdue) {
+            place.overdue = false;
+            --overdue;
+        }
+        released.notify_all();
+    }
+
+    // Under the lock: the place is free for another job.
+    void giveUp(Place& place)
     {
         if (!place.held) return;
         place.held = false;
         --held;
         if (!place.urgent) --heldBackground;
+    }
+
+    // Under the lock: the place held longest (places are taken in order).
+    Place* heldLongest()
+    {
+        for (const std::shared_ptr<Place>& place : running)
+            if (place->held) return place.get();
+        return nullptr;
     }
 };
 
@@ -72,12 +103,39 @@ namespace {
 
 void serve(const std::shared_ptr<BoundedWork::State>& state, Job job, std::shared_ptr<Place> place);
 
+void watchPatience(const std::shared_ptr<BoundedWork::State>& state);
+
 // Under the lock: a thread for each job that a free place may take now.
 void dispatch(const std::shared_ptr<BoundedWork::State>& state)
 {
     std::shared_ptr<Place> place;
     while (std::optional<Job> job = state->take(place))
         std::thread(serve, state, std::move(*job), std::move(place)).detach();
+    if (state->patience.count() > 0 && !state->watching && state->heldLongest()) {
+        state->watching = true;
+        std::thread(watchPatience, state).detach();
+    }
+}
+
+// While places are held: each one held past the patience is given up, the
+// longest held first, while fewer than the most overdue are.
+void watchPatience(const std::shared_ptr<BoundedWork::State>& state)
+{
+    std::unique_lock<std::mutex> held(state->lock);
+    while (Place* longest = state->heldLongest()) {
+        const auto due = longest->started + state->patience;
+        if (std::chrono::steady_clock::now() < due) {
+            state->released.wait_until(held, due);
+        } else if (state->overdue >= state->maxOverdue) {
+            state->released.wait(held);
+        } else {
+            state->giveUp(*longest);
+            longest->overdue = true;
+            ++state->overdue;
+            dispatch(state);
+        }
+    }
+    state->watching = false;
 }
 
 // A thread's life: its job, then the next one its place may take.
@@ -145,6 +203,14 @@ void BoundedWork::hurry(Key key)
     if (!removeWaiting(state_->waiting, key, &job) && !removeWaiting(state_->urgent, key, &job)) return;
     job->urgent = true;
     state_->urgent.push_front(std::move(*job));
+    dispatch(state_);
+}
+
+void BoundedWork::setPatience(std::chrono::milliseconds patience, int overdue)
+{
+    const std::lock_guard<std::mutex> held(state_->lock);
+    state_->patience = patience;
+    state_->maxOverdue = std::max(overdue, 0);
     dispatch(state_);
 }
 

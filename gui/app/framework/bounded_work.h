@@ -5,7 +5,8 @@
 // threads of a hundred such jobs are those of a few. Urgent jobs (what the
 // user looks at) go ahead of the others and may use every thread; the others
 // use at most `background` of them, so that a job held in a file that never
-// answers keeps no urgent one waiting while a thread is left.
+// answers keeps no urgent one waiting while a thread is left. With a
+// patience, a job that has run that long gives its place up (`setPatience`).
 //
 // The threads are nobody's to join (a job may wait for good): each job
 // counts as waiting work (`waiting_work.h`) from its post until it has
@@ -13,6 +14,7 @@
 // owner while a job still runs. A job touches no QObject; `postBounded`
 // hands its result to the receiver's thread as `runDetached` does.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -44,6 +46,12 @@ public:
     void drop(Key key);
     // Those of every key, at once.
     void drop(const std::vector<Key>& keys);
+    // From now on a job that has run for `patience` gives its place up as a
+    // dropped one does (it still runs and hands its result over), so that
+    // jobs held in files that stopped answering keep no later one waiting;
+    // at most `overdue` of them at once, so that the threads stay bounded
+    // however many files stopped answering. None before it is called.
+    void setPatience(std::chrono::milliseconds patience, int overdue);
 
     struct State;
 

@@ -39,6 +39,7 @@ TileServer::TileServer(QObject* parent)
       renders_(std::make_shared<TileRenders>())
 {
     requests_.setMaxThreadCount(16);
+    previewWork_.setPatience(kPreviewPatience, kPreviewOverdue);
 }
 
 TileServer::~TileServer()

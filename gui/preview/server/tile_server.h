@@ -15,6 +15,7 @@
 // before it is served again.
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QMap>
 #include <QMutex>
@@ -22,8 +23,10 @@
 #include <QTcpServer>
 #include <QThreadPool>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/framework/bounded_work.h"
 #include "preview/documents/style_json.h"
@@ -74,11 +77,21 @@ public slots:
     // documents cannot be read.
     virtual ViewerSource* addSource(QObject* source, const QString& inputPath);
     ViewerSource* addSource(QObject* source);
-    // addSource(null, path) on a thread of its own, since making a preview
+    // addSource(null, path) off the server's thread, since making a preview
     // reads the file and may wait for good: the preview (null when none
     // fits), moved to the receiver's thread, reaches `done` there by a queued
-    // call; one the receiver is gone for is deleted later.
+    // call; one the receiver is gone for is deleted later. The previews are
+    // made by a few workers, the others queued (see `previewWork_`); the
+    // receiver lives on the server's thread.
     void addSourceDetached(QObject* receiver, const QString& path, std::function<void(ViewerSource*)> done);
+    // The previews asked for `receiver` that are not made yet are dropped:
+    // one still queued is never made (its file is not opened), and one held
+    // in its file gives its worker's place up. The receiver's destruction
+    // drops them as well.
+    void dropDetached(const QObject* receiver);
+    // Those of every receiver, at once: a worker's place given up goes to a
+    // preview that stays.
+    void dropDetached(const QList<const QObject*>& receivers);
     // The same for a page: the preview, the server's until its caller takes
     // it, comes by sourceMade with the number returned here.
     int requestSource(const QString& path);
@@ -126,8 +139,25 @@ private:
     std::shared_ptr<TileRenders> renders_;
     QThreadPool requests_;
     int lastRequest_ = 0;
+public:
     // The previews being made: a few at once however many inputs come at
-    // once (a folder of hundreds), the others queued.
+    // once (a folder of hundreds), the others queued in turn. One
+    // not made within the patience is taken for held in its file: it gives
+    // its place to the next, up to as many such as there are workers, so
+    // that a few files that stopped answering keep no later preview waiting
+    // while the threads stay bounded.
     static constexpr int kPreviewThreads = 4;
+    static constexpr int kPreviewOverdue = kPreviewThreads;
+    static constexpr std::chrono::milliseconds kPreviewPatience{5000};
+
+private:
     BoundedWork previewWork_{kPreviewThreads, kPreviewThreads};
+    // The previews on their way, by receiver: their jobs' tokens (a job's
+    // key while it lives) and the receiver's destruction that drops them.
+    struct Detached {
+        QMetaObject::Connection gone;
+        std::vector<std::weak_ptr<char>> tokens;
+    };
+    QHash<const QObject*, Detached> detached_;
+    void forgetDetached(const QObject* receiver, const std::shared_ptr<char>& token);
 };

@@ -104,8 +104,13 @@ ViewerSource* TileServer::addSource(QObject* source) { return addSource(source, 
 void TileServer::addSourceDetached(QObject* receiver, const QString& path, std::function<void(ViewerSource*)> done)
 {
     // The worker reads nothing of the server, which may go before it ends.
-    // The job's own token names it in the queue.
+    // The job's own token names it in the queue; the handing over keeps it
+    // too, so that no later job takes its name before it is forgotten.
     auto token = std::make_shared<char>();
+    Detached& detached = detached_[receiver];
+    if (!detached.gone && receiver != this)
+        detached.gone = connect(receiver, &QObject::destroyed, this, [this, receiver] { dropDetached(receiver); });
+    detached.tokens.push_back(token);
     postBounded(
         previewWork_, token.get(), false, receiver,
         [token, path, port = port_, background = backgroundLayer_, home = receiver->thread()] {
@@ -114,11 +119,45 @@ void TileServer::addSourceDetached(QObject* receiver, const QString& path, std::
             if (handOff->preview) handOff->preview->moveToThread(home);
             return handOff;
         },
-        [server = QPointer<TileServer>(this), done = std::move(done)](const std::shared_ptr<PreviewHandOff>& handOff) {
+        [server = QPointer<TileServer>(this), receiver, token,
+         done = std::move(done)](const std::shared_ptr<PreviewHandOff>& handOff) {
+            if (server) server->forgetDetached(receiver, token);
             ViewerSource* preview = server ? handOff->take() : nullptr;
             if (preview) server->keep(preview);
             done(preview);
         });
+}
+
+void TileServer::dropDetached(const QObject* receiver) { dropDetached(QList<const QObject*>{receiver}); }
+
+void TileServer::dropDetached(const QList<const QObject*>& receivers)
+{
+    // Held while they are dropped: no other job takes their names meanwhile.
+    std::vector<std::shared_ptr<char>> tokens;
+    std::vector<BoundedWork::Key> keys;
+    for (const QObject* receiver : receivers) {
+        const auto found = detached_.find(receiver);
+        if (found == detached_.end()) continue;
+        for (const std::weak_ptr<char>& token : found->tokens) {
+            if (std::shared_ptr<char> alive = token.lock()) {
+                keys.push_back(alive.get());
+                tokens.push_back(std::move(alive));
+            }
+        }
+        disconnect(found->gone);
+        detached_.erase(found);
+    }
+    if (!keys.empty()) previewWork_.drop(keys);
+}
+
+void TileServer::forgetDetached(const QObject* receiver, const std::shared_ptr<char>& token)
+{
+    const auto found = detached_.find(receiver);
+    if (found == detached_.end()) return;
+    std::erase_if(found->tokens, [&token](const std::weak_ptr<char>& one) { return one.lock() == token; });
+    if (!found->tokens.empty()) return;
+    disconnect(found->gone);
+    detached_.erase(found);
 }
 
 int TileServer::requestSource(const QString& path)

@@ -242,6 +242,9 @@ private:
     // The preview of a new row, made on a worker and taken here.
     void startPreview(Source* source);
     void takePreview(Source* source, ViewerSource* preview);
+    // Rows leaving: their previews still to be made are dropped, all of
+    // them before any worker's place is given to another.
+    void stopPreviews(const QList<Source*>& leaving);
     // One row leaves the list (its preview could not be made).
     void dropInput(Source* source);
     void openOutputDetached(const QString& filename, bool upload, std::function<void()> then);

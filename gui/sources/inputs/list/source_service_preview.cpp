@@ -2,7 +2,9 @@
 // the file (a VRT's sources among them), which may wait for good on a file
 // that never answers. The row is in the list meanwhile, its preview shown as
 // loading; the preview reaches it by a queued call, and one that comes for
-// a row removed meanwhile is dropped.
+// a row removed meanwhile is dropped. A row that leaves the list drops its
+// preview still to be made: a queued one never opens the file, and one held
+// in the file keeps no later row's preview waiting.
 
 #include "preview/server/tile_server.h"
 #include "preview/sources/base/viewer_source.h"
@@ -15,6 +17,11 @@ void SourceService::startPreview(Source* source)
     source->setPreviewLoading(true);
     tileServer()->addSourceDetached(source, source->fileInfo().absoluteFilePath(),
                                     [this, source](ViewerSource* preview) { takePreview(source, preview); });
+}
+
+void SourceService::stopPreviews(const QList<Source*>& leaving)
+{
+    if (TileServer* server = tileServer()) server->dropDetached({leaving.begin(), leaving.end()});
 }
 
 void SourceService::takePreview(Source* source, ViewerSource* preview)

@@ -66,6 +66,7 @@ void SourceService::dropInput(Source* source)
     const int row = rowOf(source);
     if (row < 0) return;
     if (hovered_ == source) setHovered(nullptr);
+    stopPreviews({source});
     int removedMax = -1;
     beginRemoveRows(QModelIndex(), row, row);
     takeRow(row, removedMax);
@@ -86,6 +87,7 @@ void SourceService::removeSelectedInputs()
             removeAllInputs(false);
             return;
         }
+        stopPreviews(selected_);
         setFirstSource(nullptr);
         setHovered(nullptr);
         firstSelected_ = nullptr;
@@ -113,6 +115,7 @@ void SourceService::removeAllInputs(bool detach)
         selectedSet_.clear();
         emit numSelectedChanged();
         clearPointers();
+        stopPreviews(sources_);
         if (!sources_.isEmpty()) {
             beginRemoveRows(QModelIndex(), 0, rowCount() - 1);
             if (task_) task_->resetVectorLayers();
@@ -138,6 +141,7 @@ void SourceService::rollBackInputs(int count)
         }
         if (count <= 0) return;
         setHovered(nullptr);
+        stopPreviews(sources_.mid(0, count));
         int removedMax = -1;
         beginRemoveRows(QModelIndex(), 0, count - 1);
         for (int i = 0; i < count; ++i) takeRow(0, removedMax);

@@ -147,7 +147,7 @@ private:
 TEST(BoundedWork, RunsAFixedNumberAtOnceUrgentFirst)
 {
     HeldJobs jobs;
-    int keys[9] = {};
+    int keys[10] = {};
     {
         BoundedWork work(3, 1);
         for (int name = 0; name < 4; ++name) work.post(&keys[name], jobs.job(name), false);
@@ -157,28 +157,61 @@ TEST(BoundedWork, RunsAFixedNumberAtOnceUrgentFirst)
         std::vector<int> started = jobs.startedOnce(3);
         std::sort(started.begin() + 1, started.end());
         EXPECT_EQ(started, (std::vector<int>{0, 4, 5}));
-        // Every thread busy: an urgent one waits, and a hurried one goes
-        // ahead of it.
+        // Every thread busy: urgent ones wait, the one asked for last first
+        // (the row clicked last is the one looked at), and a hurried one goes
+        // ahead of them.
         work.post(&keys[6], jobs.job(6), true);
+        work.post(&keys[9], jobs.job(9), true);
         work.hurry(&keys[2]);
         jobs.end(4);
         EXPECT_EQ(jobs.startedOnce(4).back(), 2);
         // A running job dropped gives its place up although it still runs.
         work.drop(&keys[0]);
-        EXPECT_EQ(jobs.startedOnce(5).back(), 6);
+        EXPECT_EQ(jobs.startedOnce(5).back(), 9);
         jobs.end(5);
-        EXPECT_EQ(jobs.startedOnce(6).back(), 1);
+        EXPECT_EQ(jobs.startedOnce(6).back(), 6);
+        jobs.end(9);
+        EXPECT_EQ(jobs.startedOnce(7).back(), 1);
         // A waiting one dropped never runs.
         work.drop(&keys[3]);
         work.post(&keys[7], jobs.job(7), false);
         jobs.end(1);
-        EXPECT_EQ(jobs.startedOnce(7).back(), 7);
+        EXPECT_EQ(jobs.startedOnce(8).back(), 7);
         // Still waiting when the queue goes: dropped with it.
         work.post(&keys[8], jobs.job(8), false);
     }
     for (int name : {0, 2, 6, 7}) jobs.end(name);
     ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
-    EXPECT_EQ(jobs.startedOnce(7).size(), 7u);
+    EXPECT_EQ(jobs.startedOnce(8).size(), 8u);
+}
+
+// Two threads and a patience of a millisecond, one job past it at a time:
+// the job held longest gives its place up to a third, and the others past
+// their patience keep theirs until the overdue one ends.
+TEST(BoundedWork, AJobPastItsPatienceGivesItsPlaceUpToABound)
+{
+    HeldJobs jobs;
+    int keys[8] = {};
+    {
+        BoundedWork work(2, 2);
+        work.setPatience(std::chrono::milliseconds(1), 1);
+        for (int name = 0; name < 8; ++name) work.post(&keys[name], jobs.job(name), false);
+        std::vector<int> started = jobs.startedOnce(3);
+        std::sort(started.begin(), started.end());
+        EXPECT_EQ(started, (std::vector<int>{0, 1, 2}));
+        // The overdue one ends: the one held longest next is overdue in turn.
+        jobs.end(0);
+        EXPECT_EQ(jobs.startedOnce(4).size(), 4u);
+        EXPECT_EQ(jobs.startedOnce(4).back(), 3);
+        // One that holds its place ends: the place is free.
+        jobs.end(2);
+        EXPECT_EQ(jobs.startedOnce(5).size(), 5u);
+        EXPECT_EQ(jobs.startedOnce(5).back(), 4);
+    }
+    // Those still waiting went with the queue.
+    for (int name : {1, 3, 4}) jobs.end(name);
+    ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+    EXPECT_EQ(jobs.startedOnce(5).size(), 5u);
 }
 
 TEST(BoundedWork, TheResultReachesTheReceiverUnlessItWent)

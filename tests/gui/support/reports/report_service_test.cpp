@@ -291,6 +291,45 @@ INSTANTIATE_TEST_SUITE_P(AskedBy, HeldInputShownTest, testing::Values(true, fals
                              return std::string(info.param ? "Report" : "Window");
                          });
 
+// Inputs removed from the list while the report waits for their
+// descriptions: the one held in its file no longer holds the report's
+// worker, and the one queued behind it is never read; the report goes with
+// the input left.
+TEST_F(HeldInputReportTest, RemovedInputsDescriptionsAreDropped)
+{
+    SlowReadGate other{(gateFolder.path() + QStringLiteral("/other")).toStdString()};
+    writeGatedRaster((folder.path() + QStringLiteral("/other.slowread")).toStdString(), 64, 64, other);
+    SourceService* list = tasks->active()->sources();
+    ASSERT_TRUE(list->insertInputSource(folder.path() + QStringLiteral("/other.slowread"), true));
+    Source* otherInput = list->sources().first();
+    ASSERT_TRUE(turnUntil([otherInput] { return !otherInput->previewLoading(); }));
+    other.close();
+    // The newest first: the report reads the other, then the held one.
+    ASSERT_EQ(report->index(0).data().toString(), QStringLiteral("other.slowread"));
+    fillForm();
+    report->submitReport();
+    ASSERT_TRUE(turnUntil([&other] { return other.reached(); }));
+
+    list->setSelected(otherInput);
+    for (Source* source : list->sources())
+        if (source->filename() == QStringLiteral("held.slowread")) list->setSelected(source, 1);
+    list->removeSelectedInputs();
+    ASSERT_EQ(list->rowCount(), 1);
+    // Sent while the other still waits: the gate's watchdog opening it
+    // would let the report's worker on.
+    EXPECT_TRUE(turnUntil([&] { return !messages->shown.isEmpty() || !other.closed(); }));
+    EXPECT_TRUE(other.closed());
+    EXPECT_FALSE(gate.reached());
+    ASSERT_EQ(shownAfter(1), QStringList{QStringLiteral("Report sent")});
+    const QString text = sentText(0);
+    EXPECT_TRUE(text.contains(QStringLiteral(". file: world.tif<br>"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(". file: held.slowread")));
+    EXPECT_FALSE(text.contains(QStringLiteral(". file: other.slowread")));
+
+    other.open();
+    EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+}
+
 // A task of many small Int16 inputs of the counting driver.
 class ManyInputsReportTest : public ReportTest {
 protected:

@@ -3,12 +3,14 @@
 // the tests' slow GDAL driver, whose open and reads hold while a gate file
 // exists, as a file on a stalled share would.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <QPointer>
@@ -18,6 +20,7 @@
 
 #include "app/framework/waiting_work.h"
 #include "app/registry/service_manager.h"
+#include "guitestkit/counted_reads.h"
 #include "guitestkit/slow_read_gate.h"
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
@@ -25,6 +28,7 @@
 #include "preview/sources/raster/gdal_source.h"
 #include "sources/inputs/list/input_list_fixture.h"
 #include "sources/inputs/source/source.h"
+#include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 
 namespace {
@@ -262,6 +266,97 @@ TEST_F(InputPreview, RemovingAnInputWhosePreviewReadWaitsEndsWithinTheBound)
     EXPECT_TRUE(waitingWorkEnded(0));
     delete preview.data();
     delete input;
+}
+
+// Inputs of the counting driver whose previews wait in their first open
+// until the test lets them on, as files on a share that stopped answering
+// would; the core inputs are opened before the opens are held.
+class HeldPreviews : public InputPreview {
+protected:
+    void TearDown() override
+    {
+        reads.release();
+        EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+        QCoreApplication::sendPostedEvents();
+        InputPreview::TearDown();
+    }
+
+    // `count` rows, in the order they were added.
+    QList<QPointer<Source>> addHeld(int count)
+    {
+        QList<Input*> inputs;
+        for (int i = 0; i < count; ++i) {
+            guitest::CountedReads::write(folder.file("held" + std::to_string(i) + ".counted"), 48, 32);
+            inputs.append(openInput(folder.file("held" + std::to_string(i) + ".counted")));
+        }
+        reads.hold();
+        QList<QPointer<Source>> rows;
+        for (int i = 0; i < count; ++i) {
+            const QString path = QString::fromStdString(folder.file("held" + std::to_string(i) + ".counted"));
+            EXPECT_TRUE(task->sources()->insertInputSource(path, true, inputs[i]));
+            rows.append(task->sources()->sources().first());
+        }
+        return rows;
+    }
+    // A GeoTIFF added after them: the first row.
+    Source* addLater()
+    {
+        if (!add(fixtures::writeRaster(folder.file("later.tif"), 16, 16, 3), false)) return nullptr;
+        return task->sources()->sources().first();
+    }
+
+    static bool previewed(const QList<QPointer<Source>>& rows)
+    {
+        return std::all_of(rows.begin(), rows.end(), [](const QPointer<Source>& row) {
+            return row && row->viewerSource() != nullptr && !row->previewLoading();
+        });
+    }
+
+    guitest::CountedReads& reads = guitest::CountedReads::instance();
+};
+
+// The workers held in their files: a later input's preview comes all the
+// same, theirs once the files answer.
+TEST_F(HeldPreviews, PreviewsHeldInTheirFilesKeepNoLaterOneWaiting)
+{
+    const QList<QPointer<Source>> held = addHeld(TileServer::kPreviewThreads);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.waiting() == TileServer::kPreviewThreads; },
+                                fixtures::kBackstopMs));
+    Source* later = addLater();
+    ASSERT_NE(later, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later->viewerSource() != nullptr; }, fixtures::kBackstopMs));
+    EXPECT_EQ(reads.waiting(), TileServer::kPreviewThreads);
+    for (const QPointer<Source>& row : held) EXPECT_TRUE(row->previewLoading());
+
+    reads.pass(-1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previewed(held); }, fixtures::kBackstopMs));
+}
+
+// Many inputs at once: as many opens wait as the workers and, past their
+// patience, as many more; the others wait their turn. REMOVE drops the
+// previews of the rows removed: those queued never open their files, and
+// one held gives its place to the preview of an input added after.
+TEST_F(HeldPreviews, AFewPreviewsAreMadeAtOnceAndThoseOfRowsRemovedAreDropped)
+{
+    constexpr int bound = TileServer::kPreviewThreads + TileServer::kPreviewOverdue;
+    QList<QPointer<Source>> rows = addHeld(bound + 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.waiting() >= bound; }, fixtures::kBackstopMs));
+    EXPECT_EQ(reads.entered(), bound);
+
+    SourceService* inputs = task->sources();
+    inputs->setSelected(rows[bound]);
+    inputs->setSelected(rows[bound + 1], 1);
+    inputs->setSelected(rows[bound - 1], 1);
+    inputs->removeSelectedInputs();
+    ASSERT_EQ(inputs->rowCount(), bound - 1);
+    Source* later = addLater();
+    ASSERT_NE(later, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later->viewerSource() != nullptr; }, fixtures::kBackstopMs));
+    EXPECT_EQ(reads.entered(), bound);
+
+    reads.pass(-1);
+    rows = rows.mid(0, bound - 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previewed(rows); }, fixtures::kBackstopMs));
 }
 
 }  // namespace
