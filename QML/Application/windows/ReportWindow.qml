@@ -156,6 +156,7 @@ Window {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     ScrollView {
+                        objectName: "reportFileInfoView"
                         anchors.fill: parent
                         // Follows the selection and the descriptions as they
                         // come, while the window shows: reading one starts it.

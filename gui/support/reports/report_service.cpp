@@ -112,7 +112,12 @@ void ReportService::setSelected(int index)
     const int old = selected_;
     selected_ = index;
     if (old >= 0) emit dataChanged(this->index(old), this->index(old), {SelectedRole});
-    if (index >= 0) emit dataChanged(this->index(index), this->index(index), {SelectedRole});
+    announceSelection();
+}
+
+void ReportService::announceSelection()
+{
+    if (selected_ >= 0) emit dataChanged(index(selected_), index(selected_), {SelectedRole});
     emit selectedChanged();
     emit fileInfoChanged();
     emit describingChanged();
@@ -152,8 +157,10 @@ void ReportService::connectSources()
     SourceService* list = task_->sources();
     sourceConnections_.append(
         connect(list, &QAbstractItemModel::rowsAboutToBeRemoved, this, &ReportService::removeSources));
+    sourceConnections_.append(connect(list, &QAbstractItemModel::rowsRemoved, this, &ReportService::sourcesRemoved));
     sourceConnections_.append(
         connect(list, &QAbstractItemModel::rowsAboutToBeInserted, this, &ReportService::insertSources));
+    sourceConnections_.append(connect(list, &QAbstractItemModel::rowsInserted, this, &ReportService::sourcesInserted));
 }
 
 void ReportService::disconnectSources()
@@ -179,33 +186,57 @@ void ReportService::resetRows()
     continueSubmission();
 }
 
-// The source list announces a change before it makes it: the rows are
-// counted as they will be once it is done, and what reads the rows (the
-// window's text, a report waiting for its inputs) runs once it is.
+// The source list announces a change before it makes it, and the rows are
+// this model's as they are the list's: the change begins here when the list
+// announces it and ends when the list made it, so that the rows read then
+// (the window's list and text, a report waiting for its inputs) are the
+// list's new ones. The chosen input stays chosen while other rows come and
+// go; the first row is chosen when the list had none, or when the chosen
+// input leaves.
 void ReportService::insertSources(const QModelIndex& parent, int first, int last)
 {
-    const int before = rowCount();
     beginInsertRows(parent, first, last);
-    loadArguments();
-    loadWorkingDir();
+}
+
+void ReportService::sourcesInserted(const QModelIndex&, int first, int last)
+{
+    const bool moved = selected_ >= first;
+    if (moved) selected_ += last - first + 1;
     endInsertRows();
-    if (before == 0) setSelected(0);
-    QMetaObject::invokeMethod(this, &ReportService::continueSubmission, Qt::QueuedConnection);
+    if (selected_ < 0)
+        setSelected(0);
+    else if (moved)
+        emit selectedChanged();
+    sourcesChanged();
 }
 
 void ReportService::removeSources(const QModelIndex& parent, int first, int last)
 {
-    const int remaining = rowCount() - (last - first + 1);
     dropLeavingDescriptions(first, last);
     beginRemoveRows(parent, first, last);
+}
+
+void ReportService::sourcesRemoved(const QModelIndex&, int first, int last)
+{
+    const bool left = selected_ >= first && selected_ <= last;
+    const bool moved = selected_ > last;
+    if (left)
+        selected_ = rowCount() > 0 ? 0 : -1;
+    else if (moved)
+        selected_ -= last - first + 1;
+    endRemoveRows();
+    if (left)
+        announceSelection();
+    else if (moved)
+        emit selectedChanged();
+    sourcesChanged();
+}
+
+void ReportService::sourcesChanged()
+{
     loadArguments();
     loadWorkingDir();
-    endRemoveRows();
-    if (first == selected_) setSelected(remaining > 0 ? 0 : -1);
-    QMetaObject::invokeMethod(this, [this] {
-        emit fileInfoChanged();
-        continueSubmission();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ReportService::continueSubmission, Qt::QueuedConnection);
 }
 
 // --- report form ----------------------------------------------------------------

@@ -216,6 +216,13 @@ private:
     void postFeedback(const QNetworkRequest& request, const QByteArray& body);
     QUrl feedbackUrl() const;
     void resetRows();
+    // The chosen row is another input now (the window reads it again).
+    void announceSelection();
+    // The ends of the source list's changes begun by insertSources and
+    // removeSources, and what follows either.
+    void sourcesInserted(const QModelIndex& parent, int first, int last);
+    void sourcesRemoved(const QModelIndex& parent, int first, int last);
+    void sourcesChanged();
     void connectSources();
     void disconnectSources();
 

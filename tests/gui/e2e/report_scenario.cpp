@@ -5,14 +5,22 @@
 // shows the busy sign and no text, the GeoTIFF its description, and CLOSE
 // closes the form at once. A watchdog lets the gate go should the window
 // stop answering, so that the run fails instead of hanging.
+//
+// report-inputs: a new task with one GeoTIFF. Help → Submit a report opens,
+// the GeoTIFF's description comes while the REPORT tab shows, and the INPUT
+// tab then shows it on the screen without a touch. The form closed, a second
+// GeoTIFF added and the form opened again, the INPUT tab lists both, the
+// first still chosen, and a click on the second's row shows its description.
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
 
 #include "e2e/input_files.h"
+#include "e2e/screen_picture.h"
 #include "e2e/screenshots.h"
 #include "e2e/steps.h"
 #include "e2e/window_watchdog.h"
@@ -35,12 +43,11 @@ using e2e::check;
 // read of the held input on it would hold it until the gate opens.
 constexpr int reportAnswerBoundMs = 90000;
 
-// Both inputs listed on the Input page of a new task, their previews made.
-bool listed(PageDriver& pages, const QList<QUrl>& inputs)
+// The inputs dropped on the Input page, listed with the task's others
+// (`listed` in all), their previews made.
+bool dropped(PageDriver& pages, const QList<QUrl>& inputs, int listed)
 {
-    if (!e2e::shown(pages, QStringLiteral("createTilesButton")) || !pages.click(QStringLiteral("createTilesButton")) ||
-        !e2e::shown(pages, QStringLiteral("InputPage")) || !pages.drop(QStringLiteral("inputDropArea"), inputs))
-        return false;
+    if (!pages.drop(QStringLiteral("inputDropArea"), inputs)) return false;
     auto* sources = qobject_cast<SourceService*>(pages.windowObject("sources"));
     QObject* loading = pages.windowObject("loading");
     const auto previewsMade = [&] {
@@ -48,10 +55,17 @@ bool listed(PageDriver& pages, const QList<QUrl>& inputs)
             if (sources->getSource(row)->previewLoading()) return false;
         return true;
     };
-    return check(pages.waitFor([&] { return sources && sources->rowCount() == inputs.size() &&
+    return check(pages.waitFor([&] { return sources && sources->rowCount() == listed &&
                                             !loading->property("isLoading").toBool() && previewsMade(); },
                                e2e::stepTimeoutMs),
-                 QStringLiteral("both inputs are listed"));
+                 QStringLiteral("%1 inputs are listed").arg(listed));
+}
+
+// The inputs listed on the Input page of a new task, their previews made.
+bool listed(PageDriver& pages, const QList<QUrl>& inputs)
+{
+    return e2e::shown(pages, QStringLiteral("createTilesButton")) && pages.click(QStringLiteral("createTilesButton")) &&
+           e2e::shown(pages, QStringLiteral("InputPage")) && dropped(pages, inputs, inputs.size());
 }
 
 // The report window shown on the screen: the form has taken the task by then.
@@ -128,6 +142,79 @@ bool reportAnswersWithHeldInput(PageDriver& pages)
     e2e::openGate(gate);
     return ok;
 }
+
+// The screen shows text (dark pixels on the light page) where the item stands.
+bool textOnScreen(PageDriver& pages, const QString& objectName, const QString& what)
+{
+    const auto* item = qobject_cast<QQuickItem*>(pages.find(objectName));
+    constexpr int pictureGapMs = 250;
+    const bool drawn = item && pages.waitFor([&] {
+        pages.settle(pictureGapMs);
+        const QImage screen = e2e::screenPicture(
+            QRect(item->mapToGlobal(QPointF(0, 0)).toPoint(), item->size().toSize()));
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                if (qGray(screen.pixel(x, y)) < 100) return true;
+        return false;
+    }, e2e::stepTimeoutMs);
+    return check(drawn, what);
+}
+
+// The INPUT tab shows the description of the file: its text and its
+// drawing on the screen.
+bool descriptionShown(PageDriver& pages, const QString& file)
+{
+    QObject* text = pages.find(QStringLiteral("reportFileInfo"));
+    const bool given = text && pages.waitFor([&] {
+        const QString shown = text->property("text").toString();
+        return shown.startsWith(QStringLiteral("Driver: GTiff/GeoTIFF\n")) && shown.contains(QLatin1Char('/') + file + ' ');
+    }, e2e::stepTimeoutMs);
+    return check(given, QStringLiteral("the INPUT tab holds the description of ") + file) &&
+           textOnScreen(pages, QStringLiteral("reportFileInfoView"),
+                        QStringLiteral("the screen shows the description of ") + file);
+}
+
+bool reportShowsEveryInput(PageDriver& pages)
+{
+    const QDir folder(e2e::artifactsFolder(QStringLiteral("report-inputs")));
+    const QString first = folder.filePath(QStringLiteral("first.tif"));
+    const QString second = folder.filePath(QStringLiteral("second.tif"));
+    {
+        const DriverFileScope driver;  // the scenario's own files
+        fixtures::writeRaster(first.toStdString(), 64, 64, 3);
+        fixtures::writeRaster(second.toStdString(), 64, 64, 3);
+    }
+    MessageAnswers messages(pages, false);
+    if (!listed(pages, {QUrl::fromLocalFile(first)})) return false;
+    auto* report = qobject_cast<ReportService*>(pages.contextObject("report"));
+    // The description comes while the REPORT tab shows.
+    bool ok = e2e::trigger(pages, QStringLiteral("submitReportAction")) && formShown(pages) &&
+              check(pages.waitFor([&] { return !report->describing() && !report->fileInfo().isEmpty(); },
+                                  e2e::stepTimeoutMs),
+                    QStringLiteral("the input's description came")) &&
+              pages.click(QStringLiteral("reportTabInput")) && descriptionShown(pages, QStringLiteral("first.tif"));
+    ok = ok && pages.click(QStringLiteral("reportCloseButton")) &&
+         e2e::waitShown(pages, QStringLiteral("reportWindow"), false) &&
+         dropped(pages, {QUrl::fromLocalFile(second)}, 2) && e2e::trigger(pages, QStringLiteral("submitReportAction")) &&
+         formShown(pages) && pages.click(QStringLiteral("reportTabInput")) &&
+         descriptionShown(pages, QStringLiteral("first.tif"));
+    const auto rowOf = [&](const QString& file) -> QQuickItem* {
+        const auto* list = pages.item(QStringLiteral("reportFileList"));
+        const auto* rows = list ? qvariant_cast<QQuickItem*>(list->property("contentItem")) : nullptr;
+        for (QQuickItem* row : rows ? rows->childItems() : QList<QQuickItem*>())
+            if (row->isVisible() && row->property("text").toString() == file) return row;
+        return nullptr;
+    };
+    ok = ok && check(rowOf(QStringLiteral("first.tif")) && rowOf(QStringLiteral("second.tif")),
+                     QStringLiteral("the INPUT tab lists both inputs")) &&
+         textOnScreen(pages, QStringLiteral("reportFileList"), QStringLiteral("the screen shows the list")) &&
+         pages.click(rowOf(QStringLiteral("second.tif"))) && descriptionShown(pages, QStringLiteral("second.tif"));
+    ok = e2e::screenshotPage(pages, QStringLiteral("reportWindow")) && ok;
+    return pages.click(QStringLiteral("reportCloseButton")) && ok;
+}
+
+const CommandRegistration reportInputsScenario({QStringLiteral("report-inputs"), QString(),
+    [](PageDriver& pages, const QStringList&) { return reportShowsEveryInput(pages) ? 0 : 1; }});
 
 const CommandRegistration reportHeldInputScenario({QStringLiteral("report-held-input"), QString(),
     [](PageDriver& pages, const QStringList&) { return reportAnswersWithHeldInput(pages) ? 0 : 1; }});

@@ -3,7 +3,8 @@
 // tests' slow driver, its gate closed) goes to the Output Settings page,
 // whose first visit prepares the job: a name is typed, the gate opens, the
 // preparation brings the file's name, and the field still shows the typed
-// name, which Return then makes the task's. A GeoJSON goes to the Vector
+// name, which Return then makes the task's; a name the task is then given
+// otherwise shows in the field, and leaving the field keeps it. A GeoJSON goes to the Vector
 // Output Settings page likewise: while a name is typed in its metadata
 // table, a preparation lands with the name of the job's output file; then
 // NEXT waits for a preparation under way and goes on once it landed.
@@ -62,6 +63,22 @@ bool typedTextStays(PageDriver& pages, const QString& field, const QString& type
     return check(fieldText(pages, field) == typed, where + QStringLiteral(": the field shows the name")) && ok;
 }
 
+// Confirmed, the typed text is the setting's: the field then shows what the
+// setting is given otherwise, and leaving the field writes nothing back.
+bool confirmedTextFollowsTheSetting(PageDriver& pages, const QString& field, const QString& where)
+{
+    TilerService* tiler = tilerOf(pages);
+    const QString given = QStringLiteral("Another world");
+    tiler->setName(given);
+    bool ok = check(pages.waitFor([&] { return fieldText(pages, field) == given; }, e2e::stepTimeoutMs),
+                    where + QStringLiteral(": the field shows the name given meanwhile, not \"") +
+                        fieldText(pages, field) + "\"");
+    ok = pages.click(QStringLiteral("tilesetAttributionField")) && ok;
+    return check(tiler->name() == given,
+                 where + QStringLiteral(": leaving the field keeps the name given, not \"") + tiler->name() + "\"") &&
+           ok;
+}
+
 bool rasterNameStays(PageDriver& pages, const QDir& folder)
 {
     guitest::loadSlowReadDriver();
@@ -80,8 +97,10 @@ bool rasterNameStays(PageDriver& pages, const QDir& folder)
                    QStringLiteral("the first visit's preparation waits in the raster")) &&
              pages.type(QStringLiteral("tilesetNameField"), QStringLiteral("My world"), false);
         e2e::openGate(gate);
-        ok = ok && typedTextStays(pages, QStringLiteral("tilesetNameField"), QStringLiteral("My world"),
-                                  QStringLiteral("Output Settings"));
+        ok = ok &&
+             typedTextStays(pages, QStringLiteral("tilesetNameField"), QStringLiteral("My world"),
+                            QStringLiteral("Output Settings")) &&
+             confirmedTextFollowsTheSetting(pages, QStringLiteral("tilesetNameField"), QStringLiteral("Output Settings"));
         ok = check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
     }
     e2e::openGate(gate);

@@ -1,6 +1,7 @@
 // The report window as a person sees it: the INPUT tab draws the selected
 // input's description, or its busy sign while it is made, whether the
-// description came while the tab showed or while it was hidden.
+// description came while the tab showed or while it was hidden, with one
+// input or several.
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include "app/loader/service_rows.h"
 #include "support/analytics_service.h"
@@ -19,12 +21,16 @@
 namespace guitest {
 namespace {
 
-class ReportWindowTest : public HeldInputReportTest {
+const QString kTiffDescription = QStringLiteral("Driver: GTiff/GeoTIFF\n");
+
+// The real window over the fixture's report service.
+template <class Fixture>
+class ReportWindowOn : public Fixture {
 protected:
     void SetUp() override
     {
-        HeldInputReportTest::SetUp();
-        if (HasFatalFailure()) return;
+        Fixture::SetUp();
+        if (this->HasFatalFailure()) return;
         static const bool registered = [] {
             for (const QmlTypeRow& row : qmlTypeRows()) row.registerType();
             return true;
@@ -32,8 +38,8 @@ protected:
         (void)registered;
         const ServiceManager* registry = ServiceManager::instance();
         QQmlContext* context = engine.rootContext();
-        context->setContextProperty(QStringLiteral("report"), report);
-        context->setContextProperty(QStringLiteral("error"), errors);
+        context->setContextProperty(QStringLiteral("report"), this->report);
+        context->setContextProperty(QStringLiteral("error"), this->errors);
         context->setContextProperty(QStringLiteral("namespace"), registry->get<Namespace>());
         context->setContextProperty(QStringLiteral("analytics"), registry->get<AnalyticsService>());
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/QML/Application/windows/ReportWindow.qml")));
@@ -48,16 +54,21 @@ protected:
     bool show()
     {
         window->setVisible(true);
-        return turnUntil([this] { return window->isExposed(); });
+        return this->turnUntil([this] { return window->isExposed(); });
     }
     void showTab(int index) { item("reportTabBar")->setProperty("currentIndex", index); }
+    // A click in the middle of the item, as a person's.
+    void click(const QQuickItem* target)
+    {
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          target->mapToScene({target->width() / 2, target->height() / 2}).toPoint());
+    }
 
     QString shownText() const { return item("reportFileInfo")->property("text").toString(); }
     // Dark pixels the window draws where the item stands (text and the busy
     // sign are dark on the light page).
-    int inkOf(const char* name) const
+    int inkOf(const QQuickItem* shown) const
     {
-        QQuickItem* shown = item(name);
         if (!shown || !shown->isVisible() || shown->width() <= 0 || shown->height() <= 0) return 0;
         const QImage picture = window->grabWindow();
         const qreal ratio = picture.devicePixelRatio();
@@ -68,9 +79,25 @@ protected:
             for (int x = area.left(); x <= area.right(); ++x) ink += qGray(picture.pixel(x, y)) < 100;
         return ink;
     }
+    int inkOf(const char* name) const { return inkOf(item(name)); }
     bool textDrawn(const QString& start) const
     {
         return shownText().startsWith(start) && inkOf("reportFileInfo") > 0;
+    }
+    // The input's description, drawn.
+    bool descriptionDrawn(const QString& file) const
+    {
+        return textDrawn(kTiffDescription) && shownText().contains(QLatin1Char('/') + file + QLatin1Char(' '));
+    }
+    // The file list's row that shows the file, drawn; null when there is none.
+    QQuickItem* drawnRow(const QString& file) const
+    {
+        const auto* list = item("reportFileList");
+        const auto* rows = list ? qvariant_cast<QQuickItem*>(list->property("contentItem")) : nullptr;
+        if (!rows) return nullptr;
+        for (QQuickItem* row : rows->childItems())
+            if (row->property("text").toString() == file && inkOf(row) > 0) return row;
+        return nullptr;
     }
     // The sign is drawn whole (a fade-in left half-way leaves it faint or
     // unseen), then seen in the window's picture. The picture is taken only
@@ -99,7 +126,9 @@ protected:
     std::unique_ptr<QQuickWindow> window;
 };
 
-const QString kTiffDescription = QStringLiteral("Driver: GTiff/GeoTIFF\n");
+using ReportWindowTest = ReportWindowOn<HeldInputReportTest>;
+// The task's GeoTIFFs are added by each test.
+using GeoTiffReportWindowTest = ReportWindowOn<ReportTest>;
 
 // The GeoTIFF's description, asked for as the form opens, lands while the
 // REPORT tab shows. Later, the busy sign shown for the held input goes and
@@ -140,6 +169,60 @@ TEST_F(ReportWindowTest, TheInputTabOpenedAgainDrawsTheBusySignThenTheText)
     gate.open();
     EXPECT_TRUE(turnUntil([this] { return textDrawn(QStringLiteral("Driver: VelmoraSlowRead/")); }));
     EXPECT_EQ(drawnOpacity(item("reportFileInfoIndicator")), 0);
+}
+
+// The only input's description, which came while the REPORT tab showed, is
+// drawn once the INPUT tab shows, without a touch.
+TEST_F(GeoTiffReportWindowTest, TheInputTabDrawsTheOnlyInput)
+{
+    taskWithGeoTiff(QStringLiteral("first.tif"));
+    ASSERT_TRUE(show());
+    ASSERT_EQ(report->rows(), 1);
+    ASSERT_TRUE(turnUntil([this] { return !report->describing(); }));
+    showTab(2);
+    EXPECT_TRUE(turnUntil([this] { return descriptionDrawn(QStringLiteral("first.tif")); }))
+        << shownText().toStdString();
+}
+
+// The form shown for a task without inputs, then closed while one is added:
+// shown again, its INPUT tab answers a click and draws the input's
+// description.
+TEST_F(GeoTiffReportWindowTest, AnInputAddedToTheTaskOfAClosedFormIsDrawn)
+{
+    ASSERT_TRUE(tasks->newTask());
+    ASSERT_TRUE(show());
+    window->setVisible(false);
+
+    taskWithGeoTiff(QStringLiteral("first.tif"));
+    ASSERT_TRUE(show());
+    click(item("reportTabInput"));
+    EXPECT_TRUE(turnUntil([this] { return descriptionDrawn(QStringLiteral("first.tif")); }))
+        << shownText().toStdString();
+}
+
+// The form shown with one input, then closed while a second is added: shown
+// again, it lists both, the first still chosen, and a click on the second
+// row draws the second's description.
+TEST_F(GeoTiffReportWindowTest, AnInputAddedWhileTheFormWasClosedIsListedAndChosen)
+{
+    taskWithGeoTiff(QStringLiteral("first.tif"));
+    ASSERT_TRUE(show());
+    showTab(2);
+    ASSERT_TRUE(turnUntil([this] { return descriptionDrawn(QStringLiteral("first.tif")); }));
+    window->setVisible(false);
+
+    taskWithGeoTiff(QStringLiteral("second.tif"));
+    ASSERT_TRUE(show());
+    showTab(2);
+    QQuickItem* second = nullptr;
+    EXPECT_TRUE(turnUntil([&] {
+        second = drawnRow(QStringLiteral("second.tif"));
+        return second && drawnRow(QStringLiteral("first.tif")) && descriptionDrawn(QStringLiteral("first.tif"));
+    })) << shownText().toStdString();
+    ASSERT_NE(second, nullptr);
+    click(second);
+    EXPECT_TRUE(turnUntil([this] { return descriptionDrawn(QStringLiteral("second.tif")); }))
+        << shownText().toStdString();
 }
 
 }  // namespace
