@@ -155,9 +155,17 @@ ServerReply tileReply(const std::shared_ptr<SourceGuard>& source, const TileAddr
             pending->finish(use ? readTileReply(*use.get(), address, *renders) : ServerReply());
         },
         [pending] { pending->finish(ServerReply()); });
+    // A slow file is waited for while its reads move on; one whose reads all
+    // wait with none ended, or a read past the longest wait, is given up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(tileLongestWaitMs);
     std::unique_lock<std::mutex> held(pending->lock);
-    if (pending->ended.wait_for(held, bound, [&pending] { return pending->done; })) return pending->reply;
-    // The read goes on and keeps its tile file; this request no longer waits.
-    pending->abandoned = true;
-    return unavailableTileReply();
+    while (!pending->ended.wait_for(held, bound, [&pending] { return pending->done; })) {
+        if (reads.held(source.get(), bound) || std::chrono::steady_clock::now() >= deadline) {
+            // The read goes on and keeps its tile file; this request no
+            // longer waits.
+            pending->abandoned = true;
+            return unavailableTileReply();
+        }
+    }
+    return pending->reply;
 }

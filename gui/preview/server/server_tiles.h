@@ -37,13 +37,15 @@ struct TileAddress {
     unsigned y = 0;
 };
 
-// How long a request waits for its tile, and how long a source's reading
-// places stay taken with none freed before its requests no longer wait.
+// How long a source's reading places stay taken with none freed before its
+// requests no longer wait, and the longest a request waits for its tile.
 constexpr int tileWaitMs = 3000;
+constexpr int tileLongestWaitMs = 30000;
 
 // Empty (404) for a tile outside the source's TileJSON levels or the
 // level's grid, a tile set without the tile, or a failed read; unavailable
-// (503) when the read did not end within the bound, or the source's reads
-// all wait already (a file that stopped answering).
+// (503) when the source's reads all wait with none ended within
+// `tileWaitMs` (a file that stopped answering), or the read did not end
+// within `tileLongestWaitMs`.
 ServerReply tileReply(const std::shared_ptr<SourceGuard>& source, const TileAddress& address,
                       const std::shared_ptr<TileRenders>& renders);
