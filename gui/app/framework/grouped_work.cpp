@@ -35,41 +35,72 @@ using grouped_work_detail::GroupQueue;
 struct GroupedWork::State {
     std::mutex lock;
     int perGroup = 1;
+    int threads = 1;
+    int running = 0;  // of every group
     std::map<Group, GroupQueue> groups;
+    // Where the search for the next job starts, so that groups take turns.
+    Group turn = nullptr;
 
-    // Under the lock: the group's next job when a place of it is free, the
-    // place taken.
+    // Under the lock: the next job of `group` when a place of it and a
+    // thread are free, the place taken.
     std::optional<GroupedJob> take(Group group)
     {
         const auto found = groups.find(group);
         if (found == groups.end()) return std::nullopt;
         GroupQueue& queue = found->second;
-        if (queue.waiting.empty() || queue.running >= perGroup) {
+        if (queue.waiting.empty() || queue.running >= perGroup || running >= threads) {
             if (queue.running == 0 && queue.waiting.empty()) groups.erase(found);
             return std::nullopt;
         }
         GroupedJob job = std::move(queue.waiting.front());
         queue.waiting.pop_front();
         ++queue.running;
+        ++running;
         queue.moved = std::chrono::steady_clock::now();
         return job;
+    }
+
+    // Under the lock: the next job of any group that has a free place, the
+    // groups after the last served first; its group in `group`.
+    std::optional<GroupedJob> takeAny(Group* group)
+    {
+        auto next = groups.upper_bound(turn);
+        for (size_t seen = 0; seen < groups.size(); ++seen, ++next) {
+            if (next == groups.end()) next = groups.begin();
+            GroupQueue& queue = next->second;
+            if (queue.waiting.empty() || queue.running >= perGroup) continue;
+            *group = turn = next->first;
+            return take(*group);
+        }
+        return std::nullopt;
+    }
+
+    // Under the lock: a place of `group` given back.
+    void release(Group group)
+    {
+        const auto found = groups.find(group);
+        --running;
+        if (found == groups.end()) return;
+        GroupQueue& queue = found->second;
+        --queue.running;
+        queue.moved = std::chrono::steady_clock::now();
+        if (queue.running == 0 && queue.waiting.empty()) groups.erase(found);
     }
 };
 
 namespace {
 
-// A thread's life: its job, then the next of its group while one waits.
-void serveGroup(const std::shared_ptr<GroupedWork::State>& state, GroupedWork::Group group, GroupedJob job)
+// A thread's life: its job, then the next of any group while one waits
+// with a place free.
+void serveGroups(const std::shared_ptr<GroupedWork::State>& state, GroupedWork::Group group, GroupedJob job)
 {
     for (;;) {
         job.run();
         std::optional<GroupedJob> next;
         {
             const std::lock_guard<std::mutex> held(state->lock);
-            GroupQueue& queue = state->groups[group];
-            --queue.running;
-            queue.moved = std::chrono::steady_clock::now();
-            next = state->take(group);
+            state->release(group);
+            next = state->takeAny(&group);
         }
         // Released once its place was given back.
         job = GroupedJob();
@@ -88,9 +119,10 @@ void releaseDropped(std::deque<GroupedJob>& dropped)
 
 }  // namespace
 
-GroupedWork::GroupedWork(int perGroup) : state_(std::make_shared<State>())
+GroupedWork::GroupedWork(int perGroup, int threads) : state_(std::make_shared<State>())
 {
     state_->perGroup = std::max(perGroup, 1);
+    state_->threads = std::max(threads, state_->perGroup);
 }
 
 GroupedWork::~GroupedWork()
@@ -111,7 +143,7 @@ void GroupedWork::post(Group group, std::function<void()> job, std::function<voi
     const std::lock_guard<std::mutex> held(state_->lock);
     state_->groups[group].waiting.push_back(std::move(queued));
     if (std::optional<GroupedJob> next = state_->take(group))
-        std::thread(serveGroup, state_, group, std::move(*next)).detach();
+        std::thread(serveGroups, state_, group, std::move(*next)).detach();
 }
 
 void GroupedWork::drop(Group group)

@@ -1,9 +1,10 @@
 #pragma once
 // Work that may wait on a file, run off the window's thread on threads of
-// the program's own, a few at most for each group (the reads of one file),
-// the rest of the group queued in order: a group whose file stops answering
-// holds only its own few threads, and every other group goes on. Nothing of
-// it runs on Qt's global pool, which Qt's painting needs.
+// the program's own, a fixed number in all however many groups there are,
+// and a few at most for each group (the reads of one file), the rest queued
+// in order, the groups taking turns at a freed thread: a group whose file
+// stops answering holds only its own few threads, and the other groups go
+// on. Nothing of it runs on Qt's global pool, which Qt's painting needs.
 //
 // The threads are nobody's to join (a job may wait for good): each job
 // counts as waiting work (`waiting_work.h`) from its post until it has
@@ -20,7 +21,8 @@ public:
     // (the jobs may hold what it points to).
     using Group = const void*;
 
-    explicit GroupedWork(int perGroup);
+    // At most `perGroup` threads for a group, `threads` (no fewer) in all.
+    GroupedWork(int perGroup, int threads);
     // Drops what waits; what runs ends on its own.
     ~GroupedWork();
     GroupedWork(const GroupedWork&) = delete;

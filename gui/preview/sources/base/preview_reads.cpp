@@ -4,6 +4,6 @@ GroupedWork& previewReads()
 {
     // Never destroyed: a read that waits for good may end while the
     // program's statics are already going.
-    static auto* reads = new GroupedWork(readsPerSource);
+    static auto* reads = new GroupedWork(readsPerSource, previewReadThreads);
     return *reads;
 }

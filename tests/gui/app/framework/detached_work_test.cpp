@@ -23,6 +23,7 @@
 
 #include "app/framework/bounded_work.h"
 #include "app/framework/detached_work.h"
+#include "app/framework/grouped_work.h"
 #include "app/framework/waiting_work.h"
 #include "testkit/backstop.h"
 
@@ -230,6 +231,38 @@ TEST(BoundedWork, TheResultReachesTheReceiverUnlessItWent)
     ASSERT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(received, 7);
+}
+
+// Two threads in all, two for a group: a group's jobs beyond the threads
+// wait although the group has places, and a freed thread goes to the other
+// group before the same group's next job, whichever group comes first.
+TEST(GroupedWork, AFixedNumberOfThreadsInAllTheGroupsTakingTurns)
+{
+    HeldJobs jobs;
+    int groups[2] = {};
+    // The starts after the first `from`, in order of their names.
+    const auto startsAfter = [&jobs](size_t from, size_t count) {
+        std::vector<int> started = jobs.startedOnce(from + count);
+        started.resize(std::max(started.size(), from));
+        std::vector<int> after(started.begin() + long(from), started.end());
+        std::sort(after.begin(), after.end());
+        return after;
+    };
+    {
+        GroupedWork work(2, 2);
+        for (int name : {0, 1, 2, 3}) work.post(&groups[0], jobs.job(name));
+        for (int name : {10, 11}) work.post(&groups[1], jobs.job(name));
+        EXPECT_EQ(startsAfter(0, 2), (std::vector<int>{0, 1}));
+        jobs.end(0);
+        jobs.startedOnce(3);
+        jobs.end(1);
+        EXPECT_EQ(startsAfter(2, 2), (std::vector<int>{2, 10}));
+        jobs.end(2);
+        jobs.end(10);
+        EXPECT_EQ(startsAfter(4, 2), (std::vector<int>{3, 11}));
+    }
+    for (int name : {0, 1, 2, 3, 10, 11}) jobs.end(name);
+    EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
 }
 
 }  // namespace
