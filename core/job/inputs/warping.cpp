@@ -18,6 +18,7 @@
 #include "job/inputs/input.h"
 #include "job/inputs/pdf_render_options.h"
 #include "job/inputs/stoppable_source.h"
+#include "job/inputs/warper_masks.h"
 #include "job/schemes/tiling_preset.h"
 #include "job/tiling_job.h"
 
@@ -452,6 +453,9 @@ GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error, const std::fun
     GDALApproxTransformerOwnsSubtransformer(approximate, TRUE);
     options->pfnTransformer = GDALApproxTransform;
     options->pTransformerArg = approximate;
+    // What the warper reports while it builds a chunk's masks spoils the
+    // chunk; what its transformer reports point by point does not.
+    watchWarperMasks(options.get());
 
     // Bands 1-3 and the alpha band 4 of the warped dataset.
     GDALDatasetUniquePtr warped(GDALDataset::FromHandle(GDALCreateWarpedVRT(

@@ -1,0 +1,129 @@
+// Geographic rasters that reach a little past a pole, run through the real
+// engine into Mercator tiles: GDAL's warper reports each point past the pole
+// that its transformer cannot take, and goes on, as GDAL's warp tool does.
+// The run goes on too, and its tiles are the ones gdalwarp makes.
+
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testkit/fixtures.h"
+#include "testkit/program_run.h"
+#include "testkit/warp_reference.h"
+
+namespace engine_pole_inputs {
+
+constexpr double kHalfWorldMetres = 20037508.342789244;
+constexpr double kCellDegrees = 2.5;
+
+// Where the raster lies: its west, north, east and south edges in degrees.
+struct Edges {
+    double west, north, east, south;
+};
+
+// A raster of cells of kCellDegrees over `edges` whose red follows the
+// column and green the row, so that a misplaced pixel shows; placed by a
+// geotransform, or, with `byPoints`, only by ground control points that put
+// it over the same edges.
+std::string writeWorld(const std::string& path, const Edges& edges, bool byPoints)
+{
+    const int width = static_cast<int>(std::lround((edges.east - edges.west) / kCellDegrees));
+    const int height = static_cast<int>(std::lround((edges.north - edges.south) / kCellDegrees));
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), width, height, 3, GDT_Byte, nullptr));
+    EXPECT_TRUE(dataset) << path;
+    std::vector<uint8_t> row(static_cast<size_t>(width));
+    for (int band = 1; band <= 3; ++band) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<size_t>(x)] = static_cast<uint8_t>(band == 1 ? 20 + x : band == 2 ? 20 + 3 * y : 90);
+            }
+            EXPECT_EQ(dataset->GetRasterBand(band)->RasterIO(GF_Write, 0, y, width, 1, row.data(), width, 1,
+                                                             GDT_Byte, 0, 0, nullptr),
+                      CE_None);
+        }
+    }
+    OGRSpatialReference wgs84;
+    wgs84.importFromEPSG(4326);
+    if (!byPoints) {
+        double transform[6] = {edges.west, kCellDegrees, 0, edges.north, 0, -kCellDegrees};
+        dataset->SetGeoTransform(transform);
+        dataset->SetSpatialRef(&wgs84);
+        return path;
+    }
+    // A grid of points over the image, its edges included.
+    std::vector<std::pair<int, int>> pixels;
+    for (const int x : {0, width / 3, 2 * width / 3, width}) {
+        for (const int y : {0, height / 2, height}) pixels.emplace_back(x, y);
+    }
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < pixels.size(); ++i) ids.push_back(std::to_string(i + 1));
+    std::vector<GDAL_GCP> points(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const auto [x, y] = pixels[i];
+        points[i] = {ids[i].data(), ids[i].data(), static_cast<double>(x), static_cast<double>(y),
+                     edges.west + x * kCellDegrees, edges.north - y * kCellDegrees, 0.0};
+    }
+    EXPECT_EQ(dataset->SetGCPs(static_cast<int>(points.size()), points.data(), &wgs84), CE_None);
+    return path;
+}
+
+// GDAL's warp tool warps each raster into the boxes of the zoom-1 tiles; the
+// engine's run ends well and its tiles of zoom 1 are those.
+TEST(EnginePoleInputs, RastersReachingPastAPoleRenderAsGdalwarpWarpsThem)
+{
+    fixtures::TempFolder folder;
+    // Half a cell past each edge of the world.
+    const Edges halfCellPast{-181.25, 91.25, 181.25, -91.25};
+    // Cells centred from -180 to 177.5 degrees and from pole to pole, as the
+    // grids of global models lie.
+    const Edges cellCentres{-181.25, 91.25, 178.75, -91.25};
+    const struct {
+        const char* what;
+        std::string input;
+        std::vector<std::string> placing;  // the options that place the input, for both tools
+    } cases[] = {
+        {"half a cell past the poles", writeWorld(folder.file("half.tif"), halfCellPast, false), {}},
+        {"cell centres from pole to pole", writeWorld(folder.file("cells.tif"), cellCentres, false), {}},
+        {"points of order 1", writeWorld(folder.file("points1.tif"), halfCellPast, true), {"-order", "1"}},
+        {"points of order 2", writeWorld(folder.file("points2.tif"), halfCellPast, true), {"-order", "2"}},
+        {"points by thin plate spline", writeWorld(folder.file("spline.tif"), halfCellPast, true), {"-tps"}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string output = folder.file("tiles" + std::to_string(index++));
+        std::vector<std::string> arguments{"-P", "2", "-f", "png32", "-zoom", "0", "1"};
+        arguments.insert(arguments.end(), c.placing.begin(), c.placing.end());
+        arguments.insert(arguments.end(), {"-o", output, c.input});
+        const fixtures::ProgramResult result = fixtures::runProgram(VELMORA_ENGINE_PATH, arguments, {folder.path(), {}});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        if (result.status != 0) continue;
+        std::vector<std::string> warping{"-r", "bilinear"};
+        warping.insert(warping.end(), c.placing.begin(), c.placing.end());
+        for (int x = 0; x < 2; ++x) {
+            for (int y = 0; y < 2; ++y) {
+                const std::string tile = output + "/1/" + std::to_string(x) + "/" + std::to_string(y) + ".png";
+                const fixtures::RgbaImage ours = fixtures::readRgba(tile);
+                const fixtures::RgbaImage reference =
+                    fixtures::gdalwarpBox(c.input, "EPSG:3857", (x - 1) * kHalfWorldMetres, -y * kHalfWorldMetres,
+                                          x * kHalfWorldMetres, (1 - y) * kHalfWorldMetres, 256, warping);
+                ASSERT_TRUE(ours.ok()) << tile;
+                ASSERT_TRUE(reference.ok());
+                // The raster covers the whole of each tile, the rows at the
+                // poles' edges of the grid included.
+                EXPECT_EQ(fixtures::coveredPixels(reference), 256 * 256) << tile;
+                EXPECT_EQ(fixtures::coveredPixels(ours), 256 * 256) << tile;
+                EXPECT_LE(fixtures::disagreeingPixels(ours, reference, 3), 256 * 2) << tile;
+            }
+        }
+    }
+}
+
+}  // namespace engine_pole_inputs
