@@ -786,7 +786,9 @@ fixtures::ProgramResult endedByTheBound(StartedProgram& program, bool held, int 
 // last line says so; an output kept for -resume, or found there to be
 // resumed, stays (untouched while the run prepares) and the line names it.
 // A link named as the output loses the file the run made through it, not
-// itself. The runs are held by the tiler's test hold, by GDAL turning in
+// itself; a relative link leads from its own folder, whatever folder the run
+// works in (where a file of that name is no concern of the run's). The runs
+// are held by the tiler's test hold, by GDAL turning in
 // preparation, or by the tests' driver in the re-open of a vector input
 // that counts its features.
 TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
@@ -802,6 +804,11 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
     const std::string resumedBytes = bytesOf(resumed);
     const std::string linkTarget = folder.file("target.mbtiles");
     fs::create_symlink(linkTarget, folder.file("link.mbtiles"));
+    fs::create_symlink("relative-target.mbtiles", folder.file("relative.mbtiles"));
+    const std::string elsewhere = folder.file("elsewhere");
+    fs::create_directory(elsewhere);
+    const std::string notMade = elsewhere + "/relative-target.mbtiles";
+    std::ofstream(notMade) << "not the run's";
     // Opened again once out7.mbtiles exists, it waits at gate7.
     const std::string heldVector = folder.file("points.heldvector");
     std::ofstream(heldVector) << folder.file("out7.mbtiles") << " " << folder.file("gate7");
@@ -814,6 +821,7 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
         Hold hold;
         const char* kept;  // the file that stays, else null
         std::string made;  // where the run made its output
+        std::string workingFolder = {};  // empty: the test's
     };
     const Case cases[] = {
         {"MBTiles", folder.file("out0.mbtiles"), {}, raster, kOutputMade, nullptr, folder.file("out0.mbtiles")},
@@ -825,6 +833,8 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
         {"resumed, held in preparation", resumed, {"-resume"}, farOff, kPreparation, "", resumed},
         {"vector input held in its count", folder.file("out7.mbtiles"), {}, heldVector, kVectorCount, nullptr,
          folder.file("out7.mbtiles")},
+        {"relative link, run from another folder", folder.file("relative.mbtiles"), {}, raster, kOutputMade, nullptr,
+         folder.file("relative-target.mbtiles"), elsewhere},
     };
     std::vector<std::unique_ptr<StartedProgram>> programs;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -837,8 +847,8 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
         arguments.insert(arguments.end(), {"-o", c.output, c.input});
         const bool hooked = c.hold == kOutputMade;
         const fixtures::ProgramSetting setting{
-            {}, {{"VELMORA_ENGINE_TEST_HOLD", hooked ? "made:" + folder.file("gate" + name) : ""},
-                 {"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}}};
+            c.workingFolder, {{"VELMORA_ENGINE_TEST_HOLD", hooked ? "made:" + folder.file("gate" + name) : ""},
+                              {"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}}};
         programs.push_back(std::make_unique<StartedProgram>(hooked ? kHeldEngine : kEngine, arguments, setting));
     }
     // All held at once, so that their bounds pass together.
@@ -866,6 +876,8 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
     }
     EXPECT_EQ(bytesOf(resumed), resumedBytes);
     EXPECT_TRUE(fs::is_symlink(folder.file("link.mbtiles")));
+    EXPECT_TRUE(fs::is_symlink(folder.file("relative.mbtiles")));
+    EXPECT_EQ(bytesOf(notMade), "not the run's");
 }
 
 // A run that finished its tile set and is then held in its teardown, after
