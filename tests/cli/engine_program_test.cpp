@@ -907,6 +907,96 @@ TEST(EngineProgram, FinishedOutputOutlivesASignalInTheTeardown)
     EXPECT_EQ(tiles, tilesOf(reference));
 }
 
+// A run whose output is the folder it works in ("-o ." in an empty folder,
+// or "-work_dir D -o D") makes its temporary folder there before its
+// output: the folder was empty, and so is the run's all the same. Stopped
+// while it renders by one signal (ended by itself, or held in a read and
+// ended by the bound) or by a read that fails, it leaves the folder there
+// and empty, says so when stopped, and the next run there is accepted.
+TEST(EngineProgram, ARunWorkingInItsOutputFolderRemovesWhatItMadeThere)
+{
+    fixtures::TempFolder folder;
+    const std::string world = worldRaster(folder, 4096, 2048);
+    const std::string held = folder.file("held.slowread");
+    std::ofstream(held) << "4096 2048 3600000 1024";  // from the equator on, an hour a block
+    // Cut within the southern half, whose reads then fail.
+    const std::string cut = fixtures::writeRaster(folder.file("cut.tif"), 4096, 2048, 3, GDT_Byte, 90,
+                                                  {-180, -85.0511287798066, 180, 85.0511287798066});
+    fs::resize_file(cut, fs::file_size(cut) * 3 / 4);
+    enum End { kSignal, kBound, kFailure };
+    const struct Case {
+        const char* what;
+        bool current;  // "-o ." in the folder, else "-work_dir D -o D" from the test's
+        std::string input;
+        std::vector<std::string> zooms;
+        End end;
+    } cases[] = {
+        {"-o ., a signal while it renders", true, world, {"0", "9"}, kSignal},
+        {"-work_dir D -o D, a signal while it renders", false, world, {"0", "9"}, kSignal},
+        {"-work_dir D -o D, held in a read and ended by the bound", false, held, {"0", "3"}, kBound},
+        {"-o ., a read that fails", true, cut, {"0", "5"}, kFailure},
+    };
+    const auto outputOptions = [&](const Case& c, const std::string& at) {
+        return c.current ? std::vector<std::string>{"-o", "."} : std::vector<std::string>{"-work_dir", at, "-o", at};
+    };
+    std::vector<std::unique_ptr<StartedProgram>> programs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string at = folder.file("at" + std::to_string(i));
+        fs::create_directory(at);
+        std::vector<std::string> arguments{"-progress", "-P", "2", "-zoom", c.zooms[0], c.zooms[1]};
+        const std::vector<std::string> output = outputOptions(c, at);
+        arguments.insert(arguments.end(), output.begin(), output.end());
+        arguments.push_back(c.input);
+        const fixtures::ProgramSetting setting{
+            c.current ? at : std::string(),
+            {{"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}, {"VELMORA_SLOWREAD_MARK", folder.file("read" + std::to_string(i))}}};
+        programs.push_back(std::make_unique<StartedProgram>(kEngine, arguments, setting));
+    }
+    // All at once, so that the bound passes while the others run.
+    std::vector<bool> reached;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const End end = cases[i].end;
+        reached.push_back(end == kFailure ||
+                          (end == kSignal ? programs[i]->waitForOutput("Rendering", std::chrono::seconds(fixtures::kBackstopMs / 1000))
+                                          : waitForFile(*programs[i], folder.file("read" + std::to_string(i)))));
+        if (end != kFailure) programs[i]->sendSignal(reached.back() ? SIGINT : SIGKILL);
+    }
+    const std::string smallInput = fixtures::writeRaster(folder.file("small.tif"), 256, 128, 3, GDT_Byte, 90,
+                                                         {-180, -85.0511287798066, 180, 85.0511287798066});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string at = folder.file("at" + std::to_string(i));
+        fixtures::ProgramResult result;
+        if (c.end == kBound) {
+            result = endedByTheBound(*programs[i], reached[i], SIGINT);
+        } else {
+            const bool ended = programs[i]->waitForEnd(std::chrono::seconds(fixtures::kBackstopMs / 1000));
+            if (!ended) programs[i]->sendSignal(SIGKILL);
+            result = programs[i]->finish();
+            EXPECT_TRUE(reached[i] && ended) << result.errors;
+            EXPECT_EQ(result.signal, 0);
+            EXPECT_EQ(result.status, 255) << result.errors;
+        }
+        if (c.end == kFailure) {
+            EXPECT_NE(result.errors.find(cut + ": Reading of raster failed: "), std::string::npos) << result.errors;
+            EXPECT_EQ(result.errors.find("Cancelled"), std::string::npos) << result.errors;
+        } else {
+            EXPECT_NE(result.errors.find("Cancelled: the unfinished output was removed.\n"), std::string::npos)
+                << result.errors;
+        }
+        EXPECT_TRUE(isEmptyFolder(at));
+        std::vector<std::string> again{"-zoom", "0", "1"};
+        const std::vector<std::string> output = outputOptions(c, at);
+        again.insert(again.end(), output.begin(), output.end());
+        again.push_back(smallInput);
+        const fixtures::ProgramResult next = runProgram(kEngine, again, {c.current ? at : std::string(), {}});
+        EXPECT_EQ(next.status, 0) << next.errors;
+        EXPECT_TRUE(fs::exists(at + "/1/1/1.png"));
+    }
+}
+
 TEST(EngineProgram, UnwritableCurrentFolderFallsBackToTheSystemTemporaryFolder)
 {
     fixtures::TempFolder folder;
