@@ -162,6 +162,9 @@ std::vector<uint8_t> bytesOf(const std::string& path)
 TEST(EngineCutlineRoutes, ACutlineCutsAlikeGivenToTheInputOrToTheJob)
 {
     fixtures::TempFolder folder;
+    Ring chord;  // along 80 S point by point, back along 70 S in one straight edge
+    for (int longitude = -70; longitude <= 70; longitude += 5) chord.push_back({longitude, -80});
+    chord.insert(chord.end(), {{70, -70}, {-70, -70}, {-70, -80}});
     const struct {
         const char* what;
         Scene scene;
@@ -169,6 +172,16 @@ TEST(EngineCutlineRoutes, ACutlineCutsAlikeGivenToTheInputOrToTheJob)
         std::vector<Ring> far;
         bool keepsEverything;  // the near polygons hold the whole input
     } cases[] = {
+        {"a polygon the move into a polar system's pixels folds (its straight edge crosses the other)",
+         {3031, -2048000, 2048000, 16000},
+         {chord},
+         {},
+         false},
+        {"a far polygon that a transverse Mercator system lays over the input",
+         {32725, 220000, 9280000, 500},
+         {box(-36, -8.5, -34.9, -6, 0.5)},
+         {box(140, -5, 150, 5, 10)},
+         false},
         {"an input whose top edge runs north of its corners",
          {3035, 2500000, 5596000, 16000},
          {box(-60, 20, 80, 85, 0.5)},

@@ -192,17 +192,7 @@ OGRGeometryUniquePtr clipToBox(const OGRGeometry& cutline, const Bounds& box, st
     std::vector<const OGRPolygon*> polygons;
     collectPolygons(cutline, &polygons);
     auto clipped = std::make_unique<OGRMultiPolygon>();
-    OGREnvelope areaBox;
-    area->getEnvelope(&areaBox);
     for (const OGRPolygon* polygon : polygons) {
-        // GEOS cannot intersect an invalid polygon: one near the input is
-        // kept as it is, for the warper's check to refuse.
-        if (!cutlineInvalidity(*polygon).empty()) {
-            OGREnvelope box;
-            polygon->getEnvelope(&box);
-            if (box.Intersects(areaBox)) clipped->addGeometry(polygon);
-            continue;
-        }
         if (!polygon->Intersects(area.get())) continue;
         const OGRGeometryUniquePtr part = intersectPolygon(*polygon, *area);
         if (!part || part->IsEmpty()) {
@@ -217,8 +207,10 @@ OGRGeometryUniquePtr clipToBox(const OGRGeometry& cutline, const Bounds& box, st
     return OGRGeometryUniquePtr(clipped.release());
 }
 
-// Drops the parts of the job's cutline far from the input, so that they
-// need not be carried into the input's system.
+// Drops the parts of the cutline far from the input, so that they need not
+// be carried into the input's system, where they may land anywhere (a
+// transverse Mercator system carries the far side of the earth over its
+// own zone).
 int clipToFootprint(const Input& input, const OGRSpatialReference& inputSrs, const OGRSpatialReference& cutlineSrs,
                     OGRGeometryUniquePtr* geometry)
 {
@@ -251,6 +243,19 @@ int cutlineSrsOf(const Input& input, const Cutline& cutline, bool global,
     }
     if (inputSrs) *out = copySrs(*inputSrs);
     return 0;
+}
+
+// GEOS's reason for the first polygon of the geometry it finds invalid;
+// empty when there is none.
+std::string invalidPolygonReason(const OGRGeometry& geometry)
+{
+    std::vector<const OGRPolygon*> polygons;
+    collectPolygons(geometry, &polygons);
+    for (const OGRPolygon* polygon : polygons) {
+        std::string reason = cutlineInvalidity(*polygon);
+        if (!reason.empty()) return reason;
+    }
+    return {};
 }
 
 int reproject(OGRGeometry& geometry, const OGRSpatialReference& source, const OGRSpatialReference& target)
@@ -330,8 +335,14 @@ OGRGeometryUniquePtr georeferencedToPixels(const Input& input, const Cutline& cu
         return transformationFailed(input, error);
     }
 
+    // A cutline is judged as it is given, in its own system, wherever it is
+    // given: a polygon unsound there is refused however far from the input.
+    if (const std::string reason = invalidPolygonReason(*cutline.geometry); !reason.empty()) {
+        setError(error, 8, 9, cutlineName(cutline), input.path(), reason);
+        return nullptr;
+    }
     OGRGeometryUniquePtr geometry(cutline.geometry->clone());
-    if (global && inputSrs && clipToFootprint(input, *inputSrs, *cutlineSrs, &geometry) != 0) {
+    if (inputSrs && cutlineSrs && clipToFootprint(input, *inputSrs, *cutlineSrs, &geometry) != 0) {
         return transformationFailed(input, error);
     }
     // The polygons as given (clipped): the warper gets them repaired where
