@@ -178,9 +178,11 @@ TEST(EnginePoleInputs, ARasterRoundAPoleRendersEveryTileGdalwarpCovers)
         int columns, rows;
         int coveredRows;  // the rows of tiles the raster reaches, down to the pole
     };
-    // Mercator's rows from the equator to 66.5 S and on to 85 S; the
-    // geodetic row from 45 S to the pole.
+    // Mercator's rows from the equator to 66.5 S and on to 85 S (the world
+    // Mercator preset's rows lie about as far south); the geodetic row from
+    // 45 S to the pole.
     const Grid mercator{{"-mercator"}, "EPSG:3857", -kHalfWorldMetres, kHalfWorldMetres, kHalfWorldMetres / 2, 4, 4, 2};
+    const Grid worldMercator{{"-preset", "yandex"}, "EPSG:3395", -20037508.0, 20072865.0, 156543.0399 * 64, 4, 4, 2};
     const Grid geodetic{{"-preset", "geodetic"}, "EPSG:4326", -180.0, 90.0, 45.0, 8, 4, 1};
     const struct {
         const char* what;
@@ -189,6 +191,7 @@ TEST(EnginePoleInputs, ARasterRoundAPoleRendersEveryTileGdalwarpCovers)
     } cases[] = {
         {"Mercator", mercator, false},
         {"Mercator, cut", mercator, true},
+        {"world Mercator preset", worldMercator, false},
         {"geodetic", geodetic, false},
         {"geodetic, cut", geodetic, true},
     };

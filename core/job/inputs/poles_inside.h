@@ -15,8 +15,9 @@
 
 // Grows `extent` (in the system `target`) to each pole whose place in the
 // image, found through its georeference from `source`, lies inside the image
-// of `width` by `height` pixels: to the pole's place in `target`, or, given
-// `grid` (Web Mercator, where the poles have no place), to the grid's south
-// or north edge.
+// of `width` by `height` pixels: to the pole's place in `target`, brought
+// inside `grid`, the bounds the tiling scheme fixes. Without such bounds the
+// extent is left as it is: where a pole has no place of its own (Mercator
+// takes it far past any grid) nothing else would bound it.
 void reachPolesInside(const Georeference& placement, int width, int height, int order, const std::string& source,
                       const std::string& target, const std::optional<Bounds>& grid, Bounds* extent);

@@ -249,14 +249,11 @@ int Input::setUpWarping(ErrorInfo* error)
         target = kAntimeridianMercatorWkt;
     }
     // GDAL's suggestion follows the image's outline: a pole inside it is
-    // added here (in Web Mercator, where a pole has no place, as the grid's
-    // edge on its side).
+    // added here.
     if (hasTarget) {
-        const std::optional<Bounds> mercatorGrid =
-            mercator ? std::optional(Bounds{-kWebMercatorHalfWidth, -kWebMercatorHalfWidth, kWebMercatorHalfWidth,
-                                            kWebMercatorHalfWidth})
-                     : std::nullopt;
-        reachPolesInside(*placement, width_, height_, transformOrder(), source, target, mercatorGrid,
+        Bounds grid;
+        reachPolesInside(*placement, width_, height_, transformOrder(), source, target,
+                         job_->fixedTilingBounds(&grid) == 0 ? std::optional(grid) : std::nullopt,
                          &suggested.extent);
     }
     if (mercator && !prepared_.crossesAntimeridian) {
