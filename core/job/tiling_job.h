@@ -333,6 +333,9 @@ public:
     // Fixed grids answer at once; grids built from the inputs answer from the
     // last preparation, -1 when there is none.
     int tilingBounds(Bounds* out) const;
+    // The bounds the scheme fixes (Mercator, a preset, "-tiling_bbox"); -1
+    // for a grid built from the inputs.
+    int fixedTilingBounds(Bounds* out) const;
     TilingResolution tilingResolution() const;
     int tilingCentered() const;
     // The grid of the last preparation, or null.
@@ -562,7 +565,6 @@ private:
     }
 
     TileSize unscaledTileSize() const;
-    int fixedTilingBounds(Bounds* out) const;
     // A fresh plan and tile grid with the job's tile size, centring and naming.
     void startPlan();
     int prepareInputs();

@@ -17,6 +17,7 @@
 #include "job/inputs/decimated_source.h"
 #include "job/inputs/input.h"
 #include "job/inputs/pdf_render_options.h"
+#include "job/inputs/poles_inside.h"
 #include "job/inputs/stoppable_source.h"
 #include "job/inputs/warper_masks.h"
 #include "job/schemes/tiling_preset.h"
@@ -246,6 +247,14 @@ int Input::setUpWarping(ErrorInfo* error)
         // centred there, whose extent no longer spans the grid.
         prepared_.crossesAntimeridian = true;
         target = kAntimeridianMercatorWkt;
+    }
+    // GDAL's suggestion follows the image's outline: a pole inside it is
+    // added here.
+    if (hasTarget) {
+        Bounds grid;
+        reachPolesInside(*placement, width_, height_, transformOrder(), source, target,
+                         job_->fixedTilingBounds(&grid) == 0 ? std::optional(grid) : std::nullopt,
+                         &suggested.extent);
     }
     if (mercator && !prepared_.crossesAntimeridian) {
         if (suggestInsideMercatorLatitudes(*placement, width_, height_, source, target, &suggested) != 0) {
