@@ -17,6 +17,7 @@ struct Leftovers {
     char named[PATH_MAX] = {};  // the output as the command line names it
     bool outputMade = false;    // the run claimed its output at `made`
     bool outputOwned = false;
+    bool outputFoundFolder = false;  // only what the run made in it goes
     char made[PATH_MAX] = {};
     bool settled = false;  // the run has dealt with its output and said so
     char folder[PATH_MAX] = {};
@@ -54,6 +55,7 @@ void recordRunMade(const RunMade& made)
         copyPath(leftovers.made, made.path);
         leftovers.outputMade = leftovers.made[0] != '\0';
         leftovers.outputOwned = made.owned;
+        leftovers.outputFoundFolder = made.foundFolder;
         break;
     case RunMade::kOutputSettled: leftovers.settled = true; break;
     }
@@ -74,7 +76,7 @@ void removeRunLeftovers(int)
     }
     if (leftovers.settled) return;
     const bool removed = leftovers.outputMade && leftovers.outputOwned && !leftovers.keepUnfinished;
-    if (removed) removeRunOutput(leftovers.made);
+    if (removed) removeRunOutput(leftovers.made, leftovers.outputFoundFolder);
     // An output found there (resumed) stays whatever the flag says.
     const bool kept = !removed && (leftovers.keepUnfinished || leftovers.outputMade);
     printCancellation(leftovers.named, kept);

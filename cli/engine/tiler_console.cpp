@@ -168,13 +168,16 @@ void printCancellation(const TilingJob& job, FILE* out)
 {
     std::string output;
     if (job.outputPath(&output) != 0) output.clear();
-    printCancellation(output, job.runFlags().keepUnfinished != 0, out);
+    // An output the run claimed without owning it was there before: it stays.
+    const RunMade& claimed = job.claimedOutput();
+    const bool left = !claimed.path.empty() && !claimed.owned;
+    printCancellation(output, job.runFlags().keepUnfinished != 0 || left, out);
 }
 
-void printCancellation(const std::string& output, bool keepUnfinished, FILE* out)
+void printCancellation(const std::string& output, bool kept, FILE* out)
 {
-    const bool kept = keepUnfinished && !output.empty() && (fileExists(output) || isFolder(output));
-    if (kept) std::fprintf(out, "Cancelled: the unfinished output was kept for -resume: %s\n", output.c_str());
+    if (kept && !output.empty() && (fileExists(output) || isFolder(output)))
+        std::fprintf(out, "Cancelled: the unfinished output was kept for -resume: %s\n", output.c_str());
     else std::fprintf(out, "Cancelled: the unfinished output was removed.\n");
     std::fflush(out);
 }

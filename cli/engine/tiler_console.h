@@ -23,10 +23,12 @@ void printTilerUsage(FILE* out = stdout);
 void printPendingError(ErrorInfo* error, FILE* out = stderr);
 
 // After a cancelled run: one line saying so, and whether the unfinished
-// output was removed or kept for -resume (-keep_unfinished, -resume).
+// output was removed or kept for -resume (-keep_unfinished, -resume, or
+// found there and so never the run's to remove).
 void printCancellation(const TilingJob& job, FILE* out = stderr);
-// The same for the output at `output` (empty: none named).
-void printCancellation(const std::string& output, bool keepUnfinished, FILE* out = stderr);
+// The same for the output at `output` (empty: none named), kept when
+// `kept` and it exists.
+void printCancellation(const std::string& output, bool kept, FILE* out = stderr);
 
 // The cancel line of a run, printed once and as soon as the output is
 // settled: when the run reports its finished stage, before it deletes its

@@ -58,6 +58,10 @@ struct RunMade {
     // for a folder, an empty folder), so the output is the run's to remove;
     // an output resumed or found there is not.
     bool owned = false;
+    // With owned: the folder at path was there, empty, before the run (the
+    // run's temporary folder aside). What the run made in it is the run's
+    // to remove; the folder itself, the current one perhaps, stays.
+    bool foundFolder = false;
 };
 using RunMadeCallback = std::function<void(const RunMade&)>;
 
@@ -329,6 +333,9 @@ public:
     // Fixed grids answer at once; grids built from the inputs answer from the
     // last preparation, -1 when there is none.
     int tilingBounds(Bounds* out) const;
+    // The bounds the scheme fixes (Mercator, a preset, "-tiling_bbox"); -1
+    // for a grid built from the inputs.
+    int fixedTilingBounds(Bounds* out) const;
     TilingResolution tilingResolution() const;
     int tilingCentered() const;
     // The grid of the last preparation, or null.
@@ -463,13 +470,15 @@ public:
     // file, or what a resumed run needs), else 0 with the error filled.
     int checkOutputPath(const std::string& path, bool resume, ErrorInfo* error) const;
     // Removes the output this run made (claimOutput), at the path it was
-    // made at: a folder with everything in it, a file with its SQLite side
-    // files. An output the run resumed or found is left alone.
+    // made at: a folder it made with everything in it, what it made in a
+    // folder it found empty, a file with its SQLite side files. An output
+    // the run resumed or found holding anything is left alone.
     void deleteOutput();
     // Told by every route of a run right before it makes its output: where
-    // it is made (`madePath`, a link followed) and whether the run owns it
-    // (RunMade::owned). Records it and tells the run-made callback.
-    void claimOutput(const std::string& madePath, bool owned);
+    // it is made (`madePath`, a link followed), whether the run owns it
+    // (RunMade::owned) and whether it is a folder the run found there
+    // (RunMade::foundFolder). Records it and tells the run-made callback.
+    void claimOutput(const std::string& madePath, bool owned, bool foundFolder);
     // The output this run claimed; an empty path before it claimed one.
     const RunMade& claimedOutput() const { return claimedOutput_; }
     // The run's own temporary folder for spill files; empty between runs.
@@ -556,7 +565,6 @@ private:
     }
 
     TileSize unscaledTileSize() const;
-    int fixedTilingBounds(Bounds* out) const;
     // A fresh plan and tile grid with the job's tile size, centring and naming.
     void startPlan();
     int prepareInputs();

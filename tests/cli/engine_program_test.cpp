@@ -786,7 +786,9 @@ fixtures::ProgramResult endedByTheBound(StartedProgram& program, bool held, int 
 // last line says so; an output kept for -resume, or found there to be
 // resumed, stays (untouched while the run prepares) and the line names it.
 // A link named as the output loses the file the run made through it, not
-// itself. The runs are held by the tiler's test hold, by GDAL turning in
+// itself; a relative link leads from its own folder, whatever folder the run
+// works in (where a file of that name is no concern of the run's). The runs
+// are held by the tiler's test hold, by GDAL turning in
 // preparation, or by the tests' driver in the re-open of a vector input
 // that counts its features.
 TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
@@ -802,6 +804,11 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
     const std::string resumedBytes = bytesOf(resumed);
     const std::string linkTarget = folder.file("target.mbtiles");
     fs::create_symlink(linkTarget, folder.file("link.mbtiles"));
+    fs::create_symlink("relative-target.mbtiles", folder.file("relative.mbtiles"));
+    const std::string elsewhere = folder.file("elsewhere");
+    fs::create_directory(elsewhere);
+    const std::string notMade = elsewhere + "/relative-target.mbtiles";
+    std::ofstream(notMade) << "not the run's";
     // Opened again once out7.mbtiles exists, it waits at gate7.
     const std::string heldVector = folder.file("points.heldvector");
     std::ofstream(heldVector) << folder.file("out7.mbtiles") << " " << folder.file("gate7");
@@ -814,6 +821,7 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
         Hold hold;
         const char* kept;  // the file that stays, else null
         std::string made;  // where the run made its output
+        std::string workingFolder = {};  // empty: the test's
     };
     const Case cases[] = {
         {"MBTiles", folder.file("out0.mbtiles"), {}, raster, kOutputMade, nullptr, folder.file("out0.mbtiles")},
@@ -825,6 +833,8 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
         {"resumed, held in preparation", resumed, {"-resume"}, farOff, kPreparation, "", resumed},
         {"vector input held in its count", folder.file("out7.mbtiles"), {}, heldVector, kVectorCount, nullptr,
          folder.file("out7.mbtiles")},
+        {"relative link, run from another folder", folder.file("relative.mbtiles"), {}, raster, kOutputMade, nullptr,
+         folder.file("relative-target.mbtiles"), elsewhere},
     };
     std::vector<std::unique_ptr<StartedProgram>> programs;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -837,8 +847,8 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
         arguments.insert(arguments.end(), {"-o", c.output, c.input});
         const bool hooked = c.hold == kOutputMade;
         const fixtures::ProgramSetting setting{
-            {}, {{"VELMORA_ENGINE_TEST_HOLD", hooked ? "made:" + folder.file("gate" + name) : ""},
-                 {"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}}};
+            c.workingFolder, {{"VELMORA_ENGINE_TEST_HOLD", hooked ? "made:" + folder.file("gate" + name) : ""},
+                              {"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}}};
         programs.push_back(std::make_unique<StartedProgram>(hooked ? kHeldEngine : kEngine, arguments, setting));
     }
     // All held at once, so that their bounds pass together.
@@ -866,6 +876,8 @@ TEST(EngineProgram, OneSignalAfterTheOutputIsMadeRemovesWhatTheRunMade)
     }
     EXPECT_EQ(bytesOf(resumed), resumedBytes);
     EXPECT_TRUE(fs::is_symlink(folder.file("link.mbtiles")));
+    EXPECT_TRUE(fs::is_symlink(folder.file("relative.mbtiles")));
+    EXPECT_EQ(bytesOf(notMade), "not the run's");
 }
 
 // A run that finished its tile set and is then held in its teardown, after
@@ -893,6 +905,96 @@ TEST(EngineProgram, FinishedOutputOutlivesASignalInTheTeardown)
     const auto tiles = tilesOf(output);
     EXPECT_EQ(tiles.size(), 1u + 4u + 16u);
     EXPECT_EQ(tiles, tilesOf(reference));
+}
+
+// A run whose output is the folder it works in ("-o ." in an empty folder,
+// or "-work_dir D -o D") makes its temporary folder there before its
+// output: the folder was empty, and so is the run's all the same. Stopped
+// while it renders by one signal (ended by itself, or held in a read and
+// ended by the bound) or by a read that fails, it leaves the folder there
+// and empty, says so when stopped, and the next run there is accepted.
+TEST(EngineProgram, ARunWorkingInItsOutputFolderRemovesWhatItMadeThere)
+{
+    fixtures::TempFolder folder;
+    const std::string world = worldRaster(folder, 4096, 2048);
+    const std::string held = folder.file("held.slowread");
+    std::ofstream(held) << "4096 2048 3600000 1024";  // from the equator on, an hour a block
+    // Cut within the southern half, whose reads then fail.
+    const std::string cut = fixtures::writeRaster(folder.file("cut.tif"), 4096, 2048, 3, GDT_Byte, 90,
+                                                  {-180, -85.0511287798066, 180, 85.0511287798066});
+    fs::resize_file(cut, fs::file_size(cut) * 3 / 4);
+    enum End { kSignal, kBound, kFailure };
+    const struct Case {
+        const char* what;
+        bool current;  // "-o ." in the folder, else "-work_dir D -o D" from the test's
+        std::string input;
+        std::vector<std::string> zooms;
+        End end;
+    } cases[] = {
+        {"-o ., a signal while it renders", true, world, {"0", "9"}, kSignal},
+        {"-work_dir D -o D, a signal while it renders", false, world, {"0", "9"}, kSignal},
+        {"-work_dir D -o D, held in a read and ended by the bound", false, held, {"0", "3"}, kBound},
+        {"-o ., a read that fails", true, cut, {"0", "5"}, kFailure},
+    };
+    const auto outputOptions = [&](const Case& c, const std::string& at) {
+        return c.current ? std::vector<std::string>{"-o", "."} : std::vector<std::string>{"-work_dir", at, "-o", at};
+    };
+    std::vector<std::unique_ptr<StartedProgram>> programs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string at = folder.file("at" + std::to_string(i));
+        fs::create_directory(at);
+        std::vector<std::string> arguments{"-progress", "-P", "2", "-zoom", c.zooms[0], c.zooms[1]};
+        const std::vector<std::string> output = outputOptions(c, at);
+        arguments.insert(arguments.end(), output.begin(), output.end());
+        arguments.push_back(c.input);
+        const fixtures::ProgramSetting setting{
+            c.current ? at : std::string(),
+            {{"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}, {"VELMORA_SLOWREAD_MARK", folder.file("read" + std::to_string(i))}}};
+        programs.push_back(std::make_unique<StartedProgram>(kEngine, arguments, setting));
+    }
+    // All at once, so that the bound passes while the others run.
+    std::vector<bool> reached;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const End end = cases[i].end;
+        reached.push_back(end == kFailure ||
+                          (end == kSignal ? programs[i]->waitForOutput("Rendering", std::chrono::seconds(fixtures::kBackstopMs / 1000))
+                                          : waitForFile(*programs[i], folder.file("read" + std::to_string(i)))));
+        if (end != kFailure) programs[i]->sendSignal(reached.back() ? SIGINT : SIGKILL);
+    }
+    const std::string smallInput = fixtures::writeRaster(folder.file("small.tif"), 256, 128, 3, GDT_Byte, 90,
+                                                         {-180, -85.0511287798066, 180, 85.0511287798066});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string at = folder.file("at" + std::to_string(i));
+        fixtures::ProgramResult result;
+        if (c.end == kBound) {
+            result = endedByTheBound(*programs[i], reached[i], SIGINT);
+        } else {
+            const bool ended = programs[i]->waitForEnd(std::chrono::seconds(fixtures::kBackstopMs / 1000));
+            if (!ended) programs[i]->sendSignal(SIGKILL);
+            result = programs[i]->finish();
+            EXPECT_TRUE(reached[i] && ended) << result.errors;
+            EXPECT_EQ(result.signal, 0);
+            EXPECT_EQ(result.status, 255) << result.errors;
+        }
+        if (c.end == kFailure) {
+            EXPECT_NE(result.errors.find(cut + ": Reading of raster failed: "), std::string::npos) << result.errors;
+            EXPECT_EQ(result.errors.find("Cancelled"), std::string::npos) << result.errors;
+        } else {
+            EXPECT_NE(result.errors.find("Cancelled: the unfinished output was removed.\n"), std::string::npos)
+                << result.errors;
+        }
+        EXPECT_TRUE(isEmptyFolder(at));
+        std::vector<std::string> again{"-zoom", "0", "1"};
+        const std::vector<std::string> output = outputOptions(c, at);
+        again.insert(again.end(), output.begin(), output.end());
+        again.push_back(smallInput);
+        const fixtures::ProgramResult next = runProgram(kEngine, again, {c.current ? at : std::string(), {}});
+        EXPECT_EQ(next.status, 0) << next.errors;
+        EXPECT_TRUE(fs::exists(at + "/1/1/1.png"));
+    }
 }
 
 TEST(EngineProgram, UnwritableCurrentFolderFallsBackToTheSystemTemporaryFolder)

@@ -110,30 +110,24 @@ Window {
                 Label { text: qsTr("GDAL:") }
                 Label { objectName: "reportGdalLabel"; text: report.gdalPackage }
                 Label { Layout.alignment: Qt.AlignTop; text: qsTr("Disk volumes:") }
-                ScrollView {
+                ShownTextView {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    TextArea {
-                        objectName: "reportDiskInfo"
-                        readOnly: true
-                        text: report.diskInfo
-                        font.family: "monospace"
-                    }
+                    textName: "reportDiskInfo"
+                    text: report.diskInfo
+                    font.family: "monospace"
                 }
             }
 
             ColumnLayout {
                 spacing: Style.spacing / 2
                 Label { text: qsTr("Command line arguments") }
-                ScrollView {
+                ShownTextView {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 80
-                    TextArea {
-                        objectName: "reportArguments"
-                        readOnly: true
-                        wrapMode: TextEdit.WrapAnywhere
-                        text: report.arguments
-                    }
+                    textName: "reportArguments"
+                    wrapMode: TextEdit.WrapAnywhere
+                    text: report.arguments
                 }
                 ListView {
                     id: reportFileList
@@ -155,17 +149,14 @@ Window {
                 Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    ScrollView {
+                    ShownTextView {
                         objectName: "reportFileInfoView"
                         anchors.fill: parent
+                        textName: "reportFileInfo"
                         // Follows the selection and the descriptions as they
                         // come, while the window shows: reading one starts it.
-                        TextArea {
-                            objectName: "reportFileInfo"
-                            readOnly: true
-                            text: reportWindow.visible ? report.fileInfo : ""
-                            font.family: "monospace"
-                        }
+                        text: reportWindow.visible ? report.fileInfo : ""
+                        font.family: "monospace"
                     }
                     // The selected input's description is on its way. Made
                     // afresh each time the tab shows it: a sign started or

@@ -91,15 +91,42 @@ int readInputSrs(const CutlineTarget& input, OGRSpatialReference* srs, ErrorInfo
     return 0;
 }
 
-// Brings a feature's geometry into the input's coordinate system.
-int moveIntoSrs(OGRGeometry& geometry, OGRSpatialReference& target, const std::string& path,
-                ErrorInfo* error)
+int transformInto(OGRGeometry& geometry, const OGRSpatialReference& source, const OGRSpatialReference& target)
+{
+    const CoordinateTransformationOwner transformation = newCoordinateTransformation(&source, &target);
+    return transformation && geometry.transform(transformation.get()) == OGRERR_NONE ? 0 : -1;
+}
+
+// The system the file gives its coordinates in: that of its first feature
+// that says. A feature in another one is brought into it (the features of
+// one layer share one system in practice).
+int keepOneSystem(OGRGeometry& geometry, SrsOwner* given, bool* unplaced, const std::string& path, ErrorInfo* error)
 {
     const OGRSpatialReference* own = geometry.getSpatialReference();
-    if (own && own->IsSame(&target)) return 0;
+    if (!own) {
+        *unplaced = true;
+        return 0;
+    }
+    if (!*given) {
+        *given = copySrs(*own);
+        return 0;
+    }
+    if (own->IsSame(given->get())) return 0;
+    if (transformInto(geometry, *own, **given) == 0) return 0;
+    setError(error, 8, 3, path);
+    return -1;
+}
+
+// Whether the polygons, kept as the file gives them, can be carried into the
+// input's system when they are brought into its pixels: a trial on a copy.
+// Another system than the input's leaves the warning (8, 2).
+int checkCarriableInto(const OGRGeometry& polygons, const OGRSpatialReference* given, bool unplaced,
+                       const OGRSpatialReference& target, const std::string& path, ErrorInfo* error)
+{
+    if (!unplaced && given && given->IsSame(&target)) return 0;
     setError(error, 8, 2, path);
-    const CoordinateTransformationOwner transformation = own ? newCoordinateTransformation(own, &target) : nullptr;
-    if (!transformation || geometry.transform(transformation.get()) != OGRERR_NONE) {
+    const OGRGeometryUniquePtr trial(polygons.clone());
+    if (unplaced || !given || transformInto(*trial, *given, target) != 0) {
         setError(error, 8, 3, path);
         return -1;
     }
@@ -154,7 +181,8 @@ int loadDataset(const std::string& path, const CutlineTarget* input, OGRGeometry
     if (input && readInputSrs(*input, inputSrs.get(), error) != 0) return -1;
 
     auto polygons = std::make_unique<OGRMultiPolygon>();
-    SrsOwner foundSrs;
+    SrsOwner givenSrs;
+    bool unplaced = false;  // a feature says nothing of its system
     layer->ResetReading();
     std::string failed;
     for (OGRFeatureUniquePtr feature = readNextFeature(*layer, &failed); feature;
@@ -164,11 +192,7 @@ int loadDataset(const std::string& path, const CutlineTarget* input, OGRGeometry
             setError(error, 8, 1, path);
             return -1;
         }
-        if (input) {
-            if (moveIntoSrs(*geometry, *inputSrs, path, error) != 0) return -1;
-        } else if (const OGRSpatialReference* srs = geometry->getSpatialReference()) {
-            foundSrs = copySrs(*srs);
-        }
+        if (keepOneSystem(*geometry, &givenSrs, &unplaced, path, error) != 0) return -1;
         if (addPolygons(*polygons, *geometry) != 0) {
             setError(error, 8, 4, path);
             return -1;
@@ -184,10 +208,11 @@ int loadDataset(const std::string& path, const CutlineTarget* input, OGRGeometry
         setError(error, 8, 5, path);
         return -1;
     }
-    // The union says which system its coordinates are in: the input's, or
-    // the one the file gave.
-    if (input) polygons->assignSpatialReference(inputSrs.get());
-    else if (foundSrs) polygons->assignSpatialReference(foundSrs.get());
+    // The polygons stay as the file gives them, in its system: whether they
+    // are sound is judged there, and they are carried into the input's
+    // system on their way into its pixels, as the job's cutline is.
+    if (input && checkCarriableInto(*polygons, givenSrs.get(), unplaced, *inputSrs, path, error) != 0) return -1;
+    if (givenSrs) polygons->assignSpatialReference(givenSrs.get());
     *out = OGRGeometryUniquePtr(polygons.release());
     return 0;
 }

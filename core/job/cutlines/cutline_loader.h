@@ -32,10 +32,12 @@ CutlineTarget cutlineTargetOf(const Input& input);
 int loadCutlineText(const std::string& path, OGRGeometryUniquePtr* out);
 
 // Reads the polygons of the first layer of an OGR dataset into one
-// multipolygon. With an input, geometries in another coordinate system are
-// transformed into the input's, leaving the warning (8, 2) in the error
-// record. -1 without an error when OGR cannot open the path; -1 with a
-// domain-8 error for every other failure.
+// multipolygon, in the coordinates and the system the file gives them (the
+// system attached to it). With an input, polygons in another system than the
+// input's leave the warning (8, 2) in the error record, and (8, 3) when they
+// cannot be carried into it; they are carried on their way into the input's
+// pixels (cutline_reprojection.h). -1 without an error when OGR cannot open
+// the path; -1 with a domain-8 error for every other failure.
 int loadCutlineDataset(const std::string& path, const Input* input, OGRGeometryUniquePtr* out,
                        ErrorInfo* error);
 

@@ -1,5 +1,6 @@
 #include "job/cutlines/cutline_reprojection.h"
 
+#include <gdal.h>
 #include <ogr_geometry.h>
 #include <ogr_spatialref.h>
 
@@ -23,6 +24,10 @@ namespace {
 // Points per edge when the footprint box is carried into another system, so
 // that curved edges are followed.
 constexpr int kBoxDensifyPoints = 21;
+// The clip rectangle's edges are cut into steps of its shorter side over
+// kBoxDensifyPoints + 1, but never more than this many steps per side of
+// its longer side's length.
+constexpr double kMaxClipSteps = 64.0;
 // With cutline blending the footprint box grows by this many degrees, within
 // these limits.
 constexpr double kBlendingMarginDegrees = 3.0;
@@ -67,20 +72,51 @@ SrsOwner wgs84SrsOwner()
     return srs;
 }
 
-// The input's footprint as a WGS 84 longitude, latitude box, widened when
-// the cutline is blended. None when the footprint cannot be computed.
-std::optional<Bounds> footprintBox(const Input& input, std::optional<double> blending)
+// `value` moved by `by` but never past `limit`, unless it was past it already.
+double widenedWithin(double value, double by, double limit)
 {
-    double xs[4];
-    double ys[4];
-    if (input.geographicBounds(xs, ys) != 0) return std::nullopt;
-    Bounds box{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
-               *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)};
+    return by < 0 ? std::max(value + by, std::min(value, limit)) : std::min(value + by, std::max(value, limit));
+}
+
+// The input's footprint as a WGS 84 longitude, latitude box, widened when
+// the cutline is blended. Its rectangle in the input's system is carried
+// with points along its edges, so that the box holds an edge that bulges
+// between its corners and a pole inside; one across the antimeridian takes
+// every longitude. None when the footprint cannot be computed.
+std::optional<Bounds> footprintBox(const Input& input, const OGRSpatialReference& inputSrs,
+                                   std::optional<double> blending)
+{
+    const Georeference* georeference = input.georeference();
+    GeoTransform transform;
+    if (!georeference || georeference->toGeoTransform(input.width(), input.height(), &transform) != 0) {
+        return std::nullopt;
+    }
+    Bounds rectangle{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const double pixel : {0.0, double(input.width())}) {
+        for (const double line : {0.0, double(input.height())}) {
+            double x = 0, y = 0;
+            GDALApplyGeoTransform(transform.data(), pixel, line, &x, &y);
+            rectangle = {std::min(rectangle.minX, x), std::min(rectangle.minY, y), std::max(rectangle.maxX, x),
+                         std::max(rectangle.maxY, y)};
+        }
+    }
+    const SrsOwner wgs84 = wgs84SrsOwner();
+    CoordinateTransformationOwner transformation = newCoordinateTransformation(&inputSrs, wgs84.get());
+    Bounds box;
+    if (!transformation || !transformation->TransformBounds(rectangle.minX, rectangle.minY, rectangle.maxX,
+                                                            rectangle.maxY, &box.minX, &box.minY, &box.maxX,
+                                                            &box.maxY, kBoxDensifyPoints)) {
+        return std::nullopt;
+    }
+    if (box.minX > box.maxX) {
+        box.minX = -kMaxLongitude;
+        box.maxX = kMaxLongitude;
+    }
     if (blending) {
-        box.minX = std::max(box.minX - kBlendingMarginDegrees, -kMaxLongitude);
-        box.maxX = std::min(box.maxX + kBlendingMarginDegrees, kMaxLongitude);
-        box.minY = std::max(box.minY - kBlendingMarginDegrees, -kMaxLatitude);
-        box.maxY = std::min(box.maxY + kBlendingMarginDegrees, kMaxLatitude);
+        box.minX = widenedWithin(box.minX, -kBlendingMarginDegrees, -kMaxLongitude);
+        box.maxX = widenedWithin(box.maxX, kBlendingMarginDegrees, kMaxLongitude);
+        box.minY = widenedWithin(box.minY, -kBlendingMarginDegrees, -kMaxLatitude);
+        box.maxY = widenedWithin(box.maxY, kBlendingMarginDegrees, kMaxLatitude);
     }
     return box;
 }
@@ -113,9 +149,12 @@ void collectPolygons(const OGRGeometry& geometry, std::vector<const OGRPolygon*>
     }
 }
 
-// The box as a polygon with as many points along its edges as the box was
-// transformed with: its edges are straight in the cutline's system only, and
-// once carried into the input's system they must still enclose the footprint.
+// The box as a polygon with points along its edges: its edges are straight in
+// the cutline's system only, and once carried into the input's system, where
+// the polygons cut by them are straight between their points, they must
+// still enclose the footprint. The steps follow the shorter side, so that a
+// long narrow box (a footprint across the antimeridian takes every
+// longitude) does not bend away from its long edges between two points.
 OGRGeometryUniquePtr makeClipArea(const Bounds& box, std::optional<double> blending)
 {
     auto ring = std::make_unique<OGRLinearRing>();
@@ -126,7 +165,9 @@ OGRGeometryUniquePtr makeClipArea(const Bounds& box, std::optional<double> blend
     ring->addPoint(box.minX, box.minY);
     auto rectangle = std::make_unique<OGRPolygon>();
     rectangle->addRingDirectly(ring.release());
-    rectangle->segmentize(std::max(box.width(), box.height()) / (kBoxDensifyPoints + 1));
+    const double shorter = std::min(box.width(), box.height());
+    const double longer = std::max(box.width(), box.height());
+    rectangle->segmentize(std::max(shorter, longer / kMaxClipSteps) / (kBoxDensifyPoints + 1));
     if (!blending) return OGRGeometryUniquePtr(rectangle.release());
     return OGRGeometryUniquePtr(rectangle->Buffer(kBlendingBufferFactor * *blending, kBufferQuarterSegments));
 }
@@ -151,17 +192,7 @@ OGRGeometryUniquePtr clipToBox(const OGRGeometry& cutline, const Bounds& box, st
     std::vector<const OGRPolygon*> polygons;
     collectPolygons(cutline, &polygons);
     auto clipped = std::make_unique<OGRMultiPolygon>();
-    OGREnvelope areaBox;
-    area->getEnvelope(&areaBox);
     for (const OGRPolygon* polygon : polygons) {
-        // GEOS cannot intersect an invalid polygon: one near the input is
-        // kept as it is, for the warper's check to refuse.
-        if (!cutlineInvalidity(*polygon).empty()) {
-            OGREnvelope box;
-            polygon->getEnvelope(&box);
-            if (box.Intersects(areaBox)) clipped->addGeometry(polygon);
-            continue;
-        }
         if (!polygon->Intersects(area.get())) continue;
         const OGRGeometryUniquePtr part = intersectPolygon(*polygon, *area);
         if (!part || part->IsEmpty()) {
@@ -176,13 +207,15 @@ OGRGeometryUniquePtr clipToBox(const OGRGeometry& cutline, const Bounds& box, st
     return OGRGeometryUniquePtr(clipped.release());
 }
 
-// Drops the parts of the job's cutline far from the input, so that they
-// need not be carried into the input's system.
-int clipToFootprint(const Input& input, const OGRSpatialReference& cutlineSrs,
+// Drops the parts of the cutline far from the input, so that they need not
+// be carried into the input's system, where they may land anywhere (a
+// transverse Mercator system carries the far side of the earth over its
+// own zone).
+int clipToFootprint(const Input& input, const OGRSpatialReference& inputSrs, const OGRSpatialReference& cutlineSrs,
                     OGRGeometryUniquePtr* geometry)
 {
     const std::optional<double> blending = blendingDistance(input);
-    const std::optional<Bounds> footprint = footprintBox(input, blending);
+    const std::optional<Bounds> footprint = footprintBox(input, inputSrs, blending);
     if (!footprint) return 0;
     Bounds box;
     if (transformBox(*footprint, cutlineSrs, &box) != 0) return -1;
@@ -210,6 +243,19 @@ int cutlineSrsOf(const Input& input, const Cutline& cutline, bool global,
     }
     if (inputSrs) *out = copySrs(*inputSrs);
     return 0;
+}
+
+// GEOS's reason for the first polygon of the geometry it finds invalid;
+// empty when there is none.
+std::string invalidPolygonReason(const OGRGeometry& geometry)
+{
+    std::vector<const OGRPolygon*> polygons;
+    collectPolygons(geometry, &polygons);
+    for (const OGRPolygon* polygon : polygons) {
+        std::string reason = cutlineInvalidity(*polygon);
+        if (!reason.empty()) return reason;
+    }
+    return {};
 }
 
 int reproject(OGRGeometry& geometry, const OGRSpatialReference& source, const OGRSpatialReference& target)
@@ -289,8 +335,14 @@ OGRGeometryUniquePtr georeferencedToPixels(const Input& input, const Cutline& cu
         return transformationFailed(input, error);
     }
 
+    // A cutline is judged as it is given, in its own system, wherever it is
+    // given: a polygon unsound there is refused however far from the input.
+    if (const std::string reason = invalidPolygonReason(*cutline.geometry); !reason.empty()) {
+        setError(error, 8, 9, cutlineName(cutline), input.path(), reason);
+        return nullptr;
+    }
     OGRGeometryUniquePtr geometry(cutline.geometry->clone());
-    if (global && inputSrs && clipToFootprint(input, *cutlineSrs, &geometry) != 0) {
+    if (inputSrs && cutlineSrs && clipToFootprint(input, *inputSrs, *cutlineSrs, &geometry) != 0) {
         return transformationFailed(input, error);
     }
     // The polygons as given (clipped): the warper gets them repaired where

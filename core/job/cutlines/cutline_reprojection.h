@@ -10,12 +10,16 @@
 class Input;
 
 // The cutline is the input's own (explicit, else the file's), else the job's
-// global one. A pixel cutline is copied; a georeferenced one is brought into
-// the input's coordinate system (the global one clipped to the input's
-// footprint first) and through the georeference into pixels. 0 with the
-// pixel cutline (no path) in `out`. -1 without an error when there is no
-// cutline, or when it is georeferenced and `allowGeoreferenced` is false
-// (the raster profile has no coordinate system); -1 with an error when a
-// georeferenced cutline cannot be brought into pixel space.
+// global one. A pixel cutline is copied. A georeferenced one, on either
+// route alike, is judged as it is given, in its own system (a polygon GEOS
+// finds invalid there is refused with (8, 9) naming the cutline and the
+// input, however far from the input it lies), clipped to the input's
+// footprint, brought into the input's coordinate system and through the
+// georeference into pixels, where its polygons that only this move made
+// invalid are repaired. 0 with the pixel cutline (no path) in `out`. -1
+// without an error when there is no cutline, or when it is georeferenced
+// and `allowGeoreferenced` is false (the raster profile has no coordinate
+// system); -1 with an error when a georeferenced cutline is refused or
+// cannot be brought into pixel space.
 int prepareCutlineReprojection(const Input& input, bool allowGeoreferenced,
                                std::unique_ptr<Cutline>* out, ErrorInfo* error);

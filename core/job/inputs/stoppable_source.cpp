@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "job/base/gdal_messages.h"
+#include "job/inputs/warper_masks.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ template <class ReadStrip>
 CPLErr readInStrips(const StopRequest& stop, int xOff, int xSize, int yOff, int ySize, int bufYSize,
                     const GDALRasterIOExtraArg* extra, ReadStrip read)
 {
+    noteChunkSourceRead();
     const bool floating = extra && extra->bFloatingPointWindowValidity;
     const double sourceTop = floating ? extra->dfYOff : yOff;
     const double sourceRows = floating ? extra->dfYSize : ySize;
@@ -101,6 +103,7 @@ protected:
 
     CPLErr IReadBlock(int column, int row, void* data) override
     {
+        noteChunkSourceRead();
         if (stopped(*stop_)) return CE_Failure;
         return readAsSourceOwn([&] { return GDALProxyRasterBand::IReadBlock(column, row, data); });
     }

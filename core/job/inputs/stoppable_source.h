@@ -6,7 +6,8 @@
 // hundred source rows, and a stop request ends the read between two strips
 // (CPLE_UserInterrupt), so a cancel is heard within about one strip. What
 // the source reports while its reads succeed stays its own: whoever watches
-// the warp for failures sees only the warper's.
+// the warp for failures sees only the warper's. A read through the view
+// begins a chunk of the warper's (warper_masks.h).
 //
 // The view forwards everything else (georeferencing, nodata, colour tables,
 // masks) to the source and offers no overviews of its own: reads at a

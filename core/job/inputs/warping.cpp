@@ -17,7 +17,9 @@
 #include "job/inputs/decimated_source.h"
 #include "job/inputs/input.h"
 #include "job/inputs/pdf_render_options.h"
+#include "job/inputs/poles_inside.h"
 #include "job/inputs/stoppable_source.h"
+#include "job/inputs/warper_masks.h"
 #include "job/schemes/tiling_preset.h"
 #include "job/tiling_job.h"
 
@@ -246,6 +248,14 @@ int Input::setUpWarping(ErrorInfo* error)
         prepared_.crossesAntimeridian = true;
         target = kAntimeridianMercatorWkt;
     }
+    // GDAL's suggestion follows the image's outline: a pole inside it is
+    // added here.
+    if (hasTarget) {
+        Bounds grid;
+        reachPolesInside(*placement, width_, height_, transformOrder(), source, target,
+                         job_->fixedTilingBounds(&grid) == 0 ? std::optional(grid) : std::nullopt,
+                         &suggested.extent);
+    }
     if (mercator && !prepared_.crossesAntimeridian) {
         if (suggestInsideMercatorLatitudes(*placement, width_, height_, source, target, &suggested) != 0) {
             setError(error, 4, 17, path_);
@@ -452,6 +462,9 @@ GDALDatasetUniquePtr Input::createWarpedDataset(ErrorInfo* error, const std::fun
     GDALApproxTransformerOwnsSubtransformer(approximate, TRUE);
     options->pfnTransformer = GDALApproxTransform;
     options->pTransformerArg = approximate;
+    // What the warper reports while it builds a chunk's masks spoils the
+    // chunk; what its transformer reports point by point does not.
+    watchWarperMasks(options.get());
 
     // Bands 1-3 and the alpha band 4 of the warped dataset.
     GDALDatasetUniquePtr warped(GDALDataset::FromHandle(GDALCreateWarpedVRT(

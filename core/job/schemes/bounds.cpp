@@ -133,22 +133,34 @@ void Bounds::intersectWrapped(const Bounds& box, const Bounds& world)
 {
     if (isEmpty()) return;
     const double east = maxX > world.maxX ? maxX - world.width() : maxX;
-    // The pieces of this box on the map: one, or two across the antimeridian.
+    // The pieces of this box on the map: one, or two across the antimeridian
+    // (its east piece first).
     const double pieces[2][2] = {{minX, east < minX ? world.maxX : east}, {world.minX, east}};
     const int pieceCount = east < minX ? 2 : 1;
-    double sharedWest = DBL_MAX, sharedEast = -DBL_MAX;
+    double shared[2][2];
+    int sharedCount = 0;
     for (int i = 0; i < pieceCount; ++i) {
         const double from = std::max(pieces[i][0], box.minX), to = std::min(pieces[i][1], box.maxX);
         if (from > to) continue;
-        sharedWest = std::min(sharedWest, from);
-        sharedEast = std::max(sharedEast, to);
+        shared[sharedCount][0] = from;
+        shared[sharedCount][1] = to;
+        ++sharedCount;
     }
     minY = std::max(minY, box.minY);
     maxY = std::min(maxY, box.maxY);
-    if (sharedWest > sharedEast || minY > maxY) {
+    if (sharedCount == 0 || minY > maxY) {
         setEmpty();
         return;
     }
-    minX = sharedWest;
-    maxX = sharedEast;
+    minX = shared[0][0];
+    maxX = shared[sharedCount - 1][1];
+    if (sharedCount == 1) return;
+    // Both pieces: the box across the antimeridian from the east piece to
+    // the west one, unless the plain box from the west piece to the east one
+    // is narrower.
+    const double across = (world.maxX - shared[0][0]) + (shared[1][1] - world.minX);
+    if (shared[0][1] - shared[1][0] < across) {
+        minX = shared[1][0];
+        maxX = shared[0][1];
+    }
 }

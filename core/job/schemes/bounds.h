@@ -50,7 +50,9 @@ struct Bounds {
     // This box, which may cross the antimeridian of `world` (or run past its
     // east edge), becomes what it shares with `box`, a plain box within the
     // world: empty bounds when they share nothing. Where both pieces of a
-    // crossing box meet `box`, the plain box around what they share.
+    // crossing box meet `box`, the narrower box around what they share: the
+    // one across the antimeridian (a `box` as wide as the world keeps a
+    // crossing box whole) or the plain one.
     // Here a box with maxX == minX is a line, not the whole world.
     void intersectWrapped(const Bounds& box, const Bounds& world);
 };

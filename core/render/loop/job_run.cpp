@@ -65,12 +65,12 @@ int TilingJob::checkOutputPath(const std::string& path, bool resume, ErrorInfo* 
 
 void TilingJob::deleteOutput()
 {
-    if (claimedOutput_.owned) removeRunOutput(claimedOutput_.path);
+    if (claimedOutput_.owned) removeRunOutput(claimedOutput_.path, claimedOutput_.foundFolder);
 }
 
-void TilingJob::claimOutput(const std::string& madePath, bool owned)
+void TilingJob::claimOutput(const std::string& madePath, bool owned, bool foundFolder)
 {
-    claimedOutput_ = RunMade{RunMade::kOutput, madePath, owned};
+    claimedOutput_ = RunMade{RunMade::kOutput, madePath, owned, owned && foundFolder};
     tellRunMade(claimedOutput_);
 }
 
@@ -79,20 +79,20 @@ void TilingJob::settleOutput(int result)
     if (outputSettled_) return;
     if (result != 0 && !runFlags_.keepUnfinished) deleteOutput();
     outputSettled_ = true;
-    tellRunMade(RunMade{RunMade::kOutputSettled, claimedOutput_.path, claimedOutput_.owned});
+    RunMade settled = claimedOutput_;
+    settled.kind = RunMade::kOutputSettled;
+    tellRunMade(settled);
 }
 
 namespace {
-
-constexpr const char* kTemporaryPrefix = "tmp_velmora_";
 
 // A folder of its own for every run, in base: two runs sharing a work folder
 // never touch each other's spill files, and folders of runs that ended
 // without removing theirs (killed, or kept) go first.
 std::unique_ptr<OwnedFolder> createRunFolder(const std::string& base)
 {
-    removeAbandonedFolders(base, kTemporaryPrefix);
-    return OwnedFolder::create(base, kTemporaryPrefix);
+    removeAbandonedFolders(base, kRunFolderPrefix);
+    return OwnedFolder::create(base, kRunFolderPrefix);
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ int TilingJob::createTemporaryFolder(ErrorInfo* error)
         if (!folder) errno = reason;
     }
     if (!folder) {
-        setErrorWithSystemMessage(error, 1, 12, base + "/" + kTemporaryPrefix + "XXXXXX");
+        setErrorWithSystemMessage(error, 1, 12, base + "/" + kRunFolderPrefix + "XXXXXX");
         return -1;
     }
     temporaryFolder_ = folder->path();

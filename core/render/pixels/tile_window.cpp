@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "job/base/gdal_messages.h"
+#include "job/inputs/warper_masks.h"
 #include "render/pixels/tile_compositing.h"
 
 namespace {
@@ -61,14 +61,15 @@ int readTileWindow(const TilingJob& job, const Input& input, GDALDataset& warped
     CPLErr read = CE_None;
     std::string failure;
     {
-        // The warper carries on past some of its failures (a cutline GEOS
-        // cannot test a chunk against leaves the chunk uncut) and reports
-        // them only as messages: any failure it reports spoils the window.
-        GdalMessageCatcher said;
+        // The warper carries on past a failure while it builds a chunk's
+        // masks (a cutline GEOS cannot test the chunk against leaves it
+        // uncut): such a failure spoils the window. What its transformer
+        // reports for points outside the projection's domain does not.
+        WarperMaskWatch masks;
         read = warped.RasterIO(GF_Read, column * width, row * height, width, height, tile->planes(), width, height,
                                GDT_Byte, 4, nullptr, 0, 0, 0, nullptr);
-        failure = said.failed() ? said.failure() : CPLGetLastErrorMsg();
-        if (read == CE_None && said.failed()) read = CE_Failure;
+        failure = masks.failed() ? masks.failure() : CPLGetLastErrorMsg();
+        if (read == CE_None && masks.failed()) read = CE_Failure;
     }
     if (read != CE_None) {
         setError(error, 4, 12, failure);

@@ -14,6 +14,7 @@
 // is 0 (the buffer goes back to the pool). Unless the job corrects colours
 // inside its colour VRT, the input's colour correction (its own, else the
 // job's) is applied to the tile. 0, or -1 with (4, 12) when GDAL cannot read
-// or reports a failure while it reads (the first failure's text).
+// (its last message) or, for a warper watched by `watchWarperMasks`, reports
+// a failure while it builds a chunk's masks (that failure's text).
 int readTileWindow(const TilingJob& job, const Input& input, GDALDataset& warped, TileBufferPool& pool,
                    int column, int row, TileBufferPtr* out, ErrorInfo* error);

@@ -59,6 +59,32 @@ void warnAboutSlowDecimatedRead(const Input& input, int zoom, double resolution,
     keepWarning(warnings, &warning);
 }
 
+// Cuts `range` to the grid columns first..last. With `worldColumns` above 0
+// (a grid across the antimeridian) the range may run past the grid's last
+// column, where its columns are the grid's own a world further east: those
+// meet first..last a world east.
+void keepColumns(TileRange& range, int first, int last, int worldColumns)
+{
+    const TileRange whole = range;
+    range.minColumn = std::max(whole.minColumn, first);
+    range.maxColumn = std::min(whole.maxColumn, last);
+    if (worldColumns == 0) return;
+    TileRange east = whole;
+    east.minColumn = std::max(whole.minColumn, first + worldColumns);
+    east.maxColumn = std::min(whole.maxColumn, last + worldColumns);
+    if (isEmpty(east)) return;
+    if (isEmpty(range)) {
+        range = east;
+    } else if (east.minColumn <= range.maxColumn + 1) {
+        // Columns as wide as the grid: the two parts meet at its east edge.
+        range.maxColumn = east.maxColumn;
+    } else {
+        // Two parts apart: the columns around both, within first..last.
+        range.minColumn = std::min(range.minColumn, east.minColumn - worldColumns);
+        range.maxColumn = std::max(range.maxColumn, east.maxColumn - worldColumns);
+    }
+}
+
 }  // namespace
 
 // --- the entry point ----------------------------------------------------------------------
@@ -317,8 +343,8 @@ void TilingJob::applyClusterJob()
             range = TileRange{cluster.x, cluster.y, cluster.x, cluster.y};
         } else if (!isEmpty(range)) {
             const int shift = zoom - cluster.z;
-            range.minColumn = std::max(range.minColumn, cluster.x << shift);
-            range.maxColumn = std::min(range.maxColumn, ((cluster.x + 1) << shift) - 1);
+            keepColumns(range, cluster.x << shift, ((cluster.x + 1) << shift) - 1,
+                        grid_.crossesAntimeridian ? 1 << zoom : 0);
             range.minRow = std::max(range.minRow, cluster.y << shift);
             range.maxRow = std::min(range.maxRow, ((cluster.y + 1) << shift) - 1);
             if (isEmpty(range)) range = kEmptyTileRange;

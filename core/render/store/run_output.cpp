@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "job/base/utilities.h"
 #include "job/tiling_job.h"
@@ -11,6 +12,31 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMostLinks = 40;  // as the system's own path lookup
+
+// Whether the folder holds nothing, or nothing but `own` (the run's
+// temporary folder, any name of it).
+bool holdsNothingBut(const fs::path& folder, const std::string& own)
+{
+    std::error_code failed;
+    for (fs::directory_iterator entry(folder, failed), end; !failed && entry != end; entry.increment(failed)) {
+        std::error_code unlike;
+        if (own.empty() || !fs::equivalent(entry->path(), own, unlike)) return false;
+    }
+    return !failed;
+}
+
+// What a run put in a folder it found empty: all it holds but the
+// temporary folders of runs, this one's and any other's sharing the folder
+// as their work folder.
+std::vector<fs::path> runMadeEntries(const std::string& folder)
+{
+    std::vector<fs::path> made;
+    std::error_code failed;
+    for (fs::directory_iterator entry(folder, failed), end; !failed && entry != end; entry.increment(failed)) {
+        if (!entry->path().filename().string().starts_with(kRunFolderPrefix)) made.push_back(entry->path());
+    }
+    return made;
+}
 
 }  // namespace
 
@@ -34,8 +60,9 @@ void claimRunOutput(TilingJob& job)
     const std::string made = madeOutputPath(output);
     std::error_code failed;
     const fs::file_status found = fs::symlink_status(made, failed);
-    const bool nothing = !fs::exists(found) || (fs::is_directory(found) && isDirectoryEmpty(made));
-    job.claimOutput(made, nothing && job.runFlags().resume == 0);
+    const bool foundFolder = fs::is_directory(found);
+    const bool nothing = !fs::exists(found) || (foundFolder && holdsNothingBut(made, job.temporaryFolder()));
+    job.claimOutput(made, nothing && job.runFlags().resume == 0, foundFolder);
 }
 
 int makeOutputFolder(TilingJob& job)
@@ -46,10 +73,14 @@ int makeOutputFolder(TilingJob& job)
     return makeDirectory(output);
 }
 
-void removeRunOutput(const std::string& madePath)
+void removeRunOutput(const std::string& madePath, bool foundFolder)
 {
     if (madePath.empty()) return;
     std::error_code ignored;
+    if (foundFolder) {
+        for (const fs::path& made : runMadeEntries(madePath)) fs::remove_all(made, ignored);
+        return;
+    }
     const bool file = fs::is_regular_file(fs::symlink_status(madePath, ignored));
     fs::remove_all(madePath, ignored);
     if (!file) return;

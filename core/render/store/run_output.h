@@ -8,9 +8,15 @@
 
 class TilingJob;
 
+// The name of a run's temporary folder in its work folder, before the six
+// characters mkdtemp makes unique.
+inline constexpr const char* kRunFolderPrefix = "tmp_velmora_";
+
 // Claims the job's output right before it is made (TilingJob::claimOutput):
-// at its made path, owned when nothing is there yet (or, for a folder, an
-// empty folder) and the run does not resume.
+// at its made path, owned when the run does not resume and nothing is there
+// yet, or a folder that holds nothing but the run's own temporary folder
+// (made there before, when the work folder is the output folder): a folder
+// the run found empty.
 void claimRunOutput(TilingJob& job);
 
 // Claims the output folder and makes it; an existing folder is accepted.
@@ -22,9 +28,12 @@ int makeOutputFolder(TilingJob& job);
 // that file), a relative one from the link's folder, at most 40 links.
 std::string madeOutputPath(const std::string& path);
 
-// Removes an output at its made path: a folder with everything in it, a
-// file with its SQLite side files ("-journal", "-wal", "-shm"; a journal
-// left beside a later store of the same name would be played back into
-// it). Touches no job: the bound on stopping calls it while the run's
-// threads may still work.
-void removeRunOutput(const std::string& madePath);
+// Removes an output at its made path: a folder the run made with
+// everything in it, a file with its SQLite side files ("-journal", "-wal",
+// "-shm"; a journal left beside a later store of the same name would be
+// played back into it). Of a folder the run found (`foundFolder`), only
+// what is in it goes, but for the temporary folders of runs, each its
+// run's to remove: the folder itself stays, be it the current one. Touches
+// no job: the bound on stopping calls it while the run's threads may still
+// work.
+void removeRunOutput(const std::string& madePath, bool foundFolder);

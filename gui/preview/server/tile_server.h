@@ -96,8 +96,8 @@ public slots:
     // it, comes by sourceMade with the number returned here.
     int requestSource(const QString& path);
     // Drops a source this server made and deletes it later, once its running
-    // reads ended within the guard's bound (one whose read still waits is
-    // left to the end of the process); called by the source's owner only.
+    // reads have ended (never waiting for them); called by the source's
+    // owner only.
     // Two owners of the same tile set hold two sources under one uid: the
     // other stays, and is served again. A source the server does not keep
     // changes nothing.

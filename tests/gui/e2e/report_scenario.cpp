@@ -8,9 +8,12 @@
 //
 // report-inputs: a new task with one GeoTIFF. Help → Submit a report opens,
 // the GeoTIFF's description comes while the REPORT tab shows, and the INPUT
-// tab then shows it on the screen without a touch. The form closed, a second
-// GeoTIFF added and the form opened again, the INPUT tab lists both, the
-// first still chosen, and a click on the second's row shows its description.
+// tab then shows it on the screen from its first line without a touch; the
+// description is wider and taller than its view, as a file's coordinate
+// system and corners make it (the view kept its size as the tab came up and
+// stayed blank until scrolled). The form closed, a second GeoTIFF added and
+// the form opened again, the INPUT tab lists both, the first still chosen,
+// and a click on the second's row shows its description.
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -160,8 +163,55 @@ bool textOnScreen(PageDriver& pages, const QString& objectName, const QString& w
     return check(drawn, what);
 }
 
+// Where the text item draws the characters from..to of its text, on the
+// screen: the box of one line, from the first one's left to the last one's.
+QRect charactersOnScreen(QQuickItem* text, int from, int to)
+{
+    QRectF first;
+    QRectF last;
+    QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, from));
+    QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, last), Q_ARG(int, to));
+    return QRectF(text->mapToGlobal(first.topLeft()), text->mapToGlobal(QPointF(last.left(), first.bottom())))
+        .toAlignedRect();
+}
+
+// The first line of the description ("Driver: GTiff/GeoTIFF") is drawn
+// where it belongs, within the area: dark pixels between its first and its
+// last character on the screen, with no click or scroll. A view scrolled
+// past it, or one that shows nothing, fails.
+bool firstLineOnScreen(PageDriver& pages, const QString& file)
+{
+    auto* text = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("reportFileInfo")));
+    const auto* view = qobject_cast<QQuickItem*>(pages.find(QStringLiteral("reportFileInfoView")));
+    constexpr int pictureGapMs = 250;
+    constexpr int lineInk = 20;  // far fewer than 21 characters' strokes
+    int ink = 0;
+    QRect line;
+    const bool drawn = text && view && pages.waitFor([&] {
+        pages.settle(pictureGapMs);
+        line = charactersOnScreen(text, 0, int(text->property("text").toString().indexOf(QLatin1Char('\n'))));
+        const QRect area(view->mapToGlobal(QPointF(0, 0)).toPoint(), view->size().toSize());
+        if (line.isEmpty() || !area.contains(line)) return false;
+        const QImage screen = e2e::screenPicture(line);
+        ink = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) ink += qGray(screen.pixel(x, y)) < 100;
+        return ink >= lineInk;
+    }, e2e::stepTimeoutMs);
+    return check(drawn, QStringLiteral("the screen shows the first line of the description of %1 (%2 dark pixels "
+                                       "in its place, %3,%4 %5x%6)")
+                            .arg(file).arg(ink).arg(line.x()).arg(line.y()).arg(line.width()).arg(line.height()));
+}
+
+bool overflowsTheView(PageDriver& pages)
+{
+    const QObject* view = pages.find(QStringLiteral("reportFileInfoView"));
+    return view && view->property("contentWidth").toReal() > view->property("width").toReal() &&
+           view->property("contentHeight").toReal() > view->property("height").toReal();
+}
+
 // The INPUT tab shows the description of the file: its text and its
-// drawing on the screen.
+// drawing on the screen from its first line.
 bool descriptionShown(PageDriver& pages, const QString& file)
 {
     QObject* text = pages.find(QStringLiteral("reportFileInfo"));
@@ -170,8 +220,7 @@ bool descriptionShown(PageDriver& pages, const QString& file)
         return shown.startsWith(QStringLiteral("Driver: GTiff/GeoTIFF\n")) && shown.contains(QLatin1Char('/') + file + ' ');
     }, e2e::stepTimeoutMs);
     return check(given, QStringLiteral("the INPUT tab holds the description of ") + file) &&
-           textOnScreen(pages, QStringLiteral("reportFileInfoView"),
-                        QStringLiteral("the screen shows the description of ") + file);
+           firstLineOnScreen(pages, file);
 }
 
 bool reportShowsEveryInput(PageDriver& pages)
@@ -192,7 +241,8 @@ bool reportShowsEveryInput(PageDriver& pages)
               check(pages.waitFor([&] { return !report->describing() && !report->fileInfo().isEmpty(); },
                                   e2e::stepTimeoutMs),
                     QStringLiteral("the input's description came")) &&
-              pages.click(QStringLiteral("reportTabInput")) && descriptionShown(pages, QStringLiteral("first.tif"));
+              pages.click(QStringLiteral("reportTabInput")) && descriptionShown(pages, QStringLiteral("first.tif")) &&
+              check(overflowsTheView(pages), QStringLiteral("the description is wider and taller than its view"));
     ok = ok && pages.click(QStringLiteral("reportCloseButton")) &&
          e2e::waitShown(pages, QStringLiteral("reportWindow"), false) &&
          dropped(pages, {QUrl::fromLocalFile(second)}, 2) && e2e::trigger(pages, QStringLiteral("submitReportAction")) &&

@@ -5,7 +5,9 @@
 # VELMORA_GUI_ARTIFACTS, when set, is the folder the scenario leaves its
 # screenshots and outputs in; E2E_KEEP keeps the fresh home for a look.
 # The virtual screen's framebuffer is a file (VELMORA_E2E_FRAMEBUFFER), so a
-# scenario can check what the display itself shows.
+# scenario can check what the display itself shows. The screen is 1280x1024
+# at 24 bits unless VELMORA_E2E_SCREEN gives another (1440x900x24); no window
+# manager runs on it.
 set -euo pipefail
 program=$(realpath "$1"); shift
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-e2e-XXXXXX")
@@ -36,7 +38,7 @@ env "${guard[@]}" HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME
   VELMORA_E2E_FRAMEBUFFER="$work/screen/Xvfb_screen0" \
   RUNNING_AUTOTEST=yes QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 \
   QTWEBENGINE_CHROMIUM_FLAGS=--ignore-gpu-blocklist \
-  bash "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_run_any.sh" -s "-screen 0 1280x1024x24 +extension GLX -fbdir $work/screen" "$program" "$@" \
+  bash "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_run_any.sh" -s "-screen 0 ${VELMORA_E2E_SCREEN:-1280x1024x24} +extension GLX -fbdir $work/screen" "$program" "$@" \
   || status=$?
 if [[ -s $work/guard.txt ]]; then
   if [[ $status == 0 ]]; then

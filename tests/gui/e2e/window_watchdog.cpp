@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -41,15 +42,24 @@ bool WindowWatchdog::frozen() const
     return frozen_;
 }
 
+long long WindowWatchdog::longestAnswerMs() const
+{
+    std::lock_guard lock(mutex_);
+    return longestMs_;
+}
+
 bool WindowWatchdog::pingAnswered(int boundMs)
 {
     std::unique_lock lock(mutex_);
     const long long wanted = ++posted_;
     lock.unlock();
-    QMetaObject::invokeMethod(&receiver_, [this] {
+    QMetaObject::invokeMethod(&receiver_, [this, posted = std::chrono::steady_clock::now()] {
+        const auto took = std::chrono::steady_clock::now() - posted;
         {
             std::lock_guard answer(mutex_);
             ++answered_;
+            longestMs_ = std::max<long long>(longestMs_,
+                                             std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
         }
         changed_.notify_all();
     }, Qt::QueuedConnection);

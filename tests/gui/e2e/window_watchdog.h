@@ -34,6 +34,8 @@ public:
 
     // True once the window did not answer within the bound.
     bool frozen() const;
+    // The longest a call took to run so far, in ms.
+    long long longestAnswerMs() const;
 
 private:
     void watch();
@@ -48,6 +50,7 @@ private:
     std::condition_variable changed_;
     long long posted_ = 0;
     long long answered_ = 0;
+    long long longestMs_ = 0;
     bool frozen_ = false;
     bool stopping_ = false;
     std::thread thread_;

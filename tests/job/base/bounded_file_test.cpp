@@ -24,6 +24,11 @@ TEST(BoundedFile, BytesPastTheBoundRefuseTheFileHoweverSmallItWasTold)
     // no bytes, and holds far more than 64 of them: a file that grows past
     // the bound once the read has begun.
     const std::string grows = "/proc/self/status";
+    // So is the page map of this process, which holds eight bytes for each
+    // page of its address space: far more than a bound of a whole number of
+    // the read's blocks (64 KiB, or any block up to 1 MiB), where a read that
+    // stops once it has the bound's bytes takes the file cut at exactly it.
+    const std::string growsFar = "/proc/self/pagemap";
     const struct {
         const char* what;
         std::string path;
@@ -34,6 +39,8 @@ TEST(BoundedFile, BytesPastTheBoundRefuseTheFileHoweverSmallItWasTold)
         {"a file one byte past the bound", pastBound, kSmallBound, ""},
         {"a file growing past the bound while it is read", grows, kSmallBound, ""},
         {"a file growing within the bound while it is read", grows, {1024 * 1024, 14}, "Name:"},
+        {"a file growing past a bound of one 64 KiB block", growsFar, {64 * 1024, 14}, ""},
+        {"a file growing past a bound of 1 MiB", growsFar, {1024 * 1024, 14}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -44,7 +51,7 @@ TEST(BoundedFile, BytesPastTheBoundRefuseTheFileHoweverSmallItWasTold)
             EXPECT_EQ(result, -1);
             EXPECT_EQ(error.domain, 1);
             EXPECT_EQ(error.code, 14);
-            EXPECT_EQ(text, "untouched");
+            EXPECT_TRUE(text == "untouched") << text.size() << " bytes taken";
             continue;
         }
         ASSERT_EQ(result, 0) << errorMessage(&error);

@@ -312,4 +312,29 @@ TEST_F(CutlineReprojection, AGlobalCutlineThatCannotBeTransformedIsAnError)
     }
 }
 
+// A cutline is judged as it is given: a polygon unsound there is refused
+// however far from the input it lies, on either route, with GEOS's reason at
+// its place as given, although the sound polygon over the input alone would
+// cut.
+TEST_F(CutlineReprojection, APolygonUnsoundAsGivenIsRefusedHoweverFarFromTheInput)
+{
+    const std::string wkt = "MULTIPOLYGON(" + box(14.25, 50.25, 14.75, 50.75) + ",((10 10,20 20,20 10,10 20,10 10)))";
+    for (const bool global : {true, false}) {
+        SCOPED_TRACE(global ? "the job's cutline" : "the input's own");
+        job.clear();
+        Input* input = addInput(kCity);
+        ASSERT_NE(input, nullptr);
+        OGRGeometryUniquePtr geometry = parse(wkt);
+        geometry->assignSpatialReference(makeSrs("EPSG:4326").get());
+        std::unique_ptr<Cutline> cutline = Cutline::create(std::move(geometry), 1, "far.geojson");
+        if (global) job.setCutline(std::move(cutline));
+        else input->setCutline(std::move(cutline));
+        ErrorInfo caseError;
+        EXPECT_EQ(prepareCutlineReprojection(*input, true, &pixels, &caseError), -1);
+        EXPECT_EQ(std::string(errorMessage(&caseError) ? errorMessage(&caseError) : ""),
+                  "Cutline far.geojson is not a valid polygon in the pixels of " + input->path() +
+                      ": Self-intersection at or near point 15 15");
+    }
+}
+
 }  // namespace

@@ -225,7 +225,12 @@ TEST(CutlineDataset, ADatasetWithoutLayersFails)
     EXPECT_EQ(error.code, 0) << errorMessage(&error);
 }
 
-TEST(CutlineDataset, AnotherSystemThanTheInputsIsTransformedWithAWarning)
+// A cutline in another system than the input's keeps the coordinates and
+// the system it is given in, so that it is judged there; it reaches the
+// input's pixels where the same square in the input's system does (20 to 80
+// of the input's 100 pixels each way). A file that says nothing of its
+// system cannot be carried into the input's.
+TEST(CutlineDataset, AnotherSystemThanTheInputsIsKeptAsGivenWithAWarning)
 {
     TempFolder folder;
     TilingJob job;
@@ -238,11 +243,36 @@ TEST(CutlineDataset, AnotherSystemThanTheInputsIsTransformedWithAWarning)
     ASSERT_EQ(loadCutline(path, input, 1, &cutline, &error), 0) << errorMessage(&error);
     EXPECT_EQ(error.domain, 8);
     EXPECT_EQ(error.code, 2);
-    const OGREnvelope envelope = envelopeOf(*cutline->geometry);
-    EXPECT_NEAR(envelope.MinX, 14.2, 1e-5);
-    EXPECT_NEAR(envelope.MaxX, 14.8, 1e-5);
-    EXPECT_NEAR(envelope.MinY, 50.2, 1e-5);
-    EXPECT_NEAR(envelope.MaxY, 50.8, 1e-5);
+    EXPECT_NE(std::string(errorMessage(&error)).find("cut.shp"), std::string::npos);
+    OGRSpatialReference mercator;
+    mercator.importFromEPSG(3857);
+    ASSERT_NE(cutline->geometry->getSpatialReference(), nullptr);
+    EXPECT_TRUE(cutline->geometry->getSpatialReference()->IsSame(&mercator));
+    OGRGeometry* given = nullptr;
+    const std::string square = squareIn(3857);
+    OGRGeometryFactory::createFromWkt(square.c_str(), nullptr, &given);
+    const OGRGeometryUniquePtr givenOwner(given);
+    const OGREnvelope expected = envelopeOf(*given);
+    const OGREnvelope kept = envelopeOf(*cutline->geometry);
+    EXPECT_DOUBLE_EQ(kept.MinX, expected.MinX);
+    EXPECT_DOUBLE_EQ(kept.MaxY, expected.MaxY);
+
+    input->setCutline(std::move(cutline));
+    std::unique_ptr<Cutline> pixels;
+    ErrorInfo reprojectionError;
+    ASSERT_EQ(input->prepareReprojection(true, &pixels, &reprojectionError), 0) << errorMessage(&reprojectionError);
+    const OGREnvelope envelope = envelopeOf(*pixels->geometry);
+    EXPECT_NEAR(envelope.MinX, 20, 1e-3);
+    EXPECT_NEAR(envelope.MaxX, 80, 1e-3);
+    EXPECT_NEAR(envelope.MinY, 20, 1e-3);
+    EXPECT_NEAR(envelope.MaxY, 80, 1e-3);
+
+    const std::string unplaced = writeVector(folder.file("unplaced.shp"), "ESRI Shapefile", 0, {kSquare});
+    ErrorInfo unplacedError;
+    EXPECT_EQ(loadCutline(unplaced, input, 1, &cutline, &unplacedError), -1);
+    EXPECT_EQ(unplacedError.domain, 8);
+    EXPECT_EQ(unplacedError.code, 3);
+    EXPECT_NE(std::string(errorMessage(&unplacedError)).find("unplaced.shp"), std::string::npos);
 }
 
 TEST(CutlineDataset, TheInputsOwnSystemNeedsNoWarning)

@@ -135,7 +135,11 @@ TEST(BoundsTest, IntersectWrapped)
         {"the east piece of a wrapped box", {170, 0, -170, 10}, {90, 0, 180, 10}, {170, 0, 180, 10}},
         {"the gap of a wrapped box", {170, 0, -170, 10}, {0, 0, 90, 10}, empty},
         {"an east edge past the world", {170, 0, 190, 10}, {-180, 0, -90, 10}, {-180, 0, -170, 10}},
-        {"both pieces: the box around them", {10, 0, -10, 10}, {-90, 0, 90, 10}, {-90, 0, 90, 10}},
+        {"both pieces: the plain box around them", {10, 0, -10, 10}, {-90, 0, 90, 10}, {-90, 0, 90, 10}},
+        {"both pieces: the box across the antimeridian around them", {170, 0, -170, 10}, {-175, 5, 175, 20},
+         {170, 5, -170, 10}},
+        {"the world keeps a wrapped box", {170, -10, -170, 10}, {-180, -90, 180, 90}, {170, -10, -170, 10}},
+        {"the world keeps a box past its east edge", {170, -10, 190, 10}, {-180, -90, 180, 90}, {170, -10, -170, 10}},
         {"empty bounds", empty, {0, 0, 10, 10}, empty},
     };
     for (const auto& c : cases) {
@@ -145,7 +149,7 @@ TEST(BoundsTest, IntersectWrapped)
         if (c.expected.isEmpty()) {
             EXPECT_TRUE(box.isEmpty()) << box.minX << "," << box.minY << "," << box.maxX << "," << box.maxY;
         } else {
-            EXPECT_EQ(box, c.expected);
+            EXPECT_EQ(box, c.expected) << box.minX << "," << box.minY << "," << box.maxX << "," << box.maxY;
         }
     }
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <gdal_priv.h>
-#include <gdalwarper.h>
 #include <ogr_geometry.h>
 
+#include "job/cutlines/cutline.h"
 #include "render/pixels/tile_pixels.h"
 #include "render/pixels/tile_window.h"
 #include "testkit/fixtures.h"
@@ -91,28 +91,25 @@ TEST_F(TileWindow, ReadFailureReportsAndReturnsTheBuffer)
 // GDAL's warper given a cutline of overlapping squares, which GEOS cannot
 // test the warper's chunk against: it reports the failure and renders the
 // chunk uncut, its read succeeding. The window is a failure all the same.
+// The cutline is set into the input's own warped dataset past the check at
+// the hand-over, which would refuse it.
 TEST_F(TileWindow, FailureTheWarperReportsWhileItSucceedsIsAReadFailure)
 {
+    TilingJob world;
     const std::string path = fixtures::writeRaster(folder.file("source.tif"), 2 * kWindowTile, kWindowTile, 3);
-    GDALDatasetUniquePtr source(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
-    ASSERT_TRUE(source);
+    Input* source = world.addInput(path, &error);
+    ASSERT_NE(source, nullptr) << errorMessage(&error);
+    ASSERT_EQ(world.prepare(&error), 0) << errorMessage(&error);
     OGRGeometry* cutline = nullptr;
     ASSERT_EQ(OGRGeometryFactory::createFromWkt(
                   "MULTIPOLYGON (((0 0,20 0,20 16,0 16,0 0)),((10 0,32 0,32 16,10 16,10 0)))", nullptr, &cutline),
               OGRERR_NONE);
-    const OGRGeometryUniquePtr owned(cutline);
-    GDALWarpOptions* options = GDALCreateWarpOptions();
-    options->hCutline = cutline;
-    options->nDstAlphaBand = 4;
-    GDALDatasetUniquePtr uncut(GDALDataset::FromHandle(GDALAutoCreateWarpedVRTEx(
-        GDALDataset::ToHandle(source.get()), nullptr, nullptr, GRA_NearestNeighbour, 0.0, options, nullptr)));
-    options->hCutline = nullptr;
-    GDALDestroyWarpOptions(options);
-    ASSERT_TRUE(uncut);
-    ASSERT_EQ(uncut->GetRasterCount(), 4);
+    source->prepared().pixelCutline = Cutline::create(OGRGeometryUniquePtr(cutline), 0);
+    GDALDatasetUniquePtr uncut = source->createWarpedDataset(&error, [] { return false; });
+    ASSERT_TRUE(uncut) << errorMessage(&error);
 
     TileBufferPtr tile;
-    EXPECT_EQ(readTileWindow(job, *input, *uncut, pool, 0, 0, &tile, &error), -1);
+    EXPECT_EQ(readTileWindow(world, *source, *uncut, pool, 0, 0, &tile, &error), -1);
     EXPECT_EQ(tile, nullptr);
     EXPECT_EQ(error.domain, 4);
     EXPECT_EQ(error.code, 12);

@@ -19,13 +19,18 @@ ViewerSource* SourceGuard::acquire()
 
 void SourceGuard::release()
 {
+    // Declared first, so that the work stays counted until the step left
+    // to this user, and what it holds, is gone.
     std::unique_ptr<WaitingWorkScope> ended;
+    std::function<void()> last;
     {
         std::lock_guard lock(mutex_);
         if (--users_ > 0) return;
         idle_.notify_all();
         ended = std::move(overdue_);
+        last = std::exchange(last_, nullptr);
     }
+    if (last) last();
 }
 
 bool SourceGuard::retire(int boundMs)
@@ -37,6 +42,16 @@ bool SourceGuard::retire(int boundMs)
         return true;
     }
     return waitUntil(Clock::now() + std::chrono::milliseconds(boundMs));
+}
+
+bool SourceGuard::retireThen(std::function<void()> last)
+{
+    refuse();
+    std::lock_guard lock(mutex_);
+    if (users_ == 0) return true;
+    last_ = std::move(last);
+    if (!overdue_) overdue_ = std::make_unique<WaitingWorkScope>();
+    return false;
 }
 
 void SourceGuard::refuse()

@@ -1,16 +1,19 @@
 #pragma once
 // Keeps a viewer source alive while pool threads read it: users acquire it,
 // and before the source goes its owner retires the guard, which refuses new
-// users and waits for the running ones, within a bound. A read may wait for
-// good (a file on a stalled share, a source that never answers): when users
-// still run after the bound, the owner leaves the source and what it reads
-// to the end of the process, and the guard counts them as waiting work
-// (`waiting_work.h`) until the last of them has released it. The guard
-// itself outlives the source, so a holder of the guard never sees a dangling
-// pointer.
+// users. A read may wait for good (a file on a stalled share, a source that
+// never answers), so the window's thread never waits for one: it retires
+// the guard with the step that frees the source and what it reads
+// (`retireThen`), which the last running user takes when it releases the
+// guard, on its own thread. At the program's end the owner may wait within
+// a bound instead. Users still running after a retirement count as waiting
+// work (`waiting_work.h`) until the last of them has released the guard.
+// The guard itself outlives the source, so a holder of the guard never sees
+// a dangling pointer.
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -20,7 +23,7 @@ class WaitingWorkScope;
 class SourceGuard {
 public:
     using Clock = std::chrono::steady_clock;
-    // How long an owner waits for the running reads of a source it removes.
+    // How long the program's end waits for the running reads of its sources.
     static constexpr int retireBoundMs = 2000;
 
     explicit SourceGuard(ViewerSource* source);
@@ -34,6 +37,11 @@ public:
     // runs; false when some still run: they count as waiting work until
     // they end, and the source must not be freed under them.
     bool retire(int boundMs = retireBoundMs);
+    // Refuses new users without waiting for the running ones: true when
+    // none runs. Otherwise `last` runs once the last of them has released
+    // the guard, on that user's thread, and they count as waiting work
+    // until it has run. Called once.
+    bool retireThen(std::function<void()> last);
     // The same in two steps, so that an owner of several sources refuses
     // them all at once and waits for them all within one bound.
     void refuse();
@@ -45,8 +53,10 @@ private:
     std::condition_variable idle_;
     ViewerSource* source_;
     int users_ = 0;
-    // Set while users run past the bound of a retirement.
+    // Set while users run past a retirement.
     std::unique_ptr<WaitingWorkScope> overdue_;
+    // The step `retireThen` left to the last running user.
+    std::function<void()> last_;
 };
 
 // Refuses every guard first, then waits for them all within one bound; true

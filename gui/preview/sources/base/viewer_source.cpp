@@ -22,8 +22,7 @@ constexpr double zeroLevelResolution = 156543.03392804097;
 
 void disposeViewerSource(ViewerSource* source)
 {
-    if (source->retireWithin()) source->deleteLater();
-    else source->setParent(nullptr);
+    if (source->retireOrLeave()) source->deleteLater();
 }
 
 QString viewerSourceUid(const QString& filepath, qint64 size)
@@ -62,7 +61,17 @@ ViewerSource::~ViewerSource() { retire(); }
 
 void ViewerSource::retire() { guard_->retire(-1); }
 
-bool ViewerSource::retireWithin(int boundMs) { return guard_->retire(boundMs); }
+bool ViewerSource::retireOrLeave(std::shared_ptr<const void> kept)
+{
+    // deleteLater is safe from any thread: the source goes on its own.
+    if (guard_->retireThen([this, kept = std::move(kept)]() mutable {
+            kept.reset();
+            deleteLater();
+        }))
+        return true;
+    setParent(nullptr);
+    return false;
+}
 
 void ViewerSource::forgetInput() {}
 

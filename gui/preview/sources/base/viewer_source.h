@@ -110,11 +110,14 @@ public:
     // Refuses new readers and waits for the running ones, as long as it
     // takes; a subclass calls it first in its destructor.
     void retire();
-    // Refuses new readers and waits for the running ones within the guard's
-    // bound; an owner calls it before it deletes the source or takes away
-    // what the source reads. False when a read still runs: the source and
-    // what it reads are then left to the end of the process.
-    bool retireWithin(int boundMs = SourceGuard::retireBoundMs);
+    // Refuses new readers without waiting for the running ones (a read may
+    // wait for good); an owner calls it before it deletes the source or
+    // takes away what the source reads. True when no read runs. Otherwise
+    // the source leaves its parent, and once the last running read has
+    // ended, `kept` (what the reads still use) is released on that read's
+    // thread and the source is deleted on its own; nothing else deletes it
+    // meanwhile.
+    bool retireOrLeave(std::shared_ptr<const void> kept = nullptr);
     // Forgets the input it reads through, whose owner goes while a read may
     // still run; later reads follow the file's own rules.
     virtual void forgetInput();
@@ -181,9 +184,8 @@ private:
     std::shared_ptr<SourceGuard> guard_;
 };
 
-// Deletes the source later once its running reads ended within the bound;
-// one whose read still waits is left, without a parent, to the end of the
-// process.
+// Deletes the source later, at once when no read of it runs, else once the
+// last of them has ended; the caller never waits for them.
 void disposeViewerSource(ViewerSource* source);
 
 // The identifier of an existing file: the SHA-256 of its path's UTF-8 bytes

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <utility>
+
 #include "app/messages/error_service.h"
 #include "app/registry/service_manager.h"
 #include "app/settings/settings_service.h"
@@ -50,29 +52,20 @@ void Source::detachInput() { input_ = nullptr; }
 
 Source::~Source()
 {
-    // The preview stops reading (running reads finish) before the input goes.
-    if (viewerSource_ && !viewerSource_->retireWithin()) {
-        leavePreviewBehind();
-        return;
-    }
-    if (input_) {
-        if (input_->job() && input_ != ownedInput_.get()) input_->job()->removeInput(input_);
-        input_ = nullptr;
-        ownedInput_.reset();
-    }
+    // The preview reads through the input no more, and the input leaves
+    // the job. A preview read that still runs (its file may never answer)
+    // keeps the input, and the preview, until it ends: the window's thread
+    // never waits for it.
+    if (viewerSource_) viewerSource_->forgetInput();
+    const std::shared_ptr<Input> input = takeInputAway();
+    if (viewerSource_) viewerSource_->retireOrLeave(input);
 }
 
-void Source::leavePreviewBehind()
+std::shared_ptr<Input> Source::takeInputAway()
 {
-    // A read of the preview waits (a file that never answers): the preview
-    // and the input it reads stay to the end of the process, the input out
-    // of the job, and the guard counts the read as waiting work.
-    viewerSource_->forgetInput();
-    viewerSource_->setParent(nullptr);
-    if (input_ && input_->job() && input_ != ownedInput_.get())
-        static_cast<void>(input_->job()->takeInput(input_).release());
-    static_cast<void>(ownedInput_.release());
-    input_ = nullptr;
+    Input* input = std::exchange(input_, nullptr);
+    if (input && input != ownedInput_.get() && input->job()) return input->job()->takeInput(input);
+    return std::move(ownedInput_);
 }
 
 // --- opening ---------------------------------------------------------------------

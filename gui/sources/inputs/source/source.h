@@ -317,7 +317,9 @@ private slots:
     void calcPreview();
 
 private:
-    void leavePreviewBehind();
+    // Takes the input away from the job (or from this source): null when
+    // neither holds it.
+    std::shared_ptr<Input> takeInputAway();
     void setMaxZoomNotQuiet(int maxZoom) { setMaxZoom(maxZoom, false); }
     // opening (source.cpp)
     Input* openStandalone(const QString& path, bool quiet);

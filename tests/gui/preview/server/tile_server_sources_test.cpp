@@ -78,9 +78,9 @@ TEST(TileServerSources, RemovingReleasesThePreviewOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, fixtures::kBackstopMs));
 }
 
-// Removing a source whose read waits returns within the bound: the source,
-// served no more, is left to the read, which counts as waiting work until it
-// ends.
+// Removing a source whose read waits returns without waiting for it: the
+// source, served no more, is left to the read, which counts as waiting work
+// until it ends and then frees the source.
 TEST(TileServerSources, RemovingASourceWhoseReadWaitsLeavesItToTheRead)
 {
     fixtures::TempFolder folder;
@@ -101,7 +101,8 @@ TEST(TileServerSources, RemovingASourceWhoseReadWaitsLeavesItToTheRead)
 
     EXPECT_TRUE(read.end()) << "the removal waited for the read";
     EXPECT_TRUE(waitingWorkEnded(60000));
-    delete preview.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, fixtures::kBackstopMs))
+        << "the read left its source behind";
 }
 
 // Two tasks that preview one tile set hold two sources under one uid: each

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,6 +178,61 @@ TEST_F(ReportTest, SelectionFollowsRemovedInputs)
     EXPECT_EQ(report->selected(), -1);
     EXPECT_TRUE(report->fileInfo().isEmpty());
 }
+
+// The chosen input removed while the form is open. The form reads the
+// description again each time the model says it changed (its binding on
+// `fileInfo`): it no longer shows the removed input's, at once, and then
+// shows the input chosen next once described, or nothing when none is left.
+struct RemovedChoice {
+    const char* name;
+    std::vector<const char*> inputs;  // added in this order: the newest is row 0
+    const char* chosen;
+    const char* next;  // empty: no input is left
+};
+
+void PrintTo(const RemovedChoice& removal, std::ostream* out) { *out << removal.name; }
+
+class RemovedChoiceTest : public ReportTest, public testing::WithParamInterface<RemovedChoice> {};
+
+TEST_P(RemovedChoiceTest, TheFormNoLongerDescribesTheRemovedInput)
+{
+    const RemovedChoice& removal = GetParam();
+    for (const char* name : removal.inputs) taskWithGeoTiff(QString::fromLatin1(name));
+    report->init();
+    const auto rowOf = [this](const char* name) {
+        for (int row = 0; row < report->rows(); ++row)
+            if (report->index(row).data().toString() == QLatin1String(name)) return row;
+        return -1;
+    };
+    QObject form;
+    QString shown = report->fileInfo();
+    QObject::connect(report, &ReportService::fileInfoChanged, &form, [&] { shown = report->fileInfo(); });
+    const auto describes = [&shown](const char* name) {
+        return shown.startsWith(QStringLiteral("Driver: GTiff/GeoTIFF\n")) &&
+               shown.contains(QLatin1Char('/') + QLatin1String(name) + QLatin1Char(' '));
+    };
+    report->setSelected(rowOf(removal.chosen));
+    ASSERT_TRUE(turnUntil([&] { return describes(removal.chosen); })) << shown.toStdString();
+
+    SourceService* list = tasks->active()->sources();
+    list->setSelected(list->getSource(rowOf(removal.chosen)), 0, false, false);
+    list->removeSelectedInputs();
+    ASSERT_EQ(report->rows(), int(removal.inputs.size()) - 1);
+    ASSERT_FALSE(describes(removal.chosen)) << shown.toStdString();
+    if (*removal.next) {
+        EXPECT_TRUE(turnUntil([&] { return describes(removal.next); })) << shown.toStdString();
+    } else {
+        EXPECT_EQ(report->selected(), -1);
+        EXPECT_EQ(shown, QString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chosen, RemovedChoiceTest,
+    testing::Values(RemovedChoice{"FirstOfTwo", {"a.tif", "b.tif"}, "b.tif", "a.tif"},
+                    RemovedChoice{"LastOfTwo", {"a.tif", "b.tif"}, "a.tif", "b.tif"},
+                    RemovedChoice{"TheOnlyOne", {"a.tif"}, "a.tif", ""}),
+    [](const testing::TestParamInfo<RemovedChoice>& info) { return std::string(info.param.name); });
 
 // The held input's description is asked for and the call returns at once,
 // busy; SUBMIT waits for it, and the report goes once the file answers,

@@ -1,7 +1,7 @@
 // The report window as a person sees it: the INPUT tab draws the selected
-// input's description, or its busy sign while it is made, whether the
-// description came while the tab showed or while it was hidden, with one
-// input or several.
+// input's description from its first line, or its busy sign while it is
+// made, whether the description came while the tab showed or while it was
+// hidden, with one input or several.
 
 #include <algorithm>
 #include <memory>
@@ -80,10 +80,31 @@ protected:
         return ink;
     }
     int inkOf(const char* name) const { return inkOf(item(name)); }
-    bool textDrawn(const QString& start) const
+    // Dark pixels where the text's first line belongs, from its first
+    // character to its last, within the text's view: none when the view
+    // shows nothing there or is scrolled past it.
+    int firstLineInk() const
     {
-        return shownText().startsWith(start) && inkOf("reportFileInfo") > 0;
+        QQuickItem* text = item("reportFileInfo");
+        const QQuickItem* view = item("reportFileInfoView");
+        const auto place = [text](int position) {
+            QRectF box;
+            QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, box), Q_ARG(int, position));
+            return text->mapToScene(box.topLeft());
+        };
+        const QPointF start = place(0);
+        const QPointF end = place(int(shownText().indexOf(QLatin1Char('\n'))));
+        const QRectF line(start, QPointF(end.x(), start.y() + text->property("cursorRectangle").toRectF().height()));
+        if (!view->isVisible() || !QRectF(view->mapToScene({0, 0}), view->size()).contains(line)) return 0;
+        const QImage picture = window->grabWindow();
+        const qreal ratio = picture.devicePixelRatio();
+        const QRect area = QRectF(line.topLeft() * ratio, line.size() * ratio).toRect() & picture.rect();
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) ink += qGray(picture.pixel(x, y)) < 100;
+        return ink;
     }
+    bool textDrawn(const QString& start) const { return shownText().startsWith(start) && firstLineInk() > 0; }
     // The input's description, drawn.
     bool descriptionDrawn(const QString& file) const
     {

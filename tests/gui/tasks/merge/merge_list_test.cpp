@@ -154,9 +154,9 @@ TEST_F(MergeListTest, SelectionHoverAndRemoval)
     EXPECT_EQ(removed.count(), 1);
 }
 
-// Removing a row whose read waits returns within the bound: the row and its
-// place in the server go, and its source is left to the read, which counts
-// as waiting work until it ends.
+// Removing a row whose read waits returns without waiting for it: the row
+// and its place in the server go, and its source is left to the read, which
+// counts as waiting work until it ends and then frees the source.
 TEST_F(MergeListTest, RemovingARowWhoseReadWaitsLeavesItsSourceToTheRead)
 {
     for (const std::string& path : {makeTileset("a.mbtiles", 0, 1), makeTileset("b.mbtiles", 0, 1)})
@@ -177,7 +177,8 @@ TEST_F(MergeListTest, RemovingARowWhoseReadWaitsLeavesItsSourceToTheRead)
 
     EXPECT_TRUE(read.end()) << "the removal waited for the read";
     EXPECT_TRUE(waitingWorkEnded(60000));
-    delete reading.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reading.isNull(); }, fixtures::kBackstopMs))
+        << "the read left its source behind";
 }
 
 // Two merge tasks of one tile set: the first letting it go leaves the

@@ -1,12 +1,15 @@
 // A source's guard: retiring refuses new users at once and waits for the
-// running ones only within its bound; users still running after it count as
+// running ones only within its bound, or not at all, leaving the last of
+// them what frees the source; users still running after it count as
 // waiting work until the last of them is done.
 
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/framework/waiting_work.h"
+#include "guitestkit/held_read.h"
 #include "preview/sources/base/source_guard.h"
 #include "preview/sources/base/viewer_source.h"
 
@@ -58,9 +61,41 @@ TEST(SourceGuard, RetiringWithoutRunningUsersEndsAtOnce)
 {
     ViewerSource source;
     { SourceUse done(source.guard()); }
-    EXPECT_TRUE(source.retireWithin(0));
+    EXPECT_TRUE(source.retireOrLeave());
     EXPECT_TRUE(source.guard()->retired());
     EXPECT_FALSE(SourceUse(source.guard()));
+}
+
+// Retiring without a wait: the step left to the running users is taken by
+// the last of them, on its own thread, and they count as waiting work until
+// it has run; with none running the step stays the caller's.
+TEST(SourceGuard, TheLastRunningUserTakesTheStepLeftToIt)
+{
+    ASSERT_TRUE(waitingWorkEnded(60000));  // nothing else counts below
+    ViewerSource source;
+    SourceUse first(source.guard());
+    guitest::HeldRead last(source.guard());
+    ASSERT_TRUE(first && last.reading());
+    int runs = 0;
+    std::thread::id ranOn;
+    EXPECT_FALSE(source.guard()->retireThen([&] {
+        ++runs;
+        ranOn = std::this_thread::get_id();
+    }));
+    EXPECT_FALSE(SourceUse(source.guard()));
+
+    first = SourceUse();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(waitingWorkEnded(0));
+    ASSERT_TRUE(last.end());
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(waitingWorkEnded(0));
+
+    ViewerSource idle;
+    EXPECT_TRUE(idle.guard()->retireThen([&runs] { ++runs; }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(waitingWorkEnded(0));
 }
 
 }  // namespace

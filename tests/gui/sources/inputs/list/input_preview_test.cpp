@@ -1,5 +1,5 @@
 // An input's preview is made off the window's thread, and an input whose
-// preview read waits leaves the list within the bound. The waits come from
+// preview read waits leaves the list at once. The waits come from
 // the tests' slow GDAL driver, whose open and reads hold while a gate file
 // exists, as a file on a stalled share would.
 
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 
@@ -24,6 +24,7 @@
 #include "guitestkit/slow_read_gate.h"
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
+#include "preview/server/scheme_tile_read.h"
 #include "preview/sources/base/source_guard.h"
 #include "preview/sources/raster/gdal_source.h"
 #include "sources/inputs/list/input_list_fixture.h"
@@ -61,28 +62,6 @@ protected:
             out << "<VRTRasterBand dataType=\"Byte\" band=\"" << band
                 << "\"><SimpleSource><SourceFilename relativeToVRT=\"1\">only.slowread</SourceFilename><SourceBand>"
                 << band << "</SourceBand></SimpleSource></VRTRasterBand>";
-        out << "</VRTDataset>";
-        return vrt;
-    }
-    // A mosaic of a GeoTIFF (left) and a slow file (right), 64 by 64 each.
-    std::string mosaic()
-    {
-        const std::string tif = fixtures::writeRaster(folder.file("left.tif"), 64, 64, 3, GDT_Byte, 90,
-                                                      {0.0, 0.0, 10.0, 10.0});
-        std::ofstream(folder.file("right.slowread")) << "64 64 0 0 " << gate.path();
-        const std::string vrt = folder.file("mosaic.vrt");
-        std::ofstream out(vrt);
-        out << "<VRTDataset rasterXSize=\"128\" rasterYSize=\"64\"><SRS>EPSG:4326</SRS>"
-               "<GeoTransform>0, 0.15625, 0, 10, 0, -0.15625</GeoTransform>";
-        for (int band = 1; band <= 3; ++band) {
-            out << "<VRTRasterBand dataType=\"Byte\" band=\"" << band << "\">";
-            for (const auto& [file, left] : {std::pair{"left.tif", 0}, std::pair{"right.slowread", 64}})
-                out << "<SimpleSource><SourceFilename relativeToVRT=\"1\">" << file
-                    << "</SourceFilename><SourceBand>" << band
-                    << "</SourceBand><SrcRect xOff=\"0\" yOff=\"0\" xSize=\"64\" ySize=\"64\"/><DstRect xOff=\""
-                    << left << "\" yOff=\"0\" xSize=\"64\" ySize=\"64\"/></SimpleSource>";
-            out << "</VRTRasterBand>";
-        }
         out << "</VRTDataset>";
         return vrt;
     }
@@ -230,44 +209,6 @@ TEST_F(InputPreview, ARasterWithoutAPreviewLeavesTheList)
     }
 }
 
-// REMOVE while a preview read waits: the window's thread goes on within the
-// bound; the preview and the input it reads stay (the read counts as waiting
-// work) until the read ends, and the job no longer holds the input.
-TEST_F(InputPreview, RemovingAnInputWhosePreviewReadWaitsEndsWithinTheBound)
-{
-    Source* row = add(mosaic(), false);
-    ASSERT_NE(row, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->viewerSource() != nullptr; }, 120000));
-    QPointer<ViewerSource> preview = row->viewerSource();
-    const Input* input = row->input();
-    gate.close();
-    std::unique_ptr<QByteArray> tile;
-    std::atomic<bool> readEnded{false};
-    std::thread reader([&tile, &readEnded, use = SourceUse(preview->guard())] {
-        tile.reset(use->readTile(0, 0, 0, 1));
-        readEnded = true;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, 120000));
-
-    task->sources()->removeSelectedInputs();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The read waits until the gate opens (at the latest the gate's own
-    // backstop): the removal came back without waiting for it.
-    EXPECT_FALSE(readEnded);
-    EXPECT_EQ(task->sources()->rowCount(), 0);
-    EXPECT_EQ(task->output()->job()->inputCount(), 0);
-    EXPECT_FALSE(waitingWorkEnded(0));
-    ASSERT_FALSE(preview.isNull());
-
-    gate.open();
-    reader.join();
-    ASSERT_NE(tile, nullptr);
-    EXPECT_GT(tile->size(), 0);
-    EXPECT_TRUE(waitingWorkEnded(0));
-    delete preview.data();
-    delete input;
-}
-
 // Inputs of the counting driver whose previews wait in their first open
 // until the test lets them on, as files on a share that stopped answering
 // would; the core inputs are opened before the opens are held.
@@ -357,6 +298,53 @@ TEST_F(HeldPreviews, AFewPreviewsAreMadeAtOnceAndThoseOfRowsRemovedAreDropped)
     reads.pass(-1);
     rows = rows.mid(0, bound - 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return previewed(rows); }, fixtures::kBackstopMs));
+}
+
+// SELECT ALL + REMOVE of inputs whose preview reads wait in their files:
+// the removal comes back without waiting for any of them and the job holds
+// the inputs no more; once the files answer, each read ends with its tile,
+// closes what it opened and frees the preview and input it still held.
+TEST_F(HeldPreviews, RemovingInputsWhoseReadsWaitNeverWaitsForThem)
+{
+    constexpr int kShown = 8;
+    SourceService* inputs = task->sources();
+    QList<QPointer<ViewerSource>> previews;
+    for (int i = 0; i < kShown; ++i) {
+        const std::string path = folder.file("shown" + std::to_string(i) + ".counted");
+        guitest::CountedReads::write(path, 48, 32);
+        ASSERT_NE(add(path, false), nullptr);
+        Source* row = inputs->sources().first();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->viewerSource() != nullptr; }, fixtures::kBackstopMs));
+        previews.append(row->viewerSource());
+    }
+    reads.hold();
+    std::atomic<int> tiles{0};
+    for (int i = 0; i < kShown; ++i)
+        readSchemeTile(previews[i]->guard(), 0, 0, 0, i, [&tiles](const SchemeTileRead& read) {
+            if (read.outcome == SchemeTileRead::Read && !read.bytes.isEmpty()) ++tiles;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.waiting() == kShown; }, fixtures::kBackstopMs));
+
+    QElapsedTimer removal;
+    removal.start();
+    inputs->selectAll();
+    inputs->removeSelectedInputs();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Each input waited for would have taken the guard's whole bound.
+    EXPECT_LT(removal.elapsed(), SourceGuard::retireBoundMs);
+    EXPECT_EQ(inputs->rowCount(), 0);
+    EXPECT_EQ(task->output()->job()->inputCount(), 0);
+    EXPECT_EQ(reads.waiting(), kShown);
+    EXPECT_FALSE(waitingWorkEnded(0));
+    for (const QPointer<ViewerSource>& preview : previews) EXPECT_FALSE(preview.isNull());
+
+    reads.pass(-1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles == kShown; }, fixtures::kBackstopMs));
+    EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+    EXPECT_EQ(reads.running(), 0) << "a read left its dataset open";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(previews.begin(), previews.end(), [](const auto& preview) { return preview.isNull(); });
+    }, fixtures::kBackstopMs)) << "a preview was left behind";
 }
 
 }  // namespace
