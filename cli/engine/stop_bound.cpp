@@ -34,7 +34,7 @@ void sayBoundPassed(int number)
     ::_exit(128 + number);
 }
 
-void endAfterBound(int number, long long /*armedAtMs*/)
+void endAfterBound(int number, long long /*armedAtMs*/, long long /*waitedMs*/)
 {
     sayBoundPassed(number);
     if (const StopBound::LastStep lastStep = boundLastStep.load()) lastStep(number);

@@ -1,10 +1,13 @@
 #pragma once
 // The bound on the stop that Ctrl-C or SIGTERM asks of a console program:
-// once armed, a thread of its own ends the process `boundSeconds` later,
-// whatever the other threads do (one may be held for good inside a GDAL
-// call that never looks at the cancel). It ends it as a second signal
-// would: one line on the standard error stream, the owner's last step (the
-// clean-up a stopped run does), and the process killed by that signal.
+// once armed, a thread of its own ends the process when it has had
+// `boundSeconds` to stop and has not, whatever the other threads do (one
+// may be held for good inside a GDAL call that never looks at the cancel);
+// the time its threads were kept waiting for a processor is not counted,
+// up to `longestSeconds` after the signal (signal_bound.h). It ends it as a
+// second signal would: one line on the standard error stream, the owner's
+// last step (the clean-up a stopped run does), and the process killed by
+// that signal.
 // A run that answers the stop in time ends the usual way and never meets it.
 
 #include "render/platform/signal_bound.h"

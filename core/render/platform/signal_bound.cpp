@@ -1,11 +1,14 @@
 #include "render/platform/signal_bound.h"
 
+#include "render/platform/processor_waits.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -47,14 +50,39 @@ void sleepUntil(long long monotonicNs)
     }
 }
 
+constexpr long long kSecondNs = 1000000000LL;
+// How often the bound looks whether the threads wait for a processor.
+constexpr long long kLookNs = kSecondNs / 10;
+
+// Sleeps until the process has had the bound's time since `armedNs`, not
+// counting the looks that found its threads waiting for a processor, or
+// until the longest time has passed; returns the time not counted.
+long long waitOutBound(long long armedNs)
+{
+    ProcessorWaits waits;
+    const long long latest = armedNs + SignalBound::longestSeconds * kSecondNs;
+    long long lastLook = monotonicNanoseconds();
+    long long counted = lastLook - armedNs;
+    long long waited = 0;
+    while (counted < SignalBound::boundSeconds * kSecondNs && lastLook < latest) {
+        const long long left = SignalBound::boundSeconds * kSecondNs - counted;
+        sleepUntil(std::min({lastLook + kLookNs, lastLook + left, latest}));
+        const long long now = monotonicNanoseconds();
+        const long long slice = now - lastLook;
+        lastLook = now;
+        (waits.waitedSinceLastLook(slice) ? waited : counted) += slice;
+    }
+    return waited;
+}
+
 void watchBound()
 {
     const int number = nextByte();
     if (number <= 0) return;
     // An armed bound is not stopped: the owner leaves this thread running.
     const long long armedNs = armedAtNs.load();
-    sleepUntil(armedNs + SignalBound::boundSeconds * 1000000000LL);
-    if (const SignalBound::EndStep endStep = boundEndStep.load()) endStep(number, armedNs / 1000000);
+    const long long waitedNs = waitOutBound(armedNs);
+    if (const SignalBound::EndStep endStep = boundEndStep.load()) endStep(number, armedNs / 1000000, waitedNs / 1000000);
     ::_exit(128 + number);
 }
 

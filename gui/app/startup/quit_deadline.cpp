@@ -14,7 +14,7 @@ namespace {
 // Whether the record of the bound follows its line; read once when made.
 bool recordBound = false;
 
-[[noreturn]] void endAfterBound(int number, long long armedAtMs)
+[[noreturn]] void endAfterBound(int number, long long armedAtMs, long long waitedMs)
 {
     char line[160];
     const int length = std::snprintf(line, sizeof line,
@@ -22,8 +22,9 @@ bool recordBound = false;
                                      QuitDeadline::boundSeconds, quitSignalName(number));
     if (length > 0) [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, size_t(length));
     if (recordBound) {
-        const int recordLength = std::snprintf(line, sizeof line, "quit bound: armed at %lld ms, ended at %lld ms\n",
-                                               armedAtMs, SignalBound::monotonicMilliseconds());
+        const int recordLength =
+            std::snprintf(line, sizeof line, "quit bound: armed at %lld ms, ended at %lld ms, %lld ms of it waiting for a processor\n",
+                          armedAtMs, SignalBound::monotonicMilliseconds(), waitedMs);
         if (recordLength > 0) [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, size_t(recordLength));
     }
     ::_exit(128 + number);

@@ -1,15 +1,19 @@
 #pragma once
 // The bound on the orderly quit that a termination signal asks for: once
-// armed, a thread of its own ends the process `boundSeconds` later, whatever
-// the other threads do (the window's thread may be held in a call that never
-// returns), with one line on the standard error stream and the status a
-// process killed by that signal shows (128 + its number). Tile stores are
-// crash-safe, so a render ended so is a stopped run that can be resumed.
+// armed, a thread of its own ends the process when it has had
+// `boundSeconds` to quit and has not, whatever the other threads do (the
+// window's thread may be held in a call that never returns); the time its
+// threads were kept waiting for a processor is not counted, up to
+// `longestSeconds` after the signal (signal_bound.h). It ends it with one
+// line on the standard error stream and the status a process killed by that
+// signal shows (128 + its number). Tile stores are crash-safe, so a render
+// ended so is a stopped run that can be resumed.
 //
 // With VELMORA_QUIT_BOUND_RECORD set to 1 when the bound is made, the line
 // is followed by the program's own record of the bound, "quit bound: armed
-// at A ms, ended at E ms" (the monotonic clock), so that a test can tell
-// the bound it held without timing the process from outside.
+// at A ms, ended at E ms, W ms of it waiting for a processor" (the
+// monotonic clock), so that a test can tell the bound it held without
+// timing the process from outside.
 
 #include "render/platform/signal_bound.h"
 

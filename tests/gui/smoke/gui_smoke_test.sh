@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Smoke test of the graphical program on a virtual screen: it starts with
 # file arguments, draws its window, listens only on the loopback address,
-# writes its settings file owner-only and ends with 0 on SIGTERM; with a
-# folder where its settings file belongs it still starts and ends cleanly;
+# writes its settings file owner-only and ends with 0 on SIGTERM (on a busy
+# machine too: the bound on quitting leaves out the time the program waits
+# for a processor, and its record says so when it ends it); with a folder
+# where its settings file belongs it still starts and ends cleanly;
 # with a watermark image in its settings whose ".aux.xml" is a FIFO (GDAL
 # would wait there for a writer) it draws its window and ends on SIGTERM.
 # Usage: gui_smoke_test.sh PROGRAM
@@ -12,6 +14,16 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-gui-smoke-XXXXXX")
 [[ -n "${SMOKE_KEEP:-}" ]] || trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The case ended with 0 on SIGTERM; else its log's end says why (the bound's
+# line and record, a crash).
+ended_cleanly() {
+  local out="$work/$1" status
+  status=$(cat "$out/status")
+  [[ $status == 0 ]] && return
+  tail -n 5 "$out/run.log" >&2
+  fail "SIGTERM ended the program with $status ($1 case)"
+}
 
 # Runs the program on a virtual screen with a fresh home; leaves its log in
 # $work/<name>.log and its exit status in $work/<name>.status.
@@ -24,7 +36,7 @@ run_case() {
   [[ -n "${PREPARE:-}" ]] && (cd "$home" && eval "$PREPARE")
   (cd "$home" && env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" RUNNING_AUTOTEST=yes \
-    QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 SMOKE_PROGRAM="$program" \
+    VELMORA_QUIT_BOUND_RECORD=1 QTWEBENGINE_DISABLE_SANDBOX=1 LIBGL_ALWAYS_SOFTWARE=1 SMOKE_PROGRAM="$program" \
     SMOKE_OUT="$home" \
     bash "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_run_any.sh" -s "-screen 0 1280x1024x24 +extension GLX" bash -c '
       "$SMOKE_PROGRAM" "$@" > "$SMOKE_OUT/run.log" 2>&1 &
@@ -48,7 +60,7 @@ run_case() {
 run_case args /nope.tif in.tif other.tif
 out="$work/args"
 [[ $(cat "$out/drawn") == yes ]] || fail "the window was not drawn"
-[[ $(cat "$out/status") == 0 ]] || fail "SIGTERM ended the program with $(cat "$out/status")"
+ended_cleanly args
 # The add-file-args event is checked at a collector (analytics_start_test.sh).
 grep 'into the task: ' "$out/run.log" | grep -q "$out/in.tif" || fail "in.tif not handed over"
 ! grep 'into the task: ' "$out/run.log" | grep -q 'other.tif\|nope.tif' || fail "other files handed over"
@@ -67,7 +79,7 @@ done
 PREPARE='mkdir -p "config/Velmora AG/Velmora Engine.conf"' run_case folder
 out="$work/folder"
 [[ $(cat "$out/drawn") == yes ]] || fail "the window was not drawn with a folder for the settings"
-[[ $(cat "$out/status") == 0 ]] || fail "SIGTERM ended the program with $(cat "$out/status") (folder case)"
+ended_cleanly folder
 grep -q "Velmora Engine.conf" "$out/run.log" || fail "no warning naming the settings file"
 # A watermark image in the settings whose ".aux.xml" is a FIFO: the image is
 # read off the window's thread and refused, and the window comes.
@@ -78,5 +90,5 @@ PREPARE='mkdir -p "config/Velmora AG" && printf "%s" "$WATERMARK_PNG" | base64 -
   run_case watermark
 out="$work/watermark"
 [[ $(cat "$out/drawn") == yes ]] || fail "the window was not drawn with a waiting watermark image"
-[[ $(cat "$out/status") == 0 ]] || fail "SIGTERM ended the program with $(cat "$out/status") (watermark case)"
+ended_cleanly watermark
 echo "gui smoke test passed"

@@ -5,8 +5,9 @@
 # bound on quitting, with its line and the status 128 + the signal's number;
 # a second one at once, before that bound's line could come. The bound is
 # the program's own record of it (VELMORA_QUIT_BOUND_RECORD): from the
-# signal to the end 10 s, not less, and not so much more that a longer
-# bound would pass; the backstop outside is only for a run that hangs.
+# signal to the end, less the time its threads were kept waiting for a
+# processor, 10 s, not less, and not so much more that a longer bound would
+# pass; the backstop outside is only for a run that hangs.
 # Usage: held_window_quit_test.sh PROGRAM HOLD_LIBRARY
 set -euo pipefail
 program=$(realpath "$1")
@@ -44,12 +45,13 @@ run_case() {
       [[ -e "$HOLD_OUT/hold.held" ]] || give_up "the window'"'"'s thread was never held"
       start=$(date +%s)
       for signal in "$@"; do kill -"$signal" "$pid"; sleep 0.5; done
-      # A generous backstop: the bound on quitting is 10 s.
-      for _ in $(seq 1 600); do
+      # A generous backstop: the bound on quitting is 10 s, and 60 s on a
+      # machine that keeps the program waiting for a processor throughout.
+      for _ in $(seq 1 1200); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
       done
-      kill -0 "$pid" 2>/dev/null && give_up "still running 60 s after SIG$*"
+      kill -0 "$pid" 2>/dev/null && give_up "still running 120 s after SIG$*"
       status=0
       wait "$pid" || status=$?
       echo "$status" > "$HOLD_OUT/result"
@@ -65,10 +67,10 @@ run_case term TERM
 grep -qxF "$bound_line" "$work/term/run.log" || { cat "$work/term/run.log" >&2; fail "one SIGTERM: no line saying why"; }
 # A late wake-up of the bound's thread on a loaded machine is allowed for,
 # up to half the bound again.
-record=$(sed -n 's/^quit bound: armed at \([0-9]*\) ms, ended at \([0-9]*\) ms$/\1 \2/p' "$work/term/run.log")
+record=$(sed -n 's/^quit bound: armed at \([0-9]*\) ms, ended at \([0-9]*\) ms, \([0-9]*\) ms of it waiting for a processor$/\1 \2 \3/p' "$work/term/run.log")
 [[ -n $record ]] || { cat "$work/term/run.log" >&2; fail "one SIGTERM: no record of the bound"; }
-read -r armed ended <<< "$record"
-held=$(( ended - armed ))
+read -r armed ended waited <<< "$record"
+held=$(( ended - armed - waited ))
 (( held >= 10000 && held < 15000 )) || fail "one SIGTERM: the bound held ${held} ms, not 10 s"
 
 # Handlers may run on two threads at once: whichever signal came second
