@@ -128,11 +128,12 @@ TEST_F(HeldPreviewReads, SchemeReadsOfAHeldSourceHoldOnlyItsOwnThreads)
     EXPECT_TRUE(gate.closed());
 
     // The held source goes: the reads that never began are answered now,
-    // those that wait end with the gate.
+    // those that wait end with the gate. Read alone until the other came,
+    // the held source holds half the reading threads.
     held->guard()->refuse();
-    EXPECT_EQ(counted(SchemeTileRead::Gone), kAsked - readsPerSource);
+    EXPECT_EQ(counted(SchemeTileRead::Gone), kAsked - readsPerLoneSource);
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return counted(SchemeTileRead::Read) == readsPerSource; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counted(SchemeTileRead::Read) == readsPerLoneSource; },
                                 fixtures::kBackstopMs));
     held->guard()->retire(-1);
 }
