@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -70,6 +73,21 @@ bool heldInputsListed(PageDriver& pages, const QStringList& files)
             if (!sources->getSource(row) || !sources->getSource(row)->viewerSource()) return false;
         return true;
     }, PageDriver::loadTimeoutMs), QStringLiteral("the inputs are listed with their previews"));
+}
+
+// Waits for `test` while deleting what was handed to deleteLater at this
+// level: a removal that ran inside the click's own event processing posts its
+// deletions at the scenario's level, which a nested wait never reaches, where
+// the program's own loop deletes them as soon as it is back.
+bool waitForDeleted(PageDriver& pages, const std::function<bool()>& test, int timeoutMs)
+{
+    constexpr int sliceMs = 100;
+    for (int waited = 0;; waited += sliceMs) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (test()) return true;
+        if (waited >= timeoutMs) return false;
+        pages.waitFor(test, sliceMs);
+    }
 }
 
 // A click on the row, brought into the list's view first.
@@ -128,7 +146,7 @@ bool removeHeldInputs(PageDriver& pages)
              check(pages.waitFor([&] { return sources->property("numSelected").toInt() == kHeldInputs; },
                                  e2e::stepTimeoutMs), QStringLiteral("SELECT ALL selects every input")) &&
              pages.click(QStringLiteral("inputRemoveButton")) &&
-             check(pages.waitFor([&] {
+             check(waitForDeleted(pages, [&] {
                  return std::all_of(rows.begin(), rows.end(), [](const QPointer<Source>& row) { return row.isNull(); });
              }, e2e::stepTimeoutMs), QStringLiteral("REMOVE removes every input"));
         ok = check(sources->rowCount() == 0, QStringLiteral("the list is empty")) && ok;
@@ -141,7 +159,7 @@ bool removeHeldInputs(PageDriver& pages)
                    QStringLiteral("the previews stay while their reads wait")) && ok;
     }
     openGates();
-    ok = check(pages.waitFor([&] {
+    ok = check(waitForDeleted(pages, [&] {
         return std::all_of(previews.begin(), previews.end(),
                            [](const QPointer<ViewerSource>& preview) { return preview.isNull(); });
     }, e2e::stepTimeoutMs), QStringLiteral("the reads free their previews once the files answer")) && ok;
