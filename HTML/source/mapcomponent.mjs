@@ -5,8 +5,11 @@
 // the footprints of a task's inputs. Tiles load by <img> and XHR from the
 // "gdal" scheme; documents arrive as objects, never fetched by address.
 // On the input page it reports clicks, pointer moves and the Control key to
-// the channel object "inputPage".
+// the channel object "inputPage". A layer the page stops showing gives its
+// tile loads back at once: the map has a few loads in all, and a file that
+// stopped answering must not hold the next layer's tiles.
 import Map from 'ol/Map.js';
+import TileState from 'ol/TileState.js';
 import View from 'ol/View.js';
 import Feature from 'ol/Feature.js';
 import Polygon from 'ol/geom/Polygon.js';
@@ -15,7 +18,8 @@ import VectorLayer from 'ol/layer/Vector.js';
 import VectorTileLayer from 'ol/layer/VectorTile.js';
 import MVT from 'ol/format/MVT.js';
 import VectorSource from 'ol/source/Vector.js';
-import VectorTileSource from 'ol/source/VectorTile.js';
+import VectorTileSource, {defaultLoadFunction} from 'ol/source/VectorTile.js';
+import {defaultTileLoadFunction} from 'ol/source/TileImage.js';
 import XYZ from 'ol/source/XYZ.js';
 import TileGrid from 'ol/tilegrid/TileGrid.js';
 import Projection from 'ol/proj/Projection.js';
@@ -93,6 +97,63 @@ function fitExtentOf(command, projection) {
   return command.mapExtent || command.extent;
 }
 
+// The loads of a layer's tiles: those loading, how many failed, and
+// whether the layer was let go. A layer let go starts no load any more: the
+// map still holds some of its tiles queued, and would start them as soon
+// as places free.
+function tileLoadsOf(load) {
+  const loads = {loading: new Set(), failed: 0, released: false};
+  loads.load = (tile, url) => {
+    if (loads.released) tile.setState(TileState.ERROR);
+    else load(tile, url);
+  };
+  return loads;
+}
+
+// Keeps the loads with the layer, counted from its source's events.
+function trackLoads(layer, loads) {
+  const source = layer.getSource();
+  source.on('tileloadstart', (event) => loads.loading.add(event.tile));
+  source.on('tileloadend', (event) => loads.loading.delete(event.tile));
+  source.on('tileloaderror', (event) => {
+    loads.loading.delete(event.tile);
+    ++loads.failed;
+  });
+  layer.set('loads', loads);
+  return layer;
+}
+
+// A layer no longer shown lets its loads go at once: a picture's request is
+// cancelled (the program then never reads its tile), and every load counts
+// as failed, which frees its place among the map's loads.
+function releaseLoads(layer) {
+  const loads = layer && layer.get('loads');
+  if (!loads) return;
+  loads.released = true;
+  for (const tile of [...loads.loading]) {
+    if (tile.getState() !== TileState.LOADING) continue;
+    const image = typeof tile.getImage === 'function' ? tile.getImage() : null;
+    if (image instanceof HTMLImageElement) image.src = '';
+    tile.setState(TileState.ERROR);
+  }
+  loads.loading.clear();
+}
+
+// The loads of the image shown, for checks of the page: the tiles loading
+// and the loads that failed.
+function tileLoads() {
+  const loads = state.sourceLayer && state.sourceLayer.get('loads');
+  if (!loads) return {loading: 0, failed: 0};
+  const loading = [...loads.loading].filter((tile) => tile.getState() === TileState.LOADING);
+  return {loading: loading.length, failed: loads.failed};
+}
+
+// A layer of tiles whose loads it keeps.
+function tileLayerOf(Layer, Source, options, load, layerOptions = {}) {
+  const loads = tileLoadsOf(load);
+  return trackLoads(new Layer({...layerOptions, source: new Source({...options, tileLoadFunction: loads.load})}), loads);
+}
+
 function sourceLayerOf(command, projection) {
   const tileGrid = new TileGrid({
     extent: command.extent,
@@ -102,23 +163,20 @@ function sourceLayerOf(command, projection) {
     minZoom: command.minZoom,
   });
   if (!command.vector) {
-    return new TileLayer({
-      source: new XYZ({url: command.tiles, projection, tileGrid, interpolate: command.projection !== 'PIXELS'}),
-    });
+    const options = {url: command.tiles, projection, tileGrid, interpolate: command.projection !== 'PIXELS'};
+    return tileLayerOf(TileLayer, XYZ, options, defaultTileLoadFunction);
   }
-  const layer = new VectorTileLayer({
-    declutter: true,
-    source: new VectorTileSource({format: new MVT(), url: command.tiles, projection, tileGrid}),
-  });
+  const vectorOptions = {format: new MVT(), url: command.tiles, projection, tileGrid};
+  const layer = tileLayerOf(VectorTileLayer, VectorTileSource, vectorOptions, defaultLoadFunction, {declutter: true});
   if (command.style) {
-    const options = {
+    const styleOptions = {
       updateSource: false,
       webfonts: WEBFONTS,
       resolutions: command.resolutions,
       transformRequest: spriteRequest,
     };
-    applyBackground(layer, command.style, options);
-    applyStyle(layer, command.style, options).catch((error) => console.error('style: ' + error.message));
+    applyBackground(layer, command.style, styleOptions);
+    applyStyle(layer, command.style, styleOptions).catch((error) => console.error('style: ' + error.message));
   }
   return layer;
 }
@@ -140,6 +198,7 @@ function layers() {
 }
 
 function showSource(command) {
+  releaseLoads(state.sourceLayer);
   state.sourceLayer = null;
   if (!command) {
     state.map.setView(viewOf(getProjection('EPSG:3857')));
@@ -156,6 +215,7 @@ function showSource(command) {
 
 // The basemap: its TileJSON from its own address, its tiles by <img>.
 function loadBasemap(url) {
+  releaseLoads(state.basemapLayer);
   state.basemapUrl = url;
   state.basemapLayer = null;
   layers();
@@ -168,14 +228,12 @@ function loadBasemap(url) {
       if (state.basemapUrl !== url || !tileJSON || !Array.isArray(tileJSON.tiles) || !tileJSON.tiles.length) {
         return;
       }
-      state.basemapLayer = new TileLayer({
-        source: new XYZ({
-          url: String(tileJSON.tiles[0]),
-          tileSize: 512,
-          maxZoom: Number.isInteger(tileJSON.maxzoom) ? tileJSON.maxzoom : 22,
-          attributions: tileJSON.attribution ? escapeHtml(tileJSON.attribution) : undefined,
-        }),
-      });
+      state.basemapLayer = tileLayerOf(TileLayer, XYZ, {
+        url: String(tileJSON.tiles[0]),
+        tileSize: 512,
+        maxZoom: Number.isInteger(tileJSON.maxzoom) ? tileJSON.maxzoom : 22,
+        attributions: tileJSON.attribution ? escapeHtml(tileJSON.attribution) : undefined,
+      }, defaultTileLoadFunction);
       layers();
     })
     .catch((error) => console.error('basemap: ' + error.message));
@@ -279,7 +337,7 @@ function onCommand(name, payload) {
 
 function start() {
   state.map = new Map({target: 'map', layers: [], view: viewOf(getProjection('EPSG:3857'))});
-  window.velmoraMap = {state, clickAt, footprintPixel};
+  window.velmoraMap = {state, clickAt, footprintPixel, tileLoads};
   new QWebChannel(qt.webChannelTransport, (channel) => {
     state.bridge = channel.objects.mapComponent;
     state.inputPage = channel.objects.inputPage || null;

@@ -1,7 +1,7 @@
 #include "preview/server/scheme_tile_read.h"
 
 #include "preview/server/gdal_tile_address.h"
-#include "preview/sources/base/preview_reads.h"
+#include "preview/server/tile_wait.h"
 #include "preview/sources/base/source_guard.h"
 #include "preview/sources/base/viewer_source.h"
 
@@ -23,11 +23,11 @@ SchemeTileRead readNow(const std::shared_ptr<SourceGuard>& guard, int z, int x, 
 
 }  // namespace
 
-void readSchemeTile(const std::shared_ptr<SourceGuard>& guard, int z, int x, int y, int requestNumber,
+void readSchemeTile(const std::shared_ptr<TileWait>& wait, int z, int x, int y, int requestNumber,
                     std::function<void(SchemeTileRead)> done)
 {
     auto finish = std::make_shared<std::function<void(SchemeTileRead)>>(std::move(done));
-    previewReads().post(
-        guard.get(), [guard, z, x, y, requestNumber, finish] { (*finish)(readNow(guard, z, x, y, requestNumber)); },
-        [finish] { (*finish)(SchemeTileRead{}); });
+    wait->post([guard = wait->source(), z, x, y, requestNumber,
+                finish] { (*finish)(readNow(guard, z, x, y, requestNumber)); },
+               [finish] { (*finish)(SchemeTileRead{}); });
 }

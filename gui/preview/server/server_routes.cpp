@@ -70,7 +70,7 @@ ServerReply sourceReply(const QStringList& segments, const QString& decodedPath,
         // the request holds nothing while it waits.
         const std::shared_ptr<SourceGuard> guard = source->guard();
         source = SourceUse();
-        return tileReply(guard, address, server.renders());
+        return tileReply(guard, address, server.renders(), server.tileWaitBounds());
     }
     if (segments.size() != 4) return {};
     const QString json = QStringLiteral("application/json");

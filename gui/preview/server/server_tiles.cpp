@@ -15,7 +15,6 @@
 #include "app/utils/temp_folders.h"
 #include "app/utils/tile_arithmetic.h"
 #include "preview/sources/raster/gdal_source.h"
-#include "preview/sources/base/preview_reads.h"
 #include "preview/sources/base/source_guard.h"
 #include "preview/sources/packages/tile_set_sources.h"
 
@@ -91,12 +90,11 @@ ServerReply readTileReply(ViewerSource& source, const TileAddress& address, Tile
     return {};
 }
 
-// A tile a request waits for; the request may leave before its read began.
+// A tile a request waits for.
 struct PendingTile {
     std::mutex lock;
     std::condition_variable ended;
     bool done = false;
-    bool abandoned = false;
     ServerReply reply;
 
     void finish(ServerReply made)
@@ -107,11 +105,6 @@ struct PendingTile {
             done = true;
         }
         ended.notify_all();
-    }
-    bool wanted()
-    {
-        const std::lock_guard<std::mutex> held(lock);
-        return !abandoned;
     }
 };
 
@@ -141,31 +134,22 @@ void TileRenders::once(const QString& file, const std::function<void()>& render)
 }
 
 ServerReply tileReply(const std::shared_ptr<SourceGuard>& source, const TileAddress& address,
-                      const std::shared_ptr<TileRenders>& renders)
+                      const std::shared_ptr<TileRenders>& renders, const TileWaitBounds& bounds)
 {
-    const std::chrono::milliseconds bound(tileWaitMs);
-    GroupedWork& reads = previewReads();
-    if (reads.held(source.get(), bound)) return unavailableTileReply();
+    const auto wait = std::make_shared<TileWait>(source, bounds);
+    if (wait->givesUp()) return unavailableTileReply();
     auto pending = std::make_shared<PendingTile>();
-    reads.post(
-        source.get(),
+    wait->post(
         [pending, source, address, renders] {
-            if (!pending->wanted()) return;
             const SourceUse use(source);
             pending->finish(use ? readTileReply(*use.get(), address, *renders) : ServerReply());
         },
         [pending] { pending->finish(ServerReply()); });
-    // A slow file is waited for while its reads move on; one whose reads all
-    // wait with none ended, or a read past the longest wait, is given up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(tileLongestWaitMs);
     std::unique_lock<std::mutex> held(pending->lock);
-    while (!pending->ended.wait_for(held, bound, [&pending] { return pending->done; })) {
-        if (reads.held(source.get(), bound) || std::chrono::steady_clock::now() >= deadline) {
-            // The read goes on and keeps its tile file; this request no
-            // longer waits.
-            pending->abandoned = true;
-            return unavailableTileReply();
-        }
+    while (!pending->ended.wait_for(held, bounds.step(), [&pending] { return pending->done; })) {
+        // A read that began goes on and keeps its tile file; one that did
+        // not is never run.
+        if (wait->givesUp()) return unavailableTileReply();
     }
     return pending->reply;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The tile route of the tile server: a tile of an MBTiles file as stored,
 // or a raster tile rendered once into the source's temporary folder. Tiles
-// are read on the preview's reading threads (`preview_reads.h`), a few per
-// source, and the request waits for its tile within a bound: a source whose
-// file stops answering holds none of the server's request threads.
+// are read on the preview's reading threads (`preview_reads.h`), and the
+// request waits for its tile within the bounds of `tile_wait.h`: neither a
+// source whose file stops answering nor a few slow ones hold the server's
+// request threads for good.
 
 #include <QMutex>
 #include <QSet>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "preview/server/server_response_worker.h"
+#include "preview/server/tile_wait.h"
 
 class SourceGuard;
 
@@ -37,15 +39,8 @@ struct TileAddress {
     unsigned y = 0;
 };
 
-// How long a source's reading places stay taken with none freed before its
-// requests no longer wait, and the longest a request waits for its tile.
-constexpr int tileWaitMs = 3000;
-constexpr int tileLongestWaitMs = 30000;
-
 // Empty (404) for a tile outside the source's TileJSON levels or the
 // level's grid, a tile set without the tile, or a failed read; unavailable
-// (503) when the source's reads all wait with none ended within
-// `tileWaitMs` (a file that stopped answering), or the read did not end
-// within `tileLongestWaitMs`.
+// (503) when the request gave up its wait within `bounds` (`tile_wait.h`).
 ServerReply tileReply(const std::shared_ptr<SourceGuard>& source, const TileAddress& address,
-                      const std::shared_ptr<TileRenders>& renders);
+                      const std::shared_ptr<TileRenders>& renders, const TileWaitBounds& bounds);

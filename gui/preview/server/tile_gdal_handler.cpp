@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTimer>
 #include <QWebEngineUrlRequestJob>
 
 #include "app/registry/service_manager.h"
@@ -47,22 +48,47 @@ TileGDALReply::TileGDALReply(QWebEngineUrlRequestJob* job, const QString& uid, c
     if (job) connect(job, &QObject::destroyed, this, &TileGDALReply::cleanJob);
 }
 
-void TileGDALReply::cleanJob() { job_ = nullptr; }
+void TileGDALReply::waitWithin(const std::shared_ptr<TileWait>& wait)
+{
+    wait_ = wait;
+    waiting_ = new QTimer(this);
+    connect(waiting_, &QTimer::timeout, this, [this] {
+        if (!wait_->givesUp()) return;
+        qInfo().noquote() << QStringLiteral("TileGDALHandler: Gave up the wait for a tile of") << uid_;
+        failDelete(QWebEngineUrlRequestJob::RequestFailed);
+    });
+    waiting_->start(int(wait->bounds().step().count()));
+}
+
+void TileGDALReply::cleanJob()
+{
+    job_ = nullptr;
+    if (!wait_) return;
+    // Nobody waits for the tile any more: a read not begun is not run.
+    wait_->giveUp();
+    failDelete(QWebEngineUrlRequestJob::RequestAborted);
+}
 
 void TileGDALReply::submitDelete()
 {
-    if (job_) {
-        auto* buffer = new QBuffer(job_);
+    if (waiting_) waiting_->stop();
+    if (QWebEngineUrlRequestJob* job = job_.data()) {
+        job_ = nullptr;
+        auto* buffer = new QBuffer(job);
         buffer->setData(data_);
         buffer->open(QIODevice::ReadOnly);
-        job_->reply(mimeType_.toUtf8(), buffer);
+        job->reply(mimeType_.toUtf8(), buffer);
     }
     deleteLater();
 }
 
 void TileGDALReply::failDelete(int error)
 {
-    if (job_) job_->fail(QWebEngineUrlRequestJob::Error(error));
+    if (waiting_) waiting_->stop();
+    if (QWebEngineUrlRequestJob* job = job_.data()) {
+        job_ = nullptr;
+        job->fail(QWebEngineUrlRequestJob::Error(error));
+    }
     deleteLater();
 }
 
@@ -159,29 +185,45 @@ void TileGDALHandler::startRead(ViewerSource* source, int z, int x, int y, const
         reply->failDelete(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
+    const auto wait = std::make_shared<TileWait>(guard, waitBounds_);
+    if (wait->givesUp()) {
+        reply->failDelete(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+    reply->waitWithin(wait);
     std::shared_ptr<Poster> poster = poster_;
     TileCache* cache = &cache_;
-    readSchemeTile(guard, z, x, y, requestCounter_, [=](const SchemeTileRead& read) {
+    // The reply goes when its wait gives up; a read that began still
+    // keeps its tile.
+    const QPointer<TileGDALReply> waiting(reply);
+    readSchemeTile(wait, z, x, y, requestCounter_, [=](const SchemeTileRead& read) {
         switch (read.outcome) {
         case SchemeTileRead::Gone:
-            poster->post([reply] { reply->failDelete(QWebEngineUrlRequestJob::UrlNotFound); });
+            poster->post([waiting] {
+                if (waiting) waiting->failDelete(QWebEngineUrlRequestJob::UrlNotFound);
+            });
             return;
         case SchemeTileRead::Unreadable:
             qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: Cannot getTile ") << uid << z << x << y;
-            poster->post([reply] { reply->failDelete(QWebEngineUrlRequestJob::UrlInvalid); });
+            poster->post([waiting] {
+                if (waiting) waiting->failDelete(QWebEngineUrlRequestJob::UrlInvalid);
+            });
             return;
         case SchemeTileRead::TooLarge:
             qWarning().noquote() << prefix + QStringLiteral("TileGDALHandler: Tile too large when inflated ") << uid;
-            poster->post([reply] { reply->failDelete(QWebEngineUrlRequestJob::RequestFailed); });
+            poster->post([waiting] {
+                if (waiting) waiting->failDelete(QWebEngineUrlRequestJob::RequestFailed);
+            });
             return;
         case SchemeTileRead::Read:
             break;
         }
         // The handler (and its cache) lives while it can still take posts.
-        poster->post([cache, path, reply, data = read.bytes] {
+        poster->post([cache, path, waiting, data = read.bytes] {
             cache->insert(path, data);
-            reply->setData(data);
-            reply->submitDelete();
+            if (!waiting) return;
+            waiting->setData(data);
+            waiting->submitDelete();
         });
     });
 }

@@ -4,7 +4,13 @@
 // and of the tile server's own sources to the program's pages. Tiles are read with
 // readTile on the preview's reading threads (a few per source, never Qt's
 // global pool), gzip vector tiles inflated, recent tiles kept in a cache;
-// answers are given on the handler's thread.
+// answers are given on the handler's thread. A request waits for its read
+// while the file answers (`pageTileWait`, `tile_wait.h`) and fails once the
+// source's reads all wait with none moving on, so that a file that stopped
+// answering holds none of the page's loads: the page asks again when it
+// shows the image again. A read whose request went (the page no longer
+// wants the tile) or gave up before the read began is never run; one that
+// began keeps its tile in the cache.
 //
 // Only the program's own pages (initiator "qrc:") and the configured
 // georeferencer origin may read tiles; others are denied.
@@ -19,7 +25,9 @@
 
 #include "preview/server/tile_cache.h"
 #include "preview/server/tile_source_provider.h"
+#include "preview/server/tile_wait.h"
 
+class QTimer;
 class QWebEngineUrlRequestJob;
 class ViewerSource;
 
@@ -32,8 +40,12 @@ public:
     TileGDALReply(QWebEngineUrlRequestJob* job, const QString& uid, const QString& mimeType, QObject* parent);
 
     void setData(const QByteArray& data) { data_ = data; }
+    // Fails the job once the wait gives up; the job's going gives the wait
+    // up.
+    void waitWithin(const std::shared_ptr<TileWait>& wait);
 
 public slots:
+    // Forgets the job, which the page no longer wants.
     void cleanJob();
     // Answers the job with the data (a buffer that goes with the job) and
     // deletes this reply later.
@@ -47,6 +59,8 @@ private:
     QString uid_;
     QString mimeType_;
     QByteArray data_;
+    std::shared_ptr<TileWait> wait_;
+    QTimer* waiting_ = nullptr;
 };
 
 class TileGDALHandler : public QWebEngineUrlSchemeHandler {
@@ -57,6 +71,10 @@ public:
     ~TileGDALHandler() override;
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+    // How long a request waits for its read: `pageTileWait`, unless a test
+    // changes it.
+    void setTileWaitBounds(const TileWaitBounds& bounds) { waitBounds_ = bounds; }
 
 public slots:
     void cleanCache();
@@ -73,6 +91,7 @@ private:
                    TileGDALReply* reply, const QString& prefix);
 
     TileCache cache_;
+    TileWaitBounds waitBounds_ = pageTileWait;
     int requestCounter_ = 0;
     std::shared_ptr<Poster> poster_;
 };

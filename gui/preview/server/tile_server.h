@@ -30,6 +30,7 @@
 
 #include "app/framework/bounded_work.h"
 #include "preview/documents/style_json.h"
+#include "preview/server/tile_wait.h"
 #include "preview/sources/base/source_guard.h"
 
 class TileRenders;
@@ -59,6 +60,10 @@ public:
 
     // The raster tiles being rendered, one render per tile file at a time.
     std::shared_ptr<TileRenders> renders() const { return renders_; }
+    // How long a tile request waits for its read (`tile_wait.h`); the
+    // defaults, unless a test shortens them before the first request.
+    TileWaitBounds tileWaitBounds() const { return tileWaitBounds_; }
+    void setTileWaitBounds(const TileWaitBounds& bounds) { tileWaitBounds_ = bounds; }
 
 signals:
     void sourceInserted(ViewerSource* source);
@@ -137,6 +142,7 @@ private:
     quint16 port_ = 0;
     // Shared with the reads that outlive their request, and this server.
     std::shared_ptr<TileRenders> renders_;
+    TileWaitBounds tileWaitBounds_;
     QThreadPool requests_;
     int lastRequest_ = 0;
 public:

@@ -42,6 +42,7 @@
 #include <QThreadPool>
 
 #include "e2e/input_files.h"
+#include "e2e/map_page.h"
 #include "e2e/raster_colour.h"
 #include "e2e/screenshots.h"
 #include "e2e/steps.h"
@@ -55,7 +56,10 @@
 
 namespace {
 
-constexpr int loadTimeoutMs = 60000;
+using e2e::becomesTrue;
+using e2e::evaluateIn;
+
+constexpr int loadTimeoutMs = e2e::mapPageLoadMs;
 // The picture of the window may show the map's frame well after the page
 // drew it: at a load of 70 on 8 cores the preview came at 79 s.
 constexpr int drawTimeoutMs = 180000;
@@ -65,38 +69,6 @@ constexpr int kOutlinePixels = 300;
 bool fail(const std::string& what)
 {
     std::cerr << "e2e: " << what << '\n';
-    return false;
-}
-
-// Runs the script in the web view's page and returns what it leaves as the
-// page's title ("" when it leaves nothing within the time).
-QString evaluateIn(PageDriver& pages, QObject* view, const QString& script)
-{
-    static int runs = 0;
-    if (!view) return {};
-    const QString marker = QStringLiteral("e2e:%1:").arg(++runs);
-    QMetaObject::invokeMethod(view, "runJavaScript",
-                              Q_ARG(QString, QStringLiteral("document.title = '%1' + (%2);").arg(marker, script)));
-    QString title;
-    pages.waitFor([&] {
-        title = view->property("title").toString();
-        return title.startsWith(marker);
-    }, e2e::stepTimeoutMs);
-    return title.startsWith(marker) ? title.mid(marker.size()) : QString();
-}
-
-// Polls the script in the view until it answers "true" (each evaluation
-// runs the event loop itself). The page's script names velmoraMap before it
-// connects its channel, so the page is asked once it is ready: a loaded
-// machine may take long to load it.
-bool becomesTrue(PageDriver& pages, QObject* view, const QString& script)
-{
-    if (!view || !pages.waitFor([&] { return view->property("ready").toBool(); }, loadTimeoutMs))
-        return fail("the map page did not load");
-    for (int attempt = 0; attempt < 120; ++attempt) {
-        if (evaluateIn(pages, view, script) == QStringLiteral("true")) return true;
-        pages.settle(500);
-    }
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include "e2e/input_files.h"
 #include "e2e/screenshots.h"

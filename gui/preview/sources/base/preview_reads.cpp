@@ -4,6 +4,12 @@ GroupedWork& previewReads()
 {
     // Never destroyed: a read that waits for good may end while the
     // program's statics are already going.
-    static auto* reads = new GroupedWork(readsPerSource, previewReadThreads);
+    static auto* reads = new GroupedWork(readsPerSource, previewReadThreads, readsPerLoneSource);
     return *reads;
+}
+
+int previewReadMoves(double, const char*, void*)
+{
+    GroupedWork::jobMoves();
+    return 1;
 }

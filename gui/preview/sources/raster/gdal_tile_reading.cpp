@@ -12,6 +12,7 @@
 
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
+#include "preview/sources/base/preview_reads.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ public:
         GDALRasterIOExtraArg extra;
         INIT_RASTERIO_EXTRA_ARG(extra);
         extra.eResampleAlg = resampling;
+        // Row by row, a slow file's read tells that it moves on.
+        extra.pfnProgress = previewReadMoves;
         CPLErrorReset();
         const CPLErr result = dataset.RasterIO(
             GF_Read, window.x(), window.y(), window.width(), window.height(), bytes_.data(), target.width(),

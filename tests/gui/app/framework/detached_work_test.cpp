@@ -6,9 +6,11 @@
 // place up.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -113,6 +115,11 @@ public:
         return [this, name] {
             std::unique_lock<std::mutex> held(lock_);
             started_.push_back(name);
+            // Its group's jobs running with it, itself counted (a group's
+            // names share their tens).
+            runningWith_[name] = int(std::count_if(started_.begin(), started_.end(), [this, name](int other) {
+                return other / 10 == name / 10 && ended_.count(other) == 0;
+            }));
             changed_.notify_all();
             changed_.wait(held, [this, name] { return ended_.count(name) != 0; });
         };
@@ -134,11 +141,19 @@ public:
         return started_;
     }
 
+    // How many jobs of its group ran, itself counted, when the job started.
+    int runningWith(int name)
+    {
+        const std::lock_guard<std::mutex> held(lock_);
+        return runningWith_[name];
+    }
+
 private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<int> started_;
     std::set<int> ended_;
+    std::map<int, int> runningWith_;
 };
 
 // Three threads, one of them for jobs that are not urgent. Each step ends
@@ -263,6 +278,93 @@ TEST(GroupedWork, AFixedNumberOfThreadsInAllTheGroupsTakingTurns)
     }
     for (int name : {0, 1, 2, 3, 10, 11}) jobs.end(name);
     EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+}
+
+// A group alone takes up to `alone` threads, however many are free; once
+// another group waits, a freed thread goes to it, and the first group falls
+// back to its share (its next job starts only once it runs fewer); when no
+// other group waits any more, it takes more again. With as many threads in
+// all as a group alone may take, each freed thread has one job to go to,
+// so the starts show the shares.
+TEST(GroupedWork, AGroupAloneTakesMoreThreadsAndItsShareWhileAnotherWaits)
+{
+    int groups[2] = {};
+    const auto sorted = [](std::vector<int> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    {
+        HeldJobs jobs;
+        {
+            GroupedWork work(2, 8, 4);
+            for (int name = 0; name < 6; ++name) work.post(&groups[0], jobs.job(name));
+            EXPECT_EQ(sorted(jobs.startedOnce(4)), (std::vector<int>{0, 1, 2, 3}));
+            // Another group has free threads at once.
+            work.post(&groups[1], jobs.job(10));
+            EXPECT_EQ(jobs.startedOnce(5).back(), 10);
+            for (int name : {0, 1, 2, 3, 10}) jobs.end(name);
+            EXPECT_EQ(jobs.startedOnce(7).size(), 7u);
+        }
+        for (int name : {4, 5}) jobs.end(name);
+        EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+        for (int name = 0; name < 6; ++name) EXPECT_LE(jobs.runningWith(name), 4) << name;
+    }
+    HeldJobs jobs;
+    // The start after each end.
+    const auto nextAfter = [&jobs](int ended, size_t starts) {
+        jobs.end(ended);
+        const std::vector<int> started = jobs.startedOnce(starts);
+        return started.size() == starts ? started.back() : -1;
+    };
+    {
+        GroupedWork work(2, 4, 4);
+        for (int name = 0; name < 6; ++name) work.post(&groups[0], jobs.job(name));
+        EXPECT_EQ(sorted(jobs.startedOnce(4)), (std::vector<int>{0, 1, 2, 3}));
+        for (int name : {10, 11, 12}) work.post(&groups[1], jobs.job(name));
+        EXPECT_EQ(nextAfter(0, 5), 10);
+        EXPECT_EQ(nextAfter(1, 6), 11);
+        // Below its share again.
+        EXPECT_EQ(nextAfter(2, 7), 4);
+        EXPECT_EQ(jobs.runningWith(4), 2);
+        // The other group's last job starts: it waits no more, and the
+        // first takes a third thread.
+        EXPECT_EQ(nextAfter(10, 8), 12);
+        EXPECT_EQ(nextAfter(11, 9), 5);
+        EXPECT_EQ(jobs.runningWith(5), 3);
+    }
+    for (int name : {3, 4, 5, 12}) jobs.end(name);
+    EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+}
+
+// A job nobody wants any more leaves its queue unrun, and its group no
+// longer counts as waiting: the other group's share is lifted at its next
+// turn.
+TEST(GroupedWork, AJobNobodyWantsIsNeverRunNorWaitedFor)
+{
+    HeldJobs jobs;
+    int groups[2] = {};
+    std::atomic<bool> wanted{true};
+    std::atomic<bool> ran{false};
+    {
+        GroupedWork work(2, 8, 4);
+        for (int name = 0; name < 4; ++name) work.post(&groups[0], jobs.job(name));
+        work.post(&groups[0], [&ran] { ran = true; }, {}, [&wanted] { return wanted.load(); });
+        EXPECT_EQ(jobs.startedOnce(4).size(), 4u);
+        for (int name : {10, 11, 12, 13}) work.post(&groups[1], jobs.job(name));
+        std::vector<int> started = jobs.startedOnce(6);
+        std::sort(started.begin() + 4, started.end());
+        EXPECT_EQ(std::vector<int>(started.begin() + 4, started.end()), (std::vector<int>{10, 11}));
+        wanted = false;
+        jobs.end(10);
+        started = jobs.startedOnce(8);
+        std::sort(started.begin() + 6, started.end());
+        EXPECT_EQ(std::vector<int>(started.begin() + 6, started.end()), (std::vector<int>{12, 13}));
+        EXPECT_EQ(jobs.runningWith(12) + jobs.runningWith(13), 2 + 3);
+        for (int name : {0, 1, 2, 3}) jobs.end(name);
+    }
+    for (int name : {11, 12, 13}) jobs.end(name);
+    EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+    EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "preview/server/raw_http.h"
 #include "preview/server/scheme_tile_read.h"
 #include "preview/server/tile_server.h"
+#include "preview/server/tile_wait.h"
 #include "preview/sources/base/preview_reads.h"
 #include "preview/sources/base/viewer_source.h"
 #include "preview/sources/packages/package_fixtures.h"
@@ -107,7 +108,8 @@ TEST_F(HeldPreviewReads, SchemeReadsOfAHeldSourceHoldOnlyItsOwnThreads)
         const std::lock_guard<std::mutex> counting(lock);
         return outcomes[outcome];
     };
-    for (int i = 0; i < kAsked; ++i) readSchemeTile(held->guard(), 4, i % 16, i / 16, i, count);
+    for (int i = 0; i < kAsked; ++i)
+        readSchemeTile(std::make_shared<TileWait>(held->guard(), pageTileWait), 4, i % 16, i / 16, i, count);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, fixtures::kBackstopMs));
     expectGlobalPoolFree();
     // Every reading place of the source is taken (or the gate's own
@@ -117,7 +119,7 @@ TEST_F(HeldPreviewReads, SchemeReadsOfAHeldSourceHoldOnlyItsOwnThreads)
     ASSERT_TRUE(gate.closed());
 
     std::promise<SchemeTileRead> otherRead;
-    readSchemeTile(other->guard(), stored.z, stored.x, stored.y, 0,
+    readSchemeTile(std::make_shared<TileWait>(other->guard(), pageTileWait), stored.z, stored.x, stored.y, 0,
                    [&otherRead](const SchemeTileRead& read) { otherRead.set_value(read); });
     std::future<SchemeTileRead> otherTile = otherRead.get_future();
     ASSERT_TRUE(QTest::qWaitFor([&] { return otherTile.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
@@ -128,11 +130,12 @@ TEST_F(HeldPreviewReads, SchemeReadsOfAHeldSourceHoldOnlyItsOwnThreads)
     EXPECT_TRUE(gate.closed());
 
     // The held source goes: the reads that never began are answered now,
-    // those that wait end with the gate.
+    // those that wait end with the gate. Read alone until the other came,
+    // the held source holds half the reading threads.
     held->guard()->refuse();
-    EXPECT_EQ(counted(SchemeTileRead::Gone), kAsked - readsPerSource);
+    EXPECT_EQ(counted(SchemeTileRead::Gone), kAsked - readsPerLoneSource);
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return counted(SchemeTileRead::Read) == readsPerSource; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counted(SchemeTileRead::Read) == readsPerLoneSource; },
                                 fixtures::kBackstopMs));
     held->guard()->retire(-1);
 }

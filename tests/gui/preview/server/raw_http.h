@@ -24,9 +24,10 @@ struct Exchange {
     std::string reply;
 };
 
-inline Exchange exchangeBlocking(quint16 port, const std::string& request, int timeoutMs)
+// A connection to the loopback port with the request sent on it; -1 when
+// either failed.
+inline int connectAndSend(quint16 port, const std::string& request, int timeoutMs)
 {
-    Exchange result;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -34,14 +35,23 @@ inline Exchange exchangeBlocking(quint16 port, const std::string& request, int t
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return result;
+        return -1;
     }
     timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     if (!request.empty() && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
         ::close(fd);
-        return result;
+        return -1;
     }
+    return fd;
+}
+
+// Everything the server sends on the connection until it closes it; the
+// connection is closed then.
+inline Exchange receiveAll(int fd)
+{
+    Exchange result;
+    if (fd < 0) return result;
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
@@ -56,12 +66,25 @@ inline Exchange exchangeBlocking(quint16 port, const std::string& request, int t
     return result;
 }
 
+inline Exchange exchangeBlocking(quint16 port, const std::string& request, int timeoutMs)
+{
+    return receiveAll(connectAndSend(port, request, timeoutMs));
+}
+
 // The client waits for the server's bytes up to the backstop: a server
 // that answers, or closes, ends the exchange when it does.
 inline std::future<Exchange> startExchange(quint16 port, const std::string& request,
                                            int timeoutMs = fixtures::kBackstopMs)
 {
     return std::async(std::launch::async, exchangeBlocking, port, request, timeoutMs);
+}
+
+// The same, connected and the request sent before it returns: requests
+// started one after another reach the server in that order.
+inline std::future<Exchange> startExchangeInOrder(quint16 port, const std::string& request,
+                                                  int timeoutMs = fixtures::kBackstopMs)
+{
+    return std::async(std::launch::async, receiveAll, connectAndSend(port, request, timeoutMs));
 }
 
 inline Exchange finish(std::future<Exchange>& pending, int timeoutMs = fixtures::kBackstopMs)

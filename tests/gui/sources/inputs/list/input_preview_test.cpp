@@ -25,6 +25,7 @@
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
 #include "preview/server/scheme_tile_read.h"
+#include "preview/server/tile_wait.h"
 #include "preview/sources/base/source_guard.h"
 #include "preview/sources/raster/gdal_source.h"
 #include "sources/inputs/list/input_list_fixture.h"
@@ -320,9 +321,10 @@ TEST_F(HeldPreviews, RemovingInputsWhoseReadsWaitNeverWaitsForThem)
     reads.hold();
     std::atomic<int> tiles{0};
     for (int i = 0; i < kShown; ++i)
-        readSchemeTile(previews[i]->guard(), 0, 0, 0, i, [&tiles](const SchemeTileRead& read) {
-            if (read.outcome == SchemeTileRead::Read && !read.bytes.isEmpty()) ++tiles;
-        });
+        readSchemeTile(std::make_shared<TileWait>(previews[i]->guard(), pageTileWait), 0, 0, 0, i,
+                       [&tiles](const SchemeTileRead& read) {
+                           if (read.outcome == SchemeTileRead::Read && !read.bytes.isEmpty()) ++tiles;
+                       });
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads.waiting() == kShown; }, fixtures::kBackstopMs));
 
     QElapsedTimer removal;

@@ -1,0 +1,229 @@
+// map-held-zoomed: a new task with two inputs, a GeoTIFF of one colour and a
+// large raster of the tests' slow driver whose gate is closed once both are
+// listed, as a file on a share that stopped answering would be. On the
+// Input page the held input's row is clicked and its image zoomed in twice
+// with the map's "+": its tiles' loads take every load the map makes at
+// once, their reads waiting. Then:
+// - the GeoTIFF's row is clicked: its image is drawn. The "gdal" scheme's
+//   bound on a read's wait is lengthened for this step, so that what frees
+//   the map's loads is the page letting the held image's loads go;
+// - with the bound as the program has it, the held input's row is clicked
+//   and zoomed again: its loads are all given back while its file still
+//   does not answer;
+// - the gate opened, the GeoTIFF's row and then the held input's row are
+//   clicked: the held image's tiles are drawn.
+// A watchdog lets the gate go should the window stop answering.
+
+#include <iostream>
+
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWebEngineProfile>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUrl>
+
+#include <fstream>
+
+#include "e2e/input_files.h"
+#include "e2e/map_page.h"
+#include "e2e/raster_colour.h"
+#include "e2e/screenshots.h"
+#include "e2e/steps.h"
+#include "e2e/window_watchdog.h"
+#include "e2e/workflow_steps.h"
+#include "guitestkit/slow_read_gate.h"
+#include "preview/server/tile_gdal_handler.h"
+#include "sources/inputs/list/source_service.h"
+#include "sources/inputs/source/source.h"
+#include "tools/main_thread_guard/driver_scope.h"
+#include "walkthrough/command_table.h"
+#include "walkthrough/message_answers.h"
+#include "walkthrough/page_driver.h"
+
+namespace {
+
+using e2e::check;
+
+// Far longer than the window's thread is ever held between two events.
+constexpr int zoomedMapAnswerBoundMs = 90000;
+// The map's own bound on the tiles it loads at once (OpenLayers').
+constexpr int kMapLoadsAtOnce = 16;
+// A safety net only: the image comes as soon as the map has a load for it.
+constexpr int imageDrawBoundMs = 60000;
+// The slow driver's value in every band of the held raster.
+const QColor heldColour(90, 90, 90);
+
+SourceService* inputsOf(PageDriver& pages) { return qobject_cast<SourceService*>(pages.windowObject("sources")); }
+
+// The map of the Input page's image view.
+QObject* imageMap(PageDriver& pages)
+{
+    QObject* loader = pages.object(QStringLiteral("inputImageView"));
+    QObject* map = loader ? loader->property("item").value<QObject*>() : nullptr;
+    return map ? map->property("webView").value<QObject*>() : nullptr;
+}
+
+// A click on the row of the input of that file name.
+bool clickRow(PageDriver& pages, const QString& file)
+{
+    SourceService* sources = inputsOf(pages);
+    for (int row = 0; sources && row < sources->rowCount(); ++row)
+        if (sources->getSource(row)->fileInfo().fileName() == file)
+            return pages.click(QStringLiteral("inputRow%1").arg(row));
+    return check(false, QStringLiteral("a row lists ") + file);
+}
+
+QString uidOf(PageDriver& pages, const QString& file)
+{
+    SourceService* sources = inputsOf(pages);
+    for (int row = 0; sources && row < sources->rowCount(); ++row)
+        if (sources->getSource(row)->fileInfo().fileName() == file) return sources->getSource(row)->uid();
+    return {};
+}
+
+// The map shows the image of the input of that uid.
+bool showsImageOf(PageDriver& pages, const QString& uid)
+{
+    return check(e2e::becomesTrue(pages, imageMap(pages),
+                                  QStringLiteral("!!velmoraMap.state.sourceLayer && velmoraMap.state.sourceLayer"
+                                                 ".getSource().getUrls()[0].includes('/%1/')").arg(uid)),
+                 QStringLiteral("the map shows the image of ") + uid);
+}
+
+// The loads of the image shown come to satisfy the condition on them
+// (`loading` tiles, `failed` loads).
+bool loadsBecome(PageDriver& pages, const QString& condition, const QString& what)
+{
+    return check(e2e::becomesTrue(pages, imageMap(pages),
+                                  QStringLiteral("((loads) => %1)(velmoraMap.tileLoads())").arg(condition)),
+                 what);
+}
+
+// A click on the map's "+", where the screen shows it; true once the view
+// has zoomed in.
+bool zoomIn(PageDriver& pages)
+{
+    QObject* view = imageMap(pages);
+    auto* item = qobject_cast<QQuickItem*>(view);
+    const QStringList at = e2e::evaluateIn(pages, view, QStringLiteral(
+        "(() => { const r = document.querySelector('.ol-zoom-in').getBoundingClientRect(); "
+        "return (r.left + r.width / 2) + ',' + (r.top + r.height / 2) + ',' + "
+        "velmoraMap.state.map.getView().getZoom(); })()")).split(QLatin1Char(','));
+    if (!item || at.size() != 3) return check(false, QStringLiteral("the map shows its \"+\""));
+    const QPointF point = item->mapToScene(QPointF(at[0].toDouble(), at[1].toDouble()));
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    // A second click while the first one's zoom still moves would zoom
+    // from where it stands.
+    return check(e2e::becomesTrue(pages, view,
+                                  QStringLiteral("!velmoraMap.state.map.getView().getAnimating() && "
+                                                 "velmoraMap.state.map.getView().getZoom() >= %1 + 0.99")
+                                      .arg(at[2])),
+                 QStringLiteral("\"+\" zooms the map in"));
+}
+
+// The main window shows that many pixels of the colour where the map is.
+bool drawn(PageDriver& pages, const QColor& colour, const QString& what)
+{
+    auto* map = qobject_cast<QQuickItem*>(imageMap(pages));
+    if (!map) return check(false, QStringLiteral("the Input page shows its image"));
+    const QRect area = map->mapRectToScene(QRectF(0, 0, map->width(), map->height())).toRect();
+    constexpr int enough = 2000;
+    int shown = 0;
+    pages.waitForPicture(pages.window(), [&](const QImage& picture) {
+        shown = e2e::pixelsOfColour(picture.copy(area), colour);
+        return shown >= enough;
+    }, imageDrawBoundMs);
+    std::cout << what.toStdString() << ": " << shown << " pixels" << std::endl;
+    return check(shown >= enough, what);
+}
+
+// The held input shown and zoomed in twice: its tiles' loads take every
+// load of the map, their reads waiting at the gate.
+bool heldShownAndZoomed(PageDriver& pages, const QString& uid, const QString& gate)
+{
+    return clickRow(pages, QStringLiteral("held.slowread")) && showsImageOf(pages, uid) && zoomIn(pages) &&
+           zoomIn(pages) &&
+           check(pages.waitFor([&] { return e2e::gateReached(gate); }, e2e::stepTimeoutMs),
+                 QStringLiteral("the held input's reads wait"));
+}
+
+bool gateClosed(const QString& gate)
+{
+    const DriverFileScope driver;  // the scenario's own file
+    return QFile::exists(gate);
+}
+
+void setSchemeWait(const TileWaitBounds& bounds)
+{
+    auto* handler = qobject_cast<TileGDALHandler*>(const_cast<QWebEngineUrlSchemeHandler*>(
+        QQuickWebEngineProfile::defaultProfile()->urlSchemeHandler("gdal")));
+    if (handler) handler->setTileWaitBounds(bounds);
+}
+
+bool heldInputHoldsNoOtherImage(PageDriver& pages)
+{
+    guitest::loadSlowReadDriver();
+    const QDir folder(e2e::artifactsFolder(QStringLiteral("map-held-zoomed")));
+    const QString tiff = folder.filePath(QStringLiteral("world.tif"));
+    const QString held = folder.filePath(QStringLiteral("held.slowread"));
+    const QString gate = folder.filePath(QStringLiteral("gate"));
+    {
+        const DriverFileScope driver;  // the scenario's own files
+        QFile::remove(gate + QStringLiteral(".reached"));
+        // Square, as its tile grid is: every tile asked reads the file.
+        std::ofstream(QFile::encodeName(held).constData()) << "4096 4096 0 0 " << QFile::encodeName(gate).constData();
+    }
+    if (!e2e::writeColourRaster(tiff, e2e::rasterColour)) return false;
+    MessageAnswers messages(pages, false);
+    if (!e2e::shown(pages, QStringLiteral("createTilesButton")) || !pages.click(QStringLiteral("createTilesButton")) ||
+        !e2e::shown(pages, QStringLiteral("InputPage")) ||
+        !pages.drop(QStringLiteral("inputDropArea"), {QUrl::fromLocalFile(tiff), QUrl::fromLocalFile(held)}))
+        return false;
+    SourceService* sources = inputsOf(pages);
+    if (!check(pages.waitFor([&] {
+            if (!sources || sources->rowCount() != 2) return false;
+            for (int row = 0; row < 2; ++row)
+                if (!sources->getSource(row)->viewerSource()) return false;
+            return true;
+        }, e2e::stepTimeoutMs), QStringLiteral("both inputs are listed with their previews")))
+        return false;
+    const QString heldUid = uidOf(pages, QStringLiteral("held.slowread"));
+    const QString tiffUid = uidOf(pages, QStringLiteral("world.tif"));
+
+    e2e::closeGate(gate);
+    bool ok = true;
+    {
+        e2e::WindowWatchdog watchdog({}, zoomedMapAnswerBoundMs, [gate] { e2e::openGate(gate); });
+        // Only the page's letting go frees the map's loads.
+        setSchemeWait({std::chrono::hours(1), std::chrono::hours(1)});
+        ok = heldShownAndZoomed(pages, heldUid, gate) &&
+             loadsBecome(pages, QStringLiteral("loads.loading >= %1").arg(kMapLoadsAtOnce),
+                         QStringLiteral("the held image's tiles take every load of the map"));
+        ok = ok && clickRow(pages, QStringLiteral("world.tif")) && showsImageOf(pages, tiffUid) &&
+             drawn(pages, e2e::rasterColour, QStringLiteral("the GeoTIFF's image is drawn beside the held input"));
+        ok = ok && e2e::screenshotPage(pages, QStringLiteral("InputPage"));
+
+        // Past the bound on its reads' wait, the held image holds no load.
+        setSchemeWait(pageTileWait);
+        ok = ok && heldShownAndZoomed(pages, heldUid, gate) &&
+             loadsBecome(pages, QStringLiteral("loads.failed >= %1 && loads.loading === 0").arg(kMapLoadsAtOnce),
+                         QStringLiteral("the held image's loads are given back while its file does not answer"));
+        ok = check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
+        ok = check(gateClosed(gate), QStringLiteral("the gate stayed closed")) && ok;
+    }
+    e2e::openGate(gate);
+    ok = ok && clickRow(pages, QStringLiteral("world.tif")) && showsImageOf(pages, tiffUid) &&
+         clickRow(pages, QStringLiteral("held.slowread")) && showsImageOf(pages, heldUid) &&
+         drawn(pages, heldColour, QStringLiteral("the held input's image is drawn once its file answers"));
+    if (ok) std::cout << "a held input holds no other input's image" << std::endl;
+    return ok;
+}
+
+const CommandRegistration heldMapScenario({QStringLiteral("map-held-zoomed"), QString(),
+    [](PageDriver& pages, const QStringList&) { return heldInputHoldsNoOtherImage(pages) ? 0 : 1; }});
+
+}  // namespace
