@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <vector>
@@ -183,9 +182,8 @@ bool quitOverviewHeld(PageDriver& pages)
     {
         const DriverFileScope driver;  // the scenario's own files
         folder.mkpath(QStringLiteral("."));
-        std::ofstream(QFile::encodeName(file).constData())
-            << kOverviewWidth << ' ' << kOverviewHeight << " 0 0 " << QFile::encodeName(gate).constData();
     }
+    e2e::writeHeldRaster(file, gate, kOverviewWidth, kOverviewHeight);
     if (!heldInputsListed(pages, {file})) return false;
     ViewerSource* preview = heldInputList(pages)->getSource(0)->viewerSource();
     if (!check(preview->needsOverview(), QStringLiteral("the input needs overviews")) || !clickInputRow(pages, 0) ||

@@ -26,8 +26,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include <fstream>
-
 #include "e2e/input_files.h"
 #include "e2e/map_page.h"
 #include "e2e/raster_colour.h"
@@ -172,11 +170,11 @@ bool heldInputHoldsNoOtherImage(PageDriver& pages)
     const QString held = folder.filePath(QStringLiteral("held.slowread"));
     const QString gate = folder.filePath(QStringLiteral("gate"));
     {
-        const DriverFileScope driver;  // the scenario's own files
+        const DriverFileScope driver;  // the scenario's own file
         QFile::remove(gate + QStringLiteral(".reached"));
-        // Square, as its tile grid is: every tile asked reads the file.
-        std::ofstream(QFile::encodeName(held).constData()) << "4096 4096 0 0 " << QFile::encodeName(gate).constData();
     }
+    // Square, as its tile grid is: every tile asked reads the file.
+    e2e::writeHeldRaster(held, gate, 4096, 4096);
     if (!e2e::writeColourRaster(tiff, e2e::rasterColour)) return false;
     MessageAnswers messages(pages, false);
     if (!e2e::shown(pages, QStringLiteral("createTilesButton")) || !pages.click(QStringLiteral("createTilesButton")) ||

@@ -14,10 +14,11 @@
 
 namespace e2e {
 
-void writeHeldRaster(const QString& path, const QString& gate)
+void writeHeldRaster(const QString& path, const QString& gate, int width, int height)
 {
     const DriverFileScope driver;  // the scenario's own file
-    std::ofstream(QFile::encodeName(path).constData()) << "64 64 0 0 " << QFile::encodeName(gate).constData();
+    std::ofstream(QFile::encodeName(path).constData())
+        << width << ' ' << height << " 0 0 " << QFile::encodeName(gate).constData();
 }
 
 void closeGate(const QString& gate)

@@ -9,9 +9,10 @@ class PageDriver;
 
 namespace e2e {
 
-// A raster of the slow driver, 64 by 64, whose open and reads wait while the
-// file `gate` exists (the driver must be loaded: guitest::loadSlowReadDriver).
-void writeHeldRaster(const QString& path, const QString& gate);
+// A raster of the slow driver, `width` by `height`, whose open and reads wait
+// while the file `gate` exists (the driver must be loaded:
+// guitest::loadSlowReadDriver).
+void writeHeldRaster(const QString& path, const QString& gate, int width = 64, int height = 64);
 // While the gate exists, every open and read of its raster waits.
 void closeGate(const QString& gate);
 void openGate(const QString& gate);

@@ -36,7 +36,6 @@
 
 #include <gdal.h>
 
-#include <fstream>
 #include <memory>
 
 #include <QThreadPool>
@@ -362,10 +361,7 @@ bool mapHeldInput(PageDriver& pages)
     const QDir folder(e2e::artifactsFolder(QStringLiteral("map-held")));
     const QString held = folder.filePath(QStringLiteral("held.slowread"));
     const QString gate = folder.filePath(QStringLiteral("gate"));
-    {
-        const DriverFileScope driver;  // the scenario's own file
-        std::ofstream(QFile::encodeName(held).constData()) << "4096 2048 0 0 " << QFile::encodeName(gate).constData();
-    }
+    e2e::writeHeldRaster(held, gate, 4096, 2048);
     if (!listInputs(pages, {held})) return false;
     Source* input = inputList(pages)->getSource(0);
     if (!input || !pages.waitFor([&] { return input->viewerSource() != nullptr; }, loadTimeoutMs))
