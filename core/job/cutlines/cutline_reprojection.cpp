@@ -12,6 +12,7 @@
 
 #include "job/cutlines/cutline_transformers.h"
 #include "job/cutlines/cutline_validity.h"
+#include "job/cutlines/cutline_wrapping.h"
 #include "job/georef/georeference.h"
 #include "job/georef/srs_functions.h"
 #include "job/georef/srs_owner.h"
@@ -78,13 +79,9 @@ double widenedWithin(double value, double by, double limit)
     return by < 0 ? std::max(value + by, std::min(value, limit)) : std::min(value + by, std::max(value, limit));
 }
 
-// The input's footprint as a WGS 84 longitude, latitude box, widened when
-// the cutline is blended. Its rectangle in the input's system is carried
-// with points along its edges, so that the box holds an edge that bulges
-// between its corners and a pole inside; one across the antimeridian takes
-// every longitude. None when the footprint cannot be computed.
-std::optional<Bounds> footprintBox(const Input& input, const OGRSpatialReference& inputSrs,
-                                   std::optional<double> blending)
+// The rectangle the input's corners span in its own system; none without a
+// geotransform.
+std::optional<Bounds> footprintRectangle(const Input& input)
 {
     const Georeference* georeference = input.georeference();
     GeoTransform transform;
@@ -100,11 +97,34 @@ std::optional<Bounds> footprintBox(const Input& input, const OGRSpatialReference
                          std::max(rectangle.maxY, y)};
         }
     }
+    return rectangle;
+}
+
+// The box grown by the blending margin, never past the limits it was within.
+Bounds widenedForBlending(Bounds box)
+{
+    box.minX = widenedWithin(box.minX, -kBlendingMarginDegrees, -kMaxLongitude);
+    box.maxX = widenedWithin(box.maxX, kBlendingMarginDegrees, kMaxLongitude);
+    box.minY = widenedWithin(box.minY, -kBlendingMarginDegrees, -kMaxLatitude);
+    box.maxY = widenedWithin(box.maxY, kBlendingMarginDegrees, kMaxLatitude);
+    return box;
+}
+
+// The input's footprint as a WGS 84 longitude, latitude box, widened when
+// the cutline is blended. Its rectangle in the input's system is carried
+// with points along its edges, so that the box holds an edge that bulges
+// between its corners and a pole inside; one across the antimeridian takes
+// every longitude. None when the footprint cannot be computed.
+std::optional<Bounds> footprintBox(const Input& input, const OGRSpatialReference& inputSrs,
+                                   std::optional<double> blending)
+{
+    const std::optional<Bounds> rectangle = footprintRectangle(input);
+    if (!rectangle) return std::nullopt;
     const SrsOwner wgs84 = wgs84SrsOwner();
     CoordinateTransformationOwner transformation = newCoordinateTransformation(&inputSrs, wgs84.get());
     Bounds box;
-    if (!transformation || !transformation->TransformBounds(rectangle.minX, rectangle.minY, rectangle.maxX,
-                                                            rectangle.maxY, &box.minX, &box.minY, &box.maxX,
+    if (!transformation || !transformation->TransformBounds(rectangle->minX, rectangle->minY, rectangle->maxX,
+                                                            rectangle->maxY, &box.minX, &box.minY, &box.maxX,
                                                             &box.maxY, kBoxDensifyPoints)) {
         return std::nullopt;
     }
@@ -112,13 +132,7 @@ std::optional<Bounds> footprintBox(const Input& input, const OGRSpatialReference
         box.minX = -kMaxLongitude;
         box.maxX = kMaxLongitude;
     }
-    if (blending) {
-        box.minX = widenedWithin(box.minX, -kBlendingMarginDegrees, -kMaxLongitude);
-        box.maxX = widenedWithin(box.maxX, kBlendingMarginDegrees, kMaxLongitude);
-        box.minY = widenedWithin(box.minY, -kBlendingMarginDegrees, -kMaxLatitude);
-        box.maxY = widenedWithin(box.maxY, kBlendingMarginDegrees, kMaxLatitude);
-    }
-    return box;
+    return blending ? widenedForBlending(box) : box;
 }
 
 // The WGS 84 box in `target`, densified along its edges. In a geographic
@@ -136,17 +150,6 @@ int transformBox(const Bounds& box, const OGRSpatialReference& target, Bounds* o
         box.minX, box.minY, box.maxX, box.maxY, &out->minX, &out->minY, &out->maxX, &out->maxY,
         kBoxDensifyPoints);
     return transformed ? 0 : -1;
-}
-
-// The polygons of a polygon, multipolygon or collection.
-void collectPolygons(const OGRGeometry& geometry, std::vector<const OGRPolygon*>* polygons)
-{
-    const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
-    if (type == wkbPolygon) {
-        polygons->push_back(geometry.toPolygon());
-    } else if (type == wkbMultiPolygon || type == wkbGeometryCollection) {
-        for (const OGRGeometry* part : *geometry.toGeometryCollection()) collectPolygons(*part, polygons);
-    }
 }
 
 // The box as a polygon with points along its edges: its edges are straight in
@@ -242,6 +245,37 @@ int cutlineSrsOf(const Input& input, const Cutline& cutline, bool global,
         return importWktSrs(**out, jobWkt) ? 0 : -1;
     }
     if (inputSrs) *out = copySrs(*inputSrs);
+    return 0;
+}
+
+// A cutline in a projected system that goes round a pole or across the
+// antimeridian, for an input whose system tears the antimeridian apart, is
+// carried into longitude, latitude here, where it is followed across the
+// tear and laid over the input's footprint; `cutlineSrs` becomes the system
+// it is then in. -1 with (8, 9) naming the cutline when it cannot be laid
+// out as one region: it is refused, never cut as another one.
+int carryAcrossTheAntimeridian(const Input& input, const Cutline& cutline, const OGRSpatialReference& inputSrs,
+                               SrsOwner* cutlineSrs, OGRGeometryUniquePtr* geometry, ErrorInfo* error)
+{
+    if (!(*cutlineSrs)->IsProjected() || !tearsAntimeridian(inputSrs)) return 0;
+    const std::optional<double> blending = blendingDistance(input);
+    const bool geographic = inputSrs.IsGeographic();
+    SrsOwner lonLat = geographic ? copySrs(inputSrs) : wgs84SrsOwner();
+    std::optional<Bounds> area = geographic ? footprintRectangle(input) : footprintBox(input, inputSrs, blending);
+    if (area && geographic && blending) *area = widenedForBlending(*area);
+    const Bounds world{-kMaxLongitude, -90.0, kMaxLongitude, 90.0};
+    OGRGeometryUniquePtr carried;
+    std::string reason;
+    const int result = wrapCutlineToLongitudeLatitude(**geometry, **cutlineSrs, *lonLat, area.value_or(world),
+                                                      &carried, &reason);
+    if (result < 0) {
+        setError(error, 8, 9, cutlineName(cutline), input.path(), reason);
+        return -1;
+    }
+    if (result > 0) {
+        *geometry = std::move(carried);
+        *cutlineSrs = std::move(lonLat);
+    }
     return 0;
 }
 
@@ -344,6 +378,10 @@ OGRGeometryUniquePtr georeferencedToPixels(const Input& input, const Cutline& cu
     OGRGeometryUniquePtr geometry(cutline.geometry->clone());
     if (inputSrs && cutlineSrs && clipToFootprint(input, *inputSrs, *cutlineSrs, &geometry) != 0) {
         return transformationFailed(input, error);
+    }
+    if (inputSrs && cutlineSrs && !sameSrs(cutlineSrs.get(), inputSrs.get()) &&
+        carryAcrossTheAntimeridian(input, cutline, *inputSrs, &cutlineSrs, &geometry, error) != 0) {
+        return nullptr;
     }
     // The polygons as given (clipped): the warper gets them repaired where
     // only their way into pixels made them invalid.

@@ -55,6 +55,16 @@ std::string cutlineInvalidity(const OGRGeometry& geometry)
     return reason.empty() ? "GEOS finds it invalid" : reason;
 }
 
+void collectPolygons(const OGRGeometry& geometry, std::vector<const OGRPolygon*>* polygons)
+{
+    const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
+    if (type == wkbPolygon) {
+        polygons->push_back(geometry.toPolygon());
+    } else if (type == wkbMultiPolygon || type == wkbGeometryCollection) {
+        for (const OGRGeometry* part : *geometry.toGeometryCollection()) collectPolygons(*part, polygons);
+    }
+}
+
 std::string cutlineName(const Cutline& cutline)
 {
     if (!cutline.sourcePath.empty()) return cutline.sourcePath;

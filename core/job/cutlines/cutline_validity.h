@@ -7,12 +7,17 @@
 #include <ogr_geometry.h>
 
 #include <string>
+#include <vector>
 
 #include "job/cutlines/cutline.h"
 
 // Empty when GEOS finds the geometry valid; else GEOS's reason
 // ("Self-intersection at or near point 5 5").
 std::string cutlineInvalidity(const OGRGeometry& geometry);
+
+// The polygons of a polygon, multipolygon or collection, in order; nothing
+// for other geometries.
+void collectPolygons(const OGRGeometry& geometry, std::vector<const OGRPolygon*>* polygons);
 
 // The name a message gives the cutline: its file, else "-cutline_wkt" for
 // one given in pixels, else "NEATLINE" (a PDF's own).
