@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cpl_conv.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testkit/fixtures.h"
@@ -237,6 +239,152 @@ TEST(EngineCutlineRoutes, ACutlineCutsAlikeGivenToTheInputOrToTheJob)
         EXPECT_GT(verdict.kept, 1000);
         if (c.keepsEverything) EXPECT_EQ(verdict.cut, 0);
         else EXPECT_GT(verdict.cut, 1000);
+    }
+}
+
+// A world raster in 4326 (-180..180, -90..90) or 3857 (the square Mercator
+// world), one value in each band.
+std::string writeWorld(const std::string& path, int epsg, int width, int height)
+{
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), width, height, 3, GDT_Byte, nullptr));
+    const double edge = epsg == 4326 ? 180.0 : 20037508.342789244;
+    const double north = epsg == 4326 ? 90.0 : edge;
+    double transform[6] = {-edge, 2 * edge / width, 0, north, 0, -2 * north / height};
+    dataset->SetGeoTransform(transform);
+    OGRSpatialReference srs;
+    srs.importFromEPSG(epsg);
+    dataset->SetSpatialRef(&srs);
+    const int values[] = {90, 160, 220};
+    for (int band = 1; band <= 3; ++band) dataset->GetRasterBand(band)->Fill(values[band - 1]);
+    return path;
+}
+
+// A rectangle in a projected system, and how each pixel of the Mercator
+// grid at `zoom` should come out: its centre carried into that system lies
+// inside the rectangle or not; pixels within `margin` of its sides (in that
+// system's metres) may go either way.
+struct PolarRectangle {
+    int epsg;
+    double minX, minY, maxX, maxY;
+};
+
+constexpr int kWorldZoom = 2;
+constexpr int kWorldPixels = 256 << kWorldZoom;
+constexpr double kMercatorEdge = 20037508.342789244;
+
+Verdict judgeWorld(const std::string& folder, const PolarRectangle& rectangle, double margin)
+{
+    OGRSpatialReference wgs84, target;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    target.importFromEPSG(rectangle.epsg);
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformation* transformation = OGRCreateCoordinateTransformation(&wgs84, &target);
+    constexpr int kTiles = kWorldPixels / 256;
+    std::vector<fixtures::RgbaImage> tiles(kTiles * kTiles);  // missing ones stay empty: transparent
+    for (int tile = 0; tile < kTiles * kTiles; ++tile) {
+        const std::string path = folder + "/" + std::to_string(kWorldZoom) + "/" + std::to_string(tile % kTiles) +
+                                 "/" + std::to_string(tile / kTiles) + ".png";
+        if (fs::exists(path)) tiles[tile] = fixtures::readRgba(path);
+    }
+    Verdict verdict;
+    std::vector<double> xs(kWorldPixels), ys(kWorldPixels);
+    for (int row = 0; row < kWorldPixels; ++row) {
+        // The Mercator grid's rows by the spherical formula.
+        const double northing = kMercatorEdge * (1 - 2 * (row + 0.5) / kWorldPixels);
+        const double latitude = std::atan(std::sinh(northing / 6378137.0)) * 180 / M_PI;
+        for (int column = 0; column < kWorldPixels; ++column) {
+            xs[column] = -180 + 360 * (column + 0.5) / kWorldPixels;
+            ys[column] = latitude;
+        }
+        std::vector<int> success(kWorldPixels);
+        transformation->Transform(kWorldPixels, xs.data(), ys.data(), nullptr, success.data());
+        for (int column = 0; column < kWorldPixels; ++column) {
+            if (!success[column]) continue;
+            const double x = xs[column], y = ys[column];
+            const double gap = std::min({std::fabs(x - rectangle.minX), std::fabs(x - rectangle.maxX),
+                                         std::fabs(y - rectangle.minY), std::fabs(y - rectangle.maxY)});
+            if (gap < margin) continue;
+            const bool inside = x > rectangle.minX && x < rectangle.maxX && y > rectangle.minY && y < rectangle.maxY;
+            (inside ? verdict.kept : verdict.cut)++;
+            const fixtures::RgbaImage& tile = tiles[(row / 256) * kTiles + column / 256];
+            const bool covered = tile.ok() && tile.at(column % 256, row % 256, 3) > 127;
+            if (covered != inside) ++verdict.mismatch;
+        }
+    }
+    OGRCoordinateTransformation::DestroyCT(transformation);
+    return verdict;
+}
+
+// A polar region (a square round a pole given by its four corners, a box
+// across the antimeridian) over a world raster cuts what it covers, on
+// either route, in 4326 and in Mercator alike: each pixel of zoom 2 is
+// judged by carrying its centre into the cutline's own system.
+TEST(EngineCutlineRoutes, ACutlineRoundAPoleOrAcrossTheAntimeridianCutsWhatItCoversOverAWorldRaster)
+{
+    fixtures::TempFolder folder;
+    const std::string geographic = writeWorld(folder.file("world4326.tif"), 4326, 720, 360);
+    const std::string mercator = writeWorld(folder.file("world3857.tif"), 3857, 512, 512);
+    const struct {
+        const char* what;
+        PolarRectangle rectangle;
+        std::string raster;
+    } cases[] = {
+        {"a square round the south pole over 4326", {3031, -2e6, -2e6, 2e6, 2e6}, geographic},
+        {"a box across the antimeridian at 76 S over 4326", {3031, -5e5, -1928442, 5e5, -1128442}, geographic},
+        {"a square round the north pole over Mercator", {3413, -2e6, -2e6, 2e6, 2e6}, mercator},
+        {"a box across the antimeridian at 76 S over Mercator", {3031, -5e5, -1928442, 5e5, -1128442}, mercator},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "world" + std::to_string(index++);
+        const PolarRectangle& r = c.rectangle;
+        const Ring corners = {{r.minX, r.minY}, {r.minX, r.maxY}, {r.maxX, r.maxY}, {r.maxX, r.minY}, {r.minX, r.minY}};
+        const fixtures::LayerSpec layer{"cutline", r.epsg, wkbPolygon, {}, {{polygonWkt(corners), {}}}};
+        const std::string cutline = fixtures::writeVectorLayers(folder.file(name + ".gpkg"), {layer}, "GPKG");
+        const std::vector<std::string> common = {"-P", "2", "-zoom", "0", std::to_string(kWorldZoom)};
+        std::vector<std::string> jobs = common, own = common;
+        jobs.insert(jobs.end(), {"-cutline_proj", cutline, "-o", folder.file(name + "-job"), c.raster});
+        own.insert(own.end(), {"-o", folder.file(name + "-own"), c.raster, "-cutline_proj", cutline});
+        for (const auto& [route, arguments] : {std::pair{"job", jobs}, std::pair{"own", own}}) {
+            SCOPED_TRACE(route);
+            const fixtures::ProgramResult run = fixtures::runProgram(kEngine, arguments);
+            ASSERT_EQ(run.status, 0) << run.errors;
+            const Verdict verdict = judgeWorld(folder.file(name + "-" + route), r, 80000);
+            EXPECT_EQ(verdict.mismatch, 0) << verdict.kept << " kept, " << verdict.cut << " cut";
+            EXPECT_GT(verdict.kept, 3000);
+            EXPECT_GT(verdict.cut, 3000);
+        }
+    }
+}
+
+// A polygon that holds both poles cannot be laid out in longitude,
+// latitude: it is refused naming it, and no tile set is left.
+TEST(EngineCutlineRoutes, ACutlineHoldingBothPolesIsRefusedNamingIt)
+{
+    fixtures::TempFolder folder;
+    const std::string raster = writeWorld(folder.file("world.tif"), 4326, 360, 180);
+    OGRSpatialReference equatorial;
+    equatorial.importFromProj4("+proj=aeqd +lat_0=0 +lon_0=0 +datum=WGS84 +units=m +no_defs");
+    char* wkt = nullptr;
+    equatorial.exportToWkt(&wkt);
+    const Ring square = {{-1.2e7, -1.2e7}, {-1.2e7, 1.2e7}, {1.2e7, 1.2e7}, {1.2e7, -1.2e7}, {-1.2e7, -1.2e7}};
+    const fixtures::LayerSpec layer{"cutline", 0, wkbPolygon, {}, {{polygonWkt(square), {}}}, wkt};
+    CPLFree(wkt);
+    const std::string cutline = fixtures::writeVectorLayers(folder.file("both.gpkg"), {layer}, "GPKG");
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own" : "job");
+        const std::string output = folder.file(own ? "own" : "job");
+        std::vector<std::string> arguments = {"-zoom", "0", "1"};
+        if (!own) arguments.insert(arguments.end(), {"-cutline_proj", cutline});
+        arguments.insert(arguments.end(), {"-o", output, raster});
+        if (own) arguments.insert(arguments.end(), {"-cutline_proj", cutline});
+        const fixtures::ProgramResult run = fixtures::runProgram(kEngine, arguments);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.errors.find("Cutline " + cutline + " is not a valid polygon"), std::string::npos) << run.errors;
+        EXPECT_FALSE(fs::exists(output));
     }
 }
 

@@ -14,21 +14,16 @@
 #include <vector>
 
 #include "job/cutlines/cutline_wrapping.h"
+#include "job/georef/srs_owner.h"
 
 namespace cutline_wrapping_test {
 
-struct SrsReleaser {
-    void operator()(OGRSpatialReference* srs) const { srs->Release(); }
-};
-using Srs = std::unique_ptr<OGRSpatialReference, SrsReleaser>;
-
-Srs srsOf(const std::string& definition)
+// "EPSG:n" or PROJ text, longitude first.
+SrsOwner srsOf(const std::string& definition)
 {
-    Srs srs(new OGRSpatialReference());
+    SrsOwner srs = makeSrs();
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    const OGRErr result = definition.rfind("EPSG:", 0) == 0 ? srs->importFromEPSG(std::stoi(definition.substr(5)))
-                                                            : srs->importFromProj4(definition.c_str());
-    EXPECT_EQ(result, OGRERR_NONE) << definition;
+    EXPECT_EQ(srs->SetFromUserInput(definition.c_str()), OGRERR_NONE) << definition;
     return srs;
 }
 
@@ -131,10 +126,10 @@ TEST(CutlineWrapping, APolygonRoundAPoleOrAcrossTheAntimeridianHoldsWhatItCovers
         {"a coast round the south pole whose ring passes through it", "EPSG:3031", coastThroughThePole(),
          {-180, -90, 180, -60}, 1},
     };
-    const Srs lonLat = srsOf("EPSG:4326");
+    const SrsOwner lonLat = srsOf("EPSG:4326");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Srs source = srsOf(c.srs);
+        const SrsOwner source = srsOf(c.srs);
         const OGRGeometryUniquePtr given = fromWkt(c.wkt);
         OGRGeometryUniquePtr result;
         std::string reason;
@@ -156,8 +151,8 @@ TEST(CutlineWrapping, APolygonRoundAPoleOrAcrossTheAntimeridianHoldsWhatItCovers
 
 TEST(CutlineWrapping, APolygonThatNeitherGoesRoundAPoleNorCrossesIsLeftToTheVertexMove)
 {
-    const Srs lonLat = srsOf("EPSG:4326");
-    const Srs polar = srsOf("EPSG:3031");
+    const SrsOwner lonLat = srsOf("EPSG:4326");
+    const SrsOwner polar = srsOf("EPSG:3031");
     const OGRGeometryUniquePtr given = fromWkt("POLYGON((1e6 -5e5,1e6 5e5,2e6 5e5,2e6 -5e5,1e6 -5e5))");
     OGRGeometryUniquePtr result;
     std::string reason;
@@ -167,8 +162,8 @@ TEST(CutlineWrapping, APolygonThatNeitherGoesRoundAPoleNorCrossesIsLeftToTheVert
 
 TEST(CutlineWrapping, APolygonHoldingBothPolesIsRefused)
 {
-    const Srs lonLat = srsOf("EPSG:4326");
-    const Srs equatorial = srsOf("+proj=aeqd +lat_0=0 +lon_0=0 +datum=WGS84 +units=m +no_defs");
+    const SrsOwner lonLat = srsOf("EPSG:4326");
+    const SrsOwner equatorial = srsOf("+proj=aeqd +lat_0=0 +lon_0=0 +datum=WGS84 +units=m +no_defs");
     const OGRGeometryUniquePtr given = fromWkt("POLYGON(" + square(1.2e7) + ")");
     OGRGeometryUniquePtr result;
     std::string reason;
