@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "job/cutlines/cutline_validity.h"
@@ -16,8 +18,15 @@ namespace {
 // followed: straight in the cutline's system, curves in longitude, latitude.
 constexpr double kFollowSteps = 256.0;
 // A vertex this close to ±90° latitude is a pole, whose longitude is
-// undefined.
+// undefined; a ring followed this little past ±180° stays where it is.
 constexpr double kPoleTolerance = 1e-9;
+// An edge that runs this close to a pole (in parts of its length) runs
+// through it; one that runs within its length is cut into pieces a quarter
+// of their distance long, at most this many.
+constexpr double kPassTolerance = 1e-6;
+constexpr double kMaxPieces = 4096.0;
+// How far off a pole, in degrees, the side a ring holds there is looked at.
+constexpr double kNearPole = 1e-6;
 // Longitude offset, in degrees, of the probes beside the antimeridian.
 constexpr double kSeamProbe = 0.01;
 // The two sides of a torn antimeridian lie at least this many probe steps
@@ -38,7 +47,7 @@ struct LonLat {
 struct UnwrappedRing {
     std::vector<LonLat> points;
     int turns = 0;
-    bool wrapped = false;  // a longitude was moved, or a pole passed
+    bool wrapped = false;  // it runs past ±180, or passes a pole
 };
 
 bool isPole(const LonLat& point) { return std::fabs(point.lat) > 90.0 - kPoleTolerance; }
@@ -65,10 +74,14 @@ std::optional<std::vector<LonLat>> ringInLonLat(const OGRLinearRing& ring, OGRCo
     return points;
 }
 
+// Whether the point just off a pole (its latitude given) at a longitude lies
+// inside the ring being followed.
+using InsideNearPole = std::function<bool(double lon, double poleLatitude)>;
+
 // Follows the ring from a vertex off the poles. A pole passed is walked
 // along its latitude, from the longitude the ring came in at to the one it
-// leaves at.
-std::optional<UnwrappedRing> unwrapRing(const std::vector<LonLat>& points)
+// leaves at, round the side the ring holds.
+std::optional<UnwrappedRing> unwrapRing(const std::vector<LonLat>& points, const InsideNearPole& inside)
 {
     const auto start = std::find_if(points.begin(), points.end(), [](const LonLat& p) { return !isPole(p); });
     if (start == points.end()) return std::nullopt;
@@ -83,14 +96,18 @@ std::optional<UnwrappedRing> unwrapRing(const std::vector<LonLat>& points)
             continue;
         }
         const double previous = ring.points.back().lon;
-        const double lon = liftedNear(point.lon, previous);
+        double lon = liftedNear(point.lon, previous);
         if (poleLatitude != 0.0) {
+            const double walk = lon - previous;
+            if (std::fabs(walk) > kPoleTolerance && !inside(previous + walk / 2, poleLatitude)) {
+                lon -= std::copysign(360.0, walk);
+            }
             ring.points.push_back({previous, poleLatitude});
             ring.points.push_back({lon, poleLatitude});
             ring.wrapped = true;
             poleLatitude = 0.0;
         }
-        ring.wrapped = ring.wrapped || lon != point.lon;
+        ring.wrapped = ring.wrapped || std::fabs(lon) > 180.0 + kPoleTolerance;
         ring.points.push_back({lon, point.lat});
     }
     ring.turns = static_cast<int>(std::lround((ring.points.back().lon - start->lon) / 360.0));
@@ -233,19 +250,86 @@ struct FollowedPolygon {
     std::vector<UnwrappedRing> rings;    // exterior first
 };
 
+// A pole in the cutline's system.
+struct PoleAt {
+    double latitude;
+    OGRRawPoint point;
+};
+
+std::vector<PoleAt> polesAt(OGRCoordinateTransformation& back)
+{
+    std::vector<PoleAt> poles;
+    for (const double latitude : {-90.0, 90.0}) {
+        double x = 0.0, y = latitude;
+        if (back.Transform(1, &x, &y) && std::isfinite(x) && std::isfinite(y)) poles.push_back({latitude, {x, y}});
+    }
+    return poles;
+}
+
+// Where along the segment from `a` to `b` (0..1) `p` lies nearest, and how
+// far from it.
+std::pair<double, double> nearestOnSegment(const OGRRawPoint& a, const OGRRawPoint& b, const OGRRawPoint& p)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = dx * dx + dy * dy;
+    const double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
+    return {t, std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y)};
+}
+
+// The ring with a vertex at each pole an edge runs through, and with more
+// points along an edge that runs close by one: there the longitudes turn
+// fast, and two points must not lie half the earth apart.
+void passPoles(OGRLinearRing& ring, const std::vector<PoleAt>& poles)
+{
+    std::vector<OGRRawPoint> points(static_cast<size_t>(ring.getNumPoints()));
+    ring.getPoints(points.data());
+    std::vector<OGRRawPoint> passed;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const OGRRawPoint& a = points[i];
+        const OGRRawPoint& b = points[i + 1];
+        passed.push_back(a);
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        for (const PoleAt& pole : poles) {
+            const auto [t, distance] = nearestOnSegment(a, b, pole.point);
+            if (distance >= length || t <= 0.0 || t >= 1.0) continue;
+            if (distance <= kPassTolerance * length) {
+                passed.push_back(pole.point);
+                break;
+            }
+            const int pieces = static_cast<int>(std::min(kMaxPieces, std::ceil(4 * length / distance)));
+            for (int piece = 1; piece < pieces; ++piece) {
+                passed.push_back({a.x + (b.x - a.x) * piece / pieces, a.y + (b.y - a.y) * piece / pieces});
+            }
+            break;
+        }
+    }
+    passed.push_back(points.back());
+    ring.setPoints(static_cast<int>(passed.size()), passed.data());
+}
+
 // The polygon with its edges followed and its rings unwrapped; none when a
 // vertex does not transform.
-std::optional<FollowedPolygon> followPolygon(const OGRPolygon& polygon, OGRCoordinateTransformation& forth)
+std::optional<FollowedPolygon> followPolygon(const OGRPolygon& polygon, const std::vector<PoleAt>& poles,
+                                             Moves& moves)
 {
     FollowedPolygon followed{std::unique_ptr<OGRPolygon>(polygon.clone()), {}};
     OGREnvelope extent;
     polygon.getEnvelope(&extent);
     const double larger = std::max(extent.MaxX - extent.MinX, extent.MaxY - extent.MinY);
     if (larger > 0) followed.source->segmentize(larger / kFollowSteps);
-    for (const OGRLinearRing* ring : *followed.source) {
-        const std::optional<std::vector<LonLat>> points = ringInLonLat(*ring, forth);
+    for (OGRLinearRing* ring : *followed.source) {
+        passPoles(*ring, poles);
+        const std::optional<std::vector<LonLat>> points = ringInLonLat(*ring, *moves.forth);
         if (!points) return std::nullopt;
-        std::optional<UnwrappedRing> unwrapped = unwrapRing(*points);
+        OGRPolygon area;
+        area.addRingDirectly(ring->clone());
+        const InsideNearPole inside = [&](double lon, double poleLatitude) -> bool {
+            double x = lon, y = poleLatitude - std::copysign(kNearPole, poleLatitude);
+            if (!moves.back->Transform(1, &x, &y)) return false;
+            OGRPoint there(x, y);
+            return area.Contains(&there);
+        };
+        std::optional<UnwrappedRing> unwrapped = unwrapRing(*points, inside);
         if (!unwrapped) return std::nullopt;
         followed.rings.push_back(std::move(*unwrapped));
     }
@@ -304,13 +388,14 @@ int wrapCutlineToLongitudeLatitude(const OGRGeometry& polygons, const OGRSpatial
 {
     Moves moves{newCoordinateTransformation(&source, &lonLat), newCoordinateTransformation(&lonLat, &source)};
     if (!moves.forth || !moves.back) return 0;
+    const std::vector<PoleAt> poles = polesAt(*moves.back);
     std::vector<const OGRPolygon*> sources;
     collectPolygons(polygons, &sources);
     std::vector<FollowedPolygon> followed;
     bool wrapped = false;
     for (const OGRPolygon* polygon : sources) {
         if (polygon->IsEmpty()) continue;
-        std::optional<FollowedPolygon> one = followPolygon(*polygon, *moves.forth);
+        std::optional<FollowedPolygon> one = followPolygon(*polygon, poles, moves);
         if (!one) return 0;
         for (const UnwrappedRing& ring : one->rings) wrapped = wrapped || ring.wrapped || ring.turns != 0;
         followed.push_back(std::move(*one));
