@@ -242,15 +242,21 @@ TEST(EngineCutlineRoutes, ACutlineCutsAlikeGivenToTheInputOrToTheJob)
     }
 }
 
-// A world raster in 4326 (-180..180, -90..90) or 3857 (the square Mercator
-// world), one value in each band.
-std::string writeWorld(const std::string& path, int epsg, int width, int height)
+struct LonLatBox {
+    double west, south, east, north;
+};
+constexpr LonLatBox kWholeWorld{-180, -90, 180, 90};
+constexpr double kMercatorEdge = 20037508.342789244;
+
+// A raster in 4326 over `box`, or in 3857 over the square Mercator world,
+// one value in each band.
+std::string writeWorld(const std::string& path, int epsg, int width, int height, const LonLatBox& box = kWholeWorld)
 {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), width, height, 3, GDT_Byte, nullptr));
-    const double edge = epsg == 4326 ? 180.0 : 20037508.342789244;
-    const double north = epsg == 4326 ? 90.0 : edge;
-    double transform[6] = {-edge, 2 * edge / width, 0, north, 0, -2 * north / height};
+    const LonLatBox area = epsg == 4326 ? box : LonLatBox{-kMercatorEdge, -kMercatorEdge, kMercatorEdge, kMercatorEdge};
+    double transform[6] = {area.west, (area.east - area.west) / width, 0, area.north, 0,
+                           -(area.north - area.south) / height};
     dataset->SetGeoTransform(transform);
     OGRSpatialReference srs;
     srs.importFromEPSG(epsg);
@@ -261,9 +267,10 @@ std::string writeWorld(const std::string& path, int epsg, int width, int height)
 }
 
 // A rectangle in a projected system, and how each pixel of the Mercator
-// grid at `zoom` should come out: its centre carried into that system lies
-// inside the rectangle or not; pixels within `margin` of its sides (in that
-// system's metres) may go either way.
+// grid at `zoom` should come out: covered when its centre, carried into that
+// system, lies inside the rectangle and on the raster's `box`; pixels within
+// `margin` of the rectangle's sides (in that system's metres) or a degree of
+// the box's may go either way.
 struct PolarRectangle {
     int epsg;
     double minX, minY, maxX, maxY;
@@ -271,9 +278,8 @@ struct PolarRectangle {
 
 constexpr int kWorldZoom = 2;
 constexpr int kWorldPixels = 256 << kWorldZoom;
-constexpr double kMercatorEdge = 20037508.342789244;
 
-Verdict judgeWorld(const std::string& folder, const PolarRectangle& rectangle, double margin)
+Verdict judgeWorld(const std::string& folder, const PolarRectangle& rectangle, double margin, const LonLatBox& box)
 {
     OGRSpatialReference wgs84, target;
     wgs84.SetWellKnownGeogCS("WGS84");
@@ -301,12 +307,17 @@ Verdict judgeWorld(const std::string& folder, const PolarRectangle& rectangle, d
         std::vector<int> success(kWorldPixels);
         transformation->Transform(kWorldPixels, xs.data(), ys.data(), nullptr, success.data());
         for (int column = 0; column < kWorldPixels; ++column) {
-            if (!success[column]) continue;
+            const double lon = -180 + 360 * (column + 0.5) / kWorldPixels;
+            const double boxGap = std::min({std::fabs(lon - box.west), std::fabs(lon - box.east),
+                                            std::fabs(latitude - box.south), std::fabs(latitude - box.north)});
+            const bool onBox = lon > box.west && lon < box.east && latitude > box.south && latitude < box.north;
+            if (!success[column] || boxGap < 1.0) continue;
             const double x = xs[column], y = ys[column];
             const double gap = std::min({std::fabs(x - rectangle.minX), std::fabs(x - rectangle.maxX),
                                          std::fabs(y - rectangle.minY), std::fabs(y - rectangle.maxY)});
             if (gap < margin) continue;
-            const bool inside = x > rectangle.minX && x < rectangle.maxX && y > rectangle.minY && y < rectangle.maxY;
+            const bool inside =
+                onBox && x > rectangle.minX && x < rectangle.maxX && y > rectangle.minY && y < rectangle.maxY;
             (inside ? verdict.kept : verdict.cut)++;
             const fixtures::RgbaImage& tile = tiles[(row / 256) * kTiles + column / 256];
             const bool covered = tile.ok() && tile.at(column % 256, row % 256, 3) > 127;
@@ -326,15 +337,22 @@ TEST(EngineCutlineRoutes, ACutlineRoundAPoleOrAcrossTheAntimeridianCutsWhatItCov
     fixtures::TempFolder folder;
     const std::string geographic = writeWorld(folder.file("world4326.tif"), 4326, 720, 360);
     const std::string mercator = writeWorld(folder.file("world3857.tif"), 3857, 512, 512);
+    // The cutline, cut to this raster's footprint first, runs through the pole.
+    const LonLatBox sector{-180, -90, -80, -60};
+    const std::string partial = writeWorld(folder.file("sector.tif"), 4326, 200, 60, sector);
     const struct {
         const char* what;
         PolarRectangle rectangle;
         std::string raster;
+        LonLatBox box;
     } cases[] = {
-        {"a square round the south pole over 4326", {3031, -2e6, -2e6, 2e6, 2e6}, geographic},
-        {"a box across the antimeridian at 76 S over 4326", {3031, -5e5, -1928442, 5e5, -1128442}, geographic},
-        {"a square round the north pole over Mercator", {3413, -2e6, -2e6, 2e6, 2e6}, mercator},
-        {"a box across the antimeridian at 76 S over Mercator", {3031, -5e5, -1928442, 5e5, -1128442}, mercator},
+        {"a square round the south pole over 4326", {3031, -2e6, -2e6, 2e6, 2e6}, geographic, kWholeWorld},
+        {"a box across the antimeridian at 76 S over 4326", {3031, -5e5, -1928442, 5e5, -1128442}, geographic,
+         kWholeWorld},
+        {"a square round the south pole over a sector of 4326", {3031, -2e6, -2e6, 2e6, 2e6}, partial, sector},
+        {"a square round the north pole over Mercator", {3413, -2e6, -2e6, 2e6, 2e6}, mercator, kWholeWorld},
+        {"a box across the antimeridian at 76 S over Mercator", {3031, -5e5, -1928442, 5e5, -1128442}, mercator,
+         kWholeWorld},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -352,7 +370,7 @@ TEST(EngineCutlineRoutes, ACutlineRoundAPoleOrAcrossTheAntimeridianCutsWhatItCov
             SCOPED_TRACE(route);
             const fixtures::ProgramResult run = fixtures::runProgram(kEngine, arguments);
             ASSERT_EQ(run.status, 0) << run.errors;
-            const Verdict verdict = judgeWorld(folder.file(name + "-" + route), r, 80000);
+            const Verdict verdict = judgeWorld(folder.file(name + "-" + route), r, 80000, c.box);
             EXPECT_EQ(verdict.mismatch, 0) << verdict.kept << " kept, " << verdict.cut << " cut";
             EXPECT_GT(verdict.kept, 3000);
             EXPECT_GT(verdict.cut, 3000);

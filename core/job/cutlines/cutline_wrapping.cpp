@@ -1,5 +1,7 @@
 #include "job/cutlines/cutline_wrapping.h"
 
+#include <ogr_api.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -27,6 +29,8 @@ constexpr double kPassTolerance = 1e-6;
 constexpr double kMaxPieces = 4096.0;
 // How far off a pole, in degrees, the side a ring holds there is looked at.
 constexpr double kNearPole = 1e-6;
+// The region carried is checked at this many points a row, in as many rows.
+constexpr int kCheckSteps = 128;
 // Longitude offset, in degrees, of the probes beside the antimeridian.
 constexpr double kSeamProbe = 0.01;
 // The two sides of a torn antimeridian lie at least this many probe steps
@@ -366,6 +370,35 @@ OGRGeometryUniquePtr areaPolygon(const Bounds& area)
     return OGRGeometryUniquePtr(polygon.release());
 }
 
+// Whether the points of a grid over `area` lie inside `laid` exactly when,
+// carried back into the cutline's system, they lie inside `given`, but for
+// those within `margin` of its outline there: a region that came out as
+// another one (round the other side of a pole, or round the whole earth)
+// is caught here.
+bool agreesWithGiven(const OGRGeometry& given, const OGRGeometry& laid, OGRCoordinateTransformation& back,
+                     const Bounds& area, double margin)
+{
+    const OGRPreparedGeometryUniquePtr givenArea(
+        OGRCreatePreparedGeometry(OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&given))));
+    const OGRPreparedGeometryUniquePtr laidArea(
+        OGRCreatePreparedGeometry(OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&laid))));
+    const OGRGeometryUniquePtr outline(given.Boundary());
+    if (!givenArea || !laidArea || !outline) return false;
+    for (int row = 0; row < kCheckSteps; ++row) {
+        const double lat = area.minY + area.height() * (row + 0.5) / kCheckSteps;
+        for (int column = 0; column < kCheckSteps; ++column) {
+            const double lon = area.minX + area.width() * (column + 0.5) / kCheckSteps;
+            double x = lon, y = lat;
+            if (!back.Transform(1, &x, &y)) continue;
+            OGRPoint there(x, y), here(lon, lat);
+            const bool inside = OGRPreparedGeometryContains(givenArea.get(), OGRGeometry::ToHandle(&there));
+            const bool held = OGRPreparedGeometryContains(laidArea.get(), OGRGeometry::ToHandle(&here));
+            if (inside != held && outline->Distance(&there) >= margin) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool tearsAntimeridian(const OGRSpatialReference& target)
@@ -409,6 +442,13 @@ int wrapCutlineToLongitudeLatitude(const OGRGeometry& polygons, const OGRSpatial
         if (!region) return -1;
         const OGRGeometryUniquePtr laid = laidInto(*region, *box);
         addPolygonParts(*laid, result.get());
+    }
+    OGREnvelope extent;
+    polygons.getEnvelope(&extent);
+    const double step = std::max(extent.MaxX - extent.MinX, extent.MaxY - extent.MinY) / kFollowSteps;
+    if (!agreesWithGiven(polygons, *result, *moves.back, area, 2 * step)) {
+        *reason = "it does not come out as the same region in longitude, latitude";
+        return -1;
     }
     *out = OGRGeometryUniquePtr(result.release());
     return 1;

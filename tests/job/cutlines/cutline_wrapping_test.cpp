@@ -125,6 +125,10 @@ TEST(CutlineWrapping, APolygonRoundAPoleOrAcrossTheAntimeridianHoldsWhatItCovers
          "POLYGON(" + square(2.5e6) + "," + square(1e6) + ")", {-180, -90, 180, -50}, 1},
         {"a coast round the south pole whose ring passes through it", "EPSG:3031", coastThroughThePole(),
          {-180, -90, 180, -60}, 1},
+        {"a half square whose straight edge runs through the south pole", "EPSG:3031",
+         "POLYGON((-2e6 -2e6,-2e6 2e6,0 2e6,0 -2e6,-2e6 -2e6))", {-180, -90, 180, -55}, 1},
+        {"a square less a quarter, with the south pole as a vertex", "EPSG:3031",
+         "POLYGON((-2e6 -2e6,-2e6 2e6,0 2e6,0 0,2e6 0,2e6 -2e6,-2e6 -2e6))", {-180, -90, 180, -55}, 2},
     };
     const SrsOwner lonLat = srsOf("EPSG:4326");
     for (const auto& c : cases) {
