@@ -127,6 +127,8 @@ TEST(CutlineWrapping, APolygonRoundAPoleOrAcrossTheAntimeridianHoldsWhatItCovers
          {-180, -90, 180, -60}, 1},
         {"a half square whose straight edge runs through the south pole", "EPSG:3031",
          "POLYGON((-2e6 -2e6,-2e6 2e6,0 2e6,0 -2e6,-2e6 -2e6))", {-180, -90, 180, -55}, 1},
+        {"a half square whose straight edge runs through both poles", "+proj=aeqd +lat_0=0 +lon_0=0 +datum=WGS84",
+         "POLYGON((0 -1.2e7,0 1.2e7,1.2e7 1.2e7,1.2e7 -1.2e7,0 -1.2e7))", {-180, -90, 180, 90}, 1},
         {"a square less a quarter, with the south pole as a vertex", "EPSG:3031",
          "POLYGON((-2e6 -2e6,-2e6 2e6,0 2e6,0 0,2e6 0,2e6 -2e6,-2e6 -2e6))", {-180, -90, 180, -55}, 2},
     };
