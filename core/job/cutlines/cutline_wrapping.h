@@ -26,8 +26,10 @@ bool tearsAntimeridian(const OGRSpatialReference& target);
 // latitude box whose longitudes may run past 180, as a raster laid out
 // 0..360 does) and cut to it. 0 when no ring did (the polygons are moved
 // vertex by vertex as before), or when a vertex does not transform. -1 with
-// `reason` when the rings cannot be laid out as one region: a ring that goes
-// round the earth without holding a pole, or more than once.
+// `reason` when the rings cannot be laid out as one region (a ring that goes
+// round the earth without holding one pole, or more than once, or that holds
+// both poles), or when the region laid out does not hold, at points over
+// `area`, what the polygons hold in their own system.
 int wrapCutlineToLongitudeLatitude(const OGRGeometry& polygons, const OGRSpatialReference& source,
                                    const OGRSpatialReference& lonLat, const Bounds& area,
                                    OGRGeometryUniquePtr* out, std::string* reason);
