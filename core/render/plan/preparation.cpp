@@ -343,8 +343,7 @@ void TilingJob::applyClusterJob()
             range = TileRange{cluster.x, cluster.y, cluster.x, cluster.y};
         } else if (!isEmpty(range)) {
             const int shift = zoom - cluster.z;
-            keepColumns(range, cluster.x << shift, ((cluster.x + 1) << shift) - 1,
-                        grid_.crossesAntimeridian ? 1 << zoom : 0);
+            keepColumns(range, cluster.x << shift, ((cluster.x + 1) << shift) - 1, worldColumnCount(grid_, zoom));
             range.minRow = std::max(range.minRow, cluster.y << shift);
             range.maxRow = std::min(range.maxRow, ((cluster.y + 1) << shift) - 1);
             if (isEmpty(range)) range = kEmptyTileRange;
@@ -357,7 +356,7 @@ void TilingJob::countPlannedTiles()
 {
     plan_.tileCount = 0.0;
     for (int zoom = plan_.minZoom; zoom <= plan_.maxZoom; ++zoom) {
-        plan_.tileCount += tileCountOf(plan_.ranges[zoom], grid_.crossesAntimeridian ? 1 << zoom : 0);
+        plan_.tileCount += tileCountOf(plan_.ranges[zoom], worldColumnCount(grid_, zoom));
     }
 }
 
