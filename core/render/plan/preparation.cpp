@@ -183,6 +183,7 @@ int TilingJob::prepareInputs()
     grid_.level0Resolution = computeLevel0Resolution(tilingResolution(), scale(), grid_.bounds, grid_.tileWidth,
                                                      grid_.tileHeight, finestPixel, plan_.inputUnion);
     if (refuseUnaddressableGrid(0) != 0) return -1;
+    if (refuseClusterJobOutsideGrid() != 0) return -1;
 
     if (computeInputZoomRanges() != 0) return -1;
     if (isCancelled()) return -1;
@@ -226,6 +227,15 @@ int TilingJob::refuseUnaddressableGrid(int zoom)
     } else {
         setError(&error_, 9, 1);
     }
+    return -1;
+}
+
+int TilingJob::refuseClusterJobOutsideGrid()
+{
+    TileAddress cluster;
+    if (clusterJob(&cluster) != 0) return 0;
+    if (cluster.x < gridColumnCount(grid_, cluster.z) && cluster.y < gridRowCount(grid_, cluster.z)) return 0;
+    setError(&error_, 2, 0, "-cluster_job z/x/y");
     return -1;
 }
 
