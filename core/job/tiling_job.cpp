@@ -527,7 +527,10 @@ int TilingJob::setCutlineBlending(double distance)
 
 int TilingJob::setClusterJob(const TileAddress& tile)
 {
-    if (!isValidTileAddress(tile.z, tile.x, tile.y)) return -1;
+    // Whether the grid has that tile is known once it is prepared (the
+    // geodetic grid has twice as many columns as rows): here only the zoom
+    // and the signs.
+    if (tile.z < 0 || tile.z > kMaxZoom || tile.x < 0 || tile.y < 0) return -1;
     storeValue(JobOption::ClusterJob, tile);
     return 0;
 }

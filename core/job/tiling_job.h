@@ -575,6 +575,8 @@ private:
     int computeInputZoomRanges();
     int planZoomLevels();
     void applyClusterJob();
+    // (2, 0) for a -cluster_job tile the prepared grid does not have.
+    int refuseClusterJobOutsideGrid();
     void countPlannedTiles();
     void keepServiceZooms();
     void describeTileMatrices();

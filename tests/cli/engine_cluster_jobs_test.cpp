@@ -218,6 +218,13 @@ TEST(EngineClusterJobs, JobsAcrossTheAntimeridianTogetherWriteThePlainRun)
     const double acrossTheAntimeridian[] = {170, -10, -170, 10};
     ASSERT_EQ(bounds.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(bounds[i], acrossTheAntimeridian[i], kTolerance) << "bounds[" << i << "]";
+
+    // Without sparse output the job fills the gaps of its range with the
+    // background, and the two parts of the input meet across the grid's east
+    // edge: the range holds their columns alone.
+    const std::string filled = folder.file("cluster_filled");
+    runEngine(folder, {"-zoom", "1", "4", "-no_sparse", "-cluster_job", "0/0/0", "-o", filled, input});
+    EXPECT_EQ(namesOf(tilesIn(filled)), formula);
 }
 
 // Beside an input west of Greenwich (80 W .. 60 W), whose tiles lie in the
@@ -240,6 +247,35 @@ TEST(EngineClusterJobs, JobsAcrossTheAntimeridianBesideAnotherInputTogetherWrite
         addJobTiles(together, output);
     }
     EXPECT_EQ(namesOf(together), namesOf(plain));
+    EXPECT_TRUE(together == plain) << "the zoom-1 jobs' tiles differ from the plain run's";
+}
+
+// The geodetic grid has two columns at zoom 0 and four at zoom 1: the input
+// (170 E .. 170 W, 10 S .. 10 N) lies in its first and last columns, 4 tiles
+// a zoom (column = floor((lon + 180) / 360 x 2^(z+1)), row = floor((90 - lat)
+// / 180 x 2^z)). Each of the eight zoom-1 tiles is a job, the east half's
+// included, and together they write the plain run.
+TEST(EngineClusterJobs, GeodeticJobsOfEveryTileTogetherWriteThePlainRun)
+{
+    fixtures::TempFolder folder;
+    const std::string input = writeRasterAcrossTheAntimeridian(folder.file("across.tif"));
+    runEngine(folder, {"-preset", "geodetic", "-zoom", "1", "3", "-o", folder.file("plain"), input});
+    const TileFiles plain = tilesIn(folder.file("plain"));
+    const std::set<std::string> formula = {"1/0/0.png", "1/0/1.png", "1/3/0.png",  "1/3/1.png",
+                                           "2/0/1.png", "2/0/2.png", "2/7/1.png",  "2/7/2.png",
+                                           "3/0/3.png", "3/0/4.png", "3/15/3.png", "3/15/4.png"};
+    ASSERT_EQ(namesOf(plain), formula);
+    TileFiles together;
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 2; ++y) {
+            const std::string tile = "1/" + std::to_string(x) + "/" + std::to_string(y);
+            SCOPED_TRACE(tile);
+            const std::string output = folder.file(folderNameOf(tile));
+            runEngine(folder, {"-preset", "geodetic", "-zoom", "1", "3", "-cluster_job", tile, "-o", output, input});
+            addJobTiles(together, output);
+        }
+    }
+    EXPECT_EQ(namesOf(together), formula);
     EXPECT_TRUE(together == plain) << "the zoom-1 jobs' tiles differ from the plain run's";
 }
 

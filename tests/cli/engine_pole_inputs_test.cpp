@@ -140,15 +140,16 @@ TEST(EnginePoleInputs, RastersReachingPastAPoleRenderAsGdalwarpWarpsThem)
     }
 }
 
-// A polar stereographic raster (EPSG:3031) round the south pole, from
-// -`half` to `half` metres each way, of `size` pixels each way.
-std::string writePolarSquare(const std::string& path, int size, double half)
+// A polar stereographic raster (EPSG:3031 round the south pole, EPSG:3995
+// round the north one) from -`half` to `half` metres each way, of `size`
+// pixels each way.
+std::string writePolarSquare(const std::string& path, int size, double half, int epsg)
 {
     GDALDatasetUniquePtr dataset = writeGradient(path, size, size, 2, 2);
     double transform[6] = {-half, 2 * half / size, 0, half, 0, -2 * half / size};
     dataset->SetGeoTransform(transform);
     OGRSpatialReference polar;
-    polar.importFromEPSG(3031);
+    polar.importFromEPSG(epsg);
     dataset->SetSpatialRef(&polar);
     return path;
 }
@@ -162,7 +163,8 @@ TEST(EnginePoleInputs, ARasterRoundAPoleRendersEveryTileGdalwarpCovers)
 {
     fixtures::TempFolder folder;
     constexpr double kHalf = 3000000.0;  // down to about 63 S at the edges' middles
-    const std::string input = writePolarSquare(folder.file("polar.tif"), 96, kHalf);
+    const std::string south = writePolarSquare(folder.file("south.tif"), 96, kHalf, 3031);
+    const std::string north = writePolarSquare(folder.file("north.tif"), 96, kHalf, 3995);
     // A square of 56 % of the raster, the pole in its middle.
     constexpr double kCut = 0.75 * kHalf;
     fixtures::LayerSpec square{"square", 3031, wkbPolygon, {}, {}};
@@ -178,9 +180,9 @@ TEST(EnginePoleInputs, ARasterRoundAPoleRendersEveryTileGdalwarpCovers)
         int columns, rows;
         int coveredRows;  // the rows of tiles the raster reaches, down to the pole
     };
-    // Mercator's rows from the equator to 66.5 S and on to 85 S (the world
-    // Mercator preset's rows lie about as far south); the geodetic row from
-    // 45 S to the pole.
+    // Mercator's rows from the equator to 66.5 S and on to 85 S, or north
+    // (the world Mercator preset's rows lie about as far south); the geodetic
+    // row from 45 S to the pole.
     const Grid mercator{{"-mercator"}, "EPSG:3857", -kHalfWorldMetres, kHalfWorldMetres, kHalfWorldMetres / 2, 4, 4, 2};
     const Grid worldMercator{{"-preset", "yandex"}, "EPSG:3395", -20037508.0, 20072865.0, 156543.0399 * 64, 4, 4, 2};
     const Grid geodetic{{"-preset", "geodetic"}, "EPSG:4326", -180.0, 90.0, 45.0, 8, 4, 1};
@@ -188,12 +190,14 @@ TEST(EnginePoleInputs, ARasterRoundAPoleRendersEveryTileGdalwarpCovers)
         const char* what;
         Grid grid;
         bool cut;
+        const std::string& input;
     } cases[] = {
-        {"Mercator", mercator, false},
-        {"Mercator, cut", mercator, true},
-        {"world Mercator preset", worldMercator, false},
-        {"geodetic", geodetic, false},
-        {"geodetic, cut", geodetic, true},
+        {"Mercator", mercator, false, south},
+        {"Mercator, cut", mercator, true, south},
+        {"world Mercator preset", worldMercator, false, south},
+        {"geodetic", geodetic, false, south},
+        {"geodetic, cut", geodetic, true, south},
+        {"Mercator, round the north pole", mercator, false, north},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -202,7 +206,7 @@ TEST(EnginePoleInputs, ARasterRoundAPoleRendersEveryTileGdalwarpCovers)
         std::vector<std::string> arguments{"-P", "2", "-f", "png32", "-zoom", "0", "2"};
         arguments.insert(arguments.end(), c.grid.profile.begin(), c.grid.profile.end());
         if (c.cut) arguments.insert(arguments.end(), {"-cutline_proj", cutline});
-        arguments.insert(arguments.end(), {"-o", output, input});
+        arguments.insert(arguments.end(), {"-o", output, c.input});
         const fixtures::ProgramResult result = fixtures::runProgram(VELMORA_ENGINE_PATH, arguments, {folder.path(), {}});
         EXPECT_EQ(result.status, 0) << result.errors;
         if (result.status != 0) continue;
@@ -215,19 +219,10 @@ TEST(EnginePoleInputs, ARasterRoundAPoleRendersEveryTileGdalwarpCovers)
                 const double west = c.grid.west + x * c.grid.tileWidth;
                 const double north = c.grid.north - y * c.grid.tileWidth;
                 const fixtures::RgbaImage reference = fixtures::gdalwarpBox(
-                    input, c.grid.srs, west, north - c.grid.tileWidth, west + c.grid.tileWidth, north, 256, warping);
+                    c.input, c.grid.srs, west, north - c.grid.tileWidth, west + c.grid.tileWidth, north, 256, warping);
                 ASSERT_TRUE(reference.ok());
-                const fixtures::RgbaImage ours = fixtures::readRgba(tile);
-                if (fixtures::coveredPixels(reference) == 0) {
-                    EXPECT_EQ(ours.ok() ? fixtures::coveredPixels(ours) : 0, 0) << tile;
-                    continue;
-                }
-                ++covered;
-                if (!ours.ok()) {
-                    ADD_FAILURE() << tile << " is missing";
-                    continue;
-                }
-                EXPECT_LE(fixtures::disagreeingPixels(ours, reference, 3), 256) << tile;
+                if (fixtures::coveredPixels(reference) > 0) ++covered;
+                EXPECT_EQ(fixtures::tileAgainstWarp(tile, reference, 256), "");
             }
         }
         EXPECT_EQ(covered, c.grid.coveredRows * c.grid.columns);

@@ -166,7 +166,8 @@ TEST(JobOptions, SchemeSettersRefuseBadValues)
     EXPECT_EQ(job.setTilingResolution({kResolutionGiven, 0.0, 3}), -1);
     EXPECT_EQ(job.setTilingResolution({kResolutionFromOutput, 0.0, 0}), 0);
     EXPECT_EQ(job.setCutlineBlending(0.0), -1);
-    EXPECT_EQ(job.setClusterJob({3, 8, 0}), -1);
+    EXPECT_EQ(job.setClusterJob({28, 0, 0}), -1);
+    EXPECT_EQ(job.setClusterJob({3, -1, 0}), -1);
     EXPECT_EQ(job.setScale(2.0), 0);
     EXPECT_EQ(job.tileSize(), (TileSize{512, 512}));
     EXPECT_EQ(job.setScale(17.0), -1);  // 256 * 17 is beyond the largest tile

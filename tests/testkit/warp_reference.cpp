@@ -117,4 +117,17 @@ int coveredPixels(const RgbaImage& image)
     return count;
 }
 
+std::string tileAgainstWarp(const std::string& tile, const RgbaImage& reference, int allowed)
+{
+    const RgbaImage ours = readRgba(tile);
+    if (coveredPixels(reference) == 0) {
+        const int covered = ours.ok() ? coveredPixels(ours) : 0;
+        return covered == 0 ? std::string() : tile + " covers " + std::to_string(covered) + " pixels of nothing";
+    }
+    if (!ours.ok()) return tile + " is missing";
+    const int disagreeing = disagreeingPixels(ours, reference, 3);
+    if (disagreeing <= allowed) return {};
+    return tile + " disagrees with gdalwarp in " + std::to_string(disagreeing) + " pixels";
+}
+
 }  // namespace fixtures

@@ -33,4 +33,10 @@ int disagreeingPixels(const RgbaImage& a, const RgbaImage& b, int tolerance);
 // The pixels with alpha above 127.
 int coveredPixels(const RgbaImage& image);
 
+// What is wrong with the tile file `tile` against gdalwarp's warp of its box:
+// where `reference` covers nothing the tile is missing or covers nothing
+// either; elsewhere it is there and disagrees (tolerance 3) in at most
+// `allowed` pixels. Empty when all is right.
+std::string tileAgainstWarp(const std::string& tile, const RgbaImage& reference, int allowed);
+
 }  // namespace fixtures

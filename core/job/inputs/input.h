@@ -284,7 +284,8 @@ private:
     void readPdfNeatline(GDALDataset& dataset);
     int countColorOption(int which);
     int samplePoints(double* xs, double* ys, int count) const;
-    static bool spansWholeGrid(const Bounds& extent);
+    static bool spansHalfTheGrid(const Bounds& extent, const Bounds& grid);
+    static bool reachesAcrossGrid(const Bounds& extent, const Bounds& grid);
     bool gridCentreFallsInside(void* transformer) const;
     void clampPolarExtent(const Georeference& placement, const std::string& source, Bounds* extent) const;
     int prepareCutline(ErrorInfo* error);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "job/base/web_mercator.h"
@@ -41,6 +42,10 @@ constexpr char kAntimeridianMercatorWkt[] =
     "PROJECTION[\"Mercator_2SP\"],PARAMETER[\"standard_parallel_1\",0],"
     "PARAMETER[\"central_meridian\",180],PARAMETER[\"false_easting\",20037508.34278924],"
     "PARAMETER[\"false_northing\",0],UNIT[\"Meter\",1]]";
+
+// Longitudes this close to -180 and 180 degrees make a grid's edges the
+// antimeridian.
+constexpr double kGridEdgeTolerance = 1e-9;  // degrees
 
 struct SuggestedOutput {
     std::array<double, 6> geoTransform{};
@@ -176,6 +181,51 @@ int suggestInsideMercatorLatitudes(const Georeference& placement, int width, int
     return 0;
 }
 
+// A geographic tiling system whose grid's west and east edges are the
+// antimeridian: from -180 to 180 degrees.
+bool isGeographicWorldGrid(const std::string& target, const std::optional<Bounds>& grid)
+{
+    OGRSpatialReference srs;
+    return grid && std::fabs(grid->minX + 180.0) <= kGridEdgeTolerance &&
+           std::fabs(grid->maxX - 180.0) <= kGridEdgeTolerance && importWktSrs(srs, target) && srs.IsGeographic();
+}
+
+// The geographic `target` whose longitudes GDAL's transformer brings within
+// 180 degrees of `centre`: around 0 they match the grid's, around 180 they
+// run on past its east edge to 360. GDAL skips the move between two systems
+// it takes for the same, and the wrapping with it: the target keeps neither
+// the authority codes nor the axis order of the input's own system `source`
+// (a geographic input's longitudes past 180 degrees, a 0..360 world, are
+// then wrapped on the way back too). The numbers are the same either way.
+std::string geographicSystemCentredOn(const std::string& target, double centre, const std::string& source)
+{
+    OGRSpatialReference srs, input;
+    if (!importWktSrs(srs, target) || !srs.GetRoot()) return {};
+    srs.GetRoot()->StripNodes("AUTHORITY");
+    srs.GetRoot()->StripNodes("AXIS");
+    if (importWktSrs(input, source) && srs.IsSame(&input)) {
+        srs.SetAxes("GEOGCS", "Latitude", OAO_North, "Longitude", OAO_East);
+    }
+    if (srs.SetExtension("GEOGCS", "CENTER_LONG", formatText("%g", centre).c_str()) != OGRERR_NONE) return {};
+    char* text = nullptr;
+    const char* const options[] = {"FORMAT=WKT1_GDAL", nullptr};
+    std::string wkt;
+    if (srs.exportToWkt(&text, options) == OGRERR_NONE && text) wkt = text;
+    CPLFree(text);
+    return wkt;
+}
+
+// The tiling system carried on past the east edge of a grid whose west and
+// east edges are the antimeridian, with the same numbers as far as that edge:
+// the Web Mercator centred on the antimeridian, or the geographic system whose
+// longitudes run to 360 degrees. Empty for any other grid.
+std::string systemPastAntimeridian(bool mercator, const std::string& target, const std::optional<Bounds>& grid,
+                                   const std::string& source)
+{
+    if (mercator) return kAntimeridianMercatorWkt;
+    return isGeographicWorldGrid(target, grid) ? geographicSystemCentredOn(target, 180.0, source) : std::string();
+}
+
 GDALResampleAlg warpAlgorithm(int resampling)
 {
     switch (resampling) {
@@ -215,6 +265,10 @@ int Input::setUpWarping(ErrorInfo* error)
 
     prepared_.crossesAntimeridian = false;
     const bool mercator = job_->profile() == kProfileMercator;
+    Bounds fixedGrid;
+    const std::optional<Bounds> grid =
+        job_->fixedTilingBounds(&fixedGrid) == 0 ? std::optional(fixedGrid) : std::nullopt;
+    const std::string pastAntimeridian = hasTarget ? systemPastAntimeridian(mercator, target, grid, source) : std::string();
     SuggestedOutput suggested;
     for (int attempt = 0; attempt < 2; ++attempt) {
         PixelTransformer transformer =
@@ -230,7 +284,7 @@ int Input::setUpWarping(ErrorInfo* error)
             return -1;
         }
         if (mercator) clampPolarExtent(*placement, source, &suggested.extent);
-        if (attempt > 0 || !mercator || !spansWholeGrid(suggested.extent)) break;
+        if (attempt > 0 || pastAntimeridian.empty() || !reachesAcrossGrid(suggested.extent, *grid)) break;
         // The outline's longitudes tell an input across the antimeridian
         // also where the grid's centre, taken back into the image, lands
         // inside it; and they tell one that reaches every longitude.
@@ -238,24 +292,26 @@ int Input::setUpWarping(ErrorInfo* error)
             footprintLongitudes(*placement, width_, height_, transformOrder(), source);
         if (gridCentreFallsInside(transformer.get()) && !longitudes.crossesAntimeridian()) {
             if (longitudes.coversAll()) {
-                suggested.extent.minX = -kWebMercatorHalfWidth;
-                suggested.extent.maxX = kWebMercatorHalfWidth;
+                suggested.extent.minX = grid->minX;
+                suggested.extent.maxX = grid->maxX;
+                // Every column of the grid takes its longitudes from the
+                // image, those past 180 degrees included.
+                if (!mercator) target = geographicSystemCentredOn(target, 0.0, source);
             }
             break;
         }
-        // The input crosses the antimeridian: warp it into the Mercator
-        // centred there, whose extent no longer spans the grid.
+        // Past an edge of the grid without crossing the antimeridian: an
+        // image that ends at it.
+        if (!longitudes.crossesAntimeridian() && !spansHalfTheGrid(suggested.extent, *grid)) break;
+        // The input crosses the antimeridian: warp it into the tiling system
+        // carried on past the grid's east edge, where its extent neither
+        // spans the grid nor is cut at that edge.
         prepared_.crossesAntimeridian = true;
-        target = kAntimeridianMercatorWkt;
+        target = pastAntimeridian;
     }
     // GDAL's suggestion follows the image's outline: a pole inside it is
     // added here.
-    if (hasTarget) {
-        Bounds grid;
-        reachPolesInside(*placement, width_, height_, transformOrder(), source, target,
-                         job_->fixedTilingBounds(&grid) == 0 ? std::optional(grid) : std::nullopt,
-                         &suggested.extent);
-    }
+    if (hasTarget) reachPolesInside(*placement, width_, height_, transformOrder(), source, target, grid, &suggested.extent);
     if (mercator && !prepared_.crossesAntimeridian) {
         if (suggestInsideMercatorLatitudes(*placement, width_, height_, source, target, &suggested) != 0) {
             setError(error, 4, 17, path_);
@@ -271,12 +327,19 @@ int Input::setUpWarping(ErrorInfo* error)
     return prepareCutline(error);
 }
 
-bool Input::spansWholeGrid(const Bounds& extent)
+bool Input::spansHalfTheGrid(const Bounds& extent, const Bounds& grid)
 {
     // GDAL's suggestion for an input across the antimeridian reaches from
     // near the west edge of the grid to near its east edge, not always to
     // the edges themselves: more than half the world is such a span.
-    return extent.maxX - extent.minX >= kWebMercatorHalfWidth;
+    return extent.width() >= grid.width() / 2;
+}
+
+bool Input::reachesAcrossGrid(const Bounds& extent, const Bounds& grid)
+{
+    // In a geographic system the image's own longitudes may run past either
+    // edge instead (a 0..360 world, an image over 170..190 degrees east).
+    return spansHalfTheGrid(extent, grid) || extent.minX < grid.minX || extent.maxX > grid.maxX;
 }
 
 bool Input::gridCentreFallsInside(void* transformer) const

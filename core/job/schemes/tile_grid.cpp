@@ -87,6 +87,18 @@ int gridRowCount(const TileGrid& grid, int zoom)
     return lastRow == INT_MAX ? INT_MAX : std::max(1, lastRow + 1);  // deep zooms of wide grids saturate
 }
 
+int gridColumnCount(const TileGrid& grid, int zoom)
+{
+    const double columns = (grid.bounds.maxX - grid.bounds.minX) / tileGroundWidth(grid, zoom);
+    const int lastColumn = lastTileUpTo(columns);
+    return lastColumn == INT_MAX ? INT_MAX : std::max(1, lastColumn + 1);
+}
+
+int worldColumnCount(const TileGrid& grid, int zoom)
+{
+    return grid.crossesAntimeridian ? gridColumnCount(grid, zoom) : 0;
+}
+
 TileRange tileRangeForBounds(const TileGrid& grid, const Bounds& box, int zoom)
 {
     const double width = tileGroundWidth(grid, zoom);

@@ -76,6 +76,13 @@ TileRange tileRangeForBounds(const TileGrid& grid, const Bounds& box, int zoom);
 
 // The number of tile rows the grid's bounds span at zoom (at least 1).
 int gridRowCount(const TileGrid& grid, int zoom);
+// Likewise the columns: 2^zoom for Web Mercator, twice that for the
+// geodetic grid.
+int gridColumnCount(const TileGrid& grid, int zoom);
+// The columns of one world at zoom for a grid across the antimeridian,
+// whose ranges may run past its last column into the same columns a world
+// further east; 0 for any other grid.
+int worldColumnCount(const TileGrid& grid, int zoom);
 
 // The rectangle of a tile, in tiling units.
 TileBounds tileBounds(const TileGrid& grid, int zoom, int column, int row);

@@ -132,7 +132,8 @@ int RenderLoop::renderPasses()
         const TileRange range = passRange(top, levels);
         if (isEmpty(range)) continue;
         const int firstColumn = crossesAntimeridian_ ? 0 : range.minColumn;
-        const int lastColumn = crossesAntimeridian_ ? (1 << top) - 1 : range.maxColumn;
+        const int lastColumn =
+            crossesAntimeridian_ ? worldColumnCount(*job_.preparedGrid(), top) - 1 : range.maxColumn;
         {
             std::lock_guard lock(pass_.mutex);
             pass_.topZoom = top;
@@ -232,7 +233,7 @@ void RenderLoop::prepareWriters()
     for (int level = 0; level < pass_.levels && pass_.topZoom - level >= plan.minZoom; ++level) {
         const int zoom = pass_.topZoom - level;
         const TileRange& range = plan.ranges[static_cast<size_t>(zoom)];
-        if (crossesAntimeridian_) ranges.push_back(BitmapRange{0, (1 << zoom) - 1});
+        if (crossesAntimeridian_) ranges.push_back(BitmapRange{0, worldColumnCount(*job_.preparedGrid(), zoom) - 1});
         else if (byRow) ranges.push_back(BitmapRange{range.minRow, range.maxRow});
         else ranges.push_back(BitmapRange{range.minColumn, range.maxColumn});
     }

@@ -130,7 +130,7 @@ int RenderWorker::renderBaseTiles(const Chunk& chunk, int level, const WorkItem&
     const int rows = kSlotRows >> level;
     const int itemColumn = item.firstColumn >> level;
     const int itemRow = item.rowUnit * rows;
-    const int worldColumns = 1 << zoom;
+    const int worldColumns = worldColumnCount(*job_.preparedGrid(), zoom);
     for (int position = 0; position < job_.inputCount(); ++position) {
         const Input& input = *job_.inputAtDrawingPosition(position);
         const Input::Prepared& prepared = input.prepared();
@@ -151,8 +151,8 @@ int RenderWorker::renderBaseTiles(const Chunk& chunk, int level, const WorkItem&
                 // one a world further east, and no column past the grid is
                 // written.
                 if (wraps && x >= worldColumns) break;
-                for (const int baseColumn : {x, x + worldColumns}) {
-                    if (baseColumn != x && !wraps) break;
+                for (int world = 0; world < (wraps ? 2 : 1); ++world) {
+                    const int baseColumn = x + world * worldColumns;
                     if (baseColumn < base.minColumn || baseColumn > base.maxColumn) continue;
                     TileBufferPtr tile;
                     ErrorInfo readError;
@@ -341,7 +341,7 @@ int RenderWorker::outputTile(int zoom, int x, int y, size_t index)
         done_.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
-    if (job_.preparedGrid()->crossesAntimeridian && x >= 1 << zoom) return 0;
+    if (job_.preparedGrid()->crossesAntimeridian && x >= worldColumnCount(*job_.preparedGrid(), zoom)) return 0;
     TileAddress cluster;
     const bool clusterJob = job_.clusterJob(&cluster) == 0;
     if (clusterJob && !insideZoomRange(zoom, x, y)) return 0;
@@ -384,9 +384,10 @@ int RenderWorker::appendKmlRootLink(int zoom, int x, int y, const char* extensio
 bool RenderWorker::insideZoomRange(int zoom, int x, int y) const
 {
     const TileRange& range = job_.plan().ranges[static_cast<size_t>(zoom)];
-    if (job_.preparedGrid()->crossesAntimeridian) {
-        if (x < 0 || x >= 1 << zoom) return false;  // past the grid: never written
-        if (x < range.minColumn) x += 1 << zoom;
+    const int worldColumns = worldColumnCount(*job_.preparedGrid(), zoom);
+    if (worldColumns > 0) {
+        if (x < 0 || x >= worldColumns) return false;  // past the grid: never written
+        if (x < range.minColumn) x += worldColumns;
     }
     return x >= range.minColumn && x <= range.maxColumn && y >= range.minRow && y <= range.maxRow;
 }

@@ -183,6 +183,7 @@ int TilingJob::prepareInputs()
     grid_.level0Resolution = computeLevel0Resolution(tilingResolution(), scale(), grid_.bounds, grid_.tileWidth,
                                                      grid_.tileHeight, finestPixel, plan_.inputUnion);
     if (refuseUnaddressableGrid(0) != 0) return -1;
+    if (refuseClusterJobOutsideGrid() != 0) return -1;
 
     if (computeInputZoomRanges() != 0) return -1;
     if (isCancelled()) return -1;
@@ -226,6 +227,15 @@ int TilingJob::refuseUnaddressableGrid(int zoom)
     } else {
         setError(&error_, 9, 1);
     }
+    return -1;
+}
+
+int TilingJob::refuseClusterJobOutsideGrid()
+{
+    TileAddress cluster;
+    if (clusterJob(&cluster) != 0) return 0;
+    if (cluster.x < gridColumnCount(grid_, cluster.z) && cluster.y < gridRowCount(grid_, cluster.z)) return 0;
+    setError(&error_, 2, 0, "-cluster_job z/x/y");
     return -1;
 }
 
@@ -343,8 +353,7 @@ void TilingJob::applyClusterJob()
             range = TileRange{cluster.x, cluster.y, cluster.x, cluster.y};
         } else if (!isEmpty(range)) {
             const int shift = zoom - cluster.z;
-            keepColumns(range, cluster.x << shift, ((cluster.x + 1) << shift) - 1,
-                        grid_.crossesAntimeridian ? 1 << zoom : 0);
+            keepColumns(range, cluster.x << shift, ((cluster.x + 1) << shift) - 1, worldColumnCount(grid_, zoom));
             range.minRow = std::max(range.minRow, cluster.y << shift);
             range.maxRow = std::min(range.maxRow, ((cluster.y + 1) << shift) - 1);
             if (isEmpty(range)) range = kEmptyTileRange;
@@ -357,7 +366,7 @@ void TilingJob::countPlannedTiles()
 {
     plan_.tileCount = 0.0;
     for (int zoom = plan_.minZoom; zoom <= plan_.maxZoom; ++zoom) {
-        plan_.tileCount += tileCountOf(plan_.ranges[zoom], grid_.crossesAntimeridian ? 1 << zoom : 0);
+        plan_.tileCount += tileCountOf(plan_.ranges[zoom], worldColumnCount(grid_, zoom));
     }
 }
 

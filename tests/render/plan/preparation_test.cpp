@@ -129,6 +129,38 @@ TEST_F(Preparation, ClusterJobLimitsTheRanges)
     EXPECT_LE(six.maxRow, 25);
 }
 
+// A cluster job's tile is one the job's grid has: the geodetic grid has
+// 2^(z+1) columns and 2^z rows, the Web Mercator grid 2^z of each.
+TEST(PreparationClusterAddress, ATileOfTheGridIsAcceptedAndNoOther)
+{
+    const struct {
+        bool geodetic;
+        TileAddress tile;
+        bool accepted;
+    } cases[] = {
+        {true, {1, 2, 0}, true},   {true, {1, 3, 1}, true},   {true, {1, 4, 0}, false},
+        {true, {1, 0, 2}, false},  {false, {1, 1, 1}, true},  {false, {1, 2, 0}, false},
+        {false, {3, 8, 0}, false}, {false, {3, 7, 7}, true},
+    };
+    TempFolder folder;
+    const std::string path = writeRaster(folder.file("world.tif"), 512, 256, 3, GDT_Byte, 90, {-180, -85, 180, 85});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tile.z) + "/" + std::to_string(c.tile.x) + "/" + std::to_string(c.tile.y) +
+                     (c.geodetic ? " geodetic" : " Mercator"));
+        TilingJob job;
+        ErrorInfo error;
+        ASSERT_NE(job.addInput(path, &error), nullptr);
+        if (c.geodetic) {
+            job.setProfile(kProfileCustom);
+            ASSERT_EQ(job.setPreset(kGeodeticPresetId), 0);
+        }
+        job.setZoomRange({{ZoomValue::Absolute, 0}, {ZoomValue::Absolute, 3}});
+        ASSERT_EQ(job.setClusterJob(c.tile), 0);
+        EXPECT_EQ(job.prepare(&error), c.accepted ? 0 : -1) << errorMessage(&error);
+        if (!c.accepted) EXPECT_STREQ(errorMessage(&error), "Invalid -cluster_job z/x/y.");
+    }
+}
+
 TEST_F(Preparation, NoInputsAndCancellation)
 {
     EXPECT_EQ(job.prepare(&error), -1);
