@@ -110,9 +110,10 @@ const LONGEST_LOOK_MS = 4000;
 // as places free. With `askAgain`, the tiles whose load failed while the
 // program said their file's reads were held wait to be asked again
 // (`waiting`, looked at after `lookMs` by the timer `look`), and those that
-// loaded when asked again (`askedAgain`) are counted.
+// loaded when asked again (`askedAgain`) are counted, as are the failed
+// loads the program has answered for (`judged`).
 function tileLoadsOf(load, askAgain = false) {
-  const loads = {loading: new Set(), failed: 0, released: false, askAgain};
+  const loads = {loading: new Set(), failed: 0, released: false, askAgain, judged: 0};
   Object.assign(loads, {waiting: new Set(), look: null, lookMs: FIRST_LOOK_MS, askedAgain: new Set(), loadedAgain: 0});
   loads.load = (tile, url) => {
     if (loads.released) tile.setState(TileState.ERROR);
@@ -165,6 +166,7 @@ function failedLoad(loads, tile) {
   loads.askedAgain.delete(tile);
   if (!loads.askAgain || loads.released) return;
   askReadsHeld((held) => {
+    ++loads.judged;
     if (!held || loads.released) return;
     loads.waiting.add(tile);
     lookAgainLater(loads);
@@ -208,13 +210,14 @@ function releaseLoads(layer) {
 }
 
 // The loads of the image shown, for checks of the page: the tiles loading,
-// the loads that failed, the tiles waiting for their file and those that
-// loaded when asked again.
+// the loads that failed and those of them the program answered for, the
+// tiles waiting for their file and those that loaded when asked again.
 function tileLoads() {
   const loads = state.sourceLayer && state.sourceLayer.get('loads');
-  if (!loads) return {loading: 0, failed: 0, waiting: 0, loadedAgain: 0};
-  const loading = [...loads.loading].filter((tile) => tile.getState() === TileState.LOADING);
-  return {loading: loading.length, failed: loads.failed, waiting: loads.waiting.size, loadedAgain: loads.loadedAgain};
+  if (!loads) return {loading: 0, failed: 0, judged: 0, waiting: 0, loadedAgain: 0};
+  const loading = [...loads.loading].filter((tile) => tile.getState() === TileState.LOADING).length;
+  const {failed, judged, loadedAgain} = loads;
+  return {loading, failed, judged, waiting: loads.waiting.size, loadedAgain};
 }
 
 // A layer of tiles whose loads it keeps; with `askAgain`, those that failed

@@ -14,7 +14,10 @@
 //   asked meanwhile loads and the held image is drawn, still shown, with
 //   no click of the user;
 // - the GeoTIFF's row and then the held input's row are clicked: the held
-//   image's tiles are drawn.
+//   image's tiles are drawn;
+// - the held raster deleted and its image zoomed in to tiles never read:
+//   their loads fail, and none of them is taken for a tile of a file that
+//   stopped answering.
 // A watchdog lets the gate go should the window stop answering.
 
 #include <iostream>
@@ -166,6 +169,22 @@ void setSchemeWait(const TileWaitBounds& bounds)
     if (handler) handler->setTileWaitBounds(bounds);
 }
 
+// The held input's file deleted, its image zoomed in to tiles never read:
+// their loads fail as unreadable, which the program does not take for a
+// file that stopped answering, so none of them waits to be asked again.
+bool tilesOfAGoneFileAreNotAskedAgain(PageDriver& pages, const QString& held)
+{
+    {
+        const DriverFileScope driver;  // the scenario's own file
+        if (!check(QFile::remove(held), QStringLiteral("the held raster is deleted"))) return false;
+    }
+    for (int zoom = 0; zoom < 3; ++zoom)
+        if (!zoomIn(pages)) return false;
+    return loadsBecome(pages, QStringLiteral("loads.failed >= 1 && loads.judged === loads.failed && "
+                                             "loads.waiting === 0 && loads.loading === 0"),
+                       QStringLiteral("the tiles of a deleted file fail and none waits to be asked again"));
+}
+
 bool heldInputHoldsNoOtherImage(PageDriver& pages)
 {
     guitest::loadSlowReadDriver();
@@ -233,6 +252,7 @@ bool heldInputHoldsNoOtherImage(PageDriver& pages)
     ok = ok && clickRow(pages, QStringLiteral("world.tif")) && showsImageOf(pages, tiffUid) &&
          clickRow(pages, QStringLiteral("held.slowread")) && showsImageOf(pages, heldUid) &&
          drawn(pages, heldColour, QStringLiteral("the held input's image is drawn once its file answers"));
+    ok = ok && tilesOfAGoneFileAreNotAskedAgain(pages, held);
     if (ok) std::cout << "a held input holds no other input's image" << std::endl;
     return ok;
 }
