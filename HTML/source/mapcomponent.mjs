@@ -7,7 +7,9 @@
 // On the input page it reports clicks, pointer moves and the Control key to
 // the channel object "inputPage". A layer the page stops showing gives its
 // tile loads back at once: the map has a few loads in all, and a file that
-// stopped answering must not hold the next layer's tiles.
+// stopped answering must not hold the next layer's tiles. A tile of the
+// image shown whose load failed because its file stopped answering is
+// asked again once the file answers.
 import Map from 'ol/Map.js';
 import TileState from 'ol/TileState.js';
 import View from 'ol/View.js';
@@ -97,12 +99,22 @@ function fitExtentOf(command, projection) {
   return command.mapExtent || command.extent;
 }
 
+// How long a layer waits before it asks whether the file of its tiles that
+// failed answers again: doubled up to the longest while it does not.
+const FIRST_LOOK_MS = 500;
+const LONGEST_LOOK_MS = 4000;
+
 // The loads of a layer's tiles: those loading, how many failed, and
 // whether the layer was let go. A layer let go starts no load any more: the
 // map still holds some of its tiles queued, and would start them as soon
-// as places free.
-function tileLoadsOf(load) {
-  const loads = {loading: new Set(), failed: 0, released: false};
+// as places free. With `askAgain`, the tiles whose load failed while the
+// program said their file's reads were held wait to be asked again
+// (`waiting`, looked at after `lookMs` by the timer `look`), and those that
+// loaded when asked again (`askedAgain`) are counted, as are the failed
+// loads the program has answered for (`judged`).
+function tileLoadsOf(load, askAgain = false) {
+  const loads = {loading: new Set(), failed: 0, released: false, askAgain, judged: 0};
+  Object.assign(loads, {waiting: new Set(), look: null, lookMs: FIRST_LOOK_MS, askedAgain: new Set(), loadedAgain: 0});
   loads.load = (tile, url) => {
     if (loads.released) tile.setState(TileState.ERROR);
     else load(tile, url);
@@ -110,14 +122,69 @@ function tileLoadsOf(load) {
   return loads;
 }
 
+// Asks the program whether the shown image's file has stopped answering;
+// `answer` gets false when it cannot tell.
+function askReadsHeld(answer) {
+  if (state.bridge && typeof state.bridge.readsHeld === 'function') state.bridge.readsHeld((held) => answer(!!held));
+  else answer(false);
+}
+
+// A tile that failed loads again: a picture's load starts afresh from its
+// error; a vector tile's from idle.
+function loadAgain(tile) {
+  if (tile.disposed || tile.getState() !== TileState.ERROR) return false;
+  if (typeof tile.getImage !== 'function') tile.setState(TileState.IDLE);
+  tile.load();
+  return true;
+}
+
+// While tiles wait for their file, the layer looks again and again, ever
+// less often, whether it answers; once it does, they are all asked again
+// (a file that stopped answering fails them at once).
+function lookAgainLater(loads) {
+  if (loads.look || loads.released || !loads.waiting.size) return;
+  loads.look = setTimeout(() => {
+    loads.look = null;
+    askReadsHeld((held) => {
+      if (loads.released) return;
+      if (held) {
+        loads.lookMs = Math.min(2 * loads.lookMs, LONGEST_LOOK_MS);
+        lookAgainLater(loads);
+        return;
+      }
+      loads.lookMs = FIRST_LOOK_MS;
+      const tiles = [...loads.waiting];
+      loads.waiting.clear();
+      for (const tile of tiles) if (loadAgain(tile)) loads.askedAgain.add(tile);
+    });
+  }, loads.lookMs);
+}
+
+// A failed load waits for its file only when the program says the file's
+// reads are held: a missing or unreadable tile is not asked again.
+function failedLoad(loads, tile) {
+  loads.askedAgain.delete(tile);
+  if (!loads.askAgain || loads.released) return;
+  askReadsHeld((held) => {
+    ++loads.judged;
+    if (!held || loads.released) return;
+    loads.waiting.add(tile);
+    lookAgainLater(loads);
+  });
+}
+
 // Keeps the loads with the layer, counted from its source's events.
 function trackLoads(layer, loads) {
   const source = layer.getSource();
   source.on('tileloadstart', (event) => loads.loading.add(event.tile));
-  source.on('tileloadend', (event) => loads.loading.delete(event.tile));
+  source.on('tileloadend', (event) => {
+    loads.loading.delete(event.tile);
+    if (loads.askedAgain.delete(event.tile)) ++loads.loadedAgain;
+  });
   source.on('tileloaderror', (event) => {
     loads.loading.delete(event.tile);
     ++loads.failed;
+    failedLoad(loads, event.tile);
   });
   layer.set('loads', loads);
   return layer;
@@ -125,11 +192,14 @@ function trackLoads(layer, loads) {
 
 // A layer no longer shown lets its loads go at once: a picture's request is
 // cancelled (the program then never reads its tile), and every load counts
-// as failed, which frees its place among the map's loads.
+// as failed, which frees its place among the map's loads. None of its
+// tiles is asked again.
 function releaseLoads(layer) {
   const loads = layer && layer.get('loads');
   if (!loads) return;
   loads.released = true;
+  clearTimeout(loads.look);
+  loads.waiting.clear();
   for (const tile of [...loads.loading]) {
     if (tile.getState() !== TileState.LOADING) continue;
     const image = typeof tile.getImage === 'function' ? tile.getImage() : null;
@@ -139,18 +209,21 @@ function releaseLoads(layer) {
   loads.loading.clear();
 }
 
-// The loads of the image shown, for checks of the page: the tiles loading
-// and the loads that failed.
+// The loads of the image shown, for checks of the page: the tiles loading,
+// the loads that failed and those of them the program answered for, the
+// tiles waiting for their file and those that loaded when asked again.
 function tileLoads() {
   const loads = state.sourceLayer && state.sourceLayer.get('loads');
-  if (!loads) return {loading: 0, failed: 0};
-  const loading = [...loads.loading].filter((tile) => tile.getState() === TileState.LOADING);
-  return {loading: loading.length, failed: loads.failed};
+  if (!loads) return {loading: 0, failed: 0, judged: 0, waiting: 0, loadedAgain: 0};
+  const loading = [...loads.loading].filter((tile) => tile.getState() === TileState.LOADING).length;
+  const {failed, judged, loadedAgain} = loads;
+  return {loading, failed, judged, waiting: loads.waiting.size, loadedAgain};
 }
 
-// A layer of tiles whose loads it keeps.
-function tileLayerOf(Layer, Source, options, load, layerOptions = {}) {
-  const loads = tileLoadsOf(load);
+// A layer of tiles whose loads it keeps; with `askAgain`, those that failed
+// while their file stopped answering are asked again once it answers.
+function tileLayerOf(Layer, Source, options, load, layerOptions = {}, askAgain = false) {
+  const loads = tileLoadsOf(load, askAgain);
   return trackLoads(new Layer({...layerOptions, source: new Source({...options, tileLoadFunction: loads.load})}), loads);
 }
 
@@ -164,10 +237,11 @@ function sourceLayerOf(command, projection) {
   });
   if (!command.vector) {
     const options = {url: command.tiles, projection, tileGrid, interpolate: command.projection !== 'PIXELS'};
-    return tileLayerOf(TileLayer, XYZ, options, defaultTileLoadFunction);
+    return tileLayerOf(TileLayer, XYZ, options, defaultTileLoadFunction, {}, true);
   }
   const vectorOptions = {format: new MVT(), url: command.tiles, projection, tileGrid};
-  const layer = tileLayerOf(VectorTileLayer, VectorTileSource, vectorOptions, defaultLoadFunction, {declutter: true});
+  const layer = tileLayerOf(VectorTileLayer, VectorTileSource, vectorOptions, defaultLoadFunction, {declutter: true},
+    true);
   if (command.style) {
     const styleOptions = {
       updateSource: false,

@@ -120,6 +120,7 @@ Item {
         objectName: "mapWebView"
         anchors.fill: parent
         visible: mapComponent.imageShown
+        tileSource: mapComponent.remote ? null : mapComponent.vsrc
         onPageReady: mapComponent.refresh()
     }
 

@@ -1,10 +1,10 @@
 // The embedded map page (qrc:/HTML/mapcomponent.html) and its web channel.
 // The page and the QML talk only through the channel object
-// "mapComponent": the page calls `pageReady()` once its script is connected,
-// and every command reaches it as the signal `command(name, payload)` with
-// the payload as JSON text. The page stays on its own address: any other
-// navigation is refused, and a web link the user follows opens in the
-// system's browser.
+// "mapComponent": the page calls `pageReady()` once its script is connected
+// and asks `readsHeld()` of a tile load that failed; every command reaches
+// it as the signal `command(name, payload)` with the payload as JSON text.
+// The page stays on its own address: any other navigation is refused, and
+// a web link the user follows opens in the system's browser.
 import QtQuick
 import QtWebEngine
 import QtWebChannel
@@ -26,6 +26,10 @@ WebEngineView {
     // An object of the embedding page published beside "mapComponent"
     // under its own WebChannel.id (the input page's "inputPage").
     property QtObject pageObject: null
+    // The viewer source whose tiles the page loads by the "gdal" scheme,
+    // if any: the page asks whether its reads wait in a file that stopped
+    // answering (`readsHeld()`) of a tile load that failed.
+    property QtObject tileSource: null
 
     url: "qrc:/HTML/mapcomponent.html"
     webChannel: channel
@@ -48,6 +52,10 @@ WebEngineView {
         function pageReady() {
             view.ready = true
             view.pageReady()
+        }
+
+        function readsHeld() {
+            return view.tileSource !== null && view.tileSource.readsHeld()
         }
     }
 

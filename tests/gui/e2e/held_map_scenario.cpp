@@ -9,9 +9,15 @@
 //   the map's loads is the page letting the held image's loads go;
 // - with the bound as the program has it, the held input's row is clicked
 //   and zoomed again: its loads are all given back while its file still
-//   does not answer;
-// - the gate opened, the GeoTIFF's row and then the held input's row are
-//   clicked: the held image's tiles are drawn.
+//   does not answer, and their tiles wait for the file;
+// - the gate opened, as a share that hiccuped answers again: every tile
+//   asked meanwhile loads and the held image is drawn, still shown, with
+//   no click of the user;
+// - the GeoTIFF's row and then the held input's row are clicked: the held
+//   image's tiles are drawn;
+// - the held raster deleted and its image zoomed in to tiles never read:
+//   their loads fail, and none of them is taken for a tile of a file that
+//   stopped answering.
 // A watchdog lets the gate go should the window stop answering.
 
 #include <iostream>
@@ -19,6 +25,7 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWebEngineProfile>
@@ -162,6 +169,22 @@ void setSchemeWait(const TileWaitBounds& bounds)
     if (handler) handler->setTileWaitBounds(bounds);
 }
 
+// The held input's file deleted, its image zoomed in to tiles never read:
+// their loads fail as unreadable, which the program does not take for a
+// file that stopped answering, so none of them waits to be asked again.
+bool tilesOfAGoneFileAreNotAskedAgain(PageDriver& pages, const QString& held)
+{
+    {
+        const DriverFileScope driver;  // the scenario's own file
+        if (!check(QFile::remove(held), QStringLiteral("the held raster is deleted"))) return false;
+    }
+    for (int zoom = 0; zoom < 3; ++zoom)
+        if (!zoomIn(pages)) return false;
+    return loadsBecome(pages, QStringLiteral("loads.failed >= 1 && loads.judged === loads.failed && "
+                                             "loads.waiting === 0 && loads.loading === 0"),
+                       QStringLiteral("the tiles of a deleted file fail and none waits to be asked again"));
+}
+
 bool heldInputHoldsNoOtherImage(PageDriver& pages)
 {
     guitest::loadSlowReadDriver();
@@ -205,18 +228,31 @@ bool heldInputHoldsNoOtherImage(PageDriver& pages)
              drawn(pages, e2e::rasterColour, QStringLiteral("the GeoTIFF's image is drawn beside the held input"));
         ok = ok && e2e::screenshotPage(pages, QStringLiteral("InputPage"));
 
-        // Past the bound on its reads' wait, the held image holds no load.
+        // Past the bound on its reads' wait, the held image holds no load;
+        // its tiles wait for the file.
         setSchemeWait(pageTileWait);
         ok = ok && heldShownAndZoomed(pages, heldUid, gate) &&
-             loadsBecome(pages, QStringLiteral("loads.failed >= %1 && loads.loading === 0").arg(kMapLoadsAtOnce),
+             loadsBecome(pages, QStringLiteral("loads.failed >= %1 && loads.loading === 0 && loads.waiting >= %1")
+                                    .arg(kMapLoadsAtOnce),
                          QStringLiteral("the held image's loads are given back while its file does not answer"));
         ok = check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
         ok = check(gateClosed(gate), QStringLiteral("the gate stayed closed")) && ok;
     }
+    const int waiting = ok ? e2e::evaluateIn(pages, imageMap(pages), QStringLiteral("velmoraMap.tileLoads().waiting"))
+                                 .toInt()
+                           : 0;
     e2e::openGate(gate);
+    QElapsedTimer answered;
+    answered.start();
+    ok = ok && loadsBecome(pages, QStringLiteral("loads.waiting === 0 && loads.loading === 0 && loads.loadedAgain >= %1")
+                                      .arg(waiting),
+                           QStringLiteral("every tile asked while the file did not answer loads once it does"));
+    if (ok) std::cout << waiting << " tiles loaded " << answered.elapsed() << " ms after the file answered" << std::endl;
+    ok = ok && drawn(pages, heldColour, QStringLiteral("the held image is drawn once its file answers, shown all along"));
     ok = ok && clickRow(pages, QStringLiteral("world.tif")) && showsImageOf(pages, tiffUid) &&
          clickRow(pages, QStringLiteral("held.slowread")) && showsImageOf(pages, heldUid) &&
          drawn(pages, heldColour, QStringLiteral("the held input's image is drawn once its file answers"));
+    ok = ok && tilesOfAGoneFileAreNotAskedAgain(pages, held);
     if (ok) std::cout << "a held input holds no other input's image" << std::endl;
     return ok;
 }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "preview/sources/base/preview_reads.h"
 #include "preview/sources/base/source_guard.h"
 #include "preview/sources/base/web_mercator.h"
 
@@ -60,6 +61,15 @@ ViewerSource::ViewerSource(QString filepath, qintptr port, StyleLayer* backgroun
 ViewerSource::~ViewerSource() { retire(); }
 
 void ViewerSource::retire() { guard_->retire(-1); }
+
+bool ViewerSource::readsHeld() const
+{
+    // Shorter than a tile request's quiet time: a load that failed for it
+    // always finds the reads held, and a slow file's reads move on far more
+    // often than this.
+    constexpr std::chrono::milliseconds quiet(1000);
+    return previewReads().held(guard_.get(), quiet);
+}
 
 bool ViewerSource::retireOrLeave(std::shared_ptr<const void> kept)
 {

@@ -107,6 +107,10 @@ public:
 
     // The guard that pool threads acquire before reading this source.
     std::shared_ptr<SourceGuard> guard() const { return guard_; }
+    // Whether the source's reads all wait in its file with none moving on
+    // (the file stopped answering, for now): a map page asks it of a tile
+    // load that failed, to ask the tile again once the file answers.
+    Q_INVOKABLE bool readsHeld() const;
     // Refuses new readers and waits for the running ones, as long as it
     // takes; a subclass calls it first in its destructor.
     void retire();
