@@ -10,6 +10,7 @@
 
 #include "job/cutlines/cutline.h"
 #include "job/cutlines/cutline_reprojection.h"
+#include "job/georef/srs_owner.h"
 #include "job/inputs/input.h"
 #include "job/options/option_types.h"
 #include "job/tiling_job.h"
@@ -25,10 +26,7 @@ const std::vector<double> kCity = {14, 50, 15, 51};
 // A conic system centred on the wide input below.
 const char* const kConic = "+proj=lcc +lat_1=35 +lat_2=65 +lat_0=50 +lon_0=15 +datum=WGS84 +units=m +no_defs";
 
-struct SrsReleaser {
-    void operator()(OGRSpatialReference* srs) const { srs->Release(); }
-};
-using Srs = std::unique_ptr<OGRSpatialReference, SrsReleaser>;
+using Srs = SrsOwner;
 
 // EPSG code or PROJ text.
 Srs makeSrs(const std::string& definition)
