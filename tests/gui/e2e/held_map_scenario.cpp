@@ -242,7 +242,7 @@ int threadCount()
 }
 
 // The file dropped on the Input page; true once it is listed with its preview.
-bool added(PageDriver& pages, const QString& path, int rows)
+bool addedWithPreview(PageDriver& pages, const QString& path, int rows)
 {
     SourceService* sources = inputsOf(pages);
     return pages.drop(QStringLiteral("inputDropArea"), {QUrl::fromLocalFile(path)}) &&
@@ -317,7 +317,7 @@ bool manyHeldInputsHoldNoOtherImage(PageDriver& pages)
              pages.click(QStringLiteral("inputRemoveButton")) &&
              check(pages.waitFor([&] { return sources->rowCount() == 0; }, e2e::stepTimeoutMs),
                    QStringLiteral("REMOVE removes every input"));
-        ok = ok && added(pages, later, 1) &&
+        ok = ok && addedWithPreview(pages, later, 1) &&
              tiffDrawn(pages, QStringLiteral("added.tif"),
                        QStringLiteral("an input added after REMOVE of the held ones is drawn"));
         ok = check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
