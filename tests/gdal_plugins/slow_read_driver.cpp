@@ -6,7 +6,8 @@
 // at once. "width height delay firstRow GATE" also holds its open and every
 // block read while the file GATE exists, as a file that never answers
 // would, creating GATE.reached when it first waits there; removing GATE
-// lets them on. With VELMORA_SLOWREAD_MARK set, the first slow block read
+// lets them on. "width height delay firstRow GATE OVERVIEWS" also builds
+// overviews (into an ".ovr" file beside it) through those reads. With VELMORA_SLOWREAD_MARK set, the first slow block read
 // creates that file. A file named "*.heldvector" holding "TRIGGER GATE"
 // opens as vector data: one layer "points" of one point (10 45) in WGS 84
 // with the field "name"; every open made while the file TRIGGER exists
@@ -102,6 +103,12 @@ public:
         srs_.importFromEPSG(4326);
         srs_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     }
+    // Overviews in an ".ovr" file beside it, built through its slow reads.
+    void keepOverviews(const char* path)
+    {
+        SetDescription(path);
+        oOvManager.Initialize(this, path);
+    }
     CPLErr GetGeoTransform(double* transform) override
     {
         const double values[6] = {-180.0, 360.0 / nRasterXSize, 0.0, 85.0, 0.0, -170.0 / nRasterYSize};
@@ -124,12 +131,15 @@ GDALDataset* open(GDALOpenInfo* info)
     if (!identify(info) || info->eAccess != GA_ReadOnly) return nullptr;
     int width = 0, height = 0, delayMs = kBlockDelayMs, firstSlowRow = 0;
     char gate[1024] = "";
-    if (std::sscanf(reinterpret_cast<const char*>(info->pabyHeader), "%d %d %d %d %1023s", &width, &height,
-                    &delayMs, &firstSlowRow, gate) < 2 ||
+    char overviews[16] = "";
+    if (std::sscanf(reinterpret_cast<const char*>(info->pabyHeader), "%d %d %d %d %1023s %15s", &width, &height,
+                    &delayMs, &firstSlowRow, gate, overviews) < 2 ||
         width < 1 || height < 1)
         return nullptr;
     passGate(gate);
-    return new SlowDataset(width, height, delayMs, firstSlowRow, gate);
+    auto* dataset = new SlowDataset(width, height, delayMs, firstSlowRow, gate);
+    if (EQUAL(overviews, "OVERVIEWS")) dataset->keepOverviews(info->pszFilename);
+    return dataset;
 }
 
 // The one layer of a held vector file.

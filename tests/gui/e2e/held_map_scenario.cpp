@@ -19,6 +19,13 @@
 //   their loads fail, and none of them is taken for a tile of a file that
 //   stopped answering.
 // A watchdog lets the gate go should the window stop answering.
+//
+// map-many-held: a new task with a GeoTIFF and four large rasters of the
+// slow driver, whose gate is closed once all are listed. Each held input's
+// row is clicked and its image zoomed in twice: its reads wait in its file.
+// Then the GeoTIFF's row is clicked: its image is drawn, and the program
+// keeps under 200 threads. SELECT ALL + REMOVE, a GeoTIFF added: its image
+// is drawn while the held files still do not answer.
 
 #include <iostream>
 
@@ -26,6 +33,7 @@
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWebEngineProfile>
@@ -40,6 +48,7 @@
 #include "e2e/steps.h"
 #include "e2e/window_watchdog.h"
 #include "e2e/workflow_steps.h"
+#include "app/framework/waiting_work.h"
 #include "guitestkit/slow_read_gate.h"
 #include "preview/server/tile_gdal_handler.h"
 #include "sources/inputs/list/source_service.h"
@@ -256,6 +265,107 @@ bool heldInputHoldsNoOtherImage(PageDriver& pages)
     if (ok) std::cout << "a held input holds no other input's image" << std::endl;
     return ok;
 }
+
+// The threads of this process.
+int threadCount()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+    return -1;
+}
+
+// The file dropped on the Input page; true once it is listed with its preview.
+bool addedWithPreview(PageDriver& pages, const QString& path, int rows)
+{
+    SourceService* sources = inputsOf(pages);
+    return pages.drop(QStringLiteral("inputDropArea"), {QUrl::fromLocalFile(path)}) &&
+           check(pages.waitFor([&] {
+               return sources && sources->rowCount() == rows && sources->getSource(rows - 1)->viewerSource();
+           }, e2e::stepTimeoutMs), QStringLiteral("the input is listed with its preview: ") + path);
+}
+
+// The GeoTIFF's row clicked: its image is drawn.
+bool tiffDrawn(PageDriver& pages, const QString& file, const QString& what)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = clickRow(pages, file) && showsImageOf(pages, uidOf(pages, file)) &&
+                    drawn(pages, e2e::rasterColour, what);
+    std::cout << what.toStdString() << " in " << timer.elapsed() << " ms" << std::endl;
+    return ok;
+}
+
+bool manyHeldInputsHoldNoOtherImage(PageDriver& pages)
+{
+    constexpr int kHeld = 4;
+    guitest::loadSlowReadDriver();
+    const QDir folder(e2e::artifactsFolder(QStringLiteral("map-many-held")));
+    const QString tiff = folder.filePath(QStringLiteral("world.tif"));
+    const QString later = folder.filePath(QStringLiteral("added.tif"));
+    const QString gate = folder.filePath(QStringLiteral("gate"));
+    {
+        const DriverFileScope driver;  // the scenario's own file
+        QFile::remove(gate + QStringLiteral(".reached"));
+    }
+    QList<QUrl> files{QUrl::fromLocalFile(tiff)};
+    for (int i = 0; i < kHeld; ++i) {
+        const QString held = folder.filePath(QStringLiteral("held%1.slowread").arg(i));
+        e2e::writeHeldRaster(held, gate, 4096, 4096);
+        files << QUrl::fromLocalFile(held);
+    }
+    if (!e2e::writeColourRaster(tiff, e2e::rasterColour) || !e2e::writeColourRaster(later, e2e::rasterColour))
+        return false;
+    MessageAnswers messages(pages, false);
+    if (!e2e::shown(pages, QStringLiteral("createTilesButton")) || !pages.click(QStringLiteral("createTilesButton")) ||
+        !e2e::shown(pages, QStringLiteral("InputPage")) || !pages.drop(QStringLiteral("inputDropArea"), files))
+        return false;
+    SourceService* sources = inputsOf(pages);
+    if (!check(pages.waitFor([&] {
+            if (!sources || sources->rowCount() != kHeld + 1) return false;
+            for (int row = 0; row <= kHeld; ++row)
+                if (!sources->getSource(row)->viewerSource()) return false;
+            return true;
+        }, e2e::stepTimeoutMs), QStringLiteral("every input is listed with its preview")))
+        return false;
+
+    e2e::closeGate(gate);
+    bool ok = true;
+    {
+        e2e::WindowWatchdog watchdog({}, zoomedMapAnswerBoundMs, [gate] { e2e::openGate(gate); });
+        for (int i = 0; ok && i < kHeld; ++i) {
+            const QString held = QStringLiteral("held%1.slowread").arg(i);
+            ok = clickRow(pages, held) && showsImageOf(pages, uidOf(pages, held)) && zoomIn(pages) && zoomIn(pages);
+        }
+        ok = ok && check(pages.waitFor([&] { return e2e::gateReached(gate); }, e2e::stepTimeoutMs),
+                         QStringLiteral("the held inputs' reads wait"));
+        ok = ok && tiffDrawn(pages, QStringLiteral("world.tif"),
+                             QStringLiteral("the GeoTIFF's image is drawn beside four held inputs"));
+        const int threads = threadCount();
+        std::cout << "threads: " << threads << std::endl;
+        ok = ok && check(threads > 0 && threads < 200, QStringLiteral("the program keeps under 200 threads"));
+
+        ok = ok && pages.click(QStringLiteral("inputSelectAllButton")) &&
+             check(pages.waitFor([&] { return sources->property("numSelected").toInt() == kHeld + 1; },
+                                 e2e::stepTimeoutMs), QStringLiteral("SELECT ALL selects every input")) &&
+             pages.click(QStringLiteral("inputRemoveButton")) &&
+             check(pages.waitFor([&] { return sources->rowCount() == 0; }, e2e::stepTimeoutMs),
+                   QStringLiteral("REMOVE removes every input"));
+        ok = ok && addedWithPreview(pages, later, 1) &&
+             tiffDrawn(pages, QStringLiteral("added.tif"),
+                       QStringLiteral("an input added after REMOVE of the held ones is drawn"));
+        ok = check(!watchdog.frozen(), QStringLiteral("the window kept answering")) && ok;
+        ok = check(gateClosed(gate), QStringLiteral("the gate stayed closed")) && ok;
+    }
+    e2e::openGate(gate);
+    ok = check(waitingWorkEnded(e2e::stepTimeoutMs), QStringLiteral("the held reads end once the files answer")) && ok;
+    if (ok) std::cout << "held inputs hold no other input's image" << std::endl;
+    return ok;
+}
+
+const CommandRegistration manyHeldMapScenario({QStringLiteral("map-many-held"), QString(),
+    [](PageDriver& pages, const QStringList&) { return manyHeldInputsHoldNoOtherImage(pages) ? 0 : 1; }});
 
 const CommandRegistration heldMapScenario({QStringLiteral("map-held-zoomed"), QString(),
     [](PageDriver& pages, const QStringList&) { return heldInputHoldsNoOtherImage(pages) ? 0 : 1; }});

@@ -4,7 +4,8 @@ GroupedWork& previewReads()
 {
     // Never destroyed: a read that waits for good may end while the
     // program's statics are already going.
-    static auto* reads = new GroupedWork(readsPerSource, previewReadThreads, readsPerLoneSource);
+    static auto* reads = new GroupedWork(readsPerSource, previewReadThreads, readsPerLoneSource, previewReadQuiet,
+                                        heldPreviewReads);
     return *reads;
 }
 

@@ -216,7 +216,9 @@ void GDALSource::buildOverviews()
         bool built = false;
         QString message = tr("The file could not be opened.");
         GDALUtils::openShared(path, GA_ReadOnly, [&](GDALDataset* dataset) {
-            const auto progress = [](double done, const char*, void* data) -> int {
+            const auto progress = [](double done, const char* text, void* data) -> int {
+                // A build that moves on is no file that stopped.
+                previewReadMoves(done, text, nullptr);
                 postToSource(*static_cast<const std::shared_ptr<SourceGuard>*>(data),
                              [done](GDALSource* source) { source->setOverviewProgress(done); });
                 return 1;

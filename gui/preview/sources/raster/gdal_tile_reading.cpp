@@ -12,7 +12,7 @@
 
 #include "job/inputs/input.h"
 #include "job/tiling_job.h"
-#include "preview/sources/base/preview_reads.h"
+#include "preview/sources/raster/moving_read.h"
 
 namespace {
 
@@ -80,22 +80,14 @@ public:
             std::fill_n(plane(3) + size_t(row) * size_.width(), area.width(), value);
     }
 
+    // Row by row, a slow file's read tells that it moves on, whatever the
+    // resampling.
     bool read(GDALDataset& dataset, const BandMap& map, const QRect& window, QSize target,
               GDALRIOResampleAlg resampling, QString* failure)
     {
-        GDALRasterIOExtraArg extra;
-        INIT_RASTERIO_EXTRA_ARG(extra);
-        extra.eResampleAlg = resampling;
-        // Row by row, a slow file's read tells that it moves on.
-        extra.pfnProgress = previewReadMoves;
-        CPLErrorReset();
-        const CPLErr result = dataset.RasterIO(
-            GF_Read, window.x(), window.y(), window.width(), window.height(), bytes_.data(), target.width(),
-            target.height(), GDT_Byte, map.count(), const_cast<int*>(map.bands.data()), 1, size_.width(),
-            GSpacing(pixels()), &extra);
-        if (result == CE_None) return true;
-        if (failure) *failure = QString::fromUtf8(CPLGetLastErrorMsg());
-        return false;
+        const ReadPlanes planes{bytes_.data(), map.count(), const_cast<int*>(map.bands.data()), size_.width(),
+                                GSpacing(pixels())};
+        return readMovingOn(dataset, window, target, resampling, planes, failure);
     }
 
     void correct(const Input* input)

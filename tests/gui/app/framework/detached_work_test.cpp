@@ -121,8 +121,24 @@ public:
                 return other / 10 == name / 10 && ended_.count(other) == 0;
             }));
             changed_.notify_all();
-            changed_.wait(held, [this, name] { return ended_.count(name) != 0; });
+            for (;;) {
+                changed_.wait(held, [this, name] { return ended_.count(name) != 0 || moving_.count(name) != 0; });
+                if (ended_.count(name) != 0) return;
+                moving_.erase(name);
+                held.unlock();
+                GroupedWork::jobMoves();
+                held.lock();
+            }
         };
+    }
+    // The job tells its group that it moves on.
+    void move(int name)
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            moving_.insert(name);
+        }
+        changed_.notify_all();
     }
     void end(int name)
     {
@@ -141,6 +157,17 @@ public:
         return started_;
     }
 
+    // The starts after the first `from`, in order of their names, once
+    // there are `count` of them.
+    std::vector<int> startsAfter(size_t from, size_t count)
+    {
+        std::vector<int> started = startedOnce(from + count);
+        started.resize(std::max(started.size(), from));
+        std::vector<int> after(started.begin() + long(from), started.end());
+        std::sort(after.begin(), after.end());
+        return after;
+    }
+
     // How many jobs of its group ran, itself counted, when the job started.
     int runningWith(int name)
     {
@@ -153,6 +180,7 @@ private:
     std::condition_variable changed_;
     std::vector<int> started_;
     std::set<int> ended_;
+    std::set<int> moving_;
     std::map<int, int> runningWith_;
 };
 
@@ -255,26 +283,18 @@ TEST(GroupedWork, AFixedNumberOfThreadsInAllTheGroupsTakingTurns)
 {
     HeldJobs jobs;
     int groups[2] = {};
-    // The starts after the first `from`, in order of their names.
-    const auto startsAfter = [&jobs](size_t from, size_t count) {
-        std::vector<int> started = jobs.startedOnce(from + count);
-        started.resize(std::max(started.size(), from));
-        std::vector<int> after(started.begin() + long(from), started.end());
-        std::sort(after.begin(), after.end());
-        return after;
-    };
     {
         GroupedWork work(2, 2);
         for (int name : {0, 1, 2, 3}) work.post(&groups[0], jobs.job(name));
         for (int name : {10, 11}) work.post(&groups[1], jobs.job(name));
-        EXPECT_EQ(startsAfter(0, 2), (std::vector<int>{0, 1}));
+        EXPECT_EQ(jobs.startsAfter(0, 2), (std::vector<int>{0, 1}));
         jobs.end(0);
         jobs.startedOnce(3);
         jobs.end(1);
-        EXPECT_EQ(startsAfter(2, 2), (std::vector<int>{2, 10}));
+        EXPECT_EQ(jobs.startsAfter(2, 2), (std::vector<int>{2, 10}));
         jobs.end(2);
         jobs.end(10);
-        EXPECT_EQ(startsAfter(4, 2), (std::vector<int>{3, 11}));
+        EXPECT_EQ(jobs.startsAfter(4, 2), (std::vector<int>{3, 11}));
     }
     for (int name : {0, 1, 2, 3, 10, 11}) jobs.end(name);
     EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
@@ -338,33 +358,91 @@ TEST(GroupedWork, AGroupAloneTakesMoreThreadsAndItsShareWhileAnotherWaits)
 
 // A job nobody wants any more leaves its queue unrun, and its group no
 // longer counts as waiting: the other group's share is lifted at its next
-// turn.
+// turn. Four threads: two for a group while another waits.
 TEST(GroupedWork, AJobNobodyWantsIsNeverRunNorWaitedFor)
 {
     HeldJobs jobs;
     int groups[2] = {};
     std::atomic<bool> wanted{true};
     std::atomic<bool> ran{false};
+    // The start after each end.
+    const auto nextAfter = [&jobs](int ended, size_t starts) {
+        jobs.end(ended);
+        const std::vector<int> started = jobs.startedOnce(starts);
+        return started.size() == starts ? started.back() : -1;
+    };
     {
-        GroupedWork work(2, 8, 4);
+        GroupedWork work(2, 4, 4);
         for (int name = 0; name < 4; ++name) work.post(&groups[0], jobs.job(name));
         work.post(&groups[0], [&ran] { ran = true; }, {}, [&wanted] { return wanted.load(); });
         EXPECT_EQ(jobs.startedOnce(4).size(), 4u);
         for (int name : {10, 11, 12, 13}) work.post(&groups[1], jobs.job(name));
-        std::vector<int> started = jobs.startedOnce(6);
-        std::sort(started.begin() + 4, started.end());
-        EXPECT_EQ(std::vector<int>(started.begin() + 4, started.end()), (std::vector<int>{10, 11}));
+        EXPECT_EQ(nextAfter(0, 5), 10);
+        EXPECT_EQ(nextAfter(1, 6), 11);
+        // At its share while the first group waits; alone once nobody
+        // wants the first group's last job.
         wanted = false;
-        jobs.end(10);
-        started = jobs.startedOnce(8);
-        std::sort(started.begin() + 6, started.end());
-        EXPECT_EQ(std::vector<int>(started.begin() + 6, started.end()), (std::vector<int>{12, 13}));
-        EXPECT_EQ(jobs.runningWith(12) + jobs.runningWith(13), 2 + 3);
-        for (int name : {0, 1, 2, 3}) jobs.end(name);
+        EXPECT_EQ(nextAfter(2, 7), 12);
+        EXPECT_EQ(jobs.runningWith(12), 3);
+        EXPECT_EQ(nextAfter(3, 8), 13);
     }
-    for (int name : {11, 12, 13}) jobs.end(name);
+    for (int name : {10, 11, 12, 13}) jobs.end(name);
     EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
     EXPECT_FALSE(ran);
+}
+
+// Two groups whose jobs all move on share every thread between them.
+TEST(GroupedWork, TwoGroupsAtWorkShareAllTheThreads)
+{
+    HeldJobs jobs;
+    int groups[2] = {};
+    {
+        GroupedWork work(2, 8, 4, std::chrono::milliseconds(60000), 8);
+        for (int name = 0; name < 6; ++name) work.post(&groups[0], jobs.job(name));
+        EXPECT_EQ(jobs.startedOnce(4).size(), 4u);
+        for (int name = 10; name < 16; ++name) work.post(&groups[1], jobs.job(name));
+        std::vector<int> started = jobs.startedOnce(8);
+        EXPECT_EQ(started.size(), 8u);
+        started.resize(8);
+        std::sort(started.begin() + 4, started.end());
+        EXPECT_EQ(std::vector<int>(started.begin() + 4, started.end()), (std::vector<int>{10, 11, 12, 13}));
+        for (int name : {0, 1, 2, 3}) jobs.end(name);
+    }
+    for (int name : {4, 5, 10, 11, 12, 13, 14, 15}) jobs.end(name);
+    EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+}
+
+// A group whose jobs do not move for the quiet time is held: its jobs leave
+// the threads at work, which go to another group, and it starts none of its
+// own until one of its jobs moves on. At most two threads are left in held
+// jobs: past that, a third group waits, held too, until a thread is freed.
+TEST(GroupedWork, AHeldGroupLeavesItsThreadsToTheOthersUpToABound)
+{
+    HeldJobs jobs;
+    int groups[3] = {};
+    {
+        GroupedWork work(1, 2, 2, std::chrono::milliseconds(100), 2);
+        for (int name : {0, 1, 2}) work.post(&groups[0], jobs.job(name));
+        EXPECT_EQ(jobs.startsAfter(0, 2), (std::vector<int>{0, 1}));
+        for (int name : {10, 11}) work.post(&groups[1], jobs.job(name));
+        EXPECT_EQ(jobs.startsAfter(2, 2), (std::vector<int>{10, 11}));
+        EXPECT_TRUE(work.held(&groups[0], std::chrono::milliseconds(0)));
+        EXPECT_EQ(work.running(&groups[0]), 2);
+
+        work.post(&groups[2], jobs.job(20));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return work.held(&groups[2], std::chrono::milliseconds(0)); },
+                                    fixtures::kBackstopMs));
+        EXPECT_EQ(work.running(&groups[2]), 0);
+        EXPECT_EQ(jobs.startedOnce(4).size(), 4u);
+        jobs.end(10);
+        EXPECT_EQ(jobs.startsAfter(4, 1), (std::vector<int>{20}));
+        // The held group starts its next job once one of its jobs moved.
+        jobs.move(0);
+        jobs.end(11);
+        EXPECT_EQ(jobs.startsAfter(5, 1), (std::vector<int>{2}));
+    }
+    for (int name : {0, 1, 2, 20}) jobs.end(name);
+    EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
 }
 
 }  // namespace

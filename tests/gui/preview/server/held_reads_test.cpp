@@ -10,10 +10,12 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
@@ -29,8 +31,10 @@
 #include "preview/server/tile_server.h"
 #include "preview/server/tile_wait.h"
 #include "preview/sources/base/preview_reads.h"
+#include "preview/sources/base/source_guard.h"
 #include "preview/sources/base/viewer_source.h"
 #include "preview/sources/packages/package_fixtures.h"
+#include "preview/sources/raster/gdal_source.h"
 #include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 
@@ -79,6 +83,20 @@ protected:
         EXPECT_EQ(job.result(), 7);
     }
 
+    // The other source's stored tile, read through the "gdal" scheme.
+    SchemeTileRead readStored()
+    {
+        std::promise<SchemeTileRead> otherRead;
+        std::future<SchemeTileRead> otherTile = otherRead.get_future();
+        readSchemeTile(std::make_shared<TileWait>(other->guard(), pageTileWait), stored.z, stored.x, stored.y, 0,
+                       [&otherRead](const SchemeTileRead& read) { otherRead.set_value(read); });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return otherTile.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            fixtures::kBackstopMs));
+        return otherTile.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? otherTile.get()
+                                                                                       : SchemeTileRead{};
+    }
+
     fixtures::TempFolder folder;
     guitest::SlowReadGate gate{folder.file("gate")};
     TileServer server;
@@ -114,17 +132,11 @@ TEST_F(HeldPreviewReads, SchemeReadsOfAHeldSourceHoldOnlyItsOwnThreads)
     expectGlobalPoolFree();
     // Every reading place of the source is taken (or the gate's own
     // backstop opened it).
-    (void)QTest::qWaitFor([&] { return previewReads().held(held->guard().get(), std::chrono::milliseconds(0))
+    (void)QTest::qWaitFor([&] { return previewReads().running(held->guard().get()) == readsPerLoneSource
                                        || !gate.closed(); }, fixtures::kBackstopMs);
     ASSERT_TRUE(gate.closed());
 
-    std::promise<SchemeTileRead> otherRead;
-    readSchemeTile(std::make_shared<TileWait>(other->guard(), pageTileWait), stored.z, stored.x, stored.y, 0,
-                   [&otherRead](const SchemeTileRead& read) { otherRead.set_value(read); });
-    std::future<SchemeTileRead> otherTile = otherRead.get_future();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return otherTile.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                fixtures::kBackstopMs));
-    const SchemeTileRead read = otherTile.get();
+    const SchemeTileRead read = readStored();
     EXPECT_EQ(read.outcome, SchemeTileRead::Read);
     EXPECT_EQ(read.bytes.size(), stored.bytes);
     EXPECT_TRUE(gate.closed());
@@ -173,6 +185,80 @@ TEST_F(HeldPreviewReads, TheTileServerAnswersWhileOneSourcesReadsWait)
         const std::string status = result.reply.substr(0, 12);
         EXPECT_TRUE(status == "HTTP/1.1 200" || status == "HTTP/1.1 503") << result.reply.substr(0, 40);
     }
+}
+
+// However many sources' files stop answering, another source's tile is
+// read while they wait: the held sources' reads leave the reading threads
+// at work, within the bound on threads left in held reads. Once the held
+// sources go (their rows removed), a source's tile is read as if they had
+// never been added.
+TEST_F(HeldPreviewReads, ManyHeldSourcesLeaveTheOthersTheirThreads)
+{
+    ASSERT_TRUE(other);
+    for (const int count : {4, 8}) {
+        SCOPED_TRACE(count);
+        guitest::SlowReadGate many{folder.file("gate" + std::to_string(count))};
+        std::vector<std::unique_ptr<ViewerSource>> sources;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = folder.file("held" + std::to_string(count) + "-" + std::to_string(i) + ".slowread");
+            guitest::writeGatedRaster(path, 4096, 2048, many);
+            sources.emplace_back(server.addSource(nullptr, QString::fromStdString(path)));
+            ASSERT_TRUE(sources.back());
+        }
+        many.close();
+        for (const auto& source : sources)
+            for (int i = 0; i < kAsked; ++i)
+                readSchemeTile(std::make_shared<TileWait>(source->guard(), pageTileWait), 4, i % 16, i / 16, i,
+                               [](const SchemeTileRead&) {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return many.reached(); }, fixtures::kBackstopMs));
+
+        EXPECT_EQ(readStored().bytes.size(), stored.bytes);
+        EXPECT_TRUE(many.closed());
+        int inHeldReads = 0;
+        for (const auto& source : sources) inHeldReads += previewReads().running(source->guard().get());
+        EXPECT_LE(inHeldReads, heldPreviewReads + previewReadThreads);
+
+        for (const auto& source : sources) source->guard()->refuse();
+        EXPECT_EQ(readStored().bytes.size(), stored.bytes);
+        EXPECT_TRUE(many.closed());
+        many.open();
+        EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+    }
+}
+
+// A source removed while its overview build and a tile read wait in its
+// file: the removal waits for neither, and once the file answers the
+// source goes on the window's thread, the build's end reaching nothing.
+TEST_F(HeldPreviewReads, ASourceRemovedWhileItsReadsWaitGoesOnTheWindowsThread)
+{
+    // Large enough for preview overviews, which the slow driver builds.
+    const std::string path = folder.file("large.slowread");
+    std::ofstream(path) << "8192 4096 0 0 " << gate.path() << " OVERVIEWS";
+    auto* source = qobject_cast<GDALSource*>(server.addSource(nullptr, QString::fromStdString(path)));
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->needsOverview());
+    gate.close();
+    std::atomic<int> outcome{-1};
+    readSchemeTile(std::make_shared<TileWait>(source->guard(), pageTileWait), 4, 0, 0, 0,
+                   [&outcome](const SchemeTileRead& read) { outcome = int(read.outcome); });
+    // The read waits in the file, holding the source, then the build runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, fixtures::kBackstopMs));
+    source->buildOverviews();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previewReads().running(source->guard().get()) == 2; },
+                                fixtures::kBackstopMs));
+    std::atomic<bool> gone{false};
+    std::atomic<bool> onWindowThread{false};
+    QObject::connect(source, &QObject::destroyed, [&] {
+        onWindowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        gone = true;
+    });
+    server.removeSource(source);
+    EXPECT_TRUE(gate.closed());
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.load(); }, fixtures::kBackstopMs));
+    EXPECT_TRUE(onWindowThread);
+    EXPECT_TRUE(waitingWorkEnded(fixtures::kBackstopMs));
+    EXPECT_EQ(outcome, int(SchemeTileRead::Read));
 }
 
 }  // namespace
