@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "render/platform/owned_folder.h"
 #include "render/sqlite/sqlite_testing.h"
+#include "render/store/run_output.h"
 #include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 #include "testkit/program_run.h"
@@ -1064,6 +1066,56 @@ TEST(EngineProgram, ARunWorkingInItsOutputFolderRemovesWhatItMadeThere)
         EXPECT_EQ(next.status, 0) << next.errors;
         EXPECT_TRUE(fs::exists(at + "/1/1/1.png"));
     }
+}
+
+// A folder holding nothing but the temporary folder of a run that is gone
+// (killed) is taken as an empty output folder, as "-o ." and as "-o D"
+// working elsewhere, and the gone run's folder goes; the temporary folder
+// of a run still going keeps the folder from being taken.
+TEST(EngineProgram, AnOutputFolderHoldingOnlyAGoneRunsFolderIsTakenAsEmpty)
+{
+    fixtures::TempFolder folder;
+    const std::string input = fixtures::writeRaster(folder.file("small.tif"), 256, 128, 3, GDT_Byte, 90,
+                                                    {-180, -85.0511287798066, 180, 85.0511287798066});
+    const std::string work = folder.file("work");
+    fs::create_directory(work);
+    const struct {
+        const char* what;
+        bool current;  // "-o ." in the folder, else "-work_dir W -o D" from the test's
+        bool living;   // the run there still goes
+    } cases[] = {
+        {"-o ., a gone run's folder", true, false},
+        {"-o D working elsewhere, a gone run's folder", false, false},
+        {"-o ., a living run's folder", true, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string at = folder.file("at" + std::to_string(i));
+        fs::create_directory(at);
+        auto run = OwnedFolder::create(at, kRunFolderPrefix);
+        ASSERT_NE(run, nullptr);
+        const std::string runFolder = run->path();
+        std::ofstream(runFolder + "/base_3_0_0") << "spill";
+        if (!c.living) run.reset();  // its owner is gone, the folder stays
+        const std::vector<std::string> output =
+            c.current ? std::vector<std::string>{"-o", "."} : std::vector<std::string>{"-work_dir", work, "-o", at};
+        std::vector<std::string> arguments{"-zoom", "0", "1"};
+        arguments.insert(arguments.end(), output.begin(), output.end());
+        arguments.push_back(input);
+        const fixtures::ProgramResult result = runProgram(kEngine, arguments, {c.current ? at : std::string(), {}});
+        if (c.living) {
+            EXPECT_EQ(result.status, 255) << result.errors;
+            EXPECT_NE(result.errors.find("the folder is not empty"), std::string::npos) << result.errors;
+            EXPECT_TRUE(fs::exists(runFolder + "/base_3_0_0"));
+            EXPECT_FALSE(fs::exists(at + "/0/0/0.png"));
+            continue;
+        }
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_TRUE(fs::exists(at + "/1/1/1.png"));
+        EXPECT_FALSE(fs::exists(runFolder));
+    }
+    EXPECT_TRUE(isEmptyFolder(work));
 }
 
 TEST(EngineProgram, UnwritableCurrentFolderFallsBackToTheSystemTemporaryFolder)
