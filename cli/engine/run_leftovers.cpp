@@ -14,6 +14,7 @@ namespace {
 // Plain arrays: the bound's thread may read them while the process exits.
 struct Leftovers {
     bool keepUnfinished = false;
+    bool resumed = false;       // an output there is the run's to resume
     char named[PATH_MAX] = {};  // the output as the command line names it
     bool outputMade = false;    // the run claimed its output at `made`
     bool outputOwned = false;
@@ -43,6 +44,7 @@ void followRunLeftovers(const TilingJob& job)
     const std::lock_guard<std::mutex> held(leftoversMutex);
     copyPath(leftovers.named, output);
     leftovers.keepUnfinished = job.runFlags().keepUnfinished != 0;
+    leftovers.resumed = job.runFlags().resume != 0;
 }
 
 void recordRunMade(const RunMade& made)
@@ -79,5 +81,5 @@ void removeRunLeftovers(int)
     if (removed) removeRunOutput(leftovers.made, leftovers.outputFoundFolder);
     // An output found there (resumed) stays whatever the flag says.
     const bool kept = !removed && (leftovers.keepUnfinished || leftovers.outputMade);
-    printCancellation(leftovers.named, kept);
+    printCancellation(leftovers.named, leftovers.outputMade || leftovers.resumed, kept);
 }

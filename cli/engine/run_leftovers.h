@@ -10,9 +10,10 @@ class TilingJob;
 struct RunMade;
 
 // Called with each progress report, on the thread that reports: keeps the
-// output as the command line names it and whether it is to be kept, which
-// the last line names when the run made nothing yet (a stop in parsing or
-// preparation leaves an output it would resume untouched).
+// output as the command line names it and whether it is to be kept or
+// resumed, which the last line names when the run made nothing yet (a stop
+// in parsing or preparation leaves an output it would resume untouched;
+// else nothing was written).
 void followRunLeftovers(const TilingJob& job);
 
 // The job's run-made callback: the temporary folder and the output as they

@@ -12,12 +12,16 @@ namespace {
 
 std::atomic<StopBound::LastStep> boundLastStep{nullptr};
 
-void sayBoundPassed(int number)
+// The line gives the whole seconds that passed since the signal: the
+// bound's own time, and more when the process was kept waiting for a
+// processor.
+void sayBoundPassed(int number, long long armedAtMs)
 {
     const char* abbreviation = ::sigabbrev_np(number);
+    const long long passedSeconds = (SignalBound::monotonicMilliseconds() - armedAtMs) / 1000;
     char line[160];
-    const int length = std::snprintf(line, sizeof line, "\nThe program did not end within %d s of SIG%s; it ends now.\n",
-                                     StopBound::boundSeconds, abbreviation ? abbreviation : "NAL");
+    const int length = std::snprintf(line, sizeof line, "\nThe program did not end within %lld s of SIG%s; it ends now.\n",
+                                     passedSeconds, abbreviation ? abbreviation : "NAL");
     if (length > 0) [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, size_t(length));
 }
 
@@ -34,9 +38,9 @@ void sayBoundPassed(int number)
     ::_exit(128 + number);
 }
 
-void endAfterBound(int number, long long /*armedAtMs*/, long long /*waitedMs*/)
+void endAfterBound(int number, long long armedAtMs, long long /*waitedMs*/)
 {
-    sayBoundPassed(number);
+    sayBoundPassed(number, armedAtMs);
     if (const StopBound::LastStep lastStep = boundLastStep.load()) lastStep(number);
     endAsBySignal(number);
 }

@@ -5,9 +5,9 @@
 // may be held for good inside a GDAL call that never looks at the cancel);
 // the time its threads were kept waiting for a processor is not counted,
 // up to `longestSeconds` after the signal (signal_bound.h). It ends it as a
-// second signal would: one line on the standard error stream, the owner's
-// last step (the clean-up a stopped run does), and the process killed by
-// that signal.
+// second signal would: one line on the standard error stream giving the
+// whole seconds since the signal, the owner's last step (the clean-up a
+// stopped run does), and the process killed by that signal.
 // A run that answers the stop in time ends the usual way and never meets it.
 
 #include "render/platform/signal_bound.h"

@@ -170,15 +170,19 @@ void printCancellation(const TilingJob& job, FILE* out)
     if (job.outputPath(&output) != 0) output.clear();
     // An output the run claimed without owning it was there before: it stays.
     const RunMade& claimed = job.claimedOutput();
-    const bool left = !claimed.path.empty() && !claimed.owned;
-    printCancellation(output, job.runFlags().keepUnfinished != 0 || left, out);
+    const bool claimedOutput = !claimed.path.empty();
+    const bool left = claimedOutput && !claimed.owned;
+    const bool made = claimedOutput || job.runFlags().resume != 0;
+    printCancellation(output, made, job.runFlags().keepUnfinished != 0 || left, out);
 }
 
-void printCancellation(const std::string& output, bool kept, FILE* out)
+void printCancellation(const std::string& output, bool made, bool kept, FILE* out)
 {
-    if (kept && !output.empty() && (fileExists(output) || isFolder(output)))
+    if (made && kept && !output.empty() && (fileExists(output) || isFolder(output)))
         std::fprintf(out, "Cancelled: the unfinished output was kept for -resume: %s\n", output.c_str());
-    else std::fprintf(out, "Cancelled: the unfinished output was removed.\n");
+    else if (made && !kept) std::fprintf(out, "Cancelled: the unfinished output was removed.\n");
+    else if (output.empty()) std::fprintf(out, "Cancelled: nothing was written yet.\n");
+    else std::fprintf(out, "Cancelled: nothing was written to %s yet.\n", output.c_str());
     std::fflush(out);
 }
 

@@ -22,13 +22,15 @@ void printTilerUsage(FILE* out = stdout);
 // then a flush. Nothing for a null record or one without an error.
 void printPendingError(ErrorInfo* error, FILE* out = stderr);
 
-// After a cancelled run: one line saying so, and whether the unfinished
-// output was removed or kept for -resume (-keep_unfinished, -resume, or
-// found there and so never the run's to remove).
+// After a cancelled run: one line saying so, and what is there: the
+// unfinished output kept for -resume (-keep_unfinished, -resume, or found
+// there and so never the run's to remove), or removed, or nothing written
+// yet (the run stopped before it made its output).
 void printCancellation(const TilingJob& job, FILE* out = stderr);
-// The same for the output at `output` (empty: none named), kept when
-// `kept` and it exists.
-void printCancellation(const std::string& output, bool kept, FILE* out = stderr);
+// The same for the output at `output` (empty: none named). `made`: the run
+// made it, or found it there to resume; `kept`: it stays. A made output
+// that is not kept was removed; one kept is named while it exists.
+void printCancellation(const std::string& output, bool made, bool kept, FILE* out = stderr);
 
 // The cancel line of a run, printed once and as soon as the output is
 // settled: when the run reports its finished stage, before it deletes its

@@ -5,6 +5,7 @@
 #include <ogrsf_frmts.h>
 
 #include <locale.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -13,11 +14,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "render/platform/owned_folder.h"
 #include "render/sqlite/sqlite_testing.h"
+#include "render/store/run_output.h"
 #include "testkit/backstop.h"
 #include "testkit/fixtures.h"
 #include "testkit/program_run.h"
@@ -30,6 +34,20 @@ using fixtures::runProgram;
 using fixtures::StartedProgram;
 
 const std::string kEngine = VELMORA_ENGINE_PATH;
+// A program that turns on one processor for good ("crowd CPU").
+const std::string kSignalBoundProbe = VELMORA_SIGNAL_BOUND_PROBE_PATH;
+
+// The last processor this test may run on.
+int lastAllowedProcessor()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+    int last = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) last = cpu;
+    return last;
+}
 
 TEST(EngineProgram, VersionUsageAndGdalOptions)
 {
@@ -691,28 +709,74 @@ bool waitForFile(StartedProgram& program, const std::string& path)
     return false;
 }
 
+// The whole seconds the bound's line gives for the signal `name`; -1 when
+// there is no such line.
+long long boundLineSeconds(const std::string& errors, const std::string& name)
+{
+    const std::regex line("\nThe program did not end within (\\d+) s of " + name + "; it ends now\\.\n");
+    std::smatch found;
+    return std::regex_search(errors, found, line) ? std::stoll(found[1]) : -1;
+}
+
+// When each program was seen to end (it is not reaped yet), all watched at
+// once; a program still running at the backstop is killed and its time
+// left at the backstop.
+std::vector<std::chrono::steady_clock::time_point> endsOf(const std::vector<std::unique_ptr<StartedProgram>>& programs)
+{
+    const auto backstop = std::chrono::steady_clock::now() + std::chrono::milliseconds(fixtures::kBackstopMs);
+    std::vector<std::chrono::steady_clock::time_point> ends(programs.size(), backstop);
+    std::vector<bool> ended(programs.size(), false);
+    for (size_t left = programs.size(); left > 0 && std::chrono::steady_clock::now() < backstop;) {
+        for (size_t i = 0; i < programs.size(); ++i) {
+            if (ended[i] || !programs[i]->waitForEnd(std::chrono::seconds(0))) continue;
+            ended[i] = true;
+            ends[i] = std::chrono::steady_clock::now();
+            --left;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (size_t i = 0; i < programs.size(); ++i)
+        if (!ended[i]) programs[i]->sendSignal(SIGKILL);
+    return ends;
+}
+
 // A run held inside GDAL, where the cancel is never looked at, still ends
 // on one SIGINT or SIGTERM: within the bound on stopping, as a second
 // signal ends it, saying so, and after removing what the run made (its
-// temporary folder, and its output unless -keep_unfinished keeps it).
+// temporary folder, and its output unless -keep_unfinished keeps it); held
+// before it made its output, the last line says nothing was written. The
+// bound's line gives the time that passed since the signal: 10 s, or more
+// for a run kept waiting for a processor (here by three programs that turn
+// on the one processor it keeps to), up to a minute.
 TEST(EngineProgram, OneSignalEndsARunHeldInGdalWithinTheBound)
 {
     fixtures::TempFolder folder;
     const std::string farOff = farOffRaster(folder);
     const std::string slow = folder.file("huge.slowread");
     std::ofstream(slow) << "100000 50000 3600000 0";  // an hour for each block
+    enum Said { kNothingWritten, kRemoved, kKept };
     struct Case {
         const char* what;
         const std::string& input;
         int signal;
         bool keep;
+        Said said;
+        bool crowded = false;  // kept waiting for a processor
     };
     const Case cases[] = {
-        {"held in preparation", farOff, SIGINT, false},
-        {"held in preparation", farOff, SIGTERM, false},
-        {"held in a read", slow, SIGINT, false},
-        {"held in a read, kept", slow, SIGTERM, true},
+        {"held in preparation", farOff, SIGINT, false, kNothingWritten},
+        {"held in preparation", farOff, SIGTERM, false, kNothingWritten},
+        {"held in preparation, kept", farOff, SIGINT, true, kNothingWritten},
+        {"held in preparation, kept waiting for a processor", farOff, SIGINT, false, kNothingWritten, true},
+        {"held in a read", slow, SIGINT, false, kRemoved},
+        {"held in a read, kept", slow, SIGTERM, true, kKept},
     };
+    const std::string cpu = std::to_string(lastAllowedProcessor());
+    std::vector<std::unique_ptr<StartedProgram>> crowd;
+    for (int i = 0; i < 3; ++i) {
+        crowd.push_back(std::make_unique<StartedProgram>(kSignalBoundProbe, std::vector<std::string>{"crowd", cpu}));
+        ASSERT_TRUE(crowd.back()->waitForOutput("ready", std::chrono::seconds(fixtures::kBackstopMs / 1000)));
+    }
     // All held at once, so that their bounds pass together.
     std::vector<std::unique_ptr<StartedProgram>> programs;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -723,35 +787,43 @@ TEST(EngineProgram, OneSignalEndsARunHeldInGdalWithinTheBound)
                                            folder.file("work" + name)};
         if (c.keep) arguments.push_back("-keep_unfinished");
         arguments.insert(arguments.end(), {"-o", folder.file("out" + name + ".mbtiles"), c.input});
+        if (c.crowded) arguments.insert(arguments.begin(), {"-c", cpu, kEngine});
         const fixtures::ProgramSetting setting{
             {}, {{"GDAL_DRIVER_PATH", VELMORA_SLOW_READ_DRIVER_DIR}, {"VELMORA_SLOWREAD_MARK", folder.file("read" + name)}}};
-        programs.push_back(std::make_unique<StartedProgram>(kEngine, arguments, setting));
+        programs.push_back(std::make_unique<StartedProgram>(c.crowded ? "/usr/bin/taskset" : kEngine, arguments, setting));
     }
+    std::vector<std::chrono::steady_clock::time_point> signalled;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const bool held = &c.input == &slow ? waitForFile(*programs[i], folder.file("read" + std::to_string(i)))
                                             : programs[i]->waitForOutput("Warping", std::chrono::seconds(fixtures::kBackstopMs / 1000));
         ASSERT_TRUE(held) << c.what;
+        signalled.push_back(std::chrono::steady_clock::now());
         programs[i]->sendSignal(c.signal);
     }
+    const std::vector<std::chrono::steady_clock::time_point> ends = endsOf(programs);
+    crowd.clear();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(c.signal));
-        const bool ended = programs[i]->waitForEnd(std::chrono::seconds(fixtures::kBackstopMs / 1000));
-        if (!ended) programs[i]->sendSignal(SIGKILL);
         const fixtures::ProgramResult result = programs[i]->finish();
-        ASSERT_TRUE(ended);
         EXPECT_EQ(result.signal, c.signal);
+        // From the signal sent to the end seen: the line's time lies within,
+        // but for a late look at the end (on a busy machine) and its own
+        // clean-up.
         const std::string name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
-        EXPECT_NE(result.errors.find("\nThe program did not end within 10 s of " + name + "; it ends now.\n"),
-                  std::string::npos)
-            << result.errors;
+        const long long seconds = boundLineSeconds(result.errors, name);
+        const long long seenSeconds = std::chrono::duration_cast<std::chrono::seconds>(ends[i] - signalled[i]).count();
+        EXPECT_GE(seconds, 10) << result.errors;
+        EXPECT_LE(seconds, seenSeconds) << result.errors;
+        EXPECT_GE(seconds, seenSeconds - 5) << result.errors;
         const std::string output = folder.file("out" + std::to_string(i) + ".mbtiles");
-        const std::string said = c.keep ? "Cancelled: the unfinished output was kept for -resume: " + output + "\n"
-                                        : std::string("Cancelled: the unfinished output was removed.\n");
-        EXPECT_NE(result.errors.find(said), std::string::npos) << result.errors;
+        const std::string said = c.said == kKept      ? "Cancelled: the unfinished output was kept for -resume: " + output
+                                 : c.said == kRemoved ? std::string("Cancelled: the unfinished output was removed.")
+                                                      : "Cancelled: nothing was written to " + output + " yet.";
+        EXPECT_NE(result.errors.find(said + "\n"), std::string::npos) << result.errors;
         EXPECT_TRUE(isEmptyFolder(folder.file("work" + std::to_string(i))));
-        EXPECT_EQ(fs::exists(output), c.keep);
+        EXPECT_EQ(fs::exists(output), c.said == kKept);
         EXPECT_FALSE(fs::exists(output + "-journal"));
     }
 }
@@ -775,8 +847,7 @@ fixtures::ProgramResult endedByTheBound(StartedProgram& program, bool held, int 
     EXPECT_TRUE(held) << "never held\n" << result.errors;
     EXPECT_TRUE(ended);
     EXPECT_EQ(result.signal, signal);
-    EXPECT_NE(result.errors.find("\nThe program did not end within 10 s of SIGINT; it ends now.\n"), std::string::npos)
-        << result.errors;
+    EXPECT_GE(boundLineSeconds(result.errors, "SIGINT"), 10) << result.errors;
     return result;
 }
 
@@ -995,6 +1066,56 @@ TEST(EngineProgram, ARunWorkingInItsOutputFolderRemovesWhatItMadeThere)
         EXPECT_EQ(next.status, 0) << next.errors;
         EXPECT_TRUE(fs::exists(at + "/1/1/1.png"));
     }
+}
+
+// A folder holding nothing but the temporary folder of a run that is gone
+// (killed) is taken as an empty output folder, as "-o ." and as "-o D"
+// working elsewhere, and the gone run's folder goes; the temporary folder
+// of a run still going keeps the folder from being taken.
+TEST(EngineProgram, AnOutputFolderHoldingOnlyAGoneRunsFolderIsTakenAsEmpty)
+{
+    fixtures::TempFolder folder;
+    const std::string input = fixtures::writeRaster(folder.file("small.tif"), 256, 128, 3, GDT_Byte, 90,
+                                                    {-180, -85.0511287798066, 180, 85.0511287798066});
+    const std::string work = folder.file("work");
+    fs::create_directory(work);
+    const struct {
+        const char* what;
+        bool current;  // "-o ." in the folder, else "-work_dir W -o D" from the test's
+        bool living;   // the run there still goes
+    } cases[] = {
+        {"-o ., a gone run's folder", true, false},
+        {"-o D working elsewhere, a gone run's folder", false, false},
+        {"-o ., a living run's folder", true, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string at = folder.file("at" + std::to_string(i));
+        fs::create_directory(at);
+        auto run = OwnedFolder::create(at, kRunFolderPrefix);
+        ASSERT_NE(run, nullptr);
+        const std::string runFolder = run->path();
+        std::ofstream(runFolder + "/base_3_0_0") << "spill";
+        if (!c.living) run.reset();  // its owner is gone, the folder stays
+        const std::vector<std::string> output =
+            c.current ? std::vector<std::string>{"-o", "."} : std::vector<std::string>{"-work_dir", work, "-o", at};
+        std::vector<std::string> arguments{"-zoom", "0", "1"};
+        arguments.insert(arguments.end(), output.begin(), output.end());
+        arguments.push_back(input);
+        const fixtures::ProgramResult result = runProgram(kEngine, arguments, {c.current ? at : std::string(), {}});
+        if (c.living) {
+            EXPECT_EQ(result.status, 255) << result.errors;
+            EXPECT_NE(result.errors.find("the folder is not empty"), std::string::npos) << result.errors;
+            EXPECT_TRUE(fs::exists(runFolder + "/base_3_0_0"));
+            EXPECT_FALSE(fs::exists(at + "/0/0/0.png"));
+            continue;
+        }
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_TRUE(fs::exists(at + "/1/1/1.png"));
+        EXPECT_FALSE(fs::exists(runFolder));
+    }
+    EXPECT_TRUE(isEmptyFolder(work));
 }
 
 TEST(EngineProgram, UnwritableCurrentFolderFallsBackToTheSystemTemporaryFolder)

@@ -208,4 +208,33 @@ TEST(CancellationLine, ComesBeforeTheSpillFolderIsDeleted)
     EXPECT_EQ(early.text(), "Cancelled: the unfinished output was removed.\n");
 }
 
+// A run cancelled before it made its output says that nothing was written,
+// with -keep_unfinished too: there is nothing to keep.
+TEST(CancellationLine, SaysNothingWasWrittenBeforeTheOutputIsMade)
+{
+    fixtures::TempFolder folder;
+    const std::string input =
+        fixtures::writeRaster(folder.file("world.tif"), 256, 128, 3, GDT_Byte, 90, {-180, -85, 180, 85});
+    const std::string output = folder.file("out.mbtiles");
+    for (const bool keep : {false, true}) {
+        TilingJob job;
+        CapturedOutput out;
+        bool cancel = false;
+        CancellationLine line(job, [&] { return cancel; }, out.file());
+        job.setProgressCallback([&](int stage, double, double) {
+            if (stage == kStageWarping) cancel = true;
+            line.onProgress(stage);
+        });
+        job.setCancelCallback([&] { return cancel ? 1 : 0; });
+        std::vector<std::string> arguments{"-o", output, input};
+        if (keep) arguments.insert(arguments.begin(), "-keep_unfinished");
+        ErrorInfo error;
+        const int result = render_testing::parseAndRun(job, arguments, &error);
+        line.afterRun(result);
+        EXPECT_EQ(result, -1) << keep;
+        EXPECT_EQ(out.text(), "Cancelled: nothing was written to " + output + " yet.\n") << keep;
+        EXPECT_FALSE(std::filesystem::exists(output)) << keep;
+    }
+}
+
 }  // namespace

@@ -46,13 +46,13 @@ int TilingJob::checkOutputPath(const std::string& path, bool resume, ErrorInfo* 
                 appendErrorDetail(error, path, "it is not a folder");
                 return 0;
             }
-            if (isDirectoryEmpty(path) || fileExists("metadata.json", path)) return 1;
+            if (isEmptyOutputFolder(path) || fileExists("metadata.json", path)) return 1;
             setError(error, 10, 1);
             appendErrorDetail(error, path);
             return 0;
         }
         const bool notFolder = exists(path) && !isFolder(path);
-        if (isDirectoryEmpty(path) && !notFolder) return 1;
+        if (isEmptyOutputFolder(path) && !notFolder) return 1;
         setError(error, 10, 2);
         appendErrorDetail(error, path, notFolder ? "it is not a folder" : "the folder is not empty");
         return 0;

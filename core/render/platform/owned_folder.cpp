@@ -42,16 +42,34 @@ bool isRealFolder(const std::string& path)
     return ::lstat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
-// Removes the folder when it carries the mark and the mark's lock is free.
-bool removeWhenAbandoned(const std::string& folder)
+// Whether the folder carries the mark and the mark's lock is free; when it
+// is, `whileLocked` runs with the lock held, so that no owner takes the
+// folder back meanwhile.
+template <typename Step>
+bool whenAbandoned(const std::string& folder, Step whileLocked)
 {
     const std::string mark = folder + "/" + kOwnedFolderMark;
     const int descriptor = ::open(mark.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) return false;
     const bool abandoned = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    if (abandoned) removeTree(folder);
+    if (abandoned) whileLocked();
     ::close(descriptor);
     return abandoned;
+}
+
+// Removes the folder when it carries the mark and the mark's lock is free.
+bool removeWhenAbandoned(const std::string& folder)
+{
+    return whenAbandoned(folder, [&] { removeTree(folder); });
+}
+
+// Whether the entry `name` of `base` is a folder "<prefix>*" left by an
+// owner that no longer lives.
+bool isAbandonedEntry(const std::string& base, std::string_view name, const std::string& prefix)
+{
+    if (!name.starts_with(prefix)) return false;
+    const std::string folder = base + "/" + std::string(name);
+    return isRealFolder(folder) && whenAbandoned(folder, [] {});
 }
 
 }  // namespace
@@ -92,4 +110,16 @@ int removeAbandonedFolders(const std::string& base, const std::string& prefix)
         if (isRealFolder(folder) && removeWhenAbandoned(folder)) ++removed;
     }
     return removed;
+}
+
+bool holdsOnlyAbandonedFolders(const std::string& base, const std::string& prefix)
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(base.c_str()), ::closedir);
+    if (!listing) return true;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (!isAbandonedEntry(base, name, prefix)) return false;
+    }
+    return true;
 }

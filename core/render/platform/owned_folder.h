@@ -42,3 +42,8 @@ inline constexpr const char* kOwnedFolderMark = "owner.lock";
 // owner no longer lives (its lock can be taken). Folders without the mark,
 // and everything that is not a folder, are left alone. The number removed.
 int removeAbandonedFolders(const std::string& base, const std::string& prefix);
+
+// Whether `base` holds nothing but such folders of owners that no longer
+// live, or nothing at all; a folder that cannot be listed holds nothing.
+// A folder whose owner lives, or without the mark, is something.
+bool holdsOnlyAbandonedFolders(const std::string& base, const std::string& prefix);

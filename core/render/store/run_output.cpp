@@ -6,6 +6,7 @@
 
 #include "job/base/utilities.h"
 #include "job/tiling_job.h"
+#include "render/platform/owned_folder.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ std::string madeOutputPath(const std::string& path)
     return made.string();
 }
 
+bool isEmptyOutputFolder(const std::string& folder)
+{
+    return holdsOnlyAbandonedFolders(folder, kRunFolderPrefix);
+}
+
 void claimRunOutput(TilingJob& job)
 {
     std::string output;
@@ -61,6 +67,7 @@ void claimRunOutput(TilingJob& job)
     std::error_code failed;
     const fs::file_status found = fs::symlink_status(made, failed);
     const bool foundFolder = fs::is_directory(found);
+    if (foundFolder) removeAbandonedFolders(made, kRunFolderPrefix);
     const bool nothing = !fs::exists(found) || (foundFolder && holdsNothingBut(made, job.temporaryFolder()));
     job.claimOutput(made, nothing && job.runFlags().resume == 0, foundFolder);
 }

@@ -12,11 +12,18 @@ class TilingJob;
 // characters mkdtemp makes unique.
 inline constexpr const char* kRunFolderPrefix = "tmp_velmora_";
 
+// Whether a folder named as the output counts as empty: it holds nothing
+// but the temporary folders of runs that are gone (killed), which the run
+// that takes the folder removes. A folder of a run still going is
+// something; a folder that cannot be listed holds nothing.
+bool isEmptyOutputFolder(const std::string& folder);
+
 // Claims the job's output right before it is made (TilingJob::claimOutput):
 // at its made path, owned when the run does not resume and nothing is there
 // yet, or a folder that holds nothing but the run's own temporary folder
-// (made there before, when the work folder is the output folder): a folder
-// the run found empty.
+// (made there before, when the work folder is the output folder) once the
+// temporary folders of runs that are gone are removed from it: a folder the
+// run found empty.
 void claimRunOutput(TilingJob& job);
 
 // Claims the output folder and makes it; an existing folder is accepted.

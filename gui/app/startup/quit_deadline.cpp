@@ -14,12 +14,16 @@ namespace {
 // Whether the record of the bound follows its line; read once when made.
 bool recordBound = false;
 
+// The line gives the whole seconds that passed since the signal: the
+// bound's own time, and more when the program was kept waiting for a
+// processor.
 [[noreturn]] void endAfterBound(int number, long long armedAtMs, long long waitedMs)
 {
+    const long long passedSeconds = (SignalBound::monotonicMilliseconds() - armedAtMs) / 1000;
     char line[160];
     const int length = std::snprintf(line, sizeof line,
-                                     "The program did not end within %d s of %s; it ends now.\n",
-                                     QuitDeadline::boundSeconds, quitSignalName(number));
+                                     "The program did not end within %lld s of %s; it ends now.\n",
+                                     passedSeconds, quitSignalName(number));
     if (length > 0) [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, size_t(length));
     if (recordBound) {
         const int recordLength =

@@ -5,8 +5,9 @@
 // window's thread may be held in a call that never returns); the time its
 // threads were kept waiting for a processor is not counted, up to
 // `longestSeconds` after the signal (signal_bound.h). It ends it with one
-// line on the standard error stream and the status a process killed by that
-// signal shows (128 + its number). Tile stores are crash-safe, so a render
+// line on the standard error stream, giving the whole seconds since the
+// signal, and the status a process killed by that signal shows (128 + its
+// number). Tile stores are crash-safe, so a render
 // ended so is a stopped run that can be resumed.
 //
 // With VELMORA_QUIT_BOUND_RECORD set to 1 when the bound is made, the line

@@ -61,10 +61,10 @@ run_case() {
   [[ $result =~ ^[0-9]+$ ]] || { cat "$home/run.log" >&2; fail "$name: $result"; }
 }
 
-bound_line="The program did not end within 10 s of SIGTERM; it ends now."
 run_case term TERM
 [[ $(cat "$work/term/result") == 143 ]] || fail "one SIGTERM: status $(cat "$work/term/result"), not 143"
-grep -qxF "$bound_line" "$work/term/run.log" || { cat "$work/term/run.log" >&2; fail "one SIGTERM: no line saying why"; }
+line_seconds=$(sed -n 's/^The program did not end within \([0-9]*\) s of SIGTERM; it ends now\.$/\1/p' "$work/term/run.log")
+[[ -n $line_seconds ]] || { cat "$work/term/run.log" >&2; fail "one SIGTERM: no line saying why"; }
 # A late wake-up of the bound's thread on a loaded machine is allowed for,
 # up to half the bound again.
 record=$(sed -n 's/^quit bound: armed at \([0-9]*\) ms, ended at \([0-9]*\) ms, \([0-9]*\) ms of it waiting for a processor$/\1 \2 \3/p' "$work/term/run.log")
@@ -72,6 +72,11 @@ record=$(sed -n 's/^quit bound: armed at \([0-9]*\) ms, ended at \([0-9]*\) ms, 
 read -r armed ended waited <<< "$record"
 held=$(( ended - armed - waited ))
 (( held >= 10000 && held < 15000 )) || fail "one SIGTERM: the bound held ${held} ms, not 10 s"
+# The line gives the whole seconds from the signal to the end, waits for a
+# processor included (it is written just before the record).
+passed=$(( (ended - armed) / 1000 ))
+(( line_seconds >= 10 && line_seconds <= passed && line_seconds >= passed - 1 )) \
+  || fail "one SIGTERM: the line gives ${line_seconds} s, the bound passed ${passed} s after the signal"
 
 # Handlers may run on two threads at once: whichever signal came second
 # names itself and gives the status.

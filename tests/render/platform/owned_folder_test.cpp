@@ -78,4 +78,39 @@ TEST(OwnedFolder, OnlyMarkedFoldersOfOwnersGoneAreRemoved)
     EXPECT_TRUE(fs::is_symlink(base.file("tmp_velmora_link")));  // not followed
 }
 
+// A folder counts as holding nothing when all it holds is marked folders of
+// owners that are gone; anything else in it, a living owner's folder or an
+// unmarked one included, is something.
+TEST(OwnedFolder, AFolderHoldingOnlyFoldersOfOwnersGoneHoldsNothing)
+{
+    fixtures::TempFolder base;
+    const auto goneFolderIn = [](const std::string& at) {
+        fs::create_directory(at);
+        const auto gone = OwnedFolder::create(at, kPrefix);  // its owner ends, the folder stays
+        if (gone) std::ofstream(gone->path() + "/base_3_0_0") << "spill";
+    };
+    fs::create_directory(base.file("empty"));
+    goneFolderIn(base.file("gone"));
+    goneFolderIn(base.file("twice"));
+    goneFolderIn(base.file("twice"));
+    goneFolderIn(base.file("living"));
+    const auto living = OwnedFolder::create(base.file("living"), kPrefix);
+    ASSERT_NE(living, nullptr);
+    goneFolderIn(base.file("unmarked"));
+    fs::create_directory(base.file("unmarked/tmp_velmora_unmarked"));
+    goneFolderIn(base.file("file"));
+    std::ofstream(base.file("file/tile.png")) << "a tile";
+    goneFolderIn(base.file("other"));
+    fs::create_directory(base.file("other/other_abcdef"));
+    const struct {
+        const char* name;
+        bool nothing;
+    } cases[] = {
+        {"empty", true},     {"gone", true},      {"twice", true}, {"living", false},
+        {"unmarked", false}, {"file", false},     {"other", false}, {"not there", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(holdsOnlyAbandonedFolders(base.file(c.name), kPrefix), c.nothing) << c.name;
+    EXPECT_EQ(removeAbandonedFolders(base.file("gone"), kPrefix), 1);  // the look removed nothing
+}
+
 }  // namespace
