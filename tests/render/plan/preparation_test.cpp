@@ -157,7 +157,9 @@ TEST(PreparationClusterAddress, ATileOfTheGridIsAcceptedAndNoOther)
         job.setZoomRange({{ZoomValue::Absolute, 0}, {ZoomValue::Absolute, 3}});
         ASSERT_EQ(job.setClusterJob(c.tile), 0);
         EXPECT_EQ(job.prepare(&error), c.accepted ? 0 : -1) << errorMessage(&error);
-        if (!c.accepted) EXPECT_STREQ(errorMessage(&error), "Invalid -cluster_job z/x/y.");
+        if (!c.accepted) {
+            EXPECT_STREQ(errorMessage(&error), "Invalid -cluster_job z/x/y.");
+        }
     }
 }
 
