@@ -34,13 +34,14 @@ constexpr double kEdgeMargin = 1.5;
 
 using Ring = std::vector<std::pair<double, double>>;
 
-// A north-up raster of kRasterSize pixels each way in the EPSG system, with a
-// value of its own in each band.
-std::string writeRaster(const std::string& path, int epsg, double west, double north, double pixelSize)
+// A north-up raster of width x height pixels in the EPSG system from its
+// north-west corner, with a value of its own in each band.
+std::string writeNorthUp(const std::string& path, int epsg, int width, int height, double west, double north,
+                         double pixelWidth, double pixelHeight)
 {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), kRasterSize, kRasterSize, 3, GDT_Byte, nullptr));
-    double transform[6] = {west, pixelSize, 0, north, 0, -pixelSize};
+    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), width, height, 3, GDT_Byte, nullptr));
+    double transform[6] = {west, pixelWidth, 0, north, 0, -pixelHeight};
     dataset->SetGeoTransform(transform);
     OGRSpatialReference srs;
     srs.importFromEPSG(epsg);
@@ -48,6 +49,12 @@ std::string writeRaster(const std::string& path, int epsg, double west, double n
     const int values[] = {90, 160, 220};
     for (int band = 1; band <= 3; ++band) dataset->GetRasterBand(band)->Fill(values[band - 1]);
     return path;
+}
+
+// A north-up raster of kRasterSize pixels each way in the EPSG system.
+std::string writeRaster(const std::string& path, int epsg, double west, double north, double pixelSize)
+{
+    return writeNorthUp(path, epsg, kRasterSize, kRasterSize, west, north, pixelSize, pixelSize);
 }
 
 std::string polygonWkt(const Ring& ring)
@@ -252,18 +259,9 @@ constexpr double kMercatorEdge = 20037508.342789244;
 // one value in each band.
 std::string writeWorld(const std::string& path, int epsg, int width, int height, const LonLatBox& box = kWholeWorld)
 {
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), width, height, 3, GDT_Byte, nullptr));
     const LonLatBox area = epsg == 4326 ? box : LonLatBox{-kMercatorEdge, -kMercatorEdge, kMercatorEdge, kMercatorEdge};
-    double transform[6] = {area.west, (area.east - area.west) / width, 0, area.north, 0,
-                           -(area.north - area.south) / height};
-    dataset->SetGeoTransform(transform);
-    OGRSpatialReference srs;
-    srs.importFromEPSG(epsg);
-    dataset->SetSpatialRef(&srs);
-    const int values[] = {90, 160, 220};
-    for (int band = 1; band <= 3; ++band) dataset->GetRasterBand(band)->Fill(values[band - 1]);
-    return path;
+    return writeNorthUp(path, epsg, width, height, area.west, area.north, (area.east - area.west) / width,
+                        (area.north - area.south) / height);
 }
 
 // A rectangle in a projected system, and how each pixel of the Mercator

@@ -194,17 +194,23 @@ bool tilesOfAGoneFileAreNotAskedAgain(PageDriver& pages, const QString& held)
                        QStringLiteral("the tiles of a deleted file fail and none waits to be asked again"));
 }
 
-bool heldInputHoldsNoOtherImage(PageDriver& pages)
+// The scenario's folder, the slow driver loaded, without the mark an earlier
+// run's gate left there.
+QDir heldScenarioFolder(const QString& name)
 {
     guitest::loadSlowReadDriver();
-    const QDir folder(e2e::artifactsFolder(QStringLiteral("map-held-zoomed")));
+    const QDir folder(e2e::artifactsFolder(name));
+    const DriverFileScope driver;  // the scenario's own file
+    QFile::remove(folder.filePath(QStringLiteral("gate.reached")));
+    return folder;
+}
+
+bool heldInputHoldsNoOtherImage(PageDriver& pages)
+{
+    const QDir folder = heldScenarioFolder(QStringLiteral("map-held-zoomed"));
     const QString tiff = folder.filePath(QStringLiteral("world.tif"));
     const QString held = folder.filePath(QStringLiteral("held.slowread"));
     const QString gate = folder.filePath(QStringLiteral("gate"));
-    {
-        const DriverFileScope driver;  // the scenario's own file
-        QFile::remove(gate + QStringLiteral(".reached"));
-    }
     // Square, as its tile grid is: every tile asked reads the file.
     e2e::writeHeldRaster(held, gate, 4096, 4096);
     if (!e2e::writeColourRaster(tiff, e2e::rasterColour)) return false;
@@ -300,15 +306,10 @@ bool tiffDrawn(PageDriver& pages, const QString& file, const QString& what)
 bool manyHeldInputsHoldNoOtherImage(PageDriver& pages)
 {
     constexpr int kHeld = 4;
-    guitest::loadSlowReadDriver();
-    const QDir folder(e2e::artifactsFolder(QStringLiteral("map-many-held")));
+    const QDir folder = heldScenarioFolder(QStringLiteral("map-many-held"));
     const QString tiff = folder.filePath(QStringLiteral("world.tif"));
     const QString later = folder.filePath(QStringLiteral("added.tif"));
     const QString gate = folder.filePath(QStringLiteral("gate"));
-    {
-        const DriverFileScope driver;  // the scenario's own file
-        QFile::remove(gate + QStringLiteral(".reached"));
-    }
     QList<QUrl> files{QUrl::fromLocalFile(tiff)};
     for (int i = 0; i < kHeld; ++i) {
         const QString held = folder.filePath(QStringLiteral("held%1.slowread").arg(i));
