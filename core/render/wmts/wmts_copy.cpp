@@ -10,6 +10,7 @@
 #include <span>
 
 #include "job/base/utilities.h"
+#include "job/schemes/tile_grid.h"
 #include "job/tasks/task_file.h"
 #include "job/tiling_job.h"
 #include "render/describe/side_files.h"
@@ -34,7 +35,7 @@ bool crossesAntimeridian(const TilingJob& job)
 BitmapRange bitmapRangeOf(const TilingJob& job, int zoom)
 {
     const TileRange& range = job.plan().ranges[static_cast<size_t>(zoom)];
-    if (crossesAntimeridian(job)) return {0, (1 << zoom) - 1};
+    if (crossesAntimeridian(job)) return {0, worldColumnCount(*job.preparedGrid(), zoom) - 1};
     if (job.tileNaming() == kTileNamingZyx) return {range.minRow, range.maxRow};
     return {range.minColumn, range.maxColumn};
 }
@@ -59,7 +60,7 @@ bool WmtsTileSequence::startZoom(int zoom)
     row_ = range.minRow;
     lastRow_ = range.maxRow;
     firstColumn_ = wholeRows_ ? 0 : range.minColumn;
-    lastColumn_ = wholeRows_ ? (1 << zoom) - 1 : range.maxColumn;
+    lastColumn_ = wholeRows_ ? worldColumnCount(*job_.preparedGrid(), zoom) - 1 : range.maxColumn;
     column_ = firstColumn_;
     return true;
 }
