@@ -35,6 +35,8 @@ TEST(UploadEvents, FirstRunStoresTheClientIdAndTheNextRunSendsItAgain)
         LoopbackCloud cloud;
         cloud.configure(environment);
         EXPECT_EQ(uploadOnce(environment, file, "pt_BR.UTF-8").exitCode, 0);
+        // The program ends once its event has left; the collector may read it a moment later.
+        ASSERT_TRUE(cloud.collector.waitForRequests(1));
         ASSERT_EQ(cloud.events().size(), 1);
         bodies.append(cloud.events().first());
         agents.append(cloud.collector.requests().first().headers.value("user-agent"));
@@ -73,6 +75,8 @@ TEST(UploadEvents, AnUploadThatFailsAtOnceStillSendsItsEvent)
     const QString file = uploadtest::makeMbtiles(environment.filePath("world.mbtiles"), 1000);
     for (int run = 0; run < 5; ++run) {
         EXPECT_EQ(uploadOnce(environment, file, "en_US.UTF-8").exitCode, 1);
+        // Written out before the program ended, read by the collector here.
+        ASSERT_TRUE(cloud.collector.waitForRequests(run + 1)) << "run " << run;
         EXPECT_EQ(cloud.events().size(), run + 1);
     }
 }
