@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "testkit/fixtures.h"
 #include "testkit/program_run.h"
@@ -29,19 +28,11 @@ std::string writeCells(const std::string& path, double west, double north, int c
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), columns, rows, 3, GDT_Byte, nullptr));
     EXPECT_TRUE(dataset) << path;
-    std::vector<uint8_t> row(static_cast<size_t>(columns));
-    for (int band = 1; band <= 3; ++band) {
-        for (int y = 0; y < rows; ++y) {
-            for (int x = 0; x < columns; ++x) {
-                const double longitude = std::fmod(west + (x + 0.5) * kCellDegrees + 540.0, 360.0);  // from -180
-                const int cell = static_cast<int>(longitude / kCellDegrees);
-                row[static_cast<size_t>(x)] = static_cast<uint8_t>(band == 1 ? 20 + cell : band == 2 ? 20 + 2 * y : 90);
-            }
-            EXPECT_EQ(dataset->GetRasterBand(band)->RasterIO(GF_Write, 0, y, columns, 1, row.data(), columns, 1,
-                                                             GDT_Byte, 0, 0, nullptr),
-                      CE_None);
-        }
-    }
+    fixtures::fillPixels(GDALDataset::ToHandle(dataset.get()), [&](int band, int x, int y) {
+        const double longitude = std::fmod(west + (x + 0.5) * kCellDegrees + 540.0, 360.0);  // from -180
+        const int cell = static_cast<int>(longitude / kCellDegrees);
+        return static_cast<unsigned char>(band == 1 ? 20 + cell : band == 2 ? 20 + 2 * y : 90);
+    });
     double transform[6] = {west, kCellDegrees, 0, north, 0, -kCellDegrees};
     dataset->SetGeoTransform(transform);
     OGRSpatialReference wgs84;

@@ -39,18 +39,9 @@ GDALDatasetUniquePtr writeGradient(const std::string& path, int width, int heigh
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), width, height, 3, GDT_Byte, nullptr));
     EXPECT_TRUE(dataset) << path;
-    std::vector<uint8_t> row(static_cast<size_t>(width));
-    for (int band = 1; band <= 3; ++band) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                row[static_cast<size_t>(x)] =
-                    static_cast<uint8_t>(band == 1 ? 20 + redStep * x : band == 2 ? 20 + greenStep * y : 90);
-            }
-            EXPECT_EQ(dataset->GetRasterBand(band)->RasterIO(GF_Write, 0, y, width, 1, row.data(), width, 1,
-                                                             GDT_Byte, 0, 0, nullptr),
-                      CE_None);
-        }
-    }
+    fixtures::fillPixels(GDALDataset::ToHandle(dataset.get()), [&](int band, int x, int y) {
+        return static_cast<unsigned char>(band == 1 ? 20 + redStep * x : band == 2 ? 20 + greenStep * y : 90);
+    });
     return dataset;
 }
 

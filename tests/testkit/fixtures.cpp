@@ -47,6 +47,20 @@ std::string writeRaster(const std::string& path, int width, int height, int band
     return path;
 }
 
+void fillPixels(GDALDatasetH dataset, const std::function<unsigned char(int band, int x, int y)>& value)
+{
+    const int width = GDALGetRasterXSize(dataset);
+    std::vector<unsigned char> row(static_cast<size_t>(width));
+    for (int band = 1; band <= GDALGetRasterCount(dataset); ++band) {
+        GDALRasterBandH raster = GDALGetRasterBand(dataset, band);
+        for (int y = 0; y < GDALGetRasterYSize(dataset); ++y) {
+            for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = value(band, x, y);
+            if (GDALRasterIO(raster, GF_Write, 0, y, width, 1, row.data(), width, 1, GDT_Byte, 0, 0) != CE_None)
+                throw std::runtime_error("cannot write row " + std::to_string(y) + " of band " + std::to_string(band));
+        }
+    }
+}
+
 std::string writeVrt(const std::string& path, const std::string& source, int width, int height)
 {
     std::ofstream out(path);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ private:
 std::string writeRaster(const std::string& path, int width, int height, int bands,
                         GDALDataType type = GDT_Byte, double value = 128,
                         std::vector<double> bounds = {-180, -90, 180, 90});
+
+// Writes each pixel of a Byte raster open for writing as `value(band, x, y)`,
+// bands and columns counted from 1 and 0; throws when a row cannot be written.
+void fillPixels(GDALDatasetH dataset, const std::function<unsigned char(int band, int x, int y)>& value);
 
 // A one-band Byte VRT of the given size over the whole world in EPSG:4326,
 // read from band 1 of `source` (named as given). No source properties: GDAL
